@@ -1,0 +1,36 @@
+// Replays every file of a corpus folder through LLVMFuzzerTestOneInput, so
+// CI runs each corpus under the sanitizers without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <corpus-folder>...\n", argv[0]);
+    return 2;
+  }
+  size_t count = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(argv[i], ec)) {
+      std::fprintf(stderr, "no corpus folder: %s\n", argv[i]);
+      return 2;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Copy into an exact-size buffer so reads past the end are caught.
+      std::vector<uint8_t> exact(bytes);
+      LLVMFuzzerTestOneInput(exact.data(), exact.size());
+      ++count;
+    }
+  }
+  std::printf("replayed %zu inputs\n", count);
+  return 0;
+}
