@@ -17,3 +17,38 @@ ZWIN_CXX std::string MachineRoot();
 ZWIN_CXX void SetMachineRoot(const std::string& hostPath);
 
 }  // namespace zwin
+
+#include <optional>
+
+#include "zwin/types.h"
+
+namespace zwin {
+
+// What the simulated machine is: kept in <root>/machine-profile.txt so that
+// every process on one machine root sees the same machine.
+struct MachineProfile {
+  DWORD osMajor = 10;
+  DWORD osMinor = 0;
+  DWORD osBuild = 19045;
+  WORD servicePackMajor = 0;
+  WORD servicePackMinor = 0;
+  BYTE productType = 1;          // VER_NT_WORKSTATION 1, DOMAIN_CONTROLLER 2, SERVER 3
+  bool terminalSuiteBit = true;  // VER_SUITE_TERMINAL on 5.1 and later unless cleared
+  bool singleUserTs = true;      // VER_SUITE_SINGLEUSERTS, as on a workstation
+  std::u16string userName = u"user";
+  bool isAdmin = false;
+  std::u16string userProfileDir = u"C:\\Users\\user";  // empty: the user has no profile
+  std::u16string localAppDataLow = u"C:\\Users\\user\\AppData\\LocalLow";  // empty: absent
+  LCID locale = 0x0409;
+  UINT ansiCodePage = 1252;
+  UINT oemCodePage = 437;
+  std::optional<DWORD> tickCount;         // set: GetTickCount answers it (test clock)
+  std::optional<ULONGLONG> wallClock;     // set: local time as FILETIME ticks (test clock)
+};
+
+// The profile of the current machine root (defaults when none was set).
+ZWIN_CXX MachineProfile GetMachineProfile();
+// Replaces the profile of the current machine root.
+ZWIN_CXX void SetMachineProfile(const MachineProfile& profile);
+
+}  // namespace zwin
