@@ -1,0 +1,332 @@
+/* devstat64: the device-status data library, as a status monitor sees it.
+ *
+ * The monitor loads the library by name and calls its exports (by name or by
+ * ordinal). Every export reports through the thread's last-error value: 0 on
+ * success, else one of the codes below or a Windows code (87 invalid
+ * argument, 8 not enough memory, 122 buffer too small with the needed size
+ * stored, 13 a query text in an answer tree that does not follow the PJL
+ * reply grammar).
+ *
+ * Memory: every query-tree node, list item and string the library hands to
+ * the monitor is a separate block of the Windows global-memory allocator
+ * (GlobalAlloc); the monitor releases each of them with GlobalFree. The
+ * library never frees the monitor's records, nor the nodes of trees the
+ * monitor built itself.
+ *
+ * All records are little-endian with 8-byte pointers; the byte offsets are
+ * part of the interface. */
+#ifndef DEVSTAT_H
+#define DEVSTAT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define DEVSTAT_STATIC_ASSERT(c, m) static_assert(c, m)
+extern "C" {
+#else
+#define DEVSTAT_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+
+#if defined(__GNUC__)
+#define DEVSTAT_API __attribute__((visibility("default")))
+#else
+#define DEVSTAT_API
+#endif
+
+/* ---- Last-error codes of the library ----------------------------------- */
+
+#define DEVSTAT_ERROR_UNKNOWN_LANGUAGE 0x20000001u /* no such language code, or no ANSI code page */
+#define DEVSTAT_ERROR_ANSWER_MISMATCH 0x20000002u  /* the answer does not match the query */
+#define DEVSTAT_ERROR_NO_PALETTE 0x20000003u       /* the library has no status-picture palette */
+#define DEVSTAT_ERROR_NOT_FOUND 0x2000FFFFu        /* an entry or resource was not found */
+
+/* ---- Arguments ---------------------------------------------------------- */
+
+/* Status kinds: the low 16 bits are 1 (printer engine, PJL and device-ID
+ * answers) or 0x8000 (peripheral-management data); a negative 32-bit kind
+ * (bit 31 set, e.g. 0x80000001) selects the second message family. */
+#define DEVSTAT_KIND_ENGINE 0x0001u
+#define DEVSTAT_KIND_PERIPHERAL 0x8000u
+#define DEVSTAT_KIND_SECOND_FAMILY 0x80000000u
+
+/* Interface-version bytes: only the low byte of the argument is checked. */
+#define DEVSTAT_VERSION_QUERY 2u  /* query and answer calls */
+#define DEVSTAT_VERSION_STATUS 3u /* status texts and pictures */
+
+/* Flags of VokCreateQueryInfo (the same bits name information groups). */
+#define DEVSTAT_QUERY_DEVICE_ID (0x2u | 0x400u | 0x80000u) /* any: a device-ID request */
+#define DEVSTAT_QUERY_CONFIG (0x4u | 0x100u | 0x20000u)    /* any: @PJL INFO CONFIG */
+#define DEVSTAT_QUERY_TRAYS 0x8u                           /* cover, slip-sheet, chapter and tray lines */
+#define DEVSTAT_QUERY_OUTBINS 0x10u                        /* @PJL INFO OUTBINSTATUS */
+
+/* ---- Query, answer and status trees ------------------------------------- */
+
+/* Node types. */
+#define QUERY_NODE_QUERY_ROOT 1    /* root of a query tree; no data */
+#define QUERY_NODE_ANSWER_ROOT 2   /* root of an answer tree; no data read */
+#define QUERY_NODE_EMUL_ROOT 3     /* root of an answer to the emulation-unique query; 4 bytes: 15 */
+#define QUERY_NODE_STATUS_ROOT 10  /* root of a status tree */
+#define QUERY_NODE_PJL_TEXT 1000   /* PJL query or reply text with its terminating zero */
+#define QUERY_NODE_DEVICE_ID 1002  /* device-ID request (no data) or the device-ID text */
+
+/* One node: a 48-byte head followed by dataSize bytes of data, all in one
+ * GlobalAlloc block (not zero-filled). */
+typedef struct QueryInfo {
+  int32_t type;
+  uint32_t reserved0;
+  struct QueryInfo* parent;     /* null for a root */
+  struct QueryInfo* firstChild;
+  struct QueryInfo* nextSibling;
+  struct QueryInfo* lastChild;
+  uint32_t dataSize;
+  uint32_t reserved1;
+  /* data follows at offset 48 */
+} QueryInfo;
+
+DEVSTAT_STATIC_ASSERT(sizeof(QueryInfo) == 48, "QueryInfo head");
+DEVSTAT_STATIC_ASSERT(offsetof(QueryInfo, parent) == 8, "QueryInfo.parent");
+DEVSTAT_STATIC_ASSERT(offsetof(QueryInfo, firstChild) == 16, "QueryInfo.firstChild");
+DEVSTAT_STATIC_ASSERT(offsetof(QueryInfo, nextSibling) == 24, "QueryInfo.nextSibling");
+DEVSTAT_STATIC_ASSERT(offsetof(QueryInfo, lastChild) == 32, "QueryInfo.lastChild");
+DEVSTAT_STATIC_ASSERT(offsetof(QueryInfo, dataSize) == 40, "QueryInfo.dataSize");
+
+#define QUERY_INFO_DATA(node) ((void*)((unsigned char*)(node) + sizeof(QueryInfo)))
+
+/* ---- The status record PrnInfoEx ---------------------------------------- */
+
+/* Every list item starts with this head. Items the library creates are
+ * zero-filled GlobalAlloc blocks. */
+typedef struct PrnListItem {
+  struct PrnListItem* next; /* null at the end */
+  uint32_t size;            /* size of the item in bytes */
+  uint16_t key;             /* the item's number within its list */
+} PrnListItem;
+DEVSTAT_STATIC_ASSERT(offsetof(PrnListItem, size) == 8, "PrnListItem.size");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnListItem, key) == 12, "PrnListItem.key");
+
+/* pEngineStatus: key = status code (low 16 bits). */
+typedef struct EngineStatusItem {
+  struct EngineStatusItem* next;
+  uint32_t size;
+  uint16_t key;
+  uint16_t reserved;
+  int32_t code;    /* the full status code */
+  char text[260];  /* status text, "" when none */
+} EngineStatusItem;
+DEVSTAT_STATIC_ASSERT(sizeof(EngineStatusItem) == 280, "EngineStatusItem");
+DEVSTAT_STATIC_ASSERT(offsetof(EngineStatusItem, code) == 16, "EngineStatusItem.code");
+DEVSTAT_STATIC_ASSERT(offsetof(EngineStatusItem, text) == 20, "EngineStatusItem.text");
+
+/* pLoadedEmul: key = emulation number. */
+typedef struct LoadedEmulItem {
+  struct LoadedEmulItem* next;
+  uint32_t size;
+  uint16_t key;
+  char version[18];
+} LoadedEmulItem;
+DEVSTAT_STATIC_ASSERT(sizeof(LoadedEmulItem) == 32, "LoadedEmulItem");
+DEVSTAT_STATIC_ASSERT(offsetof(LoadedEmulItem, version) == 14, "LoadedEmulItem.version");
+
+/* pLoadedFont (key = font number), pDeviceInfo (key = option number) and
+ * pOutBinInfo (key = bin number) items: 16 bytes. */
+typedef struct SmallListItem {
+  struct SmallListItem* next;
+  uint32_t size;
+  uint16_t key;
+  uint16_t value; /* bins: 0 ready, 1 paper present, 2 full; options: 0 */
+} SmallListItem;
+DEVSTAT_STATIC_ASSERT(sizeof(SmallListItem) == 16, "SmallListItem");
+DEVSTAT_STATIC_ASSERT(offsetof(SmallListItem, value) == 14, "SmallListItem.value");
+
+/* Tray flags. */
+#define TRAY_FLAG_LOCKED 0x1u
+#define TRAY_FLAG_FRONT_COVER 0x4u
+#define TRAY_FLAG_SLIP_SHEET 0x8u
+#define TRAY_FLAG_CHAPTER 0x20u
+
+/* pTrayInfo: key = input-tray number. */
+typedef struct TrayInfoItem {
+  struct TrayInfoItem* next;
+  uint32_t size;
+  uint16_t key;
+  uint16_t paperSize;  /* paper-size code */
+  uint16_t paperLevel; /* percent */
+  uint16_t mediaType;  /* media-type code */
+  uint32_t flags;      /* TRAY_FLAG_... */
+} TrayInfoItem;
+DEVSTAT_STATIC_ASSERT(sizeof(TrayInfoItem) == 24, "TrayInfoItem");
+DEVSTAT_STATIC_ASSERT(offsetof(TrayInfoItem, paperSize) == 14, "TrayInfoItem.paperSize");
+DEVSTAT_STATIC_ASSERT(offsetof(TrayInfoItem, paperLevel) == 16, "TrayInfoItem.paperLevel");
+DEVSTAT_STATIC_ASSERT(offsetof(TrayInfoItem, mediaType) == 18, "TrayInfoItem.mediaType");
+DEVSTAT_STATIC_ASSERT(offsetof(TrayInfoItem, flags) == 20, "TrayInfoItem.flags");
+
+/* pEmulUniqInfo: key = 15. */
+typedef struct EmulUniqItem {
+  struct EmulUniqItem* next;
+  uint32_t size;
+  uint16_t key;
+  uint16_t reserved;
+  uint32_t memoryUsage;   /* 1 page, 2 user, 0 other */
+  char other[33];
+  uint8_t reserved2[3];
+  uint32_t imageRotation; /* 1 possible, 2 impossible, 0 other */
+  uint32_t reserved3;
+} EmulUniqItem;
+DEVSTAT_STATIC_ASSERT(sizeof(EmulUniqItem) == 64, "EmulUniqItem");
+DEVSTAT_STATIC_ASSERT(offsetof(EmulUniqItem, memoryUsage) == 16, "EmulUniqItem.memoryUsage");
+DEVSTAT_STATIC_ASSERT(offsetof(EmulUniqItem, other) == 20, "EmulUniqItem.other");
+DEVSTAT_STATIC_ASSERT(offsetof(EmulUniqItem, imageRotation) == 56, "EmulUniqItem.imageRotation");
+
+/* pCounterInfo (key = counter number, 1 = the device-ID counter) and
+ * pSupplyInfo (key = supply number). */
+typedef struct ValueListItem {
+  struct ValueListItem* next;
+  uint32_t size;
+  uint16_t key;
+  uint16_t reserved;
+  int32_t value;
+  uint32_t reserved2;
+} ValueListItem;
+DEVSTAT_STATIC_ASSERT(sizeof(ValueListItem) == 24, "ValueListItem");
+DEVSTAT_STATIC_ASSERT(offsetof(ValueListItem, value) == 16, "ValueListItem.value");
+
+/* The status record. The monitor allocates it with AT LEAST 404 bytes
+ * (PRNINFOEX_MIN_SIZE) and stores that size in `size`; exports that read or
+ * fill it refuse a smaller size with 87. The struct below names the fields
+ * by offset; with its 8-byte alignment sizeof(PrnInfoEx) is 408, so never
+ * allocate, copy or clear it by sizeof: use the record's own size. The
+ * library touches nothing beyond byte 404. */
+#define PRNINFOEX_MIN_SIZE 404u
+
+typedef struct PrnInfoEx {
+  uint32_t size;                     /* 0x000 */
+  uint32_t unused004;                /* 0x004 */
+  uint32_t engineStatusCount;        /* 0x008 */
+  EngineStatusItem* pEngineStatus;   /* 0x010 */
+  char* pModelName;                  /* 0x018 */
+  char* pMakerName;                  /* 0x020 */
+  char* pDescription;                /* 0x028 */
+  char* pSYSVersion;                 /* 0x030 system (firmware) version */
+  char* pMainProgVersion;            /* 0x038 */
+  char* pQPSVersion;                 /* 0x040 */
+  uint32_t memoryKB;                 /* 0x048 */
+  uint8_t engineState;               /* 0x04C 1 = ready */
+  uint8_t modelIndex;                /* 0x04D 255 = unknown */
+  uint8_t notReady;                  /* 0x04E */
+  uint8_t hasError;                  /* 0x04F */
+  uint8_t statusBit22;               /* 0x050 */
+  uint8_t noResponse;                /* 0x051 */
+  uint8_t unused052[2];              /* 0x052 */
+  uint32_t emulWord;                 /* 0x054 */
+  uint32_t loadedEmulCount;          /* 0x058 */
+  LoadedEmulItem* pLoadedEmul;       /* 0x060 */
+  uint32_t loadedFontCount;          /* 0x068 */
+  SmallListItem* pLoadedFont;        /* 0x070 */
+  uint32_t trayWord;                 /* 0x078 */
+  uint32_t trayInfoCount;            /* 0x07C */
+  TrayInfoItem* pTrayInfo;           /* 0x080 */
+  uint32_t outBinWord;               /* 0x088 */
+  uint32_t outBinInfoCount;          /* 0x08C */
+  SmallListItem* pOutBinInfo;        /* 0x090 */
+  uint32_t deviceInfoCount;          /* 0x098 */
+  SmallListItem* pDeviceInfo;        /* 0x0A0 installed options */
+  uint32_t emulUniqInfoCount;        /* 0x0A8 */
+  EmulUniqItem* pEmulUniqInfo;       /* 0x0B0 */
+  uint8_t unused0B8[36];             /* 0x0B8 */
+  uint32_t counterInfoCount;         /* 0x0DC */
+  ValueListItem* pCounterInfo;       /* 0x0E0 */
+  uint32_t supplyInfoCount;          /* 0x0E8 */
+  ValueListItem* pSupplyInfo;        /* 0x0F0 */
+  uint32_t colorCorrectionCount;     /* 0x0F8 */
+  PrnListItem* pColorCorrection;     /* 0x100 */
+  uint32_t customMediaInfoCount;     /* 0x108 */
+  PrnListItem* pCustomMediaInfo;     /* 0x110 */
+  uint8_t device2008;                /* 0x118 */
+  uint8_t unused119[PRNINFOEX_MIN_SIZE - 0x119]; /* 0x119 up to byte 404 */
+} PrnInfoEx;
+
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, engineStatusCount) == 0x008, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pEngineStatus) == 0x010, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pModelName) == 0x018, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pQPSVersion) == 0x040, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, memoryKB) == 0x048, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, engineState) == 0x04C, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, noResponse) == 0x051, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, emulWord) == 0x054, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, loadedEmulCount) == 0x058, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pLoadedEmul) == 0x060, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, loadedFontCount) == 0x068, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pLoadedFont) == 0x070, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, trayWord) == 0x078, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, trayInfoCount) == 0x07C, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pTrayInfo) == 0x080, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, outBinWord) == 0x088, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, outBinInfoCount) == 0x08C, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pOutBinInfo) == 0x090, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, deviceInfoCount) == 0x098, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pDeviceInfo) == 0x0A0, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, emulUniqInfoCount) == 0x0A8, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pEmulUniqInfo) == 0x0B0, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, unused0B8) == 0x0B8, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, counterInfoCount) == 0x0DC, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pCounterInfo) == 0x0E0, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, supplyInfoCount) == 0x0E8, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pSupplyInfo) == 0x0F0, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, colorCorrectionCount) == 0x0F8, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pColorCorrection) == 0x100, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, customMediaInfoCount) == 0x108, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, pCustomMediaInfo) == 0x110, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, device2008) == 0x118, "PrnInfoEx");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, unused119) + sizeof(((PrnInfoEx*)0)->unused119) == PRNINFOEX_MIN_SIZE,
+                      "PrnInfoEx fields end at byte 404");
+
+/* ---- Small records ------------------------------------------------------ */
+
+/* VokGetDllVersion: the caller sets `size` (at least 32). */
+typedef struct DllVersionRecord {
+  uint32_t size;
+  uint32_t fileVersion;   /* major << 24 | minor << 16 | third << 8 | fourth; 0 without version resource */
+  uint32_t interface1;    /* 0x02000100 */
+  uint32_t interface2;    /* 0x03060000 */
+  uint8_t reserved[16];   /* zero */
+} DllVersionRecord;
+DEVSTAT_STATIC_ASSERT(sizeof(DllVersionRecord) == 32, "DllVersionRecord");
+
+/* VokGetPeripheralProfile. */
+typedef struct PeripheralProfile {
+  uint32_t value[5];
+} PeripheralProfile;
+DEVSTAT_STATIC_ASSERT(sizeof(PeripheralProfile) == 20, "PeripheralProfile");
+
+/* ---- Exports (ordinals in brackets) -------------------------------------- */
+/* BOOL-style exports return 1 on success, 0 on failure; pointer exports the
+ * object or null. The last error is set on every path. */
+
+/* [14] Selects the language of status texts by a two-letter code (any case):
+ * JP EN DE FR IT ES NL SV DA NO FI. */
+DEVSTAT_API int32_t VokSetLocale(const char* code);
+/* [12] */
+DEVSTAT_API int32_t VokGetDllVersion(DllVersionRecord* record);
+/* [13] *size: in, the caller's room; out, 20. */
+DEVSTAT_API int32_t VokGetPeripheralProfile(uint32_t kind, PeripheralProfile* profile, uint32_t* size);
+/* [17] This library has no palette: valid arguments give DEVSTAT_ERROR_NO_PALETTE. */
+DEVSTAT_API int32_t VokGetPalette(void* palette, uint32_t* size);
+/* [9] A query tree for the record (its pTrayInfo, when filled, chooses the
+ * trays asked); version byte 2; flags DEVSTAT_QUERY_.... */
+DEVSTAT_API QueryInfo* VokCreateQueryInfo(const PrnInfoEx* record, uint32_t version, uint32_t flags);
+/* [10] The emulation-unique query; `any` must not be null, emulation must be 15. */
+DEVSTAT_API QueryInfo* VokCreateEmulUniqQueryInfo(const void* any, uint32_t version, uint16_t emulation, uint32_t unused);
+
+typedef int32_t (*VokSetLocaleProc)(const char*);
+typedef int32_t (*VokGetDllVersionProc)(DllVersionRecord*);
+typedef int32_t (*VokGetPeripheralProfileProc)(uint32_t, PeripheralProfile*, uint32_t*);
+typedef int32_t (*VokGetPaletteProc)(void*, uint32_t*);
+typedef QueryInfo* (*VokCreateQueryInfoProc)(const PrnInfoEx*, uint32_t, uint32_t);
+typedef QueryInfo* (*VokCreateEmulUniqQueryInfoProc)(const void*, uint32_t, uint16_t, uint32_t);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DEVSTAT_H */
