@@ -39,16 +39,28 @@ struct MachineProfile {
   bool isAdmin = false;
   std::u16string userProfileDir = u"C:\\Users\\user";  // empty: the user has no profile
   std::u16string localAppDataLow = u"C:\\Users\\user\\AppData\\LocalLow";  // empty: absent
+  // Fault switches of the loader, ';'-separated and compared without case:
+  // modules that fail to load as if missing ("UserEnv.dll;ole32.dll") and
+  // exports that GetProcAddress does not find ("shell32.dll!SHGetKnownFolderPath").
+  std::u16string absentModules;
+  std::u16string absentExports;
   LCID locale = 0x0409;
   UINT ansiCodePage = 1252;
   UINT oemCodePage = 437;
-  std::optional<DWORD> tickCount;         // set: GetTickCount answers it (test clock)
-  std::optional<ULONGLONG> wallClock;     // set: local time as FILETIME ticks (test clock)
+  // Test clocks. Set, they stand still at their value, except that Sleep in
+  // this process moves them on by the time slept.
+  std::optional<ULONGLONG> tickCount;  // GetTickCount64 (GetTickCount: its low 32 bits)
+  std::optional<ULONGLONG> wallClock;  // local time as FILETIME ticks; the zone is UTC
 };
 
 // The profile of the current machine root (defaults when none was set).
 ZWIN_CXX MachineProfile GetMachineProfile();
 // Replaces the profile of the current machine root.
 ZWIN_CXX void SetMachineProfile(const MachineProfile& profile);
+
+// Changes whenever this process switches its machine root or sets a profile,
+// so hot paths (code pages) can keep what they read until then. As on Windows,
+// a running process does not follow another process's change of code page.
+ZWIN_CXX uint64_t MachineProfileGeneration();
 
 }  // namespace zwin

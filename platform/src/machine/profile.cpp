@@ -98,10 +98,12 @@ MachineProfile Parse(std::istream& in) {
     else if (k == "isAdmin") p.isAdmin = n != 0;
     else if (k == "userProfileDir") p.userProfileDir = FromUtf8(v);
     else if (k == "localAppDataLow") p.localAppDataLow = FromUtf8(v);
+    else if (k == "absentModules") p.absentModules = FromUtf8(v);
+    else if (k == "absentExports") p.absentExports = FromUtf8(v);
     else if (k == "locale") p.locale = static_cast<LCID>(n);
     else if (k == "ansiCodePage") p.ansiCodePage = static_cast<UINT>(n);
     else if (k == "oemCodePage") p.oemCodePage = static_cast<UINT>(n);
-    else if (k == "tickCount") p.tickCount = v.empty() ? std::nullopt : std::optional<DWORD>(static_cast<DWORD>(n));
+    else if (k == "tickCount") p.tickCount = v.empty() ? std::nullopt : std::optional<ULONGLONG>(n);
     else if (k == "wallClock") p.wallClock = v.empty() ? std::nullopt : std::optional<ULONGLONG>(n);
   }
   return p;
@@ -114,6 +116,7 @@ std::string Format(const MachineProfile& p) {
     << "\nproductType=" << static_cast<unsigned>(p.productType) << "\nterminalSuiteBit=" << p.terminalSuiteBit
     << "\nsingleUserTs=" << p.singleUserTs << "\nuserName=" << ToUtf8(p.userName) << "\nisAdmin=" << p.isAdmin
     << "\nuserProfileDir=" << ToUtf8(p.userProfileDir) << "\nlocalAppDataLow=" << ToUtf8(p.localAppDataLow)
+    << "\nabsentModules=" << ToUtf8(p.absentModules) << "\nabsentExports=" << ToUtf8(p.absentExports)
     << "\nlocale=" << p.locale << "\nansiCodePage=" << p.ansiCodePage << "\noemCodePage=" << p.oemCodePage
     << "\ntickCount=";
   if (p.tickCount) o << *p.tickCount;
@@ -147,6 +150,8 @@ MachineProfile GetMachineProfile() {
   return p;
 }
 
+void NoteMachineProfileChanged();  // root.cpp
+
 void SetMachineProfile(const MachineProfile& profile) {
   std::string path = ProfilePath();
   std::string tmp = path + ".tmp";
@@ -157,6 +162,7 @@ void SetMachineProfile(const MachineProfile& profile) {
   std::rename(tmp.c_str(), path.c_str());
   std::lock_guard<std::mutex> lock(g_lock);
   g_cache.path.clear();  // next read reloads: mtime granularity may hide the change
+  NoteMachineProfileChanged();
 }
 
 }  // namespace zwin

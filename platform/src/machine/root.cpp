@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@ namespace {
 
 std::mutex g_rootLock;
 std::string g_root;
+std::atomic<uint64_t> g_generation{1};
 
 std::string DefaultRoot() {
   if (const char* env = std::getenv("ZELM_MACHINE_ROOT"); env && *env) return env;
@@ -41,6 +43,11 @@ void SetMachineRoot(const std::string& hostPath) {
   std::filesystem::create_directories(root, ec);
   std::lock_guard<std::mutex> lock(g_rootLock);
   g_root = root;
+  g_generation.fetch_add(1);
 }
+
+void NoteMachineProfileChanged() { g_generation.fetch_add(1); }
+
+uint64_t MachineProfileGeneration() { return g_generation.load(std::memory_order_acquire); }
 
 }  // namespace zwin

@@ -1,0 +1,89 @@
+// Critical sections, named mutexes and waiting.
+#pragma once
+
+#include "zwin/errors.h"
+#include "zwin/types.h"
+
+// Standard and generic access rights (shared by every object kind).
+#ifndef DELETE
+#define DELETE 0x00010000u
+#endif
+#ifndef READ_CONTROL
+#define READ_CONTROL 0x00020000u
+#endif
+#ifndef WRITE_DAC
+#define WRITE_DAC 0x00040000u
+#endif
+#ifndef WRITE_OWNER
+#define WRITE_OWNER 0x00080000u
+#endif
+#ifndef SYNCHRONIZE
+#define SYNCHRONIZE 0x00100000u
+#endif
+#ifndef STANDARD_RIGHTS_REQUIRED
+#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
+#endif
+#ifndef STANDARD_RIGHTS_READ
+#define STANDARD_RIGHTS_READ READ_CONTROL
+#endif
+#ifndef STANDARD_RIGHTS_WRITE
+#define STANDARD_RIGHTS_WRITE READ_CONTROL
+#endif
+#ifndef STANDARD_RIGHTS_EXECUTE
+#define STANDARD_RIGHTS_EXECUTE READ_CONTROL
+#endif
+#ifndef GENERIC_READ
+#define GENERIC_READ 0x80000000u
+#endif
+#ifndef GENERIC_WRITE
+#define GENERIC_WRITE 0x40000000u
+#endif
+#ifndef GENERIC_EXECUTE
+#define GENERIC_EXECUTE 0x20000000u
+#endif
+#ifndef GENERIC_ALL
+#define GENERIC_ALL 0x10000000u
+#endif
+
+#define MUTEX_MODIFY_STATE 0x0001u
+#define MUTEX_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | MUTEX_MODIFY_STATE)
+#define CREATE_MUTEX_INITIAL_OWNER 0x00000001u
+
+#ifndef ERROR_FILENAME_EXCED_RANGE
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#endif
+
+// The record keeps the Windows size and field order; the stand-in keeps its
+// lock state in these fields, so a critical section needs no allocation.
+struct CRITICAL_SECTION {
+  PVOID DebugInfo;
+  LONG LockCount;       // 0 free, 1 held, 2 held with waiters
+  LONG RecursionCount;  // takes by the owner
+  HANDLE OwningThread;  // thread id of the owner, 0 when free
+  HANDLE LockSemaphore;
+  ULONG_PTR SpinCount;
+};
+typedef CRITICAL_SECTION* PCRITICAL_SECTION;
+typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
+static_assert(sizeof(CRITICAL_SECTION) == 40);
+static_assert(offsetof(CRITICAL_SECTION, LockCount) == 8);
+static_assert(offsetof(CRITICAL_SECTION, OwningThread) == 16);
+static_assert(offsetof(CRITICAL_SECTION, SpinCount) == 32);
+
+ZWINAPI void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZWINAPI BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+ZWINAPI DWORD SetCriticalSectionSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+ZWINAPI void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZWINAPI BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZWINAPI void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+ZWINAPI void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+
+// Named mutexes: one object per name on the machine root, shared by every
+// handle, library, thread and process that opens the name.
+ZWINAPI HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+ZWINAPI HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LPCWSTR lpName, DWORD dwFlags,
+                              DWORD dwDesiredAccess);
+ZWINAPI HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+ZWINAPI BOOL ReleaseMutex(HANDLE hMutex);
+
+ZWINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
