@@ -1,0 +1,32 @@
+// Profile (ini) files: ANSI text in the machine's code page with CR LF line
+// ends, "[section]" headers and "key=value" lines. Every call reads the file
+// as it is on disk (nothing is cached), and every write replaces the file
+// in one step, so a write that dies midway leaves the old file whole.
+// A file name without a folder names a file in the Windows folder.
+#pragma once
+
+#include "zwin/errors.h"
+#include "zwin/types.h"
+
+ZWINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                                       DWORD nSize, LPCWSTR lpFileName);
+ZWINAPI DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                                       DWORD nSize, LPCSTR lpFileName);
+ZWINAPI UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName);
+ZWINAPI UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
+ZWINAPI DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+ZWINAPI DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+ZWINAPI DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
+ZWINAPI BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
+ZWINAPI BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
+ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
+ZWINAPI BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
+
+#ifdef __cplusplus
+namespace zwin::test {
+// Called at each step of a profile write ("temp-written": the new text is
+// in a temporary file, the old file still in place). Tests end the process
+// there to show that a write dying midway loses nothing. Null: no hook.
+ZWIN_CXX void SetProfileWriteHook(void (*hook)(const char* step));
+}  // namespace zwin::test
+#endif

@@ -1,0 +1,556 @@
+// CreateFileW and the functions on an open file handle.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+
+#include "files/fileobj.h"
+#include "files/paths.h"
+#include "files/share.h"
+#include "internal/pathmeta.h"
+
+namespace zwin_files {
+namespace {
+
+constexpr ULONGLONG kEpochTicks = 116444736000000000ULL;  // 1601 -> 1970
+
+void CloseFileObject(void* object) {
+  auto* f = static_cast<FileObject*>(object);
+  if (f->deleteOnClose) {
+    struct stat st;
+    if (::stat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino) {
+      ::unlink(f->host.c_str());
+      zwin_internal::ErasePathMeta(f->host);
+    }
+  }
+  if (f->fd >= 0) ::close(f->fd);
+  delete f;
+}
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL FailB(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// The first write through a handle sets the archive bit, as a file system does.
+void NoteWritten(FileObject* f) {
+  if (f->archived.exchange(true)) return;
+  zwin_internal::PathMeta meta;
+  if (zwin_internal::LoadPathMeta(f->host, &meta) && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+    meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    zwin_internal::StorePathMeta(f->host, meta);
+  }
+}
+
+HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (share & ~7u))
+    return Fail(ERROR_INVALID_PARAMETER);
+  WinPath w;
+  HostPath h;
+  if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
+
+  const DWORD rights = MapFileAccess(access);
+  unsigned classes = AccessClasses(access);
+  if (flags & FILE_FLAG_DELETE_ON_CLOSE) classes |= kShareDelete;
+  const bool wantWrite = (classes & kShareWrite) != 0;
+  const DWORD requested = SettableAttributes(flags & 0xFFFFu);
+
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      if (DWORD e = ResolveWinPath(w, &h)) return Fail(e);
+    }
+    int fd = -1;
+    DWORD lastError = 0;
+    bool created = false;
+    auto obj = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
+    if (!obj) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+
+    if (h.exists && h.isDir) {
+      if (!(flags & FILE_FLAG_BACKUP_SEMANTICS)) return Fail(ERROR_ACCESS_DENIED);
+      if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+      if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) return Fail(ERROR_ACCESS_DENIED);
+      zwin_internal::PathMeta meta;
+      zwin_internal::LoadPathMeta(h.host, &meta);
+      if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (classes & kShareDelete)) return Fail(ERROR_ACCESS_DENIED);
+      fd = ::open(h.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;
+        return Fail(ErrnoToWin(errno));
+      }
+      obj->isDir = true;
+      if (disposition == OPEN_ALWAYS) lastError = ERROR_ALREADY_EXISTS;
+    } else if (h.exists) {
+      if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
+      if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+      if (disposition == TRUNCATE_EXISTING && !(rights & FILE_WRITE_DATA)) return Fail(ERROR_INVALID_PARAMETER);
+      const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+      zwin_internal::PathMeta meta;
+      zwin_internal::LoadPathMeta(h.host, &meta);
+      if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (wantWrite || truncate || (classes & kShareDelete)))
+        return Fail(ERROR_ACCESS_DENIED);
+      if (disposition == CREATE_ALWAYS &&
+          (meta.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~requested))
+        return Fail(ERROR_ACCESS_DENIED);
+      fd = ::open(h.host.c_str(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;
+        return Fail(ErrnoToWin(errno));
+      }
+      if (DWORD e = ClaimShare(fd, classes, share)) {
+        ::close(fd);
+        return Fail(e);
+      }
+      if (truncate && ::ftruncate(fd, 0) != 0) {
+        DWORD e = ErrnoToWin(errno);
+        ::close(fd);
+        return Fail(e);
+      }
+      if (disposition == CREATE_ALWAYS) {
+        meta.attributes = requested | FILE_ATTRIBUTE_ARCHIVE;
+        zwin_internal::StorePathMeta(h.host, meta);
+      }
+      if (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) lastError = ERROR_ALREADY_EXISTS;
+    } else {
+      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return Fail(ERROR_FILE_NOT_FOUND);
+      if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
+      fd = ::open(h.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST && disposition != CREATE_NEW) continue;
+        return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(errno));
+      }
+      created = true;
+      if (DWORD e = ClaimShare(fd, classes, share)) {
+        ::close(fd);
+        ::unlink(h.host.c_str());
+        return Fail(e);
+      }
+      zwin_internal::PathMeta meta;
+      meta.attributes = requested | FILE_ATTRIBUTE_ARCHIVE;
+      zwin_internal::StorePathMeta(h.host, meta);  // also clears a stale record
+    }
+
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+      obj->dev = st.st_dev;
+      obj->ino = st.st_ino;
+    }
+    obj->fd = fd;
+    obj->host = h.host;
+    obj->canRead = !obj->isDir && (classes & kShareRead);
+    obj->canWrite = !obj->isDir && wantWrite;
+    obj->appendOnly = obj->canWrite && !(rights & FILE_WRITE_DATA);
+    obj->canWriteAttributes = (rights & (FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA)) != 0;
+    obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    obj->archived = created;
+    HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
+    if (!handle) {
+      ::close(fd);
+      if (created) ::unlink(h.host.c_str());
+      return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    obj.release();
+    SetLastError(lastError);
+    return handle;
+  }
+  return Fail(ERROR_SHARING_VIOLATION);  // the file kept changing under us
+}
+
+// Reads or writes the whole count unless the end of the file comes first.
+bool ReadFully(int fd, char* buf, size_t n, size_t* done) {
+  *done = 0;
+  while (*done < n) {
+    ssize_t r = ::read(fd, buf + *done, n - *done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    *done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const char* buf, size_t n, size_t* done) {
+  *done = 0;
+  while (*done < n) {
+    ssize_t r = ::write(fd, buf + *done, n - *done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    *done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+BOOL ReadFileImpl(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED ov) {
+  if (read) *read = 0;
+  zwin_internal::HandleUse use(file, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (f->isDir) return FailB(ERROR_INVALID_FUNCTION);
+  if (!f->canRead) return FailB(ERROR_ACCESS_DENIED);
+  if (!buffer && count) return FailB(ERROR_NOACCESS);
+  if (ov) {
+    off_t at = static_cast<off_t>((static_cast<ULONGLONG>(ov->u.s.OffsetHigh) << 32) | ov->u.s.Offset);
+    if (::lseek(f->fd, at, SEEK_SET) < 0) return FailB(ERROR_INVALID_PARAMETER);
+  }
+  size_t done = 0;
+  if (!ReadFully(f->fd, static_cast<char*>(buffer), count, &done)) return FailB(ErrnoToWin(errno));
+  if (read) *read = static_cast<DWORD>(done);
+  if (ov) {
+    ov->Internal = 0;
+    ov->InternalHigh = done;
+    if (done == 0 && count > 0) return FailB(ERROR_HANDLE_EOF);
+  }
+  SetLastError(0);
+  return TRUE;
+}
+
+BOOL WriteFileImpl(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED ov) {
+  if (written) *written = 0;
+  zwin_internal::HandleUse use(file, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (f->isDir) return FailB(ERROR_INVALID_FUNCTION);
+  if (!f->canWrite) return FailB(ERROR_ACCESS_DENIED);
+  if (!buffer && count) return FailB(ERROR_NOACCESS);
+  if (count == 0) {
+    SetLastError(0);
+    return TRUE;
+  }
+  if (f->appendOnly || (ov && ov->u.s.Offset == 0xFFFFFFFFu && ov->u.s.OffsetHigh == 0xFFFFFFFFu)) {
+    ::lseek(f->fd, 0, SEEK_END);
+  } else if (ov) {
+    off_t at = static_cast<off_t>((static_cast<ULONGLONG>(ov->u.s.OffsetHigh) << 32) | ov->u.s.Offset);
+    if (::lseek(f->fd, at, SEEK_SET) < 0) return FailB(ERROR_INVALID_PARAMETER);
+  }
+  size_t done = 0;
+  bool ok = WriteFully(f->fd, static_cast<const char*>(buffer), count, &done);
+  if (written) *written = static_cast<DWORD>(done);
+  if (ov) {
+    ov->Internal = 0;
+    ov->InternalHigh = done;
+  }
+  if (done) NoteWritten(f);
+  if (!ok) return FailB(ErrnoToWin(errno));
+  SetLastError(0);
+  return TRUE;
+}
+
+// New position, or -1 with the error set.
+LONGLONG Seek(FileObject* f, LONGLONG distance, DWORD method) {
+  off_t base;
+  if (method == FILE_BEGIN) {
+    base = 0;
+  } else if (method == FILE_CURRENT) {
+    base = ::lseek(f->fd, 0, SEEK_CUR);
+  } else if (method == FILE_END) {
+    struct stat st;
+    base = ::fstat(f->fd, &st) == 0 ? st.st_size : -1;
+  } else {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (base < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return -1;
+  }
+  LONGLONG target = static_cast<LONGLONG>(base) + distance;
+  if (target < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return -1;
+  }
+  if (::lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return -1;
+  }
+  return target;
+}
+
+}  // namespace
+
+const zwin_internal::HandleKind kFileKind = {"file", &CloseFileObject, nullptr};
+
+DWORD MapFileAccess(DWORD access) {
+  DWORD r = access & 0x01FFFFFFu;
+  if (access & GENERIC_READ) r |= FILE_GENERIC_READ;
+  if (access & GENERIC_WRITE) r |= FILE_GENERIC_WRITE;
+  if (access & GENERIC_EXECUTE) r |= FILE_GENERIC_EXECUTE;
+  if (access & (GENERIC_ALL | MAXIMUM_ALLOWED)) r |= FILE_ALL_ACCESS;
+  return r;
+}
+
+ULONGLONG TicksFromTimespec(const struct timespec& ts) {
+  LONGLONG t = static_cast<LONGLONG>(ts.tv_sec) * 10000000LL + ts.tv_nsec / 100;
+  return static_cast<ULONGLONG>(t + static_cast<LONGLONG>(kEpochTicks));
+}
+
+struct timespec TimespecFromTicks(ULONGLONG ticks) {
+  LONGLONG t = static_cast<LONGLONG>(ticks - kEpochTicks);
+  struct timespec ts;
+  LONGLONG sec = t / 10000000LL, rem = t % 10000000LL;
+  if (rem < 0) {
+    rem += 10000000LL;
+    --sec;
+  }
+  ts.tv_sec = static_cast<time_t>(sec);
+  ts.tv_nsec = static_cast<long>(rem * 100);
+  return ts;
+}
+
+FILETIME FileTimeFromTicks(ULONGLONG ticks) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks);
+  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return ft;
+}
+
+ULONGLONG TicksFromFileTime(const FILETIME& ft) {
+  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+DWORD VisibleAttributes(DWORD stored, bool isDir) {
+  DWORD a = stored & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
+  if (isDir) return a | FILE_ATTRIBUTE_DIRECTORY;
+  return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD SettableAttributes(DWORD requested) {
+  const DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  return requested & settable;
+}
+
+DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
+  zwin_internal::PathMeta meta;
+  zwin_internal::LoadPathMeta(host, &meta);
+  bool isDir = S_ISDIR(st.st_mode);
+  out->dwFileAttributes = VisibleAttributes(meta.attributes, isDir);
+  ULONGLONG creation = meta.creationTime;
+  if (!creation) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+      struct timespec ts {
+        sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec
+      };
+      creation = TicksFromTimespec(ts);
+    } else {
+      creation = TicksFromTimespec(st.st_mtim);
+    }
+  }
+  out->ftCreationTime = FileTimeFromTicks(creation);
+  out->ftLastAccessTime = FileTimeFromTicks(TicksFromTimespec(st.st_atim));
+  out->ftLastWriteTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
+  ULONGLONG size = isDir ? 0 : static_cast<ULONGLONG>(st.st_size);
+  out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  out->nFileSizeLow = static_cast<DWORD>(size);
+  return 0;
+}
+
+DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
+  int f = ::open(host.c_str(), ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (f < 0) return ErrnoToWin(errno);
+  if (DWORD e = ClaimShare(f, classes, share)) {
+    ::close(f);
+    return e;
+  }
+  *fd = f;
+  return 0;
+}
+
+}  // namespace zwin_files
+
+using namespace zwin_files;
+
+ZWINAPI HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  (void)lpSecurityAttributes;
+  (void)hTemplateFile;
+  try {
+    return CreateFileImpl(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+}
+
+ZWINAPI BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                      LPOVERLAPPED lpOverlapped) {
+  return ReadFileImpl(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+}
+
+ZWINAPI BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                       LPOVERLAPPED lpOverlapped) {
+  return WriteFileImpl(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
+}
+
+ZWINAPI DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  LONGLONG distance =
+      lpDistanceToMoveHigh
+          ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                  static_cast<DWORD>(lDistanceToMove))
+          : static_cast<LONGLONG>(lDistanceToMove);
+  if (!lpDistanceToMoveHigh) {
+    // The answer must fit 32 bits: check before moving.
+    off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
+    LONGLONG pos = Seek(f, distance, dwMoveMethod);
+    if (pos < 0) return INVALID_SET_FILE_POINTER;
+    if (pos > 0xFFFFFFFELL) {
+      ::lseek(f->fd, cur, SEEK_SET);
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+    }
+    SetLastError(0);
+    return static_cast<DWORD>(pos);
+  }
+  LONGLONG pos = Seek(f, distance, dwMoveMethod);
+  if (pos < 0) return INVALID_SET_FILE_POINTER;
+  *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<ULONGLONG>(pos) >> 32);
+  SetLastError(0);
+  return static_cast<DWORD>(pos);
+}
+
+ZWINAPI BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARGE_INTEGER* lpNewFilePointer,
+                              DWORD dwMoveMethod) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  LONGLONG pos = Seek(f, liDistanceToMove.QuadPart, dwMoveMethod);
+  if (pos < 0) return FALSE;
+  if (lpNewFilePointer) lpNewFilePointer->QuadPart = pos;
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (!f->canWrite) return FailB(ERROR_ACCESS_DENIED);
+  off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
+  if (cur < 0 || ::ftruncate(f->fd, cur) != 0) return FailB(ErrnoToWin(errno));
+  NoteWritten(f);
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  struct stat st;
+  if (!f || ::fstat(f->fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  ULONGLONG size = f->isDir ? 0 : static_cast<ULONGLONG>(st.st_size);
+  if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(0);
+  return static_cast<DWORD>(size);
+}
+
+ZWINAPI BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (!lpFileSize) return FailB(ERROR_NOACCESS);
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return FailB(ErrnoToWin(errno));
+  lpFileSize->QuadPart = f->isDir ? 0 : static_cast<LONGLONG>(st.st_size);
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI BOOL FlushFileBuffers(HANDLE hFile) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (!f->canWrite) return FailB(ERROR_ACCESS_DENIED);
+  if (::fsync(f->fd) != 0) return FailB(ErrnoToWin(errno));
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                         LPFILETIME lpLastWriteTime) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  try {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return FailB(ErrnoToWin(errno));
+    if (DWORD e = QueryInfo(f->host, &info)) {
+      (void)e;  // renamed or deleted since the open: the descriptor still answers
+      info.ftCreationTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
+    }
+    if (lpCreationTime) *lpCreationTime = info.ftCreationTime;
+    if (lpLastAccessTime) *lpLastAccessTime = FileTimeFromTicks(TicksFromTimespec(st.st_atim));
+    if (lpLastWriteTime) *lpLastWriteTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
+  } catch (...) {
+    return FailB(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
+                         const FILETIME* lpLastWriteTime) {
+  zwin_internal::HandleUse use(hFile, &kFileKind);
+  auto* f = use.as<FileObject>();
+  if (!f) return FailB(ERROR_INVALID_HANDLE);
+  if (!f->canWriteAttributes) return FailB(ERROR_ACCESS_DENIED);
+  // Null, zero and all-ones times leave that time as it is.
+  auto given = [](const FILETIME* t) {
+    if (!t) return false;
+    ULONGLONG v = TicksFromFileTime(*t);
+    return v != 0 && v != ~0ULL;
+  };
+  try {
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    if (given(lpLastAccessTime)) times[0] = TimespecFromTicks(TicksFromFileTime(*lpLastAccessTime));
+    if (given(lpLastWriteTime)) times[1] = TimespecFromTicks(TicksFromFileTime(*lpLastWriteTime));
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && ::futimens(f->fd, times) != 0)
+      return FailB(ErrnoToWin(errno));
+    if (given(lpCreationTime)) {
+      zwin_internal::PathMeta meta;
+      zwin_internal::LoadPathMeta(f->host, &meta);
+      meta.creationTime = TicksFromFileTime(*lpCreationTime);
+      if (!zwin_internal::StorePathMeta(f->host, meta)) return FailB(ERROR_ACCESS_DENIED);
+    }
+  } catch (...) {
+    return FailB(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  SetLastError(0);
+  return TRUE;
+}
+
+ZWINAPI LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2) {
+  if (!lpFileTime1 || !lpFileTime2) return 0;
+  ULONGLONG a = TicksFromFileTime(*lpFileTime1), b = TicksFromFileTime(*lpFileTime2);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}

@@ -1,0 +1,204 @@
+#include "internal/pathmeta.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+
+#include "zwin/files.h"
+#include "zwin/machine.h"
+
+namespace zwin_internal {
+namespace {
+
+constexpr char kSuffix[] = ":zm";  // ':' never occurs in a Windows name
+
+std::atomic<unsigned> g_tmpCounter{0};
+
+// <root>/meta/<relative host path> (no suffix), or empty outside the root.
+std::string MirrorOf(const std::string& hostPath) {
+  std::string root = zwin::MachineRoot();
+  std::string normal = std::filesystem::path(hostPath).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  if (normal.size() <= root.size() + 1 || normal.compare(0, root.size(), root) != 0 || normal[root.size()] != '/')
+    return std::string();
+  std::string rel = normal.substr(root.size() + 1);
+  if (rel.compare(0, 5, "meta/") == 0 || rel == "meta") return std::string();
+  return root + "/meta/" + rel;
+}
+
+bool IsDirHost(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD DefaultAttributes(const std::string& hostPath) { return IsDirHost(hostPath) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
+
+bool ReadAll(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->clear();
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Decode(const std::string& bytes, PathMeta* meta) {
+  if (bytes.size() < sizeof(PathMetaHeader)) return false;
+  PathMetaHeader h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (std::memcmp(h.magic, "ZPMR", 4) != 0 || h.version != 1) return false;
+  PathMeta m;
+  m.attributes = h.attributes;
+  m.creationTime = h.creationTime;
+  size_t pos = sizeof h;
+  for (DWORD i = 0; i < h.recordCount; ++i) {
+    if (bytes.size() - pos < sizeof(PathMetaRecordHead)) return false;
+    PathMetaRecordHead r;
+    std::memcpy(&r, bytes.data() + pos, sizeof r);
+    pos += sizeof r;
+    if (bytes.size() - pos < r.size) return false;
+    m.records.emplace_back(r.tag, bytes.substr(pos, r.size));
+    pos += (static_cast<size_t>(r.size) + 7) & ~static_cast<size_t>(7);
+    if (pos > bytes.size()) pos = bytes.size();
+  }
+  *meta = std::move(m);
+  return true;
+}
+
+std::string Encode(const PathMeta& meta) {
+  PathMetaHeader h{};
+  std::memcpy(h.magic, "ZPMR", 4);
+  h.version = 1;
+  h.attributes = meta.attributes;
+  h.recordCount = static_cast<DWORD>(meta.records.size());
+  h.creationTime = meta.creationTime;
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  for (const auto& rec : meta.records) {
+    PathMetaRecordHead r{rec.first, static_cast<DWORD>(rec.second.size())};
+    out.append(reinterpret_cast<const char*>(&r), sizeof r);
+    out += rec.second;
+    out.append((8 - rec.second.size() % 8) % 8, '\0');
+  }
+  return out;
+}
+
+void MakeParents(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+}
+
+bool WriteAtomically(const std::string& path, const std::string& bytes) {
+  MakeParents(path);
+  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadPathMeta(const std::string& hostPath, PathMeta* meta) {
+  std::string mirror = MirrorOf(hostPath);
+  std::string bytes;
+  if (!mirror.empty() && ReadAll(mirror + kSuffix, &bytes) && Decode(bytes, meta)) return true;
+  *meta = PathMeta();
+  meta->attributes = DefaultAttributes(hostPath);
+  return false;
+}
+
+bool StorePathMeta(const std::string& hostPath, const PathMeta& meta) {
+  std::string mirror = MirrorOf(hostPath);
+  if (mirror.empty()) return false;
+  std::string file = mirror + kSuffix;
+  if (meta.attributes == DefaultAttributes(hostPath) && meta.creationTime == 0 && meta.records.empty()) {
+    ::unlink(file.c_str());
+    return true;
+  }
+  return WriteAtomically(file, Encode(meta));
+}
+
+void ErasePathMeta(const std::string& hostPath) {
+  std::string mirror = MirrorOf(hostPath);
+  if (mirror.empty()) return;
+  ::unlink((mirror + kSuffix).c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(mirror, ec);
+}
+
+void MovePathMeta(const std::string& from, const std::string& to) {
+  std::string a = MirrorOf(from), b = MirrorOf(to);
+  if (a.empty() || b.empty() || a == b) return;
+  ErasePathMeta(to);
+  std::string fa = a + kSuffix, fb = b + kSuffix;
+  struct stat st;
+  if (::stat(fa.c_str(), &st) == 0) {
+    MakeParents(fb);
+    ::rename(fa.c_str(), fb.c_str());
+  }
+  if (::stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    MakeParents(b);
+    ::rename(a.c_str(), b.c_str());
+  }
+}
+
+bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes) {
+  PathMeta meta;
+  LoadPathMeta(hostPath, &meta);
+  for (const auto& r : meta.records) {
+    if (r.first == tag) {
+      if (bytes) *bytes = r.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes) {
+  PathMeta meta;
+  LoadPathMeta(hostPath, &meta);
+  bool found = false;
+  for (auto it = meta.records.begin(); it != meta.records.end(); ++it) {
+    if (it->first == tag) {
+      if (bytes) {
+        it->second = *bytes;
+      } else {
+        meta.records.erase(it);
+      }
+      found = true;
+      break;
+    }
+  }
+  if (!found && bytes) meta.records.emplace_back(tag, *bytes);
+  return StorePathMeta(hostPath, meta);
+}
+
+}  // namespace zwin_internal

@@ -1,0 +1,355 @@
+#include "files/paths.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "files/names.h"
+#include "zwin/files.h"
+#include "zwin/machine.h"
+
+namespace zwin_files {
+namespace {
+
+bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+bool IsBlankDotEnd(WCHAR c) { return c == u'.' || c == u' '; }
+
+bool AllDots(const std::u16string& s) {
+  for (WCHAR c : s)
+    if (c != u'.') return false;
+  return !s.empty();
+}
+
+std::vector<std::u16string> Split(const std::u16string& s, size_t from) {
+  std::vector<std::u16string> parts;
+  std::u16string cur;
+  for (size_t i = from; i < s.size(); ++i) {
+    if (IsSep(s[i])) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += s[i];
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+DWORD CheckElement(const std::u16string& e, bool wildcards) {
+  if (e.size() > 255) return ERROR_FILENAME_EXCED_RANGE;
+  for (WCHAR c : e)
+    if (IsInvalidNameChar(c, wildcards)) return ERROR_INVALID_NAME;
+  return 0;
+}
+
+// Applies "." and "..", and the Windows trimming of dots and blanks: an
+// element ending in one '.' loses it; the last element (when the path does not
+// end in a separator) loses all trailing dots and blanks.
+void AddElements(const std::vector<std::u16string>& parts, bool trailingSep, bool keepLast,
+                 std::vector<std::u16string>* elements) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::u16string e = parts[i];
+    bool last = i + 1 == parts.size();
+    if (e == u".") continue;
+    if (e == u"..") {
+      if (!elements->empty()) elements->pop_back();
+      continue;
+    }
+    if (!(last && keepLast)) {
+      if (last && !trailingSep) {
+        while (!e.empty() && IsBlankDotEnd(e.back())) e.pop_back();
+      } else if (!AllDots(e) && e.back() == u'.') {
+        e.pop_back();
+      }
+    }
+    if (e.empty()) continue;
+    elements->push_back(e);
+  }
+}
+
+struct CurrentDir {
+  std::mutex lock;
+  std::string root;
+  WinPath path;
+};
+
+CurrentDir& Current() {
+  static CurrentDir* c = new CurrentDir();  // outlives static destructors
+  return *c;
+}
+
+std::mutex g_systemLock;
+std::string g_systemRoot;
+
+// Drive C: always exists and carries C:\Windows\System32.
+void EnsureSystemFolders(const std::string& root) {
+  std::lock_guard<std::mutex> lock(g_systemLock);
+  if (g_systemRoot == root) return;
+  std::string c = root + "/c";
+  ::mkdir(c.c_str(), 0777);
+  std::string windows = FindStoredName(c, u"Windows");
+  if (windows.empty()) windows = "Windows";
+  std::string w = c + "/" + windows;
+  ::mkdir(w.c_str(), 0777);
+  std::string sys = FindStoredName(w, u"System32");
+  if (sys.empty()) ::mkdir((w + "/System32").c_str(), 0777);
+  g_systemRoot = root;
+}
+
+bool StatPath(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
+
+}  // namespace
+
+DWORD ErrnoToWin(int err) {
+  switch (err) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EINVAL:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY:
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case EAGAIN:
+      return ERROR_LOCK_VIOLATION;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+DWORD ParseWinPath(const WCHAR* path, unsigned flags, WinPath* out) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  std::u16string s(path);
+  if (s.empty()) return ERROR_PATH_NOT_FOUND;
+  if (s.size() > 32767) return ERROR_FILENAME_EXCED_RANGE;
+  const bool lexical = (flags & kParseLexical) != 0;
+  const bool wildcards = (flags & kParseWildcards) != 0;
+
+  WinPath result;
+  size_t restFrom = 0;
+  bool relative = false;         // against the current folder
+  bool rootedOnCurrent = false;  // "\x": the current volume's root
+
+  // "\\?\" and "\\.\" prefixes: what follows is a drive path or UNC\server\share.
+  if (s.size() >= 4 && IsSep(s[0]) && IsSep(s[1]) && (s[2] == u'?' || s[2] == u'.') && IsSep(s[3])) {
+    std::u16string rest = s.substr(4);
+    if (rest.size() >= 4 && EqualNoCase(rest.substr(0, 3), u"UNC") && IsSep(rest[3])) {
+      s = u"\\\\" + rest.substr(4);
+    } else if (rest.size() >= 2 && rest[1] == u':' &&
+               ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z'))) {
+      s = rest;
+      if (s.size() == 2) s += u'\\';
+    } else {
+      return ERROR_PATH_NOT_FOUND;  // devices and volume names do not exist here
+    }
+  }
+
+  if (s.size() >= 2 && IsSep(s[0]) && IsSep(s[1])) {
+    size_t i = 2;
+    while (i < s.size() && IsSep(s[i])) ++i;  // doubled separators
+    size_t j = i;
+    while (j < s.size() && !IsSep(s[j])) ++j;
+    result.server = s.substr(i, j - i);
+    while (j < s.size() && IsSep(s[j])) ++j;
+    size_t k = j;
+    while (k < s.size() && !IsSep(s[k])) ++k;
+    result.share = s.substr(j, k - j);
+    if (result.server.empty() || result.share.empty()) return ERROR_BAD_PATHNAME;
+    if (!lexical) {
+      if (DWORD e = CheckElement(result.server, false)) return e;
+      if (DWORD e = CheckElement(result.share, false)) return e;
+    }
+    result.unc = true;
+    restFrom = k;
+  } else if (s.size() >= 2 && s[1] == u':' && ((s[0] >= u'A' && s[0] <= u'Z') || (s[0] >= u'a' && s[0] <= u'z'))) {
+    WCHAR drive = (s[0] >= u'a') ? static_cast<WCHAR>(s[0] - 32) : s[0];
+    result.drive = drive;
+    restFrom = 2;
+    if (s.size() == 2 || !IsSep(s[2])) {
+      // "X:name": relative to the current folder when it is on X:.
+      WinPath cur = CurrentDirectory();
+      if (!cur.unc && cur.drive == drive) result = cur;
+      result.trailingSeparator = false;
+    }
+  } else if (IsSep(s[0])) {
+    rootedOnCurrent = true;
+  } else {
+    relative = true;
+  }
+
+  if (relative || rootedOnCurrent) {
+    WinPath cur = CurrentDirectory();
+    result = cur;
+    result.trailingSeparator = false;
+    if (rootedOnCurrent) result.elements.clear();
+  }
+
+  std::vector<std::u16string> parts = Split(s, restFrom);
+  bool trailingSep = s.size() > restFrom && IsSep(s.back());
+  if (!lexical) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      bool last = i + 1 == parts.size();
+      if (parts[i] == u"." || parts[i] == u"..") continue;
+      if (DWORD e = CheckElement(parts[i], wildcards && last)) return e;
+    }
+  }
+  // A search pattern keeps its dots ("*." means names without one).
+  bool keepLast = wildcards && !parts.empty() && parts.back().find_first_of(u"*?") != std::u16string::npos;
+  AddElements(parts, trailingSep, keepLast, &result.elements);
+  result.trailingSeparator = trailingSep && !result.elements.empty();
+  *out = std::move(result);
+  return 0;
+}
+
+std::u16string FormatWinPath(const WinPath& path) {
+  std::u16string s;
+  if (path.unc) {
+    s = u"\\\\" + path.server + u"\\" + path.share;
+    for (const auto& e : path.elements) s += u"\\" + e;
+    if (path.trailingSeparator) s += u'\\';
+    return s;
+  }
+  s += path.drive;
+  s += u":\\";
+  for (size_t i = 0; i < path.elements.size(); ++i) {
+    if (i) s += u'\\';
+    s += path.elements[i];
+  }
+  if (path.trailingSeparator && !path.elements.empty()) s += u'\\';
+  return s;
+}
+
+bool SameVolume(const WinPath& a, const WinPath& b) {
+  if (a.unc != b.unc) return false;
+  if (!a.unc) return a.drive == b.drive;
+  return EqualNoCase(a.server, b.server) && EqualNoCase(a.share, b.share);
+}
+
+std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+  std::string exact = ToHost(name);
+  struct stat st;
+  if (StatPath(folder + "/" + exact, &st)) return exact;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::string();
+  std::string found;
+  while (struct dirent* ent = ::readdir(dir)) {
+    std::string n = ent->d_name;
+    if (n == "." || n == "..") continue;
+    if (EqualNoCase(FromHost(n), name)) {
+      found = n;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
+  std::string root = zwin::MachineRoot();
+  std::string dir;
+  struct stat st;
+  if (path.unc) {
+    std::string unc = root + "/unc";
+    std::string server = FindStoredName(unc, path.server);
+    if (server.empty()) return ERROR_BAD_NETPATH;
+    std::string share = FindStoredName(unc + "/" + server, path.share);
+    if (share.empty()) return ERROR_BAD_NETPATH;
+    dir = unc + "/" + server + "/" + share;
+    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_BAD_NETPATH;
+  } else {
+    char letter = static_cast<char>(path.drive - u'A' + 'a');
+    if (path.drive == u'C') EnsureSystemFolders(root);
+    dir = root + "/" + letter;
+    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  }
+  HostPath result;
+  if (path.elements.empty()) {
+    result.host = dir;
+    result.parent = dir;
+    result.isRoot = true;
+    result.exists = true;
+    result.isDir = true;
+    *out = result;
+    return 0;
+  }
+  for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
+    std::string stored = FindStoredName(dir, path.elements[i]);
+    if (stored.empty()) return ERROR_PATH_NOT_FOUND;
+    dir += "/" + stored;
+    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  }
+  const std::u16string& last = path.elements.back();
+  std::string stored = FindStoredName(dir, last);
+  result.parent = dir;
+  if (stored.empty()) {
+    result.host = dir + "/" + ToHost(last);
+  } else {
+    result.host = dir + "/" + stored;
+    if (StatPath(result.host, &st)) {
+      result.exists = true;
+      result.isDir = S_ISDIR(st.st_mode);
+    }
+  }
+  *out = result;
+  return 0;
+}
+
+DWORD ResolvePath(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
+  WinPath w;
+  if (DWORD e = ParseWinPath(path, flags, &w)) return e;
+  HostPath h;
+  if (DWORD e = ResolveWinPath(w, &h)) return e;
+  if (win) *win = std::move(w);
+  if (host) *host = std::move(h);
+  return 0;
+}
+
+WinPath CurrentDirectory() {
+  CurrentDir& c = Current();
+  std::string root = zwin::MachineRoot();
+  std::lock_guard<std::mutex> lock(c.lock);
+  if (c.root != root) {
+    c.root = root;
+    c.path = WinPath();
+  }
+  return c.path;
+}
+
+void SetCurrentDirectoryPath(const WinPath& path) {
+  CurrentDir& c = Current();
+  std::string root = zwin::MachineRoot();
+  std::lock_guard<std::mutex> lock(c.lock);
+  c.root = root;
+  c.path = path;
+  c.path.trailingSeparator = false;
+}
+
+}  // namespace zwin_files

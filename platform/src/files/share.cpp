@@ -1,0 +1,94 @@
+#include "files/share.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+
+#include "zwin/files.h"
+#include "zwin/machine.h"
+
+namespace zwin_files {
+namespace {
+
+constexpr off_t kBase = static_cast<off_t>(0x7FFFFFFF00000000LL);
+// Byte kBase + 1 + i: "holds class i"; kBase + 4 + i: "denies class i".
+constexpr off_t kHolds = kBase + 1;
+constexpr off_t kDenies = kBase + 4;
+
+// Serialises check-and-record across threads (mutex) and processes (a lock
+// on a guard file of the machine root).
+struct Guard {
+  std::mutex lock;
+  std::string root;
+  int fd = -1;
+};
+
+Guard& TheGuard() {
+  static Guard* g = new Guard();
+  return *g;
+}
+
+bool LockByte(int fd, short type, off_t at, int cmd) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return ::fcntl(fd, cmd, &fl) == 0;
+}
+
+// Someone else (another open file description) holds a lock on the byte.
+bool Held(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+unsigned AccessClasses(DWORD access) {
+  unsigned c = 0;
+  if (access & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED | FILE_READ_DATA | FILE_EXECUTE))
+    c |= kShareRead;
+  if (access & (GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED | FILE_WRITE_DATA | FILE_APPEND_DATA)) c |= kShareWrite;
+  if (access & (GENERIC_ALL | MAXIMUM_ALLOWED | DELETE)) c |= kShareDelete;
+  return c;
+}
+
+DWORD ClaimShare(int fd, unsigned access, unsigned share) {
+  if (access == 0) return 0;  // attribute-only opens never clash
+  Guard& g = TheGuard();
+  std::lock_guard<std::mutex> lock(g.lock);
+  std::string root = zwin::MachineRoot();
+  if (g.root != root || g.fd < 0) {
+    if (g.fd >= 0) ::close(g.fd);
+    ::mkdir((root + "/meta").c_str(), 0777);
+    g.fd = ::open((root + "/meta/share.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    g.root = root;
+  }
+  bool guarded = g.fd >= 0 && LockByte(g.fd, F_WRLCK, 0, F_OFD_SETLKW);
+  DWORD result = 0;
+  for (int i = 0; i < 3 && !result; ++i) {
+    unsigned cls = 1u << i;
+    if ((access & cls) && Held(fd, kDenies + i)) result = ERROR_SHARING_VIOLATION;
+    if (!(share & cls) && Held(fd, kHolds + i)) result = ERROR_SHARING_VIOLATION;
+  }
+  if (!result) {
+    for (int i = 0; i < 3; ++i) {
+      unsigned cls = 1u << i;
+      if (access & cls) LockByte(fd, F_RDLCK, kHolds + i, F_OFD_SETLK);
+      if (!(share & cls)) LockByte(fd, F_RDLCK, kDenies + i, F_OFD_SETLK);
+    }
+  }
+  if (guarded) LockByte(g.fd, F_UNLCK, 0, F_OFD_SETLK);
+  return result;
+}
+
+}  // namespace zwin_files

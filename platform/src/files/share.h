@@ -1,0 +1,24 @@
+// Share modes between opens of one file, in this process and in others on
+// the same machine: each open records what it does (read, write, delete) and
+// what it denies as read locks on bytes far beyond any file's end of its own
+// open file description, so they vanish with the descriptor, also when a
+// process dies.
+#pragma once
+
+#include "zwin/types.h"
+
+namespace zwin_files {
+
+enum ShareClass : unsigned { kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
+
+// The classes an access mask uses (FILE_READ_DATA/EXECUTE: read,
+// FILE_WRITE_DATA/APPEND_DATA: write, DELETE: delete; generic rights mapped).
+unsigned AccessClasses(DWORD access);
+
+// Checks an open with `access` classes and FILE_SHARE_* `share` against every
+// other open of the file behind fd, and records it on fd. 0, or
+// ERROR_SHARING_VIOLATION. fd must be a descriptor of its own (not shared
+// with another open).
+DWORD ClaimShare(int fd, unsigned access, unsigned share);
+
+}  // namespace zwin_files

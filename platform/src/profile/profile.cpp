@@ -1,0 +1,526 @@
+// Profile files: reading and writing through the virtual file system, and
+// the W forms of the functions.
+#include "zwin/profile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "files/fileobj.h"
+#include "files/names.h"
+#include "files/paths.h"
+#include "files/share.h"
+#include "internal/pathmeta.h"
+#include "profile/engine.h"
+#include "zwin/machine.h"
+
+namespace zwin_profile {
+namespace {
+
+using zwin_files::HostPath;
+using zwin_files::WinPath;
+
+std::atomic<void (*)(const char*)> g_hook{nullptr};
+std::atomic<unsigned> g_tmpCounter{0};
+
+constexpr unsigned kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Writers of one machine root take turns: threads through the mutex,
+// processes through a lock on a file of the root.
+struct WriteLock {
+  std::mutex lock;
+  std::string root;
+  int fd = -1;
+};
+
+WriteLock& TheWriteLock() {
+  static WriteLock* w = new WriteLock();
+  return *w;
+}
+
+class WriterTurn {
+ public:
+  WriterTurn() : guard_(TheWriteLock().lock) {
+    WriteLock& w = TheWriteLock();
+    std::string root = zwin::MachineRoot();
+    if (w.root != root || w.fd < 0) {
+      if (w.fd >= 0) ::close(w.fd);
+      ::mkdir((root + "/meta").c_str(), 0777);
+      w.fd = ::open((root + "/meta/profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      w.root = root;
+    }
+    fd_ = w.fd;
+    if (fd_ >= 0) locked_ = Lock(F_WRLCK, F_OFD_SETLKW);
+  }
+  ~WriterTurn() {
+    if (locked_) Lock(F_UNLCK, F_OFD_SETLK);
+  }
+
+ private:
+  bool Lock(short type, int cmd) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    return ::fcntl(fd_, cmd, &fl) == 0;
+  }
+  std::lock_guard<std::mutex> guard_;
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+DWORD ResolveProfile(const WCHAR* file, WinPath* w, HostPath* h) {
+  std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
+  if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
+  return zwin_files::ResolvePath(name.c_str(), 0, w, h);
+}
+
+DWORD ReadAllFd(int fd, std::string* out) {
+  out->clear();
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return zwin_files::ErrnoToWin(errno);
+    }
+    if (n == 0) return 0;
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+DWORD LoadDoc(const WCHAR* file, IniDoc* doc) {
+  doc->lines.clear();
+  WinPath w;
+  HostPath h;
+  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
+  if (!h.exists) return ERROR_FILE_NOT_FOUND;
+  if (h.isDir) return ERROR_ACCESS_DENIED;
+  int fd = -1;
+  if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
+  std::string bytes;
+  DWORD e = ReadAllFd(fd, &bytes);
+  ::close(fd);
+  if (e) return e;
+  ParseIni(bytes, doc);
+  return 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads the file, lets `change` edit it, and when it changed anything puts
+// the new text in place by writing a temporary file and renaming it over
+// the old one.
+DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
+  WinPath w;
+  HostPath h;
+  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
+  if (h.isRoot || (h.exists && h.isDir) || w.trailingSeparator) return ERROR_ACCESS_DENIED;
+  WriterTurn turn;
+  IniDoc doc;
+  struct stat st;
+  bool existed = ::stat(h.host.c_str(), &st) == 0;
+  if (existed) {
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    zwin_internal::PathMeta meta;
+    zwin_internal::LoadPathMeta(h.host, &meta);
+    if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    int fd = -1;
+    if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
+    std::string bytes;
+    DWORD e = ReadAllFd(fd, &bytes);
+    ::close(fd);
+    if (e) return e;
+    ParseIni(bytes, &doc);
+  }
+  if (!change(&doc)) return 0;
+  std::string bytes = SerializeIni(doc);
+  if (existed) {
+    // The replacement is a new host file: keep the creation time with the path.
+    zwin_internal::PathMeta meta;
+    zwin_internal::LoadPathMeta(h.host, &meta);
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (meta.creationTime == 0 && zwin_files::QueryInfo(h.host, &info) == 0) {
+      meta.creationTime = zwin_files::TicksFromFileTime(info.ftCreationTime);
+      zwin_internal::StorePathMeta(h.host, meta);
+    }
+  }
+
+  std::string tmp = h.host + ":zwtmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return zwin_files::ErrnoToWin(errno);
+  if (existed) ::fchmod(fd, st.st_mode & 07777);
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    DWORD e = zwin_files::ErrnoToWin(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  ::close(fd);
+  if (auto hook = g_hook.load()) hook("temp-written");
+  if (::rename(tmp.c_str(), h.host.c_str()) != 0) {
+    DWORD e = zwin_files::ErrnoToWin(errno);
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  int dir = ::open(h.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  zwin_internal::PathMeta meta;
+  bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
+  if (!existed) {
+    zwin_internal::StorePathMeta(h.host, zwin_internal::PathMeta{FILE_ATTRIBUTE_ARCHIVE, 0, {}});
+  } else if (stored && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+    meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
+    zwin_internal::StorePathMeta(h.host, meta);
+  }
+  return 0;
+}
+
+std::u16string StripTrailingBlanks(std::u16string s) {
+  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
+  return s;
+}
+
+void AddUnique(std::vector<std::u16string>* list, const std::u16string& name) {
+  for (const auto& n : *list)
+    if (zwin_files::EqualNoCase(n, name)) return;
+  list->push_back(name);
+}
+
+bool FindValue(const IniDoc& doc, const std::u16string& app, const std::u16string& key, std::u16string* value) {
+  long s = FindSection(doc, app);
+  if (s < 0) return false;
+  size_t end = SectionEnd(doc, static_cast<size_t>(s));
+  for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+    const IniLine& l = doc.lines[i];
+    if (l.kind == LineKind::kKey && zwin_files::EqualNoCase(l.name, key)) {
+      *value = StripQuotes(l.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Removes every section named app; true when one was there.
+bool RemoveSections(IniDoc* doc, const std::u16string& app) {
+  bool changed = false;
+  for (long s; (s = FindSection(*doc, app)) >= 0;) {
+    size_t end = SectionEnd(*doc, static_cast<size_t>(s));
+    doc->lines.erase(doc->lines.begin() + s, doc->lines.begin() + static_cast<long>(end));
+    changed = true;
+  }
+  return changed;
+}
+
+// Index after the last non-blank line of a section.
+size_t SectionContentEnd(const IniDoc& doc, size_t header) {
+  size_t end = SectionEnd(doc, header), at = header + 1;
+  for (size_t i = header + 1; i < end; ++i)
+    if (doc.lines[i].kind != LineKind::kBlank) at = i + 1;
+  return at;
+}
+
+void InsertLines(IniDoc* doc, size_t at, const std::vector<std::u16string>& texts) {
+  if (at > 0) EnsureEnded(doc, at - 1);
+  std::vector<IniLine> lines;
+  for (const auto& t : texts) lines.push_back(MakeLine(t));
+  doc->lines.insert(doc->lines.begin() + static_cast<long>(at), lines.begin(), lines.end());
+}
+
+}  // namespace
+
+DWORD ReadString(const std::u16string* app, const std::u16string* key, const std::u16string* def, const WCHAR* file,
+                 ReadAnswer* out) {
+  IniDoc doc;
+  DWORD e = LoadDoc(file, &doc);
+  *out = ReadAnswer();
+  if (!app) {
+    out->list = true;
+    for (const auto& l : doc.lines)
+      if (l.kind == LineKind::kSection) AddUnique(&out->items, l.name);
+    return e;
+  }
+  std::u16string a = TrimBlanks(*app);
+  if (!key) {
+    out->list = true;
+    long s = FindSection(doc, a);
+    if (s >= 0) {
+      size_t end = SectionEnd(doc, static_cast<size_t>(s));
+      for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
+        if (doc.lines[i].kind == LineKind::kKey) AddUnique(&out->items, doc.lines[i].name);
+    }
+    return e;
+  }
+  if (!FindValue(doc, a, TrimBlanks(*key), &out->value)) out->value = def ? StripTrailingBlanks(*def) : u"";
+  return e;
+}
+
+DWORD ReadSection(const std::u16string& app, const WCHAR* file, std::vector<std::u16string>* lines) {
+  IniDoc doc;
+  DWORD e = LoadDoc(file, &doc);
+  lines->clear();
+  long s = FindSection(doc, TrimBlanks(app));
+  if (s < 0) return e;
+  size_t end = SectionEnd(doc, static_cast<size_t>(s));
+  for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+    const IniLine& l = doc.lines[i];
+    if (l.kind != LineKind::kKey) continue;
+    lines->push_back(l.hasEquals ? l.name + u"=" + l.value : l.name);
+  }
+  return e;
+}
+
+UINT ReadInt(const std::u16string& app, const std::u16string& key, INT def, const WCHAR* file) {
+  IniDoc doc;
+  DWORD e = LoadDoc(file, &doc);
+  SetLastError(e);
+  std::u16string v;
+  if (!FindValue(doc, TrimBlanks(app), TrimBlanks(key), &v) || v.empty()) return static_cast<UINT>(def);
+  size_t i = 0;
+  bool negative = false;
+  if (v[i] == u'-' || v[i] == u'+') negative = v[i++] == u'-';
+  UINT n = 0;
+  if (i + 1 < v.size() && v[i] == u'0' && (v[i + 1] == u'x' || v[i + 1] == u'X')) {
+    for (i += 2; i < v.size(); ++i) {
+      WCHAR c = v[i];
+      UINT d;
+      if (c >= u'0' && c <= u'9') {
+        d = c - u'0';
+      } else if (c >= u'a' && c <= u'f') {
+        d = c - u'a' + 10;
+      } else if (c >= u'A' && c <= u'F') {
+        d = c - u'A' + 10;
+      } else {
+        break;
+      }
+      n = n * 16 + d;
+    }
+  } else {
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = n * 10 + (v[i] - u'0');
+  }
+  return negative ? 0u - n : n;
+}
+
+DWORD WriteString(const std::u16string* app, const std::u16string* key, const std::u16string* value,
+                  const WCHAR* file) {
+  if (!app) return (key || value) ? ERROR_INVALID_PARAMETER : 0;  // all null: flush, nothing is cached
+  std::u16string a = TrimBlanks(*app);
+  if (!key) return Modify(file, [&](IniDoc* doc) { return RemoveSections(doc, a); });
+  std::u16string k = TrimBlanks(*key);
+  if (!value) {
+    return Modify(file, [&](IniDoc* doc) {
+      long s = FindSection(*doc, a);
+      if (s < 0) return false;
+      bool changed = false;
+      for (size_t i = static_cast<size_t>(s) + 1; i < SectionEnd(*doc, static_cast<size_t>(s));) {
+        const IniLine& l = doc->lines[i];
+        if (l.kind == LineKind::kKey && zwin_files::EqualNoCase(l.name, k)) {
+          doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
+          changed = true;
+        } else {
+          ++i;
+        }
+      }
+      return changed;
+    });
+  }
+  return Modify(file, [&](IniDoc* doc) {
+    long s = FindSection(*doc, a);
+    if (s < 0) {
+      InsertLines(doc, doc->lines.size(), {u"[" + a + u"]", k + u"=" + *value});
+      return true;
+    }
+    size_t end = SectionEnd(*doc, static_cast<size_t>(s));
+    for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i) {
+      IniLine& l = doc->lines[i];
+      if (l.kind == LineKind::kKey && zwin_files::EqualNoCase(l.name, k)) {
+        std::u16string text = l.name + u"=" + *value;
+        if (TrimBlanks(l.text) == text && !l.eol.empty()) return false;
+        SetLineText(&l, text);
+        return true;
+      }
+    }
+    InsertLines(doc, SectionContentEnd(*doc, static_cast<size_t>(s)), {k + u"=" + *value});
+    return true;
+  });
+}
+
+DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>* lines, const WCHAR* file) {
+  std::u16string a = TrimBlanks(app);
+  if (!lines) return Modify(file, [&](IniDoc* doc) { return RemoveSections(doc, a); });
+  return Modify(file, [&](IniDoc* doc) {
+    long s = FindSection(*doc, a);
+    if (s < 0) {
+      std::vector<std::u16string> texts{u"[" + a + u"]"};
+      texts.insert(texts.end(), lines->begin(), lines->end());
+      InsertLines(doc, doc->lines.size(), texts);
+      return true;
+    }
+    size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
+    doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
+    InsertLines(doc, from, *lines);
+    return true;
+  });
+}
+
+std::vector<std::u16string> SplitList(const WCHAR* s) {
+  std::vector<std::u16string> out;
+  while (s && *s) {
+    std::u16string item(s);
+    s += item.size() + 1;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace zwin_profile
+
+namespace zwin::test {
+void SetProfileWriteHook(void (*hook)(const char* step)) { zwin_profile::g_hook.store(hook); }
+}  // namespace zwin::test
+
+using namespace zwin_profile;
+
+namespace {
+
+bool Opt(LPCWSTR s, std::u16string* out) {
+  if (!s) return false;
+  *out = s;
+  return true;
+}
+
+DWORD CopyValueW(const std::u16string& v, LPWSTR buf, DWORD size) {
+  if (!buf || !size) return 0;
+  size_t n = std::min<size_t>(v.size(), size - 1);
+  std::memcpy(buf, v.data(), n * sizeof(WCHAR));
+  buf[n] = 0;
+  return static_cast<DWORD>(n);
+}
+
+// Strings each ended by NUL, the list by one more; a list that does not fit
+// is cut to size-2 characters and ended by two NULs.
+DWORD CopyListW(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
+  if (!buf || !size) return 0;
+  std::u16string all;
+  for (const auto& i : items) {
+    all += i;
+    all += u'\0';
+  }
+  if (all.size() + 1 <= size) {
+    std::memcpy(buf, all.data(), all.size() * sizeof(WCHAR));
+    buf[all.size()] = 0;
+    if (all.empty() && size >= 2) buf[1] = 0;
+    return static_cast<DWORD>(all.size());
+  }
+  if (size < 2) {
+    buf[0] = 0;
+    return 0;
+  }
+  std::memcpy(buf, all.data(), (size - 2) * sizeof(WCHAR));
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  return size - 2;
+}
+
+}  // namespace
+
+ZWINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                                       DWORD nSize, LPCWSTR lpFileName) {
+  try {
+    std::u16string app, key, def;
+    bool hasApp = Opt(lpAppName, &app), hasKey = Opt(lpKeyName, &key), hasDef = Opt(lpDefault, &def);
+    ReadAnswer answer;
+    DWORD e =
+        ReadString(hasApp ? &app : nullptr, hasKey ? &key : nullptr, hasDef ? &def : nullptr, lpFileName, &answer);
+    DWORD n = answer.list ? CopyListW(answer.items, lpReturnedString, nSize)
+                          : CopyValueW(answer.value, lpReturnedString, nSize);
+    SetLastError(e);
+    return n;
+  } catch (...) {
+    if (lpReturnedString && nSize) lpReturnedString[0] = 0;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+ZWINAPI UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+  try {
+    return ReadInt(lpAppName, lpKeyName, nDefault, lpFileName);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return static_cast<UINT>(nDefault);
+  }
+}
+
+ZWINAPI DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  try {
+    if (!lpAppName) {
+      if (lpReturnedString && nSize) lpReturnedString[0] = 0;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::vector<std::u16string> lines;
+    DWORD e = ReadSection(lpAppName, lpFileName, &lines);
+    DWORD n = CopyListW(lines, lpReturnedString, nSize);
+    SetLastError(e);
+    return n;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+ZWINAPI DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
+  return GetPrivateProfileStringW(nullptr, nullptr, nullptr, lpszReturnBuffer, nSize, lpFileName);
+}
+
+ZWINAPI BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  try {
+    std::u16string app, key, value;
+    bool hasApp = Opt(lpAppName, &app), hasKey = Opt(lpKeyName, &key), hasValue = Opt(lpString, &value);
+    DWORD e = WriteString(hasApp ? &app : nullptr, hasKey ? &key : nullptr, hasValue ? &value : nullptr, lpFileName);
+    SetLastError(e);
+    return e ? FALSE : TRUE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  try {
+    if (!lpAppName) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::vector<std::u16string> lines = SplitList(lpString);
+    DWORD e = WriteSection(lpAppName, lpString ? &lines : nullptr, lpFileName);
+    SetLastError(e);
+    return e ? FALSE : TRUE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}

@@ -1,0 +1,417 @@
+// Profile (ini) files: the reading rules, lists and truncation, integers,
+// writes that keep the rest of the file, no caching, crash safety, code pages.
+#include "zwin/profile.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files/files_fixture.h"
+#include "zwin/machine.h"
+
+namespace profile_test {
+namespace {
+
+using files_test::Narrow;
+
+constexpr const WCHAR* kIni = u"C:\\test.ini";
+
+class Profile : public files_test::FilesTest {
+ protected:
+  void Ini(const std::string& bytes) const { MakeFile("c/test.ini", bytes); }
+  std::string IniBytes() const { return HostText("c/test.ini"); }
+};
+
+std::u16string Get(const WCHAR* app, const WCHAR* key, const WCHAR* def, DWORD size = 256, DWORD* n = nullptr) {
+  std::vector<WCHAR> buf(size + 1, u'#');
+  DWORD got = GetPrivateProfileStringW(app, key, def, buf.data(), size, kIni);
+  if (n) *n = got;
+  return std::u16string(buf.data(), got);
+}
+
+// The raw buffer of a list answer, NULs shown as '|'.
+std::string List(const WCHAR* app, DWORD size, DWORD* n, bool section = false) {
+  std::vector<WCHAR> buf(size + 4, u'#');
+  *n = section ? GetPrivateProfileSectionW(app, buf.data(), size, kIni)
+               : GetPrivateProfileStringW(app, nullptr, nullptr, buf.data(), size, kIni);
+  std::string s;
+  for (DWORD i = 0; i < size; ++i) s += buf[i] ? static_cast<char>(buf[i]) : '|';
+  return s;
+}
+
+const char kSample[] =
+    "[Sec]\r\n"
+    "Key1=value1\r\n"
+    "  spaced  =   padded value   \r\n"
+    "quoted=\"  in quotes  \"\r\n"
+    "single='x'\r\n"
+    "half=\"open\r\n"
+    "empty=\r\n"
+    "noequals\r\n"
+    ";comment=hidden\r\n"
+    "dup=first\r\n"
+    "DUP=second\r\n"
+    "\r\n"
+    "[ other ]\r\n"
+    "k=v\r\n"
+    "[sec]\r\n"
+    "late=1\r\n";
+
+TEST_F(Profile, ReadingRules) {
+  Ini(kSample);
+  struct Case {
+    const char16_t* app;
+    const char16_t* key;
+    const char16_t* def;
+    const char16_t* value;
+  } cases[] = {
+      {u"Sec", u"Key1", u"d", u"value1"},
+      {u"SEC", u"KEY1", u"d", u"value1"},           // names without case
+      {u"Sec", u"spaced", u"d", u"padded value"},   // blanks trimmed
+      {u"Sec", u"quoted", u"d", u"  in quotes  "},  // one pair of quotes stripped
+      {u"Sec", u"single", u"d", u"x"},
+      {u"Sec", u"half", u"d", u"\"open"},  // an unpaired quote stays
+      {u"Sec", u"empty", u"dflt", u""},    // empty value: empty, not the default
+      {u"Sec", u"noequals", u"dflt", u""},
+      {u"Sec", u";comment", u"dflt", u"dflt"},   // comments are not keys
+      {u"Sec", u"missing", u"def  \t", u"def"},  // default without its trailing blanks
+      {u"Sec", u"missing", nullptr, u""},
+      {u"Sec", u"dup", u"d", u"first"},
+      {u"Sec", u"late", u"d", u"d"},  // only the first section of a name counts
+      {u"other", u"K", u"d", u"v"},
+      {u" other ", u"k", u"d", u"v"},
+      {u"nosuch", u"k", u"d", u"d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.app) + "/" + Narrow(c.key));
+    DWORD n = 0;
+    EXPECT_EQ(Get(c.app, c.key, c.def, 256, &n), std::u16string(c.value));
+    EXPECT_EQ(n, std::u16string(c.value).size());
+    EXPECT_EQ(GetLastError(), 0u);
+  }
+}
+
+TEST_F(Profile, MissingFileGivesTheDefault) {
+  DWORD n = 0;
+  EXPECT_EQ(Get(u"a", u"b", u"fallback ", 256, &n), u"fallback");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrivateProfileIntW(u"a", u"b", 9, kIni), 9u);
+  EXPECT_FALSE(HostExists("c/test.ini"));  // reading never creates the file
+}
+
+TEST_F(Profile, ValuesAreCutToTheBuffer) {
+  Ini("[s]\r\nk=0123456789\r\n");
+  struct Case {
+    const char16_t* key;
+    DWORD size;
+    const char16_t* value;
+  } cases[] = {
+      {u"k", 11, u"0123456789"}, {u"k", 10, u"012345678"}, {u"k", 5, u"0123"}, {u"k", 1, u""},
+      {u"x", 4, u"def"},         {u"x", 3, u"de"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    DWORD n = 99;
+    EXPECT_EQ(Get(u"s", c.key, u"default", c.size, &n), std::u16string(c.value));
+    EXPECT_EQ(n, std::u16string(c.value).size());
+  }
+  WCHAR buf[4] = {u'#', u'#', u'#', u'#'};
+  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"", buf, 0, kIni), 0u);
+  EXPECT_EQ(buf[0], u'#');  // size 0: nothing written
+}
+
+TEST_F(Profile, ListsEndWithTwoNulsAndAreCutToSizeMinusTwo) {
+  Ini(kSample);
+  struct Case {
+    const char16_t* app;  // null: section names
+    bool section;         // GetPrivateProfileSectionW
+    DWORD size;
+    const char* buffer;
+    DWORD result;
+  } cases[] = {
+      {nullptr, false, 12, "Sec|other||#", 10},
+      {nullptr, false, 11, "Sec|other||", 10},
+      {nullptr, false, 10, "Sec|othe||", 8},  // cut: size-2, two NULs
+      {nullptr, false, 7, "Sec|o||", 5},
+      {nullptr, false, 2, "||", 0},
+      {u"Sec", false, 60, "Key1|spaced|quoted|single|half|empty|noequals|dup||", 50},
+      {u"Sec", false, 14, "Key1|spaced||", 12},
+      {u"nosuch", false, 4, "||##", 0},
+      {u"other", true, 6, "k=v||#", 4},
+      {u"Sec", true, 30, "Key1=value1|spaced=padded va||", 28},
+      {u"nosuch", true, 3, "||#", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.app ? Narrow(c.app) : "<null>") + " " + std::to_string(c.size));
+    DWORD n = 0;
+    std::string got = List(c.app, c.size, &n, c.section);
+    EXPECT_EQ(got.substr(0, std::string(c.buffer).size()), c.buffer);
+    EXPECT_EQ(n, c.result);
+  }
+  WCHAR names[32];
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(names, 32, kIni), 10u);
+}
+
+TEST_F(Profile, Integers) {
+  Ini("[n]\r\na=102abc\r\nb=\r\nc=-5\r\nd=0x1F\r\ne=abc\r\nf=  42  \r\ng=\"12\"\r\nh=+7\r\n");
+  struct Case {
+    const char16_t* key;
+    UINT value;
+  } cases[] = {
+      {u"a", 102}, {u"b", 77}, {u"c", static_cast<UINT>(-5)}, {u"d", 31}, {u"e", 0}, {u"f", 42}, {u"g", 12},
+      {u"h", 7},   {u"z", 77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.key));
+    EXPECT_EQ(GetPrivateProfileIntW(u"n", c.key, 77, kIni), c.value);
+  }
+  EXPECT_EQ(GetPrivateProfileIntW(u"n", nullptr, 77, kIni), 77u);
+  EXPECT_EQ(GetPrivateProfileIntA("N", "A", 77, "C:\\test.ini"), 102u);
+}
+
+TEST_F(Profile, WritesKeepOrderAndTheRestOfTheFile) {
+  struct Step {
+    const char16_t* app;
+    const char16_t* key;
+    const char16_t* value;
+    const char* after;
+  } steps[] = {
+      {u"S1", u"a", u"1", "[S1]\r\na=1\r\n"},
+      {u"S2", u"b", u"2", "[S1]\r\na=1\r\n[S2]\r\nb=2\r\n"},
+      {u"s1", u"c", u"3", "[S1]\r\na=1\r\nc=3\r\n[S2]\r\nb=2\r\n"},
+      {u"S1", u"A", u"x y", "[S1]\r\na=x y\r\nc=3\r\n[S2]\r\nb=2\r\n"},  // replaced in place, stored key kept
+      {u"S1", u"a", u"x y", "[S1]\r\na=x y\r\nc=3\r\n[S2]\r\nb=2\r\n"},
+      {u"S2", u"z", u"", "[S1]\r\na=x y\r\nc=3\r\n[S2]\r\nb=2\r\nz=\r\n"},
+      {u"S1", u"C", nullptr, "[S1]\r\na=x y\r\n[S2]\r\nb=2\r\nz=\r\n"},  // null value deletes the key
+      {u"S1", u"nokey", nullptr, "[S1]\r\na=x y\r\n[S2]\r\nb=2\r\nz=\r\n"},
+      {u"s2", nullptr, nullptr, "[S1]\r\na=x y\r\n"},  // null key deletes the section
+      {u"none", nullptr, nullptr, "[S1]\r\na=x y\r\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.after);
+    ASSERT_TRUE(WritePrivateProfileStringW(s.app, s.key, s.value, kIni));
+    EXPECT_EQ(IniBytes(), s.after);
+  }
+  EXPECT_EQ(Get(u"S1", u"a", u""), u"x y");
+  // The all-null call flushes (nothing is cached) and changes nothing.
+  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(IniBytes(), "[S1]\r\na=x y\r\n");
+}
+
+TEST_F(Profile, InsertedKeysGoAfterTheSectionsLastLine) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"[S1]\r\na=1\r\n\r\n[S2]\r\n", "[S1]\r\na=1\r\nb=2\r\n\r\n[S2]\r\n"},
+      {"[S1]\r\na=1", "[S1]\r\na=1\r\nb=2\r\n"},  // an unterminated last line
+      {"[S1]\na=1\n;note\n[S2]\nz=\x81\x8d\n",
+       "[S1]\na=1\n;note\nb=2\r\n[S2]\nz=\x81\x8d\n"},  // other lines keep their bytes
+      {"top=1\r\n", "top=1\r\n[S1]\r\nb=2\r\n"},
+      {"", "[S1]\r\nb=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Ini(c.before);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S1", u"b", u"2", kIni));
+    EXPECT_EQ(IniBytes(), c.after);
+  }
+  Ini("[S]\na=1\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"2", kIni));
+  EXPECT_EQ(IniBytes(), "[S]\na=2\r\n");
+}
+
+TEST_F(Profile, WriteWholeSections) {
+  Ini("[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"a", u"p=1\0q=2\0", kIni));
+  EXPECT_EQ(IniBytes(), "[A]\r\np=1\r\nq=2\r\n\r\n[B]\r\nz=3\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"C", u"r=9\0", kIni));
+  EXPECT_EQ(IniBytes(), "[A]\r\np=1\r\nq=2\r\n\r\n[B]\r\nz=3\r\n[C]\r\nr=9\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"B", nullptr, kIni));
+  EXPECT_EQ(IniBytes(), "[A]\r\np=1\r\nq=2\r\n\r\n[C]\r\nr=9\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionA("A", "", "C:\\test.ini"));
+  EXPECT_EQ(IniBytes(), "[A]\r\n\r\n[C]\r\nr=9\r\n");
+}
+
+TEST_F(Profile, ReadOnlyFilesAndMissingFolders) {
+  Ini("[s]\r\nk=1\r\n");
+  ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", nullptr, nullptr, kIni));
+  EXPECT_FALSE(WritePrivateProfileSectionW(u"s", u"a=b\0", kIni));
+  EXPECT_EQ(IniBytes(), "[s]\r\nk=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(u"s", u"k", 0, kIni), 1u);  // reading is fine
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", u"C:\\nodir\\x.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  // A handle that does not share writing blocks a write, as on Windows.
+  ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_NORMAL));
+  HANDLE h = files_test::Open(kIni, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(h);
+}
+
+TEST_F(Profile, WritesKeepAttributesAndCreationTime) {
+  Ini("[s]\r\nk=1\r\n");
+  ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_HIDDEN));
+  WIN32_FILE_ATTRIBUTE_DATA before, after;
+  ASSERT_TRUE(GetFileAttributesExW(kIni, GetFileExInfoStandard, &before));
+  usleep(20000);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  ASSERT_TRUE(GetFileAttributesExW(kIni, GetFileExInfoStandard, &after));
+  EXPECT_EQ(CompareFileTime(&before.ftCreationTime, &after.ftCreationTime), 0);
+  EXPECT_EQ(GetFileAttributesW(kIni), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(Get(u"s", u"k", u""), u"2");
+}
+
+TEST_F(Profile, EveryCallSeesTheBytesOnDisk) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", kIni));
+  EXPECT_EQ(Get(u"s", u"k", u""), u"1");
+  Ini("[s]\r\nk=changed behind its back\r\n");
+  EXPECT_EQ(Get(u"s", u"k", u""), u"changed behind its back");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"j", u"2", kIni));
+  EXPECT_EQ(IniBytes(), "[s]\r\nk=changed behind its back\r\nj=2\r\n");
+}
+
+// Writers in several threads and a second process take turns: no update is lost.
+TEST_F(Profile, ConcurrentWritersLoseNoUpdate) {
+  auto writer = [](int id) {
+    for (int i = 0; i < 15; ++i) {
+      std::u16string key = u"k" + std::u16string(1, static_cast<char16_t>(u'a' + id)) +
+                           std::u16string(1, static_cast<char16_t>(u'a' + i));
+      WritePrivateProfileStringW(u"s", key.c_str(), u"1", kIni);
+    }
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    writer(9);
+    _exit(0);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) threads.emplace_back(writer, t);
+  for (auto& t : threads) t.join();
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int id : {0, 1, 2, 9}) {
+    for (int i = 0; i < 15; ++i) {
+      std::u16string key = u"k" + std::u16string(1, static_cast<char16_t>(u'a' + id)) +
+                           std::u16string(1, static_cast<char16_t>(u'a' + i));
+      EXPECT_EQ(GetPrivateProfileIntW(u"s", key.c_str(), 0, kIni), 1u) << Narrow(key);
+    }
+  }
+}
+
+void DieBeforeRename(const char* step) {
+  if (std::string(step) == "temp-written") _exit(3);
+}
+
+TEST_F(Profile, AWriteThatDiesMidwayLosesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char original[] = "[keep]\r\na=1\r\n[s]\r\nk=old\r\n";
+  Ini(original);
+  EXPECT_EXIT(
+      {
+        zwin::test::SetProfileWriteHook(&DieBeforeRename);
+        WritePrivateProfileStringW(u"s", u"k", u"new", kIni);
+      },
+      testing::ExitedWithCode(3), "");
+  EXPECT_EQ(IniBytes(), original);
+  EXPECT_EQ(Get(u"s", u"k", u""), u"old");
+  // The temporary file left behind is invisible to Windows calls.
+  WIN32_FIND_DATAW data;
+  HANDLE f = FindFirstFileW(u"C:\\test*", &data);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Narrow(data.cFileName), "test.ini");
+  EXPECT_FALSE(FindNextFileW(f, &data));
+  FindClose(f);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  EXPECT_EQ(IniBytes(), "[keep]\r\na=1\r\n[s]\r\nk=new\r\n");
+}
+
+TEST_F(Profile, BareFileNamesMeanTheWindowsFolder) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"app.ini"));
+  EXPECT_EQ(HostText("c/Windows/app.ini"), "[s]\r\nk=v\r\n");
+  WCHAR buf[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"K", u"", buf, 8, u"APP.INI"), 1u);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"w", u"k", u"v", nullptr));  // win.ini
+  EXPECT_EQ(HostText("c/Windows/win.ini"), "[w]\r\nk=v\r\n");
+}
+
+TEST_F(Profile, AnsiFunctionsIn1252) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Sekti\xF6n", "K\xE9y", "caf\xE9", "C:\\test.ini"));
+  EXPECT_EQ(IniBytes(), "[Sekti\xF6n]\r\nK\xE9y=caf\xE9\r\n");
+  EXPECT_EQ(Get(u"sekti\u00d6n", u"k\u00c9y", u""), u"caf\u00e9");  // case folds beyond ASCII
+  char buf[16];
+  EXPECT_EQ(GetPrivateProfileStringA("SEKTI\xD6N", "K\xC9Y", "", buf, 16, "C:\\test.ini"), 4u);
+  EXPECT_STREQ(buf, "caf\xE9");
+  EXPECT_EQ(GetPrivateProfileStringA("Sekti\xF6n", "K\xE9y", "", buf, 3, "C:\\test.ini"), 2u);
+  EXPECT_STREQ(buf, "ca");
+  EXPECT_EQ(GetPrivateProfileSectionA("Sekti\xF6n", buf, 16, "C:\\test.ini"), 9u);
+  EXPECT_EQ(std::string(buf, 10), std::string("K\xE9y=caf\xE9\0", 10));
+}
+
+class Profile932 : public Profile {
+ protected:
+  void SetUp() override {
+    Profile::SetUp();
+    zwin::MachineProfile p = zwin::GetMachineProfile();
+    p.ansiCodePage = 932;
+    zwin::SetMachineProfile(p);
+  }
+};
+
+TEST_F(Profile932, ShiftJisTextInNamesAndValues) {
+  // "ゾ" ends in the byte of ']', "ソ" in that of '\': names hold them whole.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"\u30be\u30bd", u"\u5024", u"\u65e5\u672c\u8a9e", kIni));
+  EXPECT_EQ(IniBytes(), "[\x83\x5d\x83\x5c]\r\n\x92\x6c=\x93\xfa\x96\x7b\x8c\xea\r\n");
+  EXPECT_EQ(Get(u"\u30be\u30bd", u"\u5024", u""), u"\u65e5\u672c\u8a9e");
+  DWORD n = 0;
+  std::string names = List(nullptr, 8, &n);
+  EXPECT_EQ(names.substr(0, 4), "\xbe\xbd||");  // low bytes of the two characters
+  EXPECT_EQ(n, 3u);
+
+  // ANSI answers never split a double-byte character.
+  char buf[16];
+  struct Case {
+    DWORD size;
+    const char* value;
+  } cases[] = {
+      {16, "\x93\xfa\x96\x7b\x8c\xea"}, {6, "\x93\xfa\x96\x7b"}, {5, "\x93\xfa\x96\x7b"}, {4, "\x93\xfa"}, {2, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    DWORD got = GetPrivateProfileStringA("\x83\x5d\x83\x5c", "\x92\x6c", "", buf, c.size, "C:\\test.ini");
+    EXPECT_EQ(got, std::string(c.value).size());
+    EXPECT_STREQ(buf, c.value);
+  }
+  // A section list cut in the middle of a character keeps whole characters.
+  EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, 5, "C:\\test.ini"), 3u);
+  EXPECT_EQ(std::string(buf, 5), std::string("\x83\x5d\0\0\0", 5));
+}
+
+template <size_t N>
+std::string Bytes(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+TEST_F(Profile, UnicodeFilesStayUnicode) {
+  Ini(Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x3b\x26\r\0\n\0"));
+  EXPECT_EQ(Get(u"s", u"k", u""), u"\u263b");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"j", u"\u263a", kIni));
+  EXPECT_EQ(IniBytes(), Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x3b\x26\r\0\n\0j\0=\0\x3a\x26\r\0\n\0"));
+  // A dangling odd byte stays last, so added lines keep their alignment.
+  Ini(Bytes("\xFF\xFE[\0s\0]\0\x41"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"k", u"v", kIni));
+  EXPECT_EQ(IniBytes(), Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0[\0t\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0\x41"));
+  EXPECT_EQ(Get(u"t", u"k", u""), u"v");
+}
+
+}  // namespace
+}  // namespace profile_test
