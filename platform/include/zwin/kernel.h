@@ -84,6 +84,10 @@ ZWINAPI BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLo
 ZWINAPI BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 ZWINAPI DWORD GetCurrentProcessId(void);
 ZWINAPI DWORD GetCurrentThreadId(void);
+// Pseudo-handles of the current process and thread, as on Windows: (HANDLE)-1
+// and (HANDLE)-2; the token functions accept them, CloseHandle ignores them.
+ZWINAPI HANDLE GetCurrentProcess(void);
+ZWINAPI HANDLE GetCurrentThread(void);
 
 // ---- Environment, module names and folders --------------------------------
 

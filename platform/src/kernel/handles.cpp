@@ -1,7 +1,11 @@
 #include "internal/handles.h"
 #include "zwin/kernel.h"
 
-ZWINAPI BOOL CloseHandle(HANDLE hObject) { return zwin_internal::CloseStandInHandle(hObject) ? TRUE : FALSE; }
+ZWINAPI BOOL CloseHandle(HANDLE hObject) {
+  // Closing a pseudo-handle of the current process or thread has no effect.
+  if (hObject == GetCurrentProcess() || hObject == GetCurrentThread()) return TRUE;
+  return zwin_internal::CloseStandInHandle(hObject) ? TRUE : FALSE;
+}
 
 ZWINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   zwin_internal::HandleUse use(hHandle, nullptr);

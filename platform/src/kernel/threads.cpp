@@ -16,3 +16,7 @@ DWORD CurrentThreadId() {
 ZWINAPI DWORD GetCurrentThreadId(void) { return zwin_internal::CurrentThreadId(); }
 
 ZWINAPI DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+
+ZWINAPI HANDLE GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+
+ZWINAPI HANDLE GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }

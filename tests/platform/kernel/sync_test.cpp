@@ -486,7 +486,9 @@ TEST_F(KernelMutexTest, FailedAllocationsLeaveNoHalfMadeObject) {
 TEST_F(KernelMutexTest, BadHandles) {
   EXPECT_FALSE(CloseHandle(nullptr));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
-  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+  // -1 is also the current process's pseudo-handle: closing it does nothing.
+  EXPECT_TRUE(CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_TRUE(CloseHandle(GetCurrentThread()));
   HANDLE h = CreateMutexW(nullptr, FALSE, nullptr);
   ASSERT_TRUE(CloseHandle(h));
   EXPECT_FALSE(CloseHandle(h));

@@ -1,0 +1,32 @@
+// Reading security records of either descriptor form, inside the security
+// area.
+#pragma once
+
+#include <vector>
+
+#include "zwin/security.h"
+
+namespace zwin_internal::security {
+
+// The parts of a descriptor, whichever its form.
+struct DescriptorView {
+  WORD control = 0;
+  const SID* owner = nullptr;
+  const SID* group = nullptr;
+  const ACL* sacl = nullptr;
+  const ACL* dacl = nullptr;
+};
+
+bool SidValid(const void* sid);
+DWORD SidLength(const void* sid);  // of a valid SID
+bool SidEqual(const void* a, const void* b);
+bool AclValid(const ACL* acl);
+// A view of a valid descriptor (revision 1, valid SIDs and ACLs); false otherwise.
+bool ViewDescriptor(const void* descriptor, DescriptorView* view);
+// The self-relative form of a valid descriptor.
+std::vector<BYTE> SelfRelative(const DescriptorView& view);
+
+// The SID bytes of a well-known account.
+std::vector<BYTE> MakeSid(BYTE authority, std::initializer_list<DWORD> subAuthorities);
+
+}  // namespace zwin_internal::security

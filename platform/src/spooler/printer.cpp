@@ -1,0 +1,357 @@
+// Printer handles, the printer and driver records, and printer data.
+#include <atomic>
+#include <cstring>
+
+#include "internal/handles.h"
+#include "registry/guard.h"
+#include "registry/names.h"
+#include "spooler/store.h"
+#include "zwin/machine.h"
+
+namespace {
+
+namespace hive = zwin_internal::hive;
+namespace sp = zwin_internal::spooler;
+using hive::Key;
+
+struct PrinterHandle {
+  std::u16string id;
+  ACCESS_MASK granted;
+};
+
+void ClosePrinterObject(void* object) { delete static_cast<PrinterHandle*>(object); }
+const zwin_internal::HandleKind kPrinterKind = {"printer", ClosePrinterObject, nullptr};
+
+std::atomic<DWORD> g_refuseDataWrites{0};
+
+const GENERIC_MAPPING kPrinterMapping = {PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
+
+// The printer rights of the profile's user: the default printer security
+// lets everyone print and administrators manage printers.
+ACCESS_MASK MaxAllowed() {
+  if (zwin::GetMachineProfile().isAdmin)
+    return PRINTER_ALL_ACCESS | PRINTER_ACCESS_MANAGE_LIMITED | SYNCHRONIZE | READ_CONTROL;
+  return PRINTER_READ | SYNCHRONIZE;
+}
+
+DWORD Grant(ACCESS_MASK desired, ACCESS_MASK* granted) {
+  if (desired == 0) desired = PRINTER_ACCESS_USE;
+  bool maximum = (desired & MAXIMUM_ALLOWED) != 0;
+  ACCESS_MASK wanted = desired & ~MAXIMUM_ALLOWED;
+  GENERIC_MAPPING mapping = kPrinterMapping;
+  MapGenericMask(&wanted, &mapping);
+  ACCESS_MASK max = MaxAllowed();
+  if (wanted & ACCESS_SYSTEM_SECURITY) return ERROR_PRIVILEGE_NOT_HELD;
+  if (wanted & ~max) return ERROR_ACCESS_DENIED;
+  *granted = maximum ? max : wanted;
+  return ERROR_SUCCESS;
+}
+
+// The handle's printer: its id and rights, and the current tree.
+DWORD Resolve(HANDLE h, PrinterHandle* out, std::shared_ptr<const Key>* tree, const Key** printer) {
+  {
+    zwin_internal::HandleUse use(h, &kPrinterKind);
+    if (!use.get()) return ERROR_INVALID_HANDLE;
+    *out = *use.as<PrinterHandle>();
+  }
+  DWORD error = ERROR_SUCCESS;
+  *tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
+  if (!*tree) return error;
+  *printer = sp::FindPrinterById(**tree, out->id);
+  return *printer ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;  // deleted since it was opened
+}
+
+// Lays out one answer block: the fixed record, then its strings and data.
+// With a null base it only counts.
+struct Packer {
+  BYTE* base;
+  size_t used;
+
+  void Align(size_t a) { used = (used + a - 1) / a * a; }
+  LPWSTR Text(const std::u16string& s) {
+    Align(2);
+    size_t at = used;
+    used += (s.size() + 1) * 2;
+    if (!base) return nullptr;
+    if (!s.empty()) std::memcpy(base + at, s.data(), s.size() * 2);
+    std::memset(base + at + s.size() * 2, 0, 2);
+    return reinterpret_cast<LPWSTR>(base + at);
+  }
+  LPWSTR TextOrNull(const std::u16string& s) { return s.empty() ? nullptr : Text(s); }
+  LPWSTR List(const std::vector<std::u16string>& items) {
+    if (items.empty()) return nullptr;
+    std::u16string joined;
+    for (const std::u16string& item : items) {
+      joined += item;
+      joined += u'\0';
+    }
+    return Text(joined);  // Text adds the second NUL
+  }
+  void* Bytes(const std::vector<BYTE>& data) {
+    Align(8);
+    size_t at = used;
+    used += data.size();
+    if (!base) return nullptr;
+    if (!data.empty()) std::memcpy(base + at, data.data(), data.size());
+    return base + at;
+  }
+};
+
+void PackPrinter2(const sp::PrinterRecord& r, Packer* p, PRINTER_INFO_2W* out) {
+  std::memset(out, 0, sizeof *out);
+  out->pServerName = r.serverName.empty() ? nullptr : p->Text(r.serverName);
+  out->pPrinterName = p->Text(r.name);
+  out->pShareName = p->Text(r.shareName);
+  out->pPortName = p->Text(r.portName);
+  out->pDriverName = p->Text(r.driverName);
+  out->pComment = p->Text(r.comment);
+  out->pLocation = p->Text(r.location);
+  out->pDevMode = r.hasDevMode ? static_cast<LPDEVMODEW>(p->Bytes(r.devMode)) : nullptr;
+  out->pSepFile = p->Text(r.sepFile);
+  out->pPrintProcessor = p->Text(r.printProcessor);
+  out->pDatatype = p->Text(r.datatype);
+  out->pParameters = p->Text(r.parameters);
+  out->pSecurityDescriptor = nullptr;
+  out->Attributes = r.attributes;
+  out->Priority = r.priority;
+  out->DefaultPriority = r.defaultPriority;
+  out->StartTime = r.startTime;
+  out->UntilTime = r.untilTime;
+  out->Status = r.status;
+  out->cJobs = 0;
+  out->AveragePPM = r.averagePpm;
+}
+
+void PackDriver3(const sp::DriverRecord& d, Packer* p, DRIVER_INFO_3W* out) {
+  std::memset(out, 0, sizeof *out);
+  out->cVersion = d.version;
+  out->pName = p->Text(d.name);
+  out->pEnvironment = p->Text(d.environment);
+  out->pDriverPath = p->Text(d.driverPath);
+  out->pDataFile = p->Text(d.dataFile);
+  out->pConfigFile = p->Text(d.configFile);
+  out->pHelpFile = p->TextOrNull(d.helpFile);
+  out->pDependentFiles = p->List(d.dependentFiles);
+  out->pMonitorName = p->TextOrNull(d.monitorName);
+  out->pDefaultDataType = p->TextOrNull(d.defaultDataType);
+}
+
+void PackDriver2(const sp::DriverRecord& d, Packer* p, DRIVER_INFO_2W* out) {
+  std::memset(out, 0, sizeof *out);
+  out->cVersion = d.version;
+  out->pName = p->Text(d.name);
+  out->pEnvironment = p->Text(d.environment);
+  out->pDriverPath = p->Text(d.driverPath);
+  out->pDataFile = p->Text(d.dataFile);
+  out->pConfigFile = p->Text(d.configFile);
+}
+
+// The two-call rule: count, then fill when the caller's block is big enough.
+template <typename Record, typename Fill>
+BOOL Answer(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, Fill fill) {
+  Record scratch;
+  Packer counter{nullptr, sizeof(Record)};
+  fill(&counter, &scratch);
+  *pcbNeeded = static_cast<DWORD>(counter.used);
+  if (!buffer || cbBuf < counter.used) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  Packer writer{buffer, sizeof(Record)};
+  fill(&writer, reinterpret_cast<Record*>(buffer));
+  return TRUE;
+}
+
+DWORD Fail(DWORD error) {
+  SetLastError(error);
+  return error;
+}
+
+BOOL FailBool(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+DWORD GetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName, LPDWORD pType, LPBYTE pData,
+              DWORD nSize, LPDWORD pcbNeeded) {
+  if (!pcbNeeded || !valueName) return Fail(ERROR_INVALID_PARAMETER);
+  std::vector<std::u16string> path;
+  if (!sp::SplitKeyPath(keyPath, &path)) return Fail(ERROR_INVALID_PARAMETER);
+  PrinterHandle h;
+  std::shared_ptr<const Key> tree;
+  const Key* printer = nullptr;
+  DWORD r = Resolve(hPrinter, &h, &tree, &printer);
+  if (r != ERROR_SUCCESS) return Fail(r);
+  const Key* data = hive::FindSubkey(*printer, u"Data");
+  const Key* key = data ? hive::FindPath(*data, path) : nullptr;
+  const hive::Value* v = key ? hive::FindValue(*key, valueName) : nullptr;
+  if (!v) return Fail(ERROR_FILE_NOT_FOUND);
+  if (pType) *pType = v->type;
+  *pcbNeeded = static_cast<DWORD>(v->data.size());
+  if (v->data.size() > nSize || (!pData && !v->data.empty())) return Fail(ERROR_MORE_DATA);
+  if (!v->data.empty()) std::memcpy(pData, v->data.data(), v->data.size());
+  return ERROR_SUCCESS;
+}
+
+// Runs change on the printer's data under the spooler file's lock, after
+// the handle's rights and the fault hook allow a write.
+DWORD ChangeData(HANDLE hPrinter, const std::function<DWORD(Key* data)>& change) {
+  PrinterHandle h;
+  {
+    zwin_internal::HandleUse use(hPrinter, &kPrinterKind);
+    if (!use.get()) return ERROR_INVALID_HANDLE;
+    h = *use.as<PrinterHandle>();
+  }
+  if (!(h.granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  if (DWORD refused = g_refuseDataWrites.load()) return refused;
+  return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+    Key* printer = sp::FindPrinterById(*root, h.id);
+    if (!printer) return ERROR_INVALID_PRINTER_NAME;
+    return change(&hive::AddSubkey(*printer, u"Data", nullptr));
+  });
+}
+
+DWORD SetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName, DWORD type, const BYTE* pData,
+              DWORD cbData) {
+  if (!valueName || (!pData && cbData)) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string_view name(valueName);
+  if (name.size() > hive::kMaxValueName) return Fail(ERROR_INVALID_PARAMETER);
+  std::vector<std::u16string> path;
+  if (!sp::SplitKeyPath(keyPath, &path)) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD r = ChangeData(hPrinter, [&](Key* data) -> DWORD {
+    Key* key = data;
+    for (const std::u16string& element : path) key = &hive::AddSubkey(*key, element, nullptr);
+    hive::PutValue(*key, name, type, pData, cbData);
+    return ERROR_SUCCESS;
+  });
+  return r == ERROR_SUCCESS ? r : Fail(r);
+}
+
+DWORD DeleteData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName) {
+  if (!valueName) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string_view name(valueName);
+  std::vector<std::u16string> path;
+  if (!sp::SplitKeyPath(keyPath, &path)) return Fail(ERROR_INVALID_PARAMETER);
+  DWORD r = ChangeData(hPrinter, [&](Key* data) -> DWORD {
+    Key* key = hive::FindPath(*data, path);
+    return key && hive::RemoveValue(*key, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+  return r == ERROR_SUCCESS ? r : Fail(r);
+}
+
+}  // namespace
+
+ZWINAPI BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  return zwin_internal::GuardFailure([&]() -> BOOL {
+    if (!phPrinter) return FailBool(ERROR_INVALID_PARAMETER);
+    *phPrinter = nullptr;
+    if (!pPrinterName || !*pPrinterName) return FailBool(ERROR_INVALID_PRINTER_NAME);
+    DWORD error = ERROR_SUCCESS;
+    std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
+    if (!tree) return FailBool(error);
+    const Key* printer = sp::FindPrinter(*tree, pPrinterName);
+    if (!printer) return FailBool(ERROR_INVALID_PRINTER_NAME);
+    auto* object = new PrinterHandle{printer->name, 0};
+    if ((error = Grant(pDefault ? pDefault->DesiredAccess : 0, &object->granted)) != ERROR_SUCCESS) {
+      delete object;
+      return FailBool(error);
+    }
+    HANDLE h = zwin_internal::NewHandle(&kPrinterKind, object);
+    if (!h) {
+      delete object;
+      return FALSE;  // ERROR_NOT_ENOUGH_MEMORY set
+    }
+    *phPrinter = h;
+    return TRUE;
+  });
+}
+
+ZWINAPI BOOL ClosePrinter(HANDLE hPrinter) {
+  return zwin_internal::GuardFailure([&]() -> BOOL {
+    if (!hPrinter || zwin_internal::KindOf(hPrinter) != &kPrinterKind) return FailBool(ERROR_INVALID_HANDLE);
+    return zwin_internal::CloseStandInHandle(hPrinter) ? TRUE : FALSE;
+  });
+}
+
+ZWINAPI BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return zwin_internal::GuardFailure([&]() -> BOOL {
+    if (!pcbNeeded) return FailBool(ERROR_INVALID_PARAMETER);
+    PrinterHandle h;
+    std::shared_ptr<const Key> tree;
+    const Key* key = nullptr;
+    DWORD r = Resolve(hPrinter, &h, &tree, &key);
+    if (r != ERROR_SUCCESS) return FailBool(r);
+    if (Level != 2) return FailBool(ERROR_INVALID_LEVEL);
+    sp::PrinterRecord record;
+    sp::ReadPrinter(*key, &record);
+    return Answer<PRINTER_INFO_2W>(pPrinter, cbBuf, pcbNeeded,
+                                   [&](Packer* p, PRINTER_INFO_2W* out) { PackPrinter2(record, p, out); });
+  });
+}
+
+ZWINAPI BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                               LPDWORD pcbNeeded) {
+  return zwin_internal::GuardFailure([&]() -> BOOL {
+    if (!pcbNeeded) return FailBool(ERROR_INVALID_PARAMETER);
+    PrinterHandle h;
+    std::shared_ptr<const Key> tree;
+    const Key* key = nullptr;
+    DWORD r = Resolve(hPrinter, &h, &tree, &key);
+    if (r != ERROR_SUCCESS) return FailBool(r);
+    std::u16string environment;
+    if (!sp::KnownEnvironment(pEnvironment ? View(pEnvironment) : std::u16string_view(ZWIN_SPOOLER_ENVIRONMENT),
+                              &environment, nullptr))
+      return FailBool(ERROR_INVALID_ENVIRONMENT);
+    if (Level != 2 && Level != 3) return FailBool(ERROR_INVALID_LEVEL);
+    sp::PrinterRecord printer;
+    sp::ReadPrinter(*key, &printer);
+    const Key* driverKey = sp::FindDriver(*tree, environment, printer.driverName);
+    if (!driverKey) return FailBool(ERROR_UNKNOWN_PRINTER_DRIVER);
+    sp::DriverRecord driver;
+    sp::ReadDriver(*driverKey, &driver);
+    if (Level == 2)
+      return Answer<DRIVER_INFO_2W>(pDriverInfo, cbBuf, pcbNeeded,
+                                    [&](Packer* p, DRIVER_INFO_2W* out) { PackDriver2(driver, p, out); });
+    return Answer<DRIVER_INFO_3W>(pDriverInfo, cbBuf, pcbNeeded,
+                                  [&](Packer* p, DRIVER_INFO_3W* out) { PackDriver3(driver, p, out); });
+  });
+}
+
+ZWINAPI DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                              LPDWORD pcbNeeded) {
+  return zwin_internal::GuardError(
+      [&]() -> DWORD { return GetData(hPrinter, u"PrinterDriverData", pValueName, pType, pData, nSize, pcbNeeded); });
+}
+
+ZWINAPI DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  return zwin_internal::GuardError(
+      [&]() -> DWORD { return SetData(hPrinter, u"PrinterDriverData", pValueName, Type, pData, cbData); });
+}
+
+ZWINAPI DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
+  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, u"PrinterDriverData", pValueName); });
+}
+
+ZWINAPI DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                                DWORD nSize, LPDWORD pcbNeeded) {
+  return zwin_internal::GuardError(
+      [&]() -> DWORD { return GetData(hPrinter, View(pKeyName), pValueName, pType, pData, nSize, pcbNeeded); });
+}
+
+ZWINAPI DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
+                                DWORD cbData) {
+  return zwin_internal::GuardError(
+      [&]() -> DWORD { return SetData(hPrinter, View(pKeyName), pValueName, Type, pData, cbData); });
+}
+
+ZWINAPI DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
+  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, View(pKeyName), pValueName); });
+}
+
+namespace zwin::test {
+
+void RefusePrinterDataWrites(DWORD error) { g_refuseDataWrites.store(error); }
+
+}  // namespace zwin::test

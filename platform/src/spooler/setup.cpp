@@ -1,0 +1,327 @@
+// The setup API: what an installer does to put a driver and a printer on the
+// machine, without the user's access checks.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "internal/pathmeta.h"
+#include "internal/vfs.h"
+#include "registry/guard.h"
+#include "registry/names.h"
+#include "spooler/store.h"
+#include "zwin/codepage.h"
+#include "zwin/kernel.h"
+
+namespace {
+
+namespace hive = zwin_internal::hive;
+namespace sp = zwin_internal::spooler;
+using hive::Key;
+
+std::string Utf8(std::u16string_view s) {
+  if (s.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(s.data()), static_cast<int>(s.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(s.data()), static_cast<int>(s.size()), out.data(), n,
+                        nullptr, nullptr);
+  return out;
+}
+
+std::u16string FromUtf8(const std::string& s) {
+  if (s.empty()) return std::u16string();
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::u16string out(n > 0 ? static_cast<size_t>(n) : 0, u'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), reinterpret_cast<LPWSTR>(out.data()), n);
+  return out;
+}
+
+DWORD Failed(DWORD error, std::string* message, const std::string& text) {
+  if (message) *message = text;
+  return error;
+}
+
+bool IsPlainFileName(const std::u16string& name) {
+  return !name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos && name != u"." && name != u"..";
+}
+
+// The driver folder of an environment and driver version, ending with "\".
+std::u16string DriverFolder(const std::u16string& environment, DWORD version) {
+  std::u16string folder;
+  if (!sp::KnownEnvironment(environment, nullptr, &folder)) return std::u16string();
+  WCHAR system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::u16string();
+  std::u16string path(reinterpret_cast<const char16_t*>(system), n);
+  if (!path.empty() && path.back() == u'\\') path.pop_back();
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(version));
+  return path + u"\\spool\\drivers\\" + folder + u"\\" + FromUtf8(digits) + u"\\";
+}
+
+// Maps a Windows folder to the host, creating each missing element.
+bool EnsureFolder(const std::u16string& windowsFolder, std::string* hostPath, std::string* message) {
+  std::u16string prefix;
+  size_t start = 0;
+  while (start < windowsFolder.size()) {
+    size_t end = windowsFolder.find(u'\\', start);
+    if (end == std::u16string::npos) end = windowsFolder.size();
+    prefix = windowsFolder.substr(0, end) + u"\\";
+    start = end + 1;
+    DWORD error = ERROR_SUCCESS;
+    if (!zwin_internal::MapPath(reinterpret_cast<const WCHAR*>(prefix.c_str()), hostPath, &error)) {
+      *message = "cannot map " + Utf8(prefix);
+      return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*hostPath, ec) && !std::filesystem::create_directory(*hostPath, ec)) {
+      *message = "cannot create " + *hostPath;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MapFile(const std::u16string& windowsPath, std::string* hostPath) {
+  DWORD error = ERROR_SUCCESS;
+  return zwin_internal::MapPath(reinterpret_cast<const WCHAR*>(windowsPath.c_str()), hostPath, &error);
+}
+
+std::string NextId(Key* printers) {
+  const hive::Value* v = hive::FindValue(*printers, u"NextId");
+  DWORD next = 1;
+  if (v && v->data.size() == 4) std::memcpy(&next, v->data.data(), 4);
+  for (;; ++next) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08u", static_cast<unsigned>(next));
+    if (!hive::FindSubkey(*printers, FromUtf8(id))) {
+      DWORD after = next + 1;
+      hive::PutValue(*printers, u"NextId", REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4);
+      return id;
+    }
+  }
+}
+
+void PutText(Key& key, std::u16string_view name, const std::u16string& text) {
+  std::u16string withNul = text + u'\0';
+  hive::PutValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(withNul.data()), withNul.size() * 2);
+}
+
+// A connection name's parts: "\\server\printer" or "\\CSR|server\printer".
+bool SplitConnection(const std::u16string& name, std::u16string* server, std::u16string* host,
+                     std::u16string* printer) {
+  if (name.size() < 3 || name[0] != u'\\' || name[1] != u'\\') return false;
+  size_t slash = name.rfind(u'\\');
+  if (slash < 3 || slash + 1 >= name.size()) return false;
+  *server = name.substr(0, slash);
+  *printer = name.substr(slash + 1);
+  *host = server->substr(2);
+  if (host->size() > 4 && zwin_internal::NamesEqual(host->substr(0, 4), u"CSR|")) *host = host->substr(4);
+  return !host->empty() && host->find(u'\\') == std::u16string::npos;
+}
+
+}  // namespace
+
+namespace zwin::setup {
+
+std::u16string DriverDirectory(const std::u16string& environment) { return DriverFolder(environment, 3); }
+
+DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    std::u16string environment;
+    if (driver.name.empty() || driver.name.size() > hive::kMaxKeyName)
+      return Failed(ERROR_INVALID_PARAMETER, message, "the driver needs a name of 1 to 255 characters");
+    if (!sp::KnownEnvironment(driver.environment, &environment, nullptr))
+      return Failed(ERROR_INVALID_ENVIRONMENT, message, "unknown environment " + Utf8(driver.environment));
+    if (!IsPlainFileName(driver.driverFile) || !IsPlainFileName(driver.dataFile) || !IsPlainFileName(driver.configFile))
+      return Failed(ERROR_INVALID_PARAMETER, message,
+                    "the driver, data and configuration files must be plain file names");
+    if (!driver.helpFile.empty() && !IsPlainFileName(driver.helpFile))
+      return Failed(ERROR_INVALID_PARAMETER, message, "the help file must be a plain file name");
+    for (const std::u16string& f : driver.dependentFiles)
+      if (!IsPlainFileName(f)) return Failed(ERROR_INVALID_PARAMETER, message, "bad dependent file " + Utf8(f));
+
+    std::u16string folder = DriverFolder(environment, driver.version);
+    std::string hostFolder, text;
+    if (folder.empty() || !EnsureFolder(folder, &hostFolder, &text)) return Failed(ERROR_PATH_NOT_FOUND, message, text);
+
+    if (!driver.hostFolder.empty()) {
+      std::error_code ec;
+      std::filesystem::directory_iterator it(driver.hostFolder, ec), end;
+      if (ec) return Failed(ERROR_PATH_NOT_FOUND, message, "cannot read the folder " + driver.hostFolder);
+      for (; it != end; it.increment(ec)) {
+        if (ec) return Failed(ERROR_READ_FAULT, message, "cannot read the folder " + driver.hostFolder);
+        if (!it->is_regular_file(ec)) continue;
+        std::string target;
+        if (!MapFile(folder + FromUtf8(it->path().filename().string()), &target))
+          return Failed(ERROR_INVALID_NAME, message, "cannot place " + it->path().string());
+        std::filesystem::copy_file(it->path(), target, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return Failed(ERROR_WRITE_FAULT, message, "cannot copy " + it->path().string() + ": " + ec.message());
+        zwin_internal::ErasePathMeta(target);  // a fresh file, with the default attributes
+      }
+    }
+
+    std::vector<std::u16string> required = {driver.driverFile, driver.dataFile, driver.configFile};
+    if (!driver.helpFile.empty()) required.push_back(driver.helpFile);
+    required.insert(required.end(), driver.dependentFiles.begin(), driver.dependentFiles.end());
+    for (const std::u16string& f : required) {
+      std::string host;
+      std::error_code ec;
+      if (!MapFile(folder + f, &host) || !std::filesystem::is_regular_file(host, ec))
+        return Failed(ERROR_FILE_NOT_FOUND, message, "the driver directory lacks " + Utf8(f));
+    }
+
+    sp::DriverRecord record;
+    record.name = driver.name;
+    record.environment = environment;
+    record.version = driver.version;
+    record.driverPath = folder + driver.driverFile;
+    record.dataFile = folder + driver.dataFile;
+    record.configFile = folder + driver.configFile;
+    record.helpFile = driver.helpFile.empty() ? std::u16string() : folder + driver.helpFile;
+    for (const std::u16string& f : driver.dependentFiles) record.dependentFiles.push_back(folder + f);
+    record.monitorName = driver.monitorName;
+    record.defaultDataType = driver.defaultDataType;
+    DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      Key& drivers = hive::AddSubkey(*root, u"Drivers", nullptr);
+      Key& env = hive::AddSubkey(drivers, environment, nullptr);
+      Key& key = hive::AddSubkey(env, driver.name, nullptr);
+      key.values.clear();
+      sp::WriteDriver(key, record);
+      return ERROR_SUCCESS;
+    });
+    return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+  });
+}
+
+DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    const std::u16string& name = printer.name;
+    if (name.empty() || name.size() > 259 || name.find(u',') != std::u16string::npos)
+      return Failed(ERROR_INVALID_PRINTER_NAME, message, "bad printer name");
+    bool connection = name[0] == u'\\';
+    std::u16string server, host, printerPart;
+    if (connection) {
+      if (!SplitConnection(name, &server, &host, &printerPart))
+        return Failed(ERROR_INVALID_PRINTER_NAME, message, "a connection is named \\\\server\\printer");
+    } else if (name.find(u'\\') != std::u16string::npos) {
+      return Failed(ERROR_INVALID_PRINTER_NAME, message, "a local printer name holds no backslash");
+    }
+    if (!printer.devMode.empty()) {
+      const size_t fixed = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+      DEVMODEW head{};
+      if (printer.devMode.size() >= fixed) std::memcpy(&head, printer.devMode.data(), fixed);
+      if (printer.devMode.size() < fixed ||
+          static_cast<size_t>(head.dmSize) + head.dmDriverExtra != printer.devMode.size())
+        return Failed(ERROR_INVALID_PARAMETER, message, "the device mode's dmSize + dmDriverExtra is not its size");
+    }
+
+    sp::PrinterRecord record;
+    record.name = name;
+    record.serverName = connection ? (printer.serverName.empty() ? server : printer.serverName) : std::u16string();
+    record.shareName = printer.shareName;
+    record.portName = printer.portName;
+    record.driverName = printer.driverName;
+    record.comment = printer.comment;
+    record.location = printer.location;
+    record.printProcessor = printer.printProcessor;
+    record.datatype = printer.datatype;
+    record.parameters = printer.parameters;
+    record.attributes = (printer.attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK)) |
+                        (connection ? PRINTER_ATTRIBUTE_NETWORK : PRINTER_ATTRIBUTE_LOCAL);
+    record.priority = printer.priority;
+    record.defaultPriority = printer.defaultPriority;
+    record.hasDevMode = !printer.devMode.empty();
+    record.devMode = printer.devMode;
+
+    std::u16string shortServer = printer.shortServerName;
+    if (shortServer.empty())
+      shortServer = connection ? host.substr(0, host.find(u'.')) : std::u16string(sp::kComputerName);
+    std::u16string serverHost = connection ? host : std::u16string(sp::kComputerName);
+    std::u16string shownName = connection ? printerPart : name;
+    std::u16string unc = u"\\\\" + serverHost + u"\\" + (printer.shareName.empty() ? shownName : printer.shareName);
+
+    bool missingDriver = false;
+    DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      if (!sp::FindDriver(*root, ZWIN_SPOOLER_ENVIRONMENT, printer.driverName)) {
+        missingDriver = true;
+        return ERROR_UNKNOWN_PRINTER_DRIVER;
+      }
+      Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
+      const Key* existing = sp::FindPrinter(*root, name);
+      std::u16string id = existing ? existing->name : FromUtf8(NextId(&printers));
+      Key& key = hive::AddSubkey(printers, id, nullptr);
+      key.values.clear();
+      key.subkeys.clear();  // a printer added again starts with fresh printer data
+      sp::WritePrinter(key, record);
+      Key& data = hive::AddSubkey(key, u"Data", nullptr);
+      hive::AddSubkey(data, u"PrinterDriverData", nullptr);
+      if (printer.writeDsSpooler) {
+        Key& ds = hive::AddSubkey(data, u"DsSpooler", nullptr);
+        PutText(ds, u"printerName", shownName);
+        PutText(ds, u"shortServerName", shortServer);
+        PutText(ds, u"serverName", serverHost);
+        PutText(ds, u"uNCName", unc);
+      }
+      return ERROR_SUCCESS;
+    });
+    if (missingDriver)
+      return Failed(
+          r, message,
+          "the driver " + Utf8(printer.driverName) + " is not installed for " + Utf8(ZWIN_SPOOLER_ENVIRONMENT));
+    return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+  });
+}
+
+DWORD InstallDriverAndAddPrinter(const DriverSpec& driver, const PrinterSpec& printer, std::string* message) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    DWORD r = InstallDriver(driver, message);
+    return r == ERROR_SUCCESS ? AddPrinter(printer, message) : r;
+  });
+}
+
+DWORD DeletePrinter(const std::u16string& name) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      const Key* p = sp::FindPrinter(*root, name);
+      if (!p) return ERROR_INVALID_PRINTER_NAME;
+      std::u16string id = p->name;
+      hive::RemoveSubkey(hive::AddSubkey(*root, u"Printers", nullptr), id);
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+DWORD SetPrinterData(const std::u16string& printerName, const std::u16string& keyName, const std::u16string& valueName,
+                     DWORD type, const std::vector<BYTE>& data) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    std::vector<std::u16string> path;
+    if (!sp::SplitKeyPath(keyName, &path) || valueName.size() > hive::kMaxValueName) return ERROR_INVALID_PARAMETER;
+    return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      const Key* p = sp::FindPrinter(*root, printerName);
+      if (!p) return ERROR_INVALID_PRINTER_NAME;
+      Key* key = &hive::AddSubkey(*sp::FindPrinterById(*root, p->name), u"Data", nullptr);
+      for (const std::u16string& element : path) key = &hive::AddSubkey(*key, element, nullptr);
+      hive::PutValue(*key, valueName, type, data.data(), data.size());
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
+std::vector<std::u16string> PrinterNames() {
+  std::vector<std::u16string> names;
+  DWORD error = ERROR_SUCCESS;
+  std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
+  const Key* printers = tree ? hive::FindSubkey(*tree, u"Printers") : nullptr;
+  if (!printers) return names;
+  for (const Key& p : printers->subkeys) {
+    sp::PrinterRecord r;
+    sp::ReadPrinter(p, &r);
+    names.push_back(r.name);
+  }
+  return names;
+}
+
+}  // namespace zwin::setup

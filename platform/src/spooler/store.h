@@ -1,0 +1,60 @@
+// The spooler's file: <root>/spooler/spooler.hive, a key tree (the registry's
+// file form) laid out as
+//   Printers\<id>            the printer's record as values
+//   Printers\<id>\Data\<key> its printer data ("PrinterDriverData", "DsSpooler", ...)
+//   Drivers\<environment>\<name>  a driver's record as values
+// Printers are keyed by a number so that a handle survives a rename.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "registry/hive.h"
+#include "zwin/spooler.h"
+
+namespace zwin_internal::spooler {
+
+using hive::Key;
+
+std::string StorePath();
+void SeedStore(Key* root);
+
+struct PrinterRecord {
+  std::u16string name, serverName, shareName, portName, driverName, comment, location, sepFile, printProcessor,
+      datatype, parameters;
+  DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0, averagePpm = 0;
+  bool hasDevMode = false;
+  std::vector<BYTE> devMode;
+};
+
+struct DriverRecord {
+  std::u16string name, environment;
+  DWORD version = 3;
+  std::u16string driverPath, dataFile, configFile, helpFile;  // full Windows paths
+  std::vector<std::u16string> dependentFiles;                 // full Windows paths
+  std::u16string monitorName, defaultDataType;
+};
+
+void ReadPrinter(const Key& key, PrinterRecord* out);
+void WritePrinter(Key& key, const PrinterRecord& record);
+void ReadDriver(const Key& key, DriverRecord* out);
+void WriteDriver(Key& key, const DriverRecord& record);
+
+// Printer keys by name (without case) or id; null when absent.
+const Key* FindPrinter(const Key& root, std::u16string_view name);
+const Key* FindPrinterById(const Key& root, std::u16string_view id);
+Key* FindPrinterById(Key& root, std::u16string_view id);
+const Key* FindDriver(const Key& root, std::u16string_view environment, std::u16string_view name);
+
+// A known environment's stored spelling and its driver folder name
+// ("Windows x64" -> "x64"); false for an unknown one.
+bool KnownEnvironment(std::u16string_view environment, std::u16string* canonical, std::u16string* folder);
+
+// Splits a printer-data key path ("A\\B") into elements; false for an empty
+// path or an empty or over-long element.
+bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* out);
+
+// This machine's computer name, for the DsSpooler values of local printers.
+extern const char16_t kComputerName[];
+
+}  // namespace zwin_internal::spooler

@@ -1,0 +1,475 @@
+#include "zwin/spooler.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/machine_fixture.h"
+#include "zwin/files.h"
+#include "zwin/machine.h"
+
+namespace {
+
+constexpr char16_t kDriver[] = u"ZELM Test Driver";
+constexpr char16_t kLocal[] = u"ZELM Printer";
+constexpr char16_t kConnection[] = u"\\\\srvfull.corp.example\\ZELM Shared";
+constexpr char16_t kCsr[] = u"\\\\CSR|srv2\\ZELM Client";
+
+std::u16string Str(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
+
+std::vector<BYTE> Text(std::u16string s, bool withNul) {
+  if (withNul) s.push_back(u'\0');
+  const BYTE* b = reinterpret_cast<const BYTE*>(s.data());
+  return std::vector<BYTE>(b, b + s.size() * 2);
+}
+
+class SpoolerTest : public zwin_test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    driverFolder_ = zwin_test::MakeTempFolder("zelm-driver-");
+    for (const char* f : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelm.hlp", "zelmdrv.ini"})
+      std::ofstream(driverFolder_ + "/" + f) << "contents of " << f;
+    zwin::setup::DriverSpec driver;
+    driver.name = kDriver;
+    driver.hostFolder = driverFolder_;
+    driver.driverFile = u"zelmgr.dll";
+    driver.dataFile = u"zelm.zmd";
+    driver.configFile = u"zelmui.dll";
+    driver.helpFile = u"zelm.hlp";
+    driver.dependentFiles = {u"zelmdrv.ini", u"zelmgr.dll"};
+    std::string message;
+    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
+
+    devMode_.assign(sizeof(DEVMODEW) + 16, 0);
+    DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(devMode_.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = 16;
+    dm->dmSpecVersion = 0x401;
+    devMode_.back() = 0x5A;
+    AddPrinter(kLocal, PRINTER_ATTRIBUTE_ENABLE_BIDI, devMode_);
+    AddPrinter(kConnection, 0, {});
+    AddPrinter(kCsr, 0, {});
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(driverFolder_, ec);
+    MachineTest::TearDown();
+  }
+
+  void AddPrinter(const char16_t* name, DWORD attributes, const std::vector<BYTE>& devMode) {
+    zwin::setup::PrinterSpec p;
+    p.name = name;
+    p.driverName = kDriver;
+    p.attributes |= attributes;
+    p.devMode = devMode;
+    p.portName = u"IP_10.0.0.5";
+    std::string message;
+    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(p, &message)) << message;
+  }
+
+  void SetAdmin(bool admin) {
+    zwin::MachineProfile p = zwin::GetMachineProfile();
+    p.isAdmin = admin;
+    zwin::SetMachineProfile(p);
+  }
+
+  HANDLE Open(const char16_t* name, ACCESS_MASK access) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &defaults)) << GetLastError();
+    return h;
+  }
+
+  // A two-call answer: checks the rule and gives the filled block.
+  template <typename Call>
+  std::vector<BYTE> TwoCalls(Call call) {
+    DWORD needed = 0;
+    SetLastError(0);
+    EXPECT_FALSE(call(nullptr, 0, &needed));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    EXPECT_GT(needed, 0u);
+    std::vector<BYTE> block(needed + 64, 0xEE);
+    DWORD again = 0;
+    EXPECT_FALSE(call(block.data(), needed - 1, &again)) << "one byte short";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    EXPECT_EQ(needed, again);
+    std::fill(block.begin(), block.end(), 0xEE);
+    EXPECT_TRUE(call(block.data(), needed, &again));
+    for (size_t i = needed; i < block.size(); ++i) EXPECT_EQ(0xEE, block[i]) << "written past the block at " << i;
+    block.resize(needed);
+    return block;
+  }
+
+  // Every pointer of a record points into its own block.
+  static void ExpectInside(const std::vector<BYTE>& block, const void* p, const char* what) {
+    if (!p) return;
+    const BYTE* b = static_cast<const BYTE*>(p);
+    EXPECT_TRUE(b >= block.data() && b < block.data() + block.size()) << what;
+  }
+
+  std::string driverFolder_;
+  std::vector<BYTE> devMode_;
+};
+
+TEST_F(SpoolerTest, PrinterInfo2ComesInOneBlock) {
+  struct Case {
+    const char16_t* open;  // the name opened (other case)
+    const char16_t* name;
+    const char16_t* server;
+    DWORD kind;
+    bool bidi, devMode;
+  };
+  const Case cases[] = {
+      {u"zelm PRINTER", kLocal, nullptr, PRINTER_ATTRIBUTE_LOCAL, true, true},
+      {u"\\\\SRVFULL.corp.example\\zelm shared", kConnection, u"\\\\srvfull.corp.example", PRINTER_ATTRIBUTE_NETWORK,
+       false, false},
+      {u"\\\\csr|SRV2\\ZELM Client", kCsr, u"\\\\CSR|srv2", PRINTER_ATTRIBUTE_NETWORK, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE h = Open(c.open, PRINTER_ACCESS_USE);
+    ASSERT_NE(nullptr, h);
+    std::vector<BYTE> block =
+        TwoCalls([&](BYTE* buf, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, buf, size, needed); });
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    EXPECT_EQ(std::u16string(c.name), Str(info->pPrinterName));
+    EXPECT_EQ(c.server ? std::u16string(c.server) : u"<null>", Str(info->pServerName));
+    EXPECT_EQ(std::u16string(kDriver), Str(info->pDriverName));
+    EXPECT_EQ(std::u16string(u"IP_10.0.0.5"), Str(info->pPortName));
+    EXPECT_EQ(std::u16string(u"winprint"), Str(info->pPrintProcessor));
+    EXPECT_EQ(c.kind, info->Attributes & (PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK));
+    EXPECT_EQ(c.bidi, (info->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0);
+    for (const void* p : {static_cast<const void*>(info->pServerName), static_cast<const void*>(info->pPrinterName),
+                          static_cast<const void*>(info->pShareName), static_cast<const void*>(info->pPortName),
+                          static_cast<const void*>(info->pDriverName), static_cast<const void*>(info->pDevMode),
+                          static_cast<const void*>(info->pDatatype), static_cast<const void*>(info->pParameters)})
+      ExpectInside(block, p, "PRINTER_INFO_2W");
+    if (c.devMode) {
+      ASSERT_NE(nullptr, info->pDevMode);
+      EXPECT_EQ(0, std::memcmp(info->pDevMode, devMode_.data(), devMode_.size()));
+      ExpectInside(block, reinterpret_cast<const BYTE*>(info->pDevMode) + devMode_.size() - 1, "device mode end");
+    } else {
+      EXPECT_EQ(nullptr, info->pDevMode);
+    }
+    EXPECT_TRUE(ClosePrinter(h));
+  }
+}
+
+TEST_F(SpoolerTest, DriverInfoComesInOneBlock) {
+  std::u16string dir = zwin::setup::DriverDirectory();
+  EXPECT_EQ(std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"), dir);
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, h);
+  for (const WCHAR* env : {static_cast<const WCHAR*>(nullptr), static_cast<const WCHAR*>(u"windows X64")}) {
+    std::vector<BYTE> two = TwoCalls([&](BYTE* buf, DWORD size, DWORD* needed) {
+      return GetPrinterDriverW(h, const_cast<LPWSTR>(env), 2, buf, size, needed);
+    });
+    const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(two.data());
+    EXPECT_EQ(3u, d2->cVersion);
+    EXPECT_EQ(std::u16string(kDriver), Str(d2->pName));
+    EXPECT_EQ(std::u16string(u"Windows x64"), Str(d2->pEnvironment));
+    EXPECT_EQ(dir + u"zelm.zmd", Str(d2->pDataFile));
+    ExpectInside(two, d2->pConfigFile, "DRIVER_INFO_2W");
+
+    std::vector<BYTE> three = TwoCalls([&](BYTE* buf, DWORD size, DWORD* needed) {
+      return GetPrinterDriverW(h, const_cast<LPWSTR>(env), 3, buf, size, needed);
+    });
+    const auto* d3 = reinterpret_cast<const DRIVER_INFO_3W*>(three.data());
+    EXPECT_EQ(dir + u"zelmgr.dll", Str(d3->pDriverPath));
+    EXPECT_EQ(dir + u"zelmui.dll", Str(d3->pConfigFile));
+    EXPECT_EQ(dir + u"zelm.hlp", Str(d3->pHelpFile));
+    ASSERT_NE(nullptr, d3->pDependentFiles);
+    std::u16string expected = dir + u"zelmdrv.ini" + u'\0' + dir + u"zelmgr.dll" + u'\0' + u'\0';
+    std::u16string list(d3->pDependentFiles, expected.size());
+    EXPECT_EQ(expected, list);
+    ExpectInside(three, d3->pDependentFiles + list.size() - 1, "end of the dependent files");
+    EXPECT_EQ(nullptr, d3->pMonitorName);
+  }
+  // The files were copied into the driver directory of the machine root.
+  for (const char16_t* f : {u"zelmgr.dll", u"ZELM.ZMD", u"zelmdrv.ini"})
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir + f).c_str()));
+
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, const_cast<LPWSTR>(u"Windows 4.0"), 3, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_ENVIRONMENT), GetLastError());
+  EXPECT_FALSE(GetPrinterDriverW(h, const_cast<LPWSTR>(u"Windows NT x86"), 3, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER), GetLastError()) << "not installed for x86";
+  for (DWORD level : {1u, 4u, 8u}) {
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), GetLastError()) << level;
+    EXPECT_FALSE(GetPrinterW(h, level, nullptr, 0, &needed));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), GetLastError()) << level;
+  }
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, PrinterDataKeepsTypesAndBytes) {
+  SetAdmin(true);
+  HANDLE h = Open(kLocal, PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, h);
+  DWORD number = 64;
+  const BYTE blob[] = {0, 0, 1, 2, 0};
+  struct Case {
+    const char16_t* key;  // null: SetPrinterDataW / GetPrinterDataW
+    const char16_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  const Case cases[] = {
+      {nullptr, u"SPLUserModePrinterDriver", REG_SZ, Text(u"zelmspl.DLL", false)},
+      {nullptr, u"ZELMPrinterName", REG_SZ, Text(u"ZELM Printer", true)},
+      {nullptr, u"Permission", REG_DWORD,
+       std::vector<BYTE>(reinterpret_cast<BYTE*>(&number), reinterpret_cast<BYTE*>(&number) + 4)},
+      {nullptr, u"Fonts", REG_BINARY, std::vector<BYTE>(blob, blob + sizeof blob)},
+      {nullptr, u"Nothing", REG_BINARY, {}},
+      {u"DsDriver", u"printBinNames", REG_MULTI_SZ, Text(std::u16string(u"Tray 1\0Tray 2\0", 14), false)},
+      {u"QUELT\\Nested\\Deep", u"Flag", REG_DWORD, {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    DWORD size = static_cast<DWORD>(c.data.size());
+    LPBYTE data = const_cast<LPBYTE>(c.data.data());
+    DWORD r = c.key ? SetPrinterDataExW(h, c.key, c.name, c.type, data, size)
+                    : SetPrinterDataW(h, const_cast<LPWSTR>(c.name), c.type, data, size);
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), r);
+  }
+  ClosePrinter(h);
+
+  SetAdmin(false);
+  h = Open(u"ZELM PRINTER", PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    std::u16string upper;
+    for (const char16_t* p = c.name; *p; ++p) upper += (*p >= u'a' && *p <= u'z') ? *p - 32 : *p;
+    auto get = [&](DWORD* type, BYTE* data, DWORD size, DWORD* needed) {
+      return c.key ? GetPrinterDataExW(h, c.key, upper.c_str(), type, data, size, needed)
+                   : GetPrinterDataW(h, const_cast<LPWSTR>(upper.c_str()), type, data, size, needed);
+    };
+    DWORD type = 0, needed = 0;
+    const DWORD need = static_cast<DWORD>(c.data.size());
+    if (need > 0) {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_MORE_DATA), get(&type, nullptr, 0, &needed));
+      EXPECT_EQ(need, needed);
+      std::vector<BYTE> small(need - 1 + 1);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_MORE_DATA), get(&type, small.data(), need - 1, &needed));
+      EXPECT_EQ(need, needed);
+    }
+    std::vector<BYTE> buffer(need + 8, 0xEE);
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), get(&type, buffer.data(), need + 8, &needed));
+    EXPECT_EQ(need, needed);
+    EXPECT_EQ(c.type, type);
+    EXPECT_EQ(c.data, std::vector<BYTE>(buffer.begin(), buffer.begin() + need));
+    EXPECT_EQ(0xEE, buffer[need]);
+  }
+  // The key of SetPrinterDataW is "PrinterDriverData"; key names compare without case too.
+  DWORD type = 0, needed = 0, value = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetPrinterDataExW(h, u"printerdriverdata", u"Permission", &type,
+                                                                 reinterpret_cast<BYTE*>(&value), 4, &needed));
+  EXPECT_EQ(64u, value);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            GetPrinterDataExW(h, u"quelt\\NESTED\\deep", u"flag", &type, reinterpret_cast<BYTE*>(&value), 4, &needed));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, MissingDataIsFileNotFound) {
+  SetAdmin(true);
+  HANDLE h = Open(kLocal, PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, h);
+  DWORD type = 0, needed = 0;
+  BYTE buffer[8];
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"Absent"), &type, buffer, sizeof buffer, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataExW(h, u"NoSuchKey", u"Absent", &type, buffer, sizeof buffer, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), DeletePrinterDataW(h, const_cast<LPWSTR>(u"Absent")));
+  DWORD one = 1;
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            SetPrinterDataW(h, const_cast<LPWSTR>(u"AdminChange"), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), DeletePrinterDataW(h, const_cast<LPWSTR>(u"ADMINCHANGE")));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"AdminChange"), &type, buffer, sizeof buffer, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+            GetPrinterDataExW(h, u"", u"x", &type, buffer, sizeof buffer, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, buffer, sizeof buffer, nullptr));
+  ClosePrinter(h);
+}
+
+// What a user who is not an administrator may open and write.
+TEST_F(SpoolerTest, AccessFollowsTheProfile) {
+  struct Case {
+    const char* what;
+    bool nullDefaults;
+    ACCESS_MASK access;
+    bool userOpens, adminOpens;
+    bool writes;  // SetPrinterDataW on the handle works (when it opens)
+  };
+  const Case cases[] = {
+      {"null defaults", true, 0, true, true, false},
+      {"no rights asked", false, 0, true, true, false},
+      {"PRINTER_ACCESS_USE", false, PRINTER_ACCESS_USE, true, true, false},
+      {"PRINTER_READ", false, PRINTER_READ, true, true, false},
+      {"PRINTER_ALL_ACCESS", false, PRINTER_ALL_ACCESS, false, true, true},
+      {"PRINTER_ACCESS_ADMINISTER", false, PRINTER_ACCESS_ADMINISTER, false, true, true},
+      {"GENERIC_ALL", false, GENERIC_ALL, false, true, true},
+      {"MAXIMUM_ALLOWED", false, MAXIMUM_ALLOWED, true, true, true},
+  };
+  for (bool admin : {false, true}) {
+    SetAdmin(admin);
+    for (const char16_t* printer : {kLocal, kConnection}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (admin ? " (admin)" : " (user)"));
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, c.access};
+        HANDLE h = nullptr;
+        BOOL opened = OpenPrinterW(const_cast<LPWSTR>(printer), &h, c.nullDefaults ? nullptr : &defaults);
+        bool expected = admin ? c.adminOpens : c.userOpens;
+        ASSERT_EQ(expected ? TRUE : FALSE, opened);
+        if (!opened) {
+          EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+          EXPECT_EQ(nullptr, h);
+          continue;
+        }
+        DWORD one = 1;
+        DWORD r = SetPrinterDataW(h, const_cast<LPWSTR>(u"Permission"), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+        bool writes = c.writes && (admin || c.access != MAXIMUM_ALLOWED);
+        EXPECT_EQ(writes ? ERROR_SUCCESS : ERROR_ACCESS_DENIED, static_cast<LONG>(r));
+        EXPECT_EQ(writes ? ERROR_SUCCESS : ERROR_ACCESS_DENIED,
+                  static_cast<LONG>(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Permission"))));
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed)) << "reads work on every handle";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+        EXPECT_TRUE(ClosePrinter(h));
+      }
+    }
+  }
+}
+
+TEST_F(SpoolerTest, TheSpoolerKeepsDsSpoolerValues) {
+  zwin::setup::PrinterSpec named;
+  named.name = u"\\\\srvfull\\P";
+  named.driverName = kDriver;
+  named.shortServerName = u"srv";
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(named));
+  struct Case {
+    const char16_t* printer;
+    const char16_t* shortServer;
+    const char16_t* printerName;
+  };
+  const Case cases[] = {
+      {kConnection, u"srvfull", u"ZELM Shared"},
+      {kCsr, u"srv2", u"ZELM Client"},
+      {u"\\\\srvfull\\P", u"srv", u"P"},
+      {kLocal, u"ZELMPC", kLocal},
+  };
+  for (const Case& c : cases) {
+    HANDLE h = Open(c.printer, PRINTER_ACCESS_USE);
+    ASSERT_NE(nullptr, h);
+    for (auto [value, expected] :
+         {std::pair{u"shortServerName", c.shortServer}, std::pair{u"printerName", c.printerName}}) {
+      WCHAR text[130];
+      DWORD type = 0, needed = 0;
+      ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                GetPrinterDataExW(h, u"DsSpooler", value, &type, reinterpret_cast<BYTE*>(text), 260, &needed));
+      EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+      EXPECT_EQ(std::u16string(expected), std::u16string(text));
+      EXPECT_EQ((std::char_traits<char16_t>::length(expected) + 1) * 2, needed) << "kept with its terminator";
+    }
+    ClosePrinter(h);
+  }
+  // A printer added without them reads as missing.
+  zwin::setup::PrinterSpec bare;
+  bare.name = u"\\\\srvfull\\Bare";
+  bare.driverName = kDriver;
+  bare.writeDsSpooler = false;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(bare));
+  HANDLE h = Open(u"\\\\srvfull\\Bare", PRINTER_ACCESS_USE);
+  BYTE text[260];
+  DWORD needed = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataExW(h, u"DsSpooler", u"printerName", nullptr, text, sizeof text, &needed));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, BadHandlesAndNamesFailCleanly) {
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"No Such Printer"), &h, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
+  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kLocal), nullptr, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+
+  DWORD needed = 0, type = 0;
+  BYTE buffer[16];
+  EXPECT_FALSE(ClosePrinter(nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+  EXPECT_FALSE(GetPrinterW(nullptr, 2, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kLocal), &h, nullptr));
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  ASSERT_TRUE(ClosePrinter(h));
+  EXPECT_FALSE(ClosePrinter(h));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, buffer, sizeof buffer, &needed));
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+
+  // A printer deleted while a handle is open.
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kCsr), &h, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::DeletePrinter(kCsr));
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
+  EXPECT_TRUE(ClosePrinter(h));
+}
+
+TEST_F(SpoolerTest, RefusedWritesLeaveTheDataAlone) {
+  SetAdmin(true);
+  HANDLE h = Open(kLocal, PRINTER_ALL_ACCESS);
+  DWORD one = 1, type = 0, needed = 0;
+  zwin::test::RefusePrinterDataWrites(ERROR_WRITE_FAULT);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT),
+            SetPrinterDataW(h, const_cast<LPWSTR>(u"x"), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4));
+  zwin::test::RefusePrinterDataWrites(0);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, nullptr, 0, &needed));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, SetupRefusesWhatCannotWork) {
+  zwin::setup::PrinterSpec p;
+  p.driverName = u"Not Installed";
+  p.name = u"Another";
+  std::string message;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER), zwin::setup::AddPrinter(p, &message));
+  EXPECT_FALSE(message.empty());
+  p.driverName = kDriver;
+  for (const char16_t* bad : {u"", u"a\\b", u"\\\\server", u"\\\\server\\", u"x,y"}) {
+    p.name = bad;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), zwin::setup::AddPrinter(p));
+  }
+  p.name = u"Bad Devmode";
+  p.devMode.assign(100, 0);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), zwin::setup::AddPrinter(p));
+
+  zwin::setup::DriverSpec d;
+  d.name = u"Lacking";
+  d.driverFile = u"missing.dll";
+  d.dataFile = u"zelm.zmd";
+  d.configFile = u"zelmui.dll";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), zwin::setup::InstallDriver(d, &message));
+  d.driverFile = u"..\\up.dll";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), zwin::setup::InstallDriver(d));
+  d.driverFile = u"zelmgr.dll";
+  d.environment = u"Windows 95";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_ENVIRONMENT), zwin::setup::InstallDriver(d));
+
+  // Adding a printer again replaces it and keeps the order of the others.
+  AddPrinter(kLocal, 0, {});
+  EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), zwin::setup::PrinterNames());
+}
+
+}  // namespace
