@@ -1,0 +1,20 @@
+// shell32.dll: known folders, from the machine profile. The path is task
+// memory: allocated as ole32's CoTaskMemAlloc does, so CoTaskMemFree frees it.
+#include "zwin/kernel.h"
+#include "zwin/machine.h"
+#include "zwin/sysmods.h"
+
+extern "C" __attribute__((visibility("default"))) HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD,
+                                                                               HANDLE, PWSTR* ppszPath) {
+  if (!ppszPath) return E_INVALIDARG;
+  *ppszPath = nullptr;
+  if (!IsEqualGUID(rfid, FOLDERID_LocalAppDataLow)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const std::u16string dir = zwin::GetMachineProfile().localAppDataLow;
+  if (dir.empty()) return E_FAIL;
+  auto* out = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (dir.size() + 1) * sizeof(WCHAR)));
+  if (!out) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < dir.size(); ++i) out[i] = dir[i];
+  out[dir.size()] = 0;
+  *ppszPath = out;
+  return S_OK;
+}

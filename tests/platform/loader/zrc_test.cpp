@@ -1,0 +1,159 @@
+// The resource compiler: its language, its errors, and the table it lays out
+// as the loader reads it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "resource/module_table.h"
+#include "resource/version_block.h"
+#include "zrc.h"
+
+namespace {
+
+using zwin_internal::ModuleTable;
+
+bool Compile(const std::string& script, ModuleTable* t, std::vector<uint8_t>* table, std::string* error,
+             const std::string& exportsText = "") {
+  zrc::FileReader reader = [](const std::string& path, std::vector<uint8_t>* bytes) {
+    if (path == "ok.bmp") {
+      bytes->assign(60, 7);
+      (*bytes)[0] = 'B';
+      (*bytes)[1] = 'M';
+      return true;
+    }
+    if (path == "data.txt") {
+      bytes->assign({'x', 'y', 'z'});
+      return true;
+    }
+    return false;
+  };
+  zrc::Module m;
+  std::vector<zrc::Export> exports;
+  if (!zrc::ParseExports(exportsText, "x.def", &exports, error)) return false;
+  if (!zrc::ParseScript(script, "x.zrc", reader, &m, error)) return false;
+  if (!zrc::BuildTable(u"x.dll", m, exports, table, error)) return false;
+  return zwin_internal::ParseModuleTable(table->data(), table->size(), t);
+}
+
+TEST(ZrcTest, ReportsFaultsWithTheirLine) {
+  struct Case {
+    const char* script;
+    const char* exports;
+    const char* message;
+  } cases[] = {
+      {"stringtable {\n 1 \"a\"\n 1 \"b\" }", "", "x.zrc:3: string 1 given twice"},
+      {"stringtable { 0x10000 \"x\" }", "", "out of range"},
+      {"stringtable { 1 \"open }", "", "unterminated text"},
+      {"stringtable { 1 \"\\q\" }", "", "unknown escape"},
+      {"stringtable { 1 \"\xC3\x28\" }", "", "not UTF-8"},
+      {"stringtable { 1 \"\\uD800\" }", "", "surrogate escape"},
+      {"\n\nbogus", "", "x.zrc:3: expected a statement"},
+      {"versioninfo { fileversion 1, 2, 3 }", "", "expected ','"},
+      {"versioninfo { colour 3 }", "", "unknown version statement"},
+      {"bitmap X \"missing.bmp\"", "", "cannot read \"missing.bmp\""},
+      {"bitmap X \"data.txt\"", "", "not a .bmp file"},
+      {"rcdata 0 \"data.txt\"", "", "must not be 0"},
+      {"rcdata A \"data.txt\"\nrcdata a \"data.txt\"", "", "given twice"},
+      {"", "A @2\nB @2", "x.def:2: ordinal 2 given twice"},
+      {"", "A @0", "ordinal out of range"},
+      {"", "1bad", "bad export name"},
+      {"", "A @2 EXTRA", "unexpected 'EXTRA'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ModuleTable t;
+    std::vector<uint8_t> table;
+    std::string error;
+    EXPECT_FALSE(Compile(c.script, &t, &table, &error, c.exports));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(ZrcTest, LaysOutStringBlocksNamesAndOrdinals) {
+  ModuleTable t;
+  std::vector<uint8_t> table;
+  std::string error;
+  ASSERT_TRUE(Compile("stringtable language 0x0407 { 17 \"a\" \"b\" 31 \"\" }\n"
+                      "bitmap Bm_One \"ok.bmp\"\n"
+                      "resource \"My Type\" 3 language 0 \"data.txt\"\n",
+                      &t, &table, &error, "EXPORTS\n  Second @9 ; comment\n  First @ 3\n  NameOnly\n"))
+      << error;
+  EXPECT_EQ(zwin_internal::RecordedModuleName(t), u"x.dll");
+  zwin_internal::ResName type, name;
+  const zwin_table::ResourceEntry* e = nullptr;
+  // String 17 is entry 1 of block 2.
+  type.id = 6;
+  name.id = 2;
+  ASSERT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kExact, 0x0407, &e), 0u);
+  const WCHAR* text = nullptr;
+  int length = -1;
+  ASSERT_TRUE(zwin_internal::StringEntryAt(t.base + e->dataOffset, e->dataSize, 1, &text, &length));
+  EXPECT_EQ(std::u16string(text, length), u"ab");
+  ASSERT_TRUE(zwin_internal::StringEntryAt(t.base + e->dataOffset, e->dataSize, 15, &text, &length));
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(e->dataSize, 2u * 16 + 2u * 2);
+  // Names are kept in upper case; a bitmap loses its file header.
+  ASSERT_TRUE(zwin_internal::MakeResName(u"bm_one", &name));
+  type.id = 2;
+  ASSERT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kFallback, 0x0409, &e), 0u);
+  EXPECT_EQ(e->dataSize, 60u - 14u);
+  ASSERT_TRUE(zwin_internal::MakeResName(u"my type", &type));
+  name = zwin_internal::ResName();
+  name.id = 3;
+  ASSERT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kExact, 0, &e), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.base + e->dataOffset), e->dataSize), "xyz");
+  EXPECT_EQ(e->dataOffset % 4, 0u);
+  // Ordinals sorted; names without ordinal only in the version script.
+  std::string exportName;
+  ASSERT_EQ(t.exportCount, 2u);
+  EXPECT_TRUE(zwin_internal::ExportNameOf(t, 3, &exportName));
+  EXPECT_EQ(exportName, "First");
+  EXPECT_TRUE(zwin_internal::ExportNameOf(t, 9, &exportName));
+  EXPECT_EQ(exportName, "Second");
+  EXPECT_FALSE(zwin_internal::ExportNameOf(t, 4, &exportName));
+  std::vector<zrc::Export> exports;
+  ASSERT_TRUE(zrc::ParseExports("First @3\nNameOnly", "x.def", &exports, &error));
+  std::string script = zrc::VersionScript(exports);
+  for (const char* word : {"DllMain;", "First;", "NameOnly;", "local:", "*;"})
+    EXPECT_NE(script.find(word), std::string::npos) << word;
+}
+
+TEST(ZrcTest, VersionInformationHasTheWindowsLayout) {
+  ModuleTable t;
+  std::vector<uint8_t> table;
+  std::string error;
+  ASSERT_TRUE(Compile("versioninfo { fileversion 1, 2, 3, 4\n block \"040904B0\" { \"FileVersion\" \"1.2.3.4\" "
+                      "\"Odd\" \"abc\" }\n translation 0x0409, 1200 }",
+                      &t, &table, &error))
+      << error;
+  zwin_internal::ResName type, name;
+  type.id = 16;
+  name.id = 1;
+  const zwin_table::ResourceEntry* e = nullptr;
+  ASSERT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kExact, 0x0409, &e), 0u);
+  const uint8_t* b = t.base + e->dataOffset;
+  uint16_t words[3];
+  std::memcpy(words, b, sizeof words);
+  EXPECT_EQ(words[0], e->dataSize);  // wLength of the root
+  EXPECT_EQ(words[1], 52);           // the fixed information
+  EXPECT_EQ(words[2], 0);
+  EXPECT_EQ(std::memcmp(b + 6, u"VS_VERSION_INFO", 32), 0);
+  uint32_t fixed[13];
+  std::memcpy(fixed, b + 40, sizeof fixed);
+  EXPECT_EQ(fixed[0], 0xFEEF04BDu);
+  EXPECT_EQ(fixed[1], 0x00010000u);
+  EXPECT_EQ(fixed[2], 0x00010002u);
+  EXPECT_EQ(fixed[3], 0x00030004u);
+  zwin_internal::VersionValue v;
+  ASSERT_TRUE(zwin_internal::QueryVersionBlock(b, e->dataSize, u"\\StringFileInfo\\040904B0\\Odd", &v));
+  EXPECT_TRUE(v.isText);
+  EXPECT_EQ(v.length, 4u);
+  EXPECT_EQ(v.offset % 4, 0u);
+  ASSERT_TRUE(zwin_internal::QueryVersionBlock(b, e->dataSize, u"\\VarFileInfo\\Translation", &v));
+  EXPECT_FALSE(v.isText);
+  EXPECT_EQ(v.length, 4u);
+  // A limit inside the tree finds only what lies before it.
+  EXPECT_FALSE(zwin_internal::QueryVersionBlock(b, 100, u"\\VarFileInfo\\Translation", &v));
+}
+
+}  // namespace

@@ -1,0 +1,647 @@
+// Lexer and statement parsers of the resource-script language (zrc.h).
+#include <cctype>
+#include <cstring>
+
+#include "zrc.h"
+
+namespace zrc {
+namespace {
+
+enum class Tok { kEnd, kNumber, kIdent, kString, kLBrace, kRBrace, kComma, kBad };
+
+struct Token {
+  Tok kind = Tok::kEnd;
+  uint64_t number = 0;
+  std::string text;  // identifier, or the string's UTF-8 bytes after escapes
+  int line = 1;
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view text) : s_(text) {}
+
+  Token Next() {
+    SkipBlanks();
+    Token t;
+    t.line = line_;
+    if (p_ >= s_.size()) return t;
+    char c = s_[p_];
+    if (c == '{' || c == '}' || c == ',') {
+      ++p_;
+      t.kind = c == '{' ? Tok::kLBrace : c == '}' ? Tok::kRBrace : Tok::kComma;
+      return t;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) return Number(t);
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      size_t b = p_;
+      while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_')) ++p_;
+      t.kind = Tok::kIdent;
+      t.text.assign(s_.substr(b, p_ - b));
+      return t;
+    }
+    if (c == '"') return String(t);
+    t.kind = Tok::kBad;
+    t.text = std::string(1, c);
+    ++p_;
+    return t;
+  }
+
+  int line() const { return line_; }
+
+ private:
+  void SkipBlanks() {
+    while (p_ < s_.size()) {
+      char c = s_[p_];
+      if (c == '\n') {
+        ++line_;
+        ++p_;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++p_;
+      } else if (c == '#' || (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '/')) {
+        while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  Token Number(Token t) {
+    uint64_t v = 0;
+    bool hex = s_.size() - p_ > 2 && s_[p_] == '0' && (s_[p_ + 1] == 'x' || s_[p_ + 1] == 'X');
+    if (hex) p_ += 2;
+    size_t digits = 0;
+    while (p_ < s_.size()) {
+      char c = s_[p_];
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) break;
+      v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+      if (v > 0xFFFFFFFFull) {
+        t.kind = Tok::kBad;
+        t.text = "number too large";
+        return t;
+      }
+      ++p_;
+      ++digits;
+    }
+    if (digits == 0 || (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_'))) {
+      t.kind = Tok::kBad;
+      t.text = "malformed number";
+      return t;
+    }
+    t.kind = Tok::kNumber;
+    t.number = v;
+    return t;
+  }
+
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  static void AppendUtf8(std::string* out, uint32_t c) {
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out += static_cast<char>(0xC0 | (c >> 6));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out += static_cast<char>(0xE0 | (c >> 12));
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
+  Token String(Token t) {
+    ++p_;
+    while (true) {
+      if (p_ >= s_.size() || s_[p_] == '\n') {
+        t.kind = Tok::kBad;
+        t.text = "unterminated text";
+        return t;
+      }
+      char c = s_[p_++];
+      if (c == '"') break;
+      if (c != '\\') {
+        t.text += c;
+        continue;
+      }
+      if (p_ >= s_.size()) continue;
+      char e = s_[p_++];
+      switch (e) {
+        case 'n': t.text += '\n'; break;
+        case 't': t.text += '\t'; break;
+        case 'r': t.text += '\r'; break;
+        case '0': AppendUtf8(&t.text, 0); break;
+        case '\\': t.text += '\\'; break;
+        case '"': t.text += '"'; break;
+        case 'x':
+        case 'u': {
+          int want = e == 'x' ? 2 : 4;
+          uint32_t v = 0;
+          for (int i = 0; i < want; ++i) {
+            int d = p_ < s_.size() ? HexDigit(s_[p_]) : -1;
+            if (d < 0) {
+              t.kind = Tok::kBad;
+              t.text = "malformed escape";
+              return t;
+            }
+            v = v * 16 + static_cast<uint32_t>(d);
+            ++p_;
+          }
+          if (v >= 0xD800 && v < 0xE000) {
+            t.kind = Tok::kBad;
+            t.text = "surrogate escape";
+            return t;
+          }
+          AppendUtf8(&t.text, v);
+          break;
+        }
+        default:
+          t.kind = Tok::kBad;
+          t.text = "unknown escape";
+          return t;
+      }
+    }
+    t.kind = Tok::kString;
+    return t;
+  }
+
+  std::string_view s_;
+  size_t p_ = 0;
+  int line_ = 1;
+};
+
+bool IEquals(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  return true;
+}
+
+std::u16string UpperAscii(std::u16string s) {
+  for (auto& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return s;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, const std::string& fileName, const FileReader& reader, Module* m)
+      : lex_(text), file_(fileName), reader_(reader), m_(m) {
+    Advance();
+  }
+
+  bool Run(std::string* error);
+
+ private:
+  using Statement = bool (Parser::*)();
+  struct Row {
+    const char* keyword;
+    Statement parse;
+  };
+  static const Row kStatements[];
+
+  void Advance() { tok_ = lex_.Next(); }
+
+  // A malformed token is reported as itself, whatever was expected.
+  bool Fail(const std::string& message) {
+    const std::string& what = tok_.kind == Tok::kBad ? tok_.text : message;
+    if (error_.empty()) error_ = file_ + ":" + std::to_string(tok_.line) + ": " + what;
+    return false;
+  }
+
+  bool Expect(Tok kind, const char* what) {
+    if (tok_.kind != kind) return Fail(std::string("expected ") + what);
+    Advance();
+    return true;
+  }
+
+  bool Num(uint64_t max, const char* what, uint64_t* out) {
+    if (tok_.kind != Tok::kNumber) return Fail(std::string("expected ") + what);
+    if (tok_.number > max) return Fail(std::string(what) + " out of range");
+    *out = tok_.number;
+    Advance();
+    return true;
+  }
+
+  // A text; adjacent texts join unless single.
+  bool Text(std::u16string* out, bool single = false) {
+    if (tok_.kind != Tok::kString) return Fail("expected a text");
+    out->clear();
+    for (bool first = true; tok_.kind == Tok::kString && (first || !single); first = false) {
+      bool ok = true;
+      *out += Utf8ToUtf16(tok_.text, &ok);
+      if (!ok) return Fail("text is not UTF-8");
+      Advance();
+    }
+    return true;
+  }
+
+  bool ResName(Name* out) {
+    *out = Name();
+    if (tok_.kind == Tok::kNumber) {
+      uint64_t v;
+      if (!Num(0xFFFF, "an id", &v)) return false;
+      if (v == 0) return Fail("an id must not be 0");
+      out->id = static_cast<uint16_t>(v);
+      return true;
+    }
+    if (tok_.kind == Tok::kIdent || tok_.kind == Tok::kString) {
+      bool ok = true;
+      std::u16string t = Utf8ToUtf16(tok_.text, &ok);
+      if (!ok || t.empty() || t.size() > 255) return Fail("bad resource name");
+      out->isId = false;
+      out->text = UpperAscii(t);
+      Advance();
+      return true;
+    }
+    return Fail("expected a resource name or id");
+  }
+
+  // Optional "language N" after a statement's keyword.
+  bool OptLanguage(uint16_t* lang) {
+    *lang = language_;
+    if (tok_.kind == Tok::kIdent && IEquals(tok_.text, "language")) {
+      Advance();
+      uint64_t v;
+      if (!Num(0xFFFF, "a language", &v)) return false;
+      *lang = static_cast<uint16_t>(v);
+    }
+    return true;
+  }
+
+  bool ReadFile(std::vector<uint8_t>* bytes) {
+    if (tok_.kind != Tok::kString) return Fail("expected a file name");
+    std::string path = tok_.text;
+    if (path.empty() || path.find('\0') != std::string::npos) return Fail("bad file name");
+    if (!reader_ || !reader_(path, bytes)) return Fail("cannot read \"" + path + "\"");
+    m_->dependencies.push_back(path);
+    Advance();
+    return true;
+  }
+
+  bool Language();
+  bool StringTable();
+  bool VersionInfo();
+  bool Bitmap();
+  bool RcData();
+  bool AnyResource();
+  bool AddFileResource(Name type, Name name, bool bitmap);
+
+  Lexer lex_;
+  Token tok_;
+  std::string file_;
+  const FileReader& reader_;
+  Module* m_;
+  uint16_t language_ = 0x0409;
+  std::string error_;
+};
+
+const Parser::Row Parser::kStatements[] = {
+    {"language", &Parser::Language},   {"stringtable", &Parser::StringTable},
+    {"versioninfo", &Parser::VersionInfo}, {"bitmap", &Parser::Bitmap},
+    {"rcdata", &Parser::RcData},       {"resource", &Parser::AnyResource},
+};
+
+bool Parser::Run(std::string* error) {
+  while (tok_.kind != Tok::kEnd) {
+    if (tok_.kind == Tok::kBad) {
+      Fail(tok_.text);
+      break;
+    }
+    const Row* row = nullptr;
+    if (tok_.kind == Tok::kIdent)
+      for (const Row& r : kStatements)
+        if (IEquals(tok_.text, r.keyword)) row = &r;
+    if (!row) {
+      Fail("expected a statement");
+      break;
+    }
+    Advance();
+    if (!(this->*row->parse)()) break;
+  }
+  if (!error_.empty()) {
+    *error = error_;
+    return false;
+  }
+  return true;
+}
+
+bool Parser::Language() {
+  uint64_t v;
+  if (!Num(0xFFFF, "a language", &v)) return false;
+  language_ = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool Parser::StringTable() {
+  uint16_t lang;
+  if (!OptLanguage(&lang) || !Expect(Tok::kLBrace, "'{'")) return false;
+  auto& table = m_->strings[lang];
+  while (tok_.kind != Tok::kRBrace) {
+    uint64_t id;
+    if (!Num(0xFFFF, "a string id", &id)) return false;
+    if (tok_.kind == Tok::kComma) Advance();
+    std::u16string text;
+    if (!Text(&text)) return false;
+    if (text.size() > 0xFFFF) return Fail("text too long");
+    if (!table.emplace(static_cast<uint16_t>(id), text).second)
+      return Fail("string " + std::to_string(id) + " given twice");
+  }
+  Advance();
+  return true;
+}
+
+// ---- Version information --------------------------------------------------
+
+struct VNode {
+  std::u16string key;
+  uint16_t type = 1;
+  std::vector<uint8_t> value;
+  uint16_t valueLength = 0;
+  std::vector<VNode> children;
+};
+
+void Put16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+void Pad4(std::vector<uint8_t>* out) {
+  while (out->size() % 4) out->push_back(0);
+}
+
+bool WriteNode(const VNode& n, std::vector<uint8_t>* out) {
+  Pad4(out);
+  size_t start = out->size();
+  Put16(out, 0);
+  Put16(out, n.valueLength);
+  Put16(out, n.type);
+  for (char16_t c : n.key) Put16(out, c);
+  Put16(out, 0);
+  Pad4(out);
+  out->insert(out->end(), n.value.begin(), n.value.end());
+  for (const VNode& c : n.children)
+    if (!WriteNode(c, out)) return false;
+  size_t length = out->size() - start;
+  if (length > 0xFFFF) return false;
+  (*out)[start] = static_cast<uint8_t>(length);
+  (*out)[start + 1] = static_cast<uint8_t>(length >> 8);
+  return true;
+}
+
+bool Parser::VersionInfo() {
+  uint16_t lang;
+  if (!OptLanguage(&lang) || !Expect(Tok::kLBrace, "'{'")) return false;
+  uint32_t fixed[13] = {0xFEEF04BDu, 0x00010000u, 0, 0, 0, 0, 0x3Fu, 0, 0x00040004u, 2, 0, 0, 0};
+  std::vector<VNode> tables;
+  std::vector<uint32_t> translations;
+  while (tok_.kind != Tok::kRBrace) {
+    if (tok_.kind != Tok::kIdent) return Fail("expected a version statement");
+    std::string key = tok_.text;
+    Advance();
+    if (IEquals(key, "fileversion") || IEquals(key, "productversion")) {
+      uint64_t part[4];
+      for (int i = 0; i < 4; ++i) {
+        if (i > 0 && !Expect(Tok::kComma, "','")) return false;
+        if (!Num(0xFFFF, "a version number", &part[i])) return false;
+      }
+      int at = IEquals(key, "fileversion") ? 2 : 4;
+      fixed[at] = static_cast<uint32_t>(part[0] << 16 | part[1]);
+      fixed[at + 1] = static_cast<uint32_t>(part[2] << 16 | part[3]);
+    } else if (IEquals(key, "block")) {
+      VNode table;
+      if (!Text(&table.key, true)) return false;
+      if (!Expect(Tok::kLBrace, "'{'")) return false;
+      while (tok_.kind != Tok::kRBrace) {
+        VNode s;
+        std::u16string value;
+        if (!Text(&s.key, true)) return false;
+        if (tok_.kind == Tok::kComma) Advance();
+        if (!Text(&value, true)) return false;
+        if (value.size() >= 0x7FFF) return Fail("text too long");
+        for (char16_t c : value) Put16(&s.value, c);
+        Put16(&s.value, 0);
+        s.valueLength = static_cast<uint16_t>(value.size() + 1);
+        table.children.push_back(s);
+      }
+      Advance();
+      tables.push_back(table);
+    } else if (IEquals(key, "translation")) {
+      do {
+        if (tok_.kind == Tok::kComma) Advance();
+        uint64_t l, cp;
+        if (!Num(0xFFFF, "a language", &l) || !Expect(Tok::kComma, "','") || !Num(0xFFFF, "a code page", &cp))
+          return false;
+        translations.push_back(static_cast<uint32_t>(cp << 16 | l));
+      } while (tok_.kind == Tok::kComma);
+    } else {
+      static const struct {
+        const char* name;
+        int index;
+      } kFields[] = {{"fileflagsmask", 6}, {"fileflags", 7},    {"fileos", 8},
+                     {"filetype", 9},      {"filesubtype", 10}, {"filedate", 11}};
+      int index = -1;
+      for (const auto& f : kFields)
+        if (IEquals(key, f.name)) index = f.index;
+      if (index < 0) return Fail("unknown version statement '" + key + "'");
+      uint64_t v;
+      if (!Num(0xFFFFFFFFull, "a number", &v)) return false;
+      fixed[index] = static_cast<uint32_t>(v);
+      if (index == 11) {  // filedate MS, LS
+        if (!Expect(Tok::kComma, "','") || !Num(0xFFFFFFFFull, "a number", &v)) return false;
+        fixed[12] = static_cast<uint32_t>(v);
+      }
+    }
+  }
+  Advance();
+  VNode root;
+  root.key = u"VS_VERSION_INFO";
+  root.type = 0;
+  for (uint32_t v : fixed) Put32(&root.value, v);
+  root.valueLength = 52;
+  if (!tables.empty()) {
+    VNode sfi;
+    sfi.key = u"StringFileInfo";
+    sfi.children = tables;
+    root.children.push_back(sfi);
+  }
+  if (!translations.empty()) {
+    VNode vfi, var;
+    vfi.key = u"VarFileInfo";
+    var.key = u"Translation";
+    var.type = 0;
+    for (uint32_t t : translations) Put32(&var.value, t);
+    var.valueLength = static_cast<uint16_t>(var.value.size());
+    vfi.children.push_back(var);
+    root.children.push_back(vfi);
+  }
+  Resource r;
+  r.type.id = 16;
+  r.name.id = 1;
+  r.language = lang;
+  if (!WriteNode(root, &r.data)) return Fail("version information too large");
+  m_->resources.push_back(std::move(r));
+  return true;
+}
+
+// ---- Resources from files ---------------------------------------------------
+
+bool Parser::AddFileResource(Name type, Name name, bool bitmap) {
+  Resource r;
+  r.type = type;
+  r.name = name;
+  if (!OptLanguage(&r.language)) return false;
+  if (!ReadFile(&r.data)) return false;
+  if (bitmap) {
+    // A resource holds the bitmap without the 14-byte file header.
+    if (r.data.size() < 14 + 12 || r.data[0] != 'B' || r.data[1] != 'M') return Fail("not a .bmp file");
+    r.data.erase(r.data.begin(), r.data.begin() + 14);
+  }
+  m_->resources.push_back(std::move(r));
+  return true;
+}
+
+bool Parser::Bitmap() {
+  Name type, name;
+  type.id = 2;
+  return ResName(&name) && AddFileResource(type, name, true);
+}
+
+bool Parser::RcData() {
+  Name type, name;
+  type.id = 10;
+  return ResName(&name) && AddFileResource(type, name, false);
+}
+
+bool Parser::AnyResource() {
+  Name type, name;
+  return ResName(&type) && ResName(&name) && AddFileResource(type, name, false);
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s, bool* ok) {
+  std::u16string out;
+  *ok = true;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    uint32_t c;
+    size_t n;
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      n = 4;
+    } else {
+      *ok = false;
+      return out;
+    }
+    if (s.size() - i < n) {
+      *ok = false;
+      return out;
+    }
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char cb = static_cast<unsigned char>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) {
+        *ok = false;
+        return out;
+      }
+      c = (c << 6) | (cb & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+      *ok = false;
+      return out;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += n;
+  }
+  return out;
+}
+
+bool ParseScript(std::string_view text, const std::string& fileName, const FileReader& reader, Module* m,
+                 std::string* error) {
+  Parser p(text, fileName, reader, m);
+  return p.Run(error);
+}
+
+bool ParseExports(std::string_view text, const std::string& fileName, std::vector<Export>* out,
+                  std::string* error) {
+  out->clear();
+  int line = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string l(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++line;
+    size_t cut = l.find_first_of(";#");
+    if (cut != std::string::npos) l.resize(cut);
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < l.size()) {
+      while (i < l.size() && std::isspace(static_cast<unsigned char>(l[i]))) ++i;
+      size_t b = i;
+      while (i < l.size() && !std::isspace(static_cast<unsigned char>(l[i]))) ++i;
+      if (i > b) words.push_back(l.substr(b, i - b));
+    }
+    if (words.empty()) continue;
+    if (words[0] == "EXPORTS" || words[0] == "LIBRARY") continue;
+    auto fail = [&](const std::string& m) {
+      *error = fileName + ":" + std::to_string(line) + ": " + m;
+      return false;
+    };
+    Export e;
+    e.name = words[0];
+    if (!(std::isalpha(static_cast<unsigned char>(e.name[0])) || e.name[0] == '_')) return fail("bad export name");
+    for (char c : e.name)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return fail("bad export name");
+    if (e.name.size() > 255) return fail("export name too long");
+    for (size_t w = 1; w < words.size(); ++w) {
+      const std::string& word = words[w];
+      if (word[0] == '@') {
+        std::string digits = word.size() > 1 ? word.substr(1) : (w + 1 < words.size() ? words[++w] : "");
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+          return fail("bad ordinal");
+        unsigned long v = std::stoul(digits);
+        if (v == 0 || v > 0xFFFF) return fail("ordinal out of range");
+        e.ordinal = static_cast<uint16_t>(v);
+      } else if (word != "NONAME" && word != "PRIVATE" && word != "DATA") {
+        return fail("unexpected '" + word + "'");
+      }
+    }
+    for (const Export& x : *out) {
+      if (x.name == e.name) return fail("export " + e.name + " given twice");
+      if (e.ordinal && x.ordinal == e.ordinal) return fail("ordinal " + std::to_string(e.ordinal) + " given twice");
+    }
+    out->push_back(e);
+  }
+  return true;
+}
+
+}  // namespace zrc
