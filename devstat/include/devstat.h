@@ -281,6 +281,241 @@ DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, device2008) == 0x118, "PrnInfoEx");
 DEVSTAT_STATIC_ASSERT(offsetof(PrnInfoEx, unused119) + sizeof(((PrnInfoEx*)0)->unused119) == PRNINFOEX_MIN_SIZE,
                       "PrnInfoEx fields end at byte 404");
 
+/* ---- Peripheral-management data PMInfo ---------------------------------- */
+
+/* The monitor's own record of a printer's state, gathered by its own means:
+ * a row of 8-byte slots, each a pointer. Any pointer (slot, list array, item,
+ * text, second-media value) may be null or all bits set, and any number all
+ * bits set: both mean absent. */
+#define PMINFO_ABSENT ((void*)(intptr_t)-1)
+#define PMINFO_NUMBER_ABSENT 0xFFFFFFFFu
+
+/* Version bytes of VokPMInfoToPrnInfoEx, by kind. */
+#define DEVSTAT_VERSION_PMINFO_ENGINE 'd'     /* kind 1 */
+#define DEVSTAT_VERSION_PMINFO_PERIPHERAL 'h' /* kind 0x8000 */
+
+/* Slots of kind 1 ('d') and their group flags. */
+#define PMINFO_SLOT_STATUS_WORD 0      /* uint32_t*: status word; flag 0x1 */
+#define PMINFO_SLOT_FONTS 1            /* PMInfoList of PMFontItem; flag 0x8 */
+#define PMINFO_SLOT_EMULATIONS 2       /* PMInfoList of PMEmulItem; flag 0x4 */
+#define PMINFO_SLOT_ENGINE_STATUSES 6  /* PMInfoList of PMEngineStatusItem; flag 0x2 */
+#define PMINFO_ENGINE_STATUS_WORD 0x1u
+#define PMINFO_ENGINE_STATUSES 0x2u
+#define PMINFO_ENGINE_EMULATIONS 0x4u
+#define PMINFO_ENGINE_FONTS 0x8u
+
+/* Slots of kind 0x8000 ('h') and their group flags. */
+#define PMINFO_SLOT_DEVICE 0   /* PMDeviceRecord*; flag 0x1 */
+#define PMINFO_SLOT_TRAYS_A 1  /* PMInfoList of PMTrayItemA; flag 0x2 */
+#define PMINFO_SLOT_OUTBINS 2  /* PMInfoList of PMOutBinItem; flag 0x4 */
+#define PMINFO_SLOT_OPTIONS 6  /* PMInfoList of PMOptionItem; flag 0x40 */
+#define PMINFO_SLOT_FLAGS 7    /* PMInfoList of PMFlagItem; flag 0x80 */
+#define PMINFO_SLOT_TRAYS_B 10 /* PMInfoList of PMTrayItemB; flag 0x400 */
+#define PMINFO_PERIPHERAL_DEVICE 0x1u
+#define PMINFO_PERIPHERAL_TRAYS_A 0x2u
+#define PMINFO_PERIPHERAL_OUTBINS 0x4u
+#define PMINFO_PERIPHERAL_OPTIONS 0x40u
+#define PMINFO_PERIPHERAL_FLAGS 0x80u
+#define PMINFO_PERIPHERAL_TRAYS_B 0x400u
+
+#define PMINFO_SLOTS 11
+typedef struct PMInfo {
+  void* slot[PMINFO_SLOTS];
+} PMInfo;
+DEVSTAT_STATIC_ASSERT(sizeof(PMInfo) == 88, "PMInfo");
+
+/* A list: `count` item pointers in `items`. */
+typedef struct PMInfoList {
+  uint32_t count;
+  uint32_t reserved;
+  void** items;
+} PMInfoList;
+DEVSTAT_STATIC_ASSERT(sizeof(PMInfoList) == 16 && offsetof(PMInfoList, items) == 8, "PMInfoList");
+
+/* The items hold the fields the library reads; the monitor's may be longer. */
+typedef struct PMDeviceRecord {
+  const char* modelName;
+  const char* sysVersion;
+  uint32_t memoryBytes;
+  uint32_t reserved;
+  const char* makerName;
+} PMDeviceRecord;
+DEVSTAT_STATIC_ASSERT(offsetof(PMDeviceRecord, sysVersion) == 8 && offsetof(PMDeviceRecord, memoryBytes) == 16 &&
+                          offsetof(PMDeviceRecord, makerName) == 24,
+                      "PMDeviceRecord");
+
+typedef struct PMFontItem {
+  const char* name;
+} PMFontItem;
+
+typedef struct PMEmulItem {
+  uint8_t reserved[8];
+  const char* version;
+  const char* name;
+} PMEmulItem;
+DEVSTAT_STATIC_ASSERT(offsetof(PMEmulItem, version) == 8 && offsetof(PMEmulItem, name) == 16, "PMEmulItem");
+
+typedef struct PMEngineStatusItem {
+  uint32_t reserved;
+  int32_t code;
+  const char* text;
+  int32_t severity; /* -1 or 3: an error */
+  uint32_t reserved2;
+} PMEngineStatusItem;
+DEVSTAT_STATIC_ASSERT(offsetof(PMEngineStatusItem, code) == 4 && offsetof(PMEngineStatusItem, text) == 8 &&
+                          offsetof(PMEngineStatusItem, severity) == 16,
+                      "PMEngineStatusItem");
+
+/* Tray state bits: 0x2 or 0x10 empty; else 0x100 10%, 0x200 25%, 0x400 50%,
+ * 0x800 75%. Tray flags: 0x100 (form A) custom paper size. */
+typedef struct PMTrayItemA {
+  const char* name;
+  uint32_t state;
+  uint8_t reserved12[20];
+  uint32_t width;  /* mm */
+  uint32_t height; /* mm */
+  uint8_t reserved40[16];
+  const char* mediaName;
+  uint8_t reserved64[24];
+  uint32_t mediaBits;  /* bit 23 set: the media is *secondMedia */
+  uint32_t reserved92;
+  const uint32_t* secondMedia;
+  uint32_t reserved104;
+  uint32_t flags;
+} PMTrayItemA;
+DEVSTAT_STATIC_ASSERT(offsetof(PMTrayItemA, state) == 8 && offsetof(PMTrayItemA, width) == 32 &&
+                          offsetof(PMTrayItemA, height) == 36 && offsetof(PMTrayItemA, mediaName) == 56 &&
+                          offsetof(PMTrayItemA, mediaBits) == 88 && offsetof(PMTrayItemA, secondMedia) == 96 &&
+                          offsetof(PMTrayItemA, flags) == 108 && sizeof(PMTrayItemA) == 112,
+                      "PMTrayItemA");
+
+typedef struct PMTrayItemB {
+  const char* name;
+  uint32_t state;
+  uint8_t reserved12[20];
+  uint32_t width;  /* mm */
+  uint32_t height; /* mm */
+  const char* mediaName;
+  uint8_t reserved48[12];
+  uint32_t mediaBits;
+  uint32_t reserved64;
+  uint32_t flags;
+} PMTrayItemB;
+DEVSTAT_STATIC_ASSERT(offsetof(PMTrayItemB, state) == 8 && offsetof(PMTrayItemB, width) == 32 &&
+                          offsetof(PMTrayItemB, height) == 36 && offsetof(PMTrayItemB, mediaName) == 40 &&
+                          offsetof(PMTrayItemB, mediaBits) == 60 && offsetof(PMTrayItemB, flags) == 68 &&
+                          sizeof(PMTrayItemB) == 72,
+                      "PMTrayItemB");
+
+typedef struct PMOutBinItem {
+  const char* name;
+  uint32_t state; /* bit 0: full */
+  uint32_t reserved;
+} PMOutBinItem;
+DEVSTAT_STATIC_ASSERT(offsetof(PMOutBinItem, state) == 8, "PMOutBinItem");
+
+typedef struct PMOptionItem {
+  uint32_t code;
+} PMOptionItem;
+
+typedef struct PMFlagItem {
+  uint32_t code; /* 2008: reported at PrnInfoEx offset 0x118 */
+} PMFlagItem;
+
+/* ---- The flat status record PrnInfo ------------------------------------- */
+
+/* Groups of VokPrnInfoExToPrnInfo (the same bits as the query flags). */
+#define PRNINFO_ENGINE 0x2u     /* engine state, not-ready, bit 22, no-response */
+#define PRNINFO_MEMORY 0x4u     /* memory, system version */
+#define PRNINFO_TRAYS 0x8u      /* tray sizes, levels and media */
+#define PRNINFO_OUTBINS 0x10u
+#define PRNINFO_EMULATIONS 0x100u
+#define PRNINFO_FONTS 0x200u
+#define PRNINFO_DEVICE 0x400u   /* model, maker, description, model index */
+#define PRNINFO_DUPLEX 0x20000u
+#define PRNINFO_STATUSES 0x80000u
+
+typedef struct PrnInfoPair {
+  uint32_t key;
+  uint32_t value;
+} PrnInfoPair;
+
+/* Exactly 2400 bytes, caller-allocated; every byte is written (zero where a
+ * group was not asked). Lists are cut to their tables, strings to their
+ * fields. */
+#define PRNINFO_SIZE 2400u
+typedef struct PrnInfo {
+  uint32_t statusSummary;      /* 0x000 one status: its key; else (sum of codes & 0xFFFF) << 16 | 0x6B */
+  uint32_t engineState;        /* 0x004 */
+  uint32_t trayWord;           /* 0x008 */
+  uint32_t unused00C;          /* 0x00C */
+  uint32_t memoryKB;           /* 0x010 */
+  char sysVersion[16];         /* 0x014 */
+  char mainProgVersion[16];    /* 0x024 */
+  char qpsVersion[16];         /* 0x034 */
+  uint32_t emulWord;           /* 0x044 */
+  uint32_t emulKeys[32];       /* 0x048 */
+  uint32_t emulCount;          /* 0x0C8 */
+  uint32_t fontKeys[32];       /* 0x0CC */
+  uint32_t fontCount;          /* 0x14C */
+  PrnInfoPair traySizes[64];   /* 0x150 tray key, paper-size code */
+  uint32_t trayCount;          /* 0x350 */
+  char modelName[256];         /* 0x354 */
+  char makerName[16];          /* 0x454 */
+  char description[256];       /* 0x464 */
+  uint8_t modelIndex;          /* 0x564 */
+  uint8_t notReady;            /* 0x565 */
+  uint8_t hasError;            /* 0x566 */
+  uint8_t statusBit22;         /* 0x567 */
+  uint32_t size;               /* 0x568 always 2400 */
+  uint8_t unused56C[36];       /* 0x56C */
+  PrnInfoPair trayLevels[16];  /* 0x590 tray key, paper level in percent: the first 16 trays */
+  uint32_t trayLevelCount;     /* 0x610 pairs stored at 0x590 (at most 16; may differ from trayCount) */
+  PrnInfoPair outBins[16];     /* 0x614 bin key, bin state */
+  uint32_t outBinCount;        /* 0x694 */
+  uint32_t duplex;             /* 0x698 1: option 1 installed */
+  uint32_t hardDisk;           /* 0x69C 0x10003: option 3 installed (always written) */
+  uint8_t unused6A0[8];        /* 0x6A0 */
+  uint32_t optionBits;         /* 0x6A8 0x80 option 21, 0x02 option 6, 0x40 option 38 (always written) */
+  uint32_t zero6AC;            /* 0x6AC */
+  uint32_t punch;              /* 0x6B0 2 or 8 by the punch options (always written) */
+  uint32_t outBinWord;         /* 0x6B4 */
+  int32_t statusCodes[32];     /* 0x6B8 */
+  uint32_t statusCount;        /* 0x738 */
+  uint32_t unused73C;          /* 0x73C */
+  uint32_t noResponse;         /* 0x740 */
+  uint32_t unused744;          /* 0x744 */
+  PrnInfoPair trayMedia[64];   /* 0x748 tray key, media-type code */
+  uint8_t unused948[24];       /* 0x948 */
+} PrnInfo;
+DEVSTAT_STATIC_ASSERT(sizeof(PrnInfo) == PRNINFO_SIZE, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, memoryKB) == 0x010, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, sysVersion) == 0x014, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, emulWord) == 0x044, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, emulCount) == 0x0C8, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, fontCount) == 0x14C, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, traySizes) == 0x150, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, trayCount) == 0x350, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, modelName) == 0x354, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, makerName) == 0x454, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, description) == 0x464, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, modelIndex) == 0x564, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, statusBit22) == 0x567, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, size) == 0x568, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, trayLevels) == 0x590, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, trayLevelCount) == 0x610, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, outBins) == 0x614, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, outBinCount) == 0x694, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, duplex) == 0x698, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, hardDisk) == 0x69C, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, optionBits) == 0x6A8, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, punch) == 0x6B0, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, outBinWord) == 0x6B4, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, statusCodes) == 0x6B8, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, statusCount) == 0x738, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, noResponse) == 0x740, "PrnInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(PrnInfo, trayMedia) == 0x748, "PrnInfo");
+
 /* ---- Small records ------------------------------------------------------ */
 
 /* VokGetDllVersion: the caller sets `size` (at least 32). */
@@ -318,12 +553,29 @@ DEVSTAT_API QueryInfo* VokCreateQueryInfo(const PrnInfoEx* record, uint32_t vers
 /* [10] The emulation-unique query; `any` must not be null, emulation must be 15. */
 DEVSTAT_API QueryInfo* VokCreateEmulUniqQueryInfo(const void* any, uint32_t version, uint16_t emulation, uint32_t unused);
 
+/* [11] Fills the record from an answer tree the monitor built: a root of
+ * type 2 (or 3 for the emulation-unique answer, with the 4-byte value 15)
+ * holding the query tree that was sent (type 1) and the answers (types 1000
+ * and 1002, texts with their terminating zero inside their data size).
+ * DEVSTAT_ERROR_ANSWER_MISMATCH when a category asked was not answered, 13
+ * when the query copy's text is not PJL, 87 for a tree of the wrong shape. */
+DEVSTAT_API int32_t VokSetCentroDataTo(QueryInfo* answer, uint32_t unused, PrnInfoEx* record, uint32_t version);
+/* [7] Converts peripheral-management data: kind 1 with version byte 'd', or
+ * kind 0x8000 with 'h'; flags PMINFO_ENGINE_... or PMINFO_PERIPHERAL_... */
+DEVSTAT_API int32_t VokPMInfoToPrnInfoEx(uint32_t kind, const PMInfo* info, uint32_t version, uint32_t flags,
+                                         PrnInfoEx* record);
+/* [8] Flattens the record into `flat` (2400 bytes); flags PRNINFO_.... */
+DEVSTAT_API int32_t VokPrnInfoExToPrnInfo(const PrnInfoEx* record, PrnInfo* flat, uint32_t flags);
+
 typedef int32_t (*VokSetLocaleProc)(const char*);
 typedef int32_t (*VokGetDllVersionProc)(DllVersionRecord*);
 typedef int32_t (*VokGetPeripheralProfileProc)(uint32_t, PeripheralProfile*, uint32_t*);
 typedef int32_t (*VokGetPaletteProc)(void*, uint32_t*);
 typedef QueryInfo* (*VokCreateQueryInfoProc)(const PrnInfoEx*, uint32_t, uint32_t);
 typedef QueryInfo* (*VokCreateEmulUniqQueryInfoProc)(const void*, uint32_t, uint16_t, uint32_t);
+typedef int32_t (*VokSetCentroDataToProc)(QueryInfo*, uint32_t, PrnInfoEx*, uint32_t);
+typedef int32_t (*VokPMInfoToPrnInfoExProc)(uint32_t, const PMInfo*, uint32_t, uint32_t, PrnInfoEx*);
+typedef int32_t (*VokPrnInfoExToPrnInfoProc)(const PrnInfoEx*, PrnInfo*, uint32_t);
 
 #ifdef __cplusplus
 }

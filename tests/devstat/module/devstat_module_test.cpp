@@ -7,29 +7,15 @@
 #include <vector>
 
 #include "devstat.h"
-#include "support/machine_fixture.h"
+#include "module_fixture.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
+
+using namespace devstat_module_test;
 
 namespace {
 
 const std::string kUel = "\x1B%-12345X";
-
-struct Exports {
-  VokSetLocaleProc setLocale;
-  VokGetDllVersionProc getDllVersion;
-  VokGetPeripheralProfileProc getPeripheralProfile;
-  VokGetPaletteProc getPalette;
-  VokCreateQueryInfoProc createQueryInfo;
-  VokCreateEmulUniqQueryInfoProc createEmulUniqQueryInfo;
-};
-
-template <typename T>
-T Proc(HMODULE module, const char* name) {
-  // FARPROC is a generic function pointer; pass through void (*)() as the
-  // monitor's casts do.
-  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // The monitor frees every node it got, one block each.
 void FreeTree(QueryInfo* node) {
@@ -47,59 +33,14 @@ PrnInfoEx* NewRecord(DWORD size = PRNINFOEX_MIN_SIZE) {
   return record;
 }
 
-class DevstatModule : public zwin_test::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    WCHAR system[MAX_PATH];
-    UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    ASSERT_GT(n, 0u);
-    systemDir_ = std::u16string(system, n) + u"\\";
-    ASSERT_TRUE(Install("devstat64.dll", "devstat64.dll"));
-    module_ = LoadLibraryW(u"devstat64.dll");  // by name, as the monitor does
-    ASSERT_NE(module_, nullptr) << GetLastError();
-    ASSERT_TRUE(Resolve(module_, &x));
-  }
-  void TearDown() override {
-    zwin::test::StopFailingAllocations();
-    for (HMODULE m : {module_, other_}) {
-      if (m) {
-        EXPECT_TRUE(FreeLibrary(m));
-      }
-    }
-    MachineTest::TearDown();
-  }
-
-  bool Install(const char* built, const char* as) {
-    std::u16string path = systemDir_;
-    for (const char* c = as; *c; ++c) path += static_cast<char16_t>(*c);
-    return zwin::test::InstallModule(zwin::test::BuiltModulePath(built), path.c_str());
-  }
-
-  static bool Resolve(HMODULE m, Exports* e) {
-    e->setLocale = Proc<VokSetLocaleProc>(m, "VokSetLocale");
-    e->getDllVersion = Proc<VokGetDllVersionProc>(m, "VokGetDllVersion");
-    e->getPeripheralProfile = Proc<VokGetPeripheralProfileProc>(m, "VokGetPeripheralProfile");
-    e->getPalette = Proc<VokGetPaletteProc>(m, "VokGetPalette");
-    e->createQueryInfo = Proc<VokCreateQueryInfoProc>(m, "VokCreateQueryInfo");
-    e->createEmulUniqQueryInfo = Proc<VokCreateEmulUniqQueryInfoProc>(m, "VokCreateEmulUniqQueryInfo");
-    return e->setLocale && e->getDllVersion && e->getPeripheralProfile && e->getPalette && e->createQueryInfo &&
-           e->createEmulUniqQueryInfo;
-  }
-
-  std::u16string systemDir_;
-  HMODULE module_ = nullptr;
-  HMODULE other_ = nullptr;
-  Exports x{};
-};
-
 }  // namespace
 
 TEST_F(DevstatModule, ExportsByNameAndOrdinal) {
   const struct {
     const char* name;
     WORD ordinal;
-  } exports[] = {{"VokCreateQueryInfo", 9},      {"VokCreateEmulUniqQueryInfo", 10}, {"VokGetDllVersion", 12},
+  } exports[] = {{"VokPMInfoToPrnInfoEx", 7},    {"VokPrnInfoExToPrnInfo", 8},       {"VokCreateQueryInfo", 9},
+                 {"VokCreateEmulUniqQueryInfo", 10}, {"VokSetCentroDataTo", 11},      {"VokGetDllVersion", 12},
                  {"VokGetPeripheralProfile", 13}, {"VokSetLocale", 14},               {"VokGetPalette", 17}};
   for (const auto& e : exports) {
     FARPROC byName = GetProcAddress(module_, e.name);
@@ -109,7 +50,8 @@ TEST_F(DevstatModule, ExportsByNameAndOrdinal) {
   EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(1))), nullptr);
   EXPECT_NE(GetProcAddress(module_, "DllMain"), nullptr);
   // Nothing of the inside is reachable.
-  for (const char* inner : {"NextPjlToken", "BuildPjlQuery", "NewByteBuffer", "PrnInfoExClear"}) {
+  for (const char* inner : {"NextPjlToken", "BuildPjlQuery", "NewByteBuffer", "PrnInfoExClear", "ParseDeviceId",
+                            "DispatchPjlReply", "PmInfoToPrnInfoEx", "FillPrnInfo"}) {
     EXPECT_EQ(GetProcAddress(module_, inner), nullptr) << inner;
   }
 }

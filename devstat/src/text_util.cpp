@@ -1,0 +1,49 @@
+#include "text_util.h"
+
+#include <cstdint>
+
+#include "zwin/codepage.h"
+
+namespace devstat {
+
+size_t CharBytes(const char* p) {
+  if (!p[0]) return 0;
+  return IsDBCSLeadByte(static_cast<BYTE>(p[0])) && p[1] ? 2 : 1;
+}
+
+size_t CopyTextCut(char* destination, size_t size, const char* source) {
+  if (!destination || size == 0) return 0;
+  size_t n = 0;
+  if (source) {
+    while (size_t step = CharBytes(source + n)) {
+      if (n + step > size - 1) break;
+      for (size_t i = 0; i < step; ++i) destination[n + i] = source[n + i];
+      n += step;
+    }
+  }
+  destination[n] = '\0';
+  return n;
+}
+
+LONGLONG ParseDecimal(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  // Accumulated as a negative number: its range holds INT64_MIN too.
+  LONGLONG value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    int digit = *p - '0';
+    if (value < (INT64_MIN + digit) / 10) {
+      value = INT64_MIN;
+      while (p[1] >= '0' && p[1] <= '9') ++p;
+      break;
+    }
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  return value == INT64_MIN ? INT64_MAX : -value;
+}
+
+}  // namespace devstat

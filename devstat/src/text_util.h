@@ -1,0 +1,28 @@
+// Small text helpers of the answer and conversion code: bounded copies that
+// never split a double-byte character, and decimal numbers that never
+// overflow.
+#pragma once
+
+#include <cstddef>
+
+#include "zwin/kernel.h"
+
+namespace devstat {
+
+// Bytes of the character at `p` in the system code page: 0 at the
+// terminator, 2 for a lead byte followed by a non-zero byte, else 1.
+size_t CharBytes(const char* p);
+
+// Copies whole characters of the text at `source` into `destination` of
+// `size` bytes (size >= 1): at most size - 1 bytes, never half a double-byte
+// character, always terminated. Reads the source no further than its
+// terminator or the character after the last one copied. Returns the bytes
+// copied.
+size_t CopyTextCut(char* destination, size_t size, const char* source);
+
+// A signed decimal number as the answers write them: leading blanks and one
+// sign allowed, reading stops at the first non-digit, no digits give 0.
+// Parsed in 64 bits; a number beyond them stays at the 64-bit limit.
+LONGLONG ParseDecimal(const char* text);
+
+}  // namespace devstat
