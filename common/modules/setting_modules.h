@@ -1,0 +1,75 @@
+// The logic halves of the setting modules that the common settings library
+// calls directly: the common module's judge item and ini rule, the custom
+// paper size ranges, the lock snapshot and restore, and the hooks that are
+// still to come. Hooks keep the module contract: an action hook takes
+// (context, action code, private block) and answers non-zero when it handled
+// the code; an event hook takes (context, event, argument record, private
+// block); a judge hook takes (context, item) and answers the item's value.
+#pragma once
+
+#include "model/model_db.h"
+#include "model/model_tables.h"
+#include "zwin/types.h"
+
+// ---------------------------------------------------------------------------
+// Common settings module.
+
+// 1 for items 524 zdmCopyProtectChar and 1112 wdmAuthenticationUserName,
+// whose empty ini value empties them; else 0.
+int ItemAcceptsEmptyIniString(WORD item);
+// Judge items 1404-1419: 1404 is 1 when dmCopies is below
+// zdmSeparationSheetCycle; every other item 0.
+LONG CommonJudgeHook(SettingsContext* context, WORD item);
+int IsCopiesBelowSeparationCycle(SettingsContext* context);
+// Action 901: a positive dmCopies becomes the separation-sheet cycle.
+void CommonCopiesToSeparationCycle(SettingsContext* context);
+// The action hook of the builds without windows: 901 only.
+int CommonActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+
+// ---------------------------------------------------------------------------
+// Custom paper size ranges.
+
+// The first range row of the tray and orientation for the running platform
+// (the model's own table, else the default one): 1 and the maximum and
+// minimum in 1/1200 inch, shrunk to lengths the display unit shows exactly;
+// 0 with the outputs untouched when no row matches. lengthFlag 1: length,
+// 0: width.
+int FreeSizeRangeLookup(SettingsContext* context, LONG tray, LONG orientation, LONG* first, LONG* second,
+                        int lengthFlag);
+// The range of a custom-size length or width control on the page being shown
+// (1017: items 918/919; 1041: 342/343 for the paper size, else 346/347); 0 for
+// another page or control.
+int FreeSizeControlRange(SettingsContext* context, const ControlRecord* control, LONG* maximum, LONG* minimum);
+int FreeSizeControlRangeOnPage(SettingsContext* context, const PageRecord* page, const ControlRecord* control,
+                               LONG* maximum, LONG* minimum);
+// The model's own range table for the printer's driver name, or null.
+const FreeSizeRangeRow* FreeSizeModelRangeTable(SettingsContext* context);
+
+// ---------------------------------------------------------------------------
+// Setting locks.
+
+// Action 312: the lock-info work items 1202-1204 and 1207-1209 take the
+// current values of items 13, 54, 91, 209, 10434 and 15.
+void LimitationSnapshotValues(SettingsContext* context);
+// Actions 10000-11976: the item of the code's row takes its raw value from
+// the lock-default copy; 1 when the code has a row, else 0.
+int LimitationRestoreLockedItem(SettingsContext* context, WORD action);
+// Action 326: the print method outside 2, 5 and 7 is kept as the locked one.
+void LimitationCopyPrintMethod(SettingsContext* context);
+// The action hook of the builds without windows: 312, and 10000-11976 while
+// the default lock is on.
+int LimitationActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+
+// ---------------------------------------------------------------------------
+// Hooks of modules that are still to come.
+
+int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment);
+LONG QualityJudgeHook(SettingsContext* context, WORD item);
+// Events 4 and 5: argument {64-bit mode, ItemRecord*, 64-bit answer}.
+struct ChapterItemEventArgs {
+  ULONGLONG mode;
+  ItemRecord* record;
+  ULONGLONG answer;
+};
+static_assert(sizeof(ChapterItemEventArgs) == 24);
+int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);

@@ -1,0 +1,38 @@
+// Stand-ins for functions of parts of the library that are not built yet.
+// Each gives the simplest answer its callers can live with.
+#include "settings/item_seams.h"
+
+#include "settings/item_access.h"
+
+// seam: the derived items' orientation rule (N-up and booklet turning)
+int IsLandscapeEffective(SettingsContext* context) { return ItemGet(context, 7, nullptr) != 1 ? 1 : 0; }
+
+// seam: the paper-geometry computation of items 40-45 from the model image
+int SetSrcPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { return 0; }
+
+// seam: the paper-geometry computation of items 47-52 from the model image
+int SetDstPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { return 0; }
+
+// seam: the custom-paper-size list loader
+int FreeSizeLoadByIndex(SettingsContext*, int) { return 0; }
+
+// seam: the model image's descriptor lookup
+const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext*, WORD) { return nullptr; }
+
+// seam: the condition evaluator
+LONG CondEvaluate(const CondCell*, SettingsContext*) { return 0; }
+
+// seam: string resources of the per-language resource library
+int DrvLoadString(SettingsContext*, UINT, WCHAR* buffer, int size, BOOL) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return 0;
+}
+
+// seam: the driver ini path (driver directory + model profile slot 51)
+const WCHAR* DriverIniPath(SettingsContext*) { return u""; }
+
+// seam: the Windows-directory path builder
+WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR*) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return buffer;
+}

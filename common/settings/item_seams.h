@@ -1,0 +1,34 @@
+// Functions of other parts of the library that item access and the item
+// rules call. Until those parts are built, their bodies in item_seams.cpp
+// give the simplest answer a caller can live with.
+#pragma once
+
+#include "model/model_db.h"
+#include "zwin/types.h"
+
+struct CondCell;
+struct DriverDevmode;
+
+// Derived items: 1 when the printed sheet is landscape.
+int IsLandscapeEffective(SettingsContext* context);
+
+// Paper geometry: items 40-45 (source) and 47-52 (destination) for a paper
+// code named by the item's value map, with the landscape exchange.
+int SetSrcPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
+int SetDstPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
+
+// Custom paper sizes: loads custom-size entry index into its items.
+int FreeSizeLoadByIndex(SettingsContext* context, int index);
+
+// Setting-module framework: the action broadcast and the event broadcast.
+void UcfRunActionHooks(SettingsContext* context, WORD action);
+void UcfNotifyModules(SettingsContext* context, UINT event, void* argument);
+
+// Model image: the descriptor of an identifier; condition programs.
+const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext* context, WORD identifier);
+LONG CondEvaluate(const CondCell* program, SettingsContext* context);
+
+// Names, paths and string resources.
+int DrvLoadString(SettingsContext* context, UINT id, WCHAR* buffer, int size, BOOL decorate);
+const WCHAR* DriverIniPath(SettingsContext* context);
+WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR* name);
