@@ -1,0 +1,75 @@
+// Context-free ini wrappers and the extension of a path.
+#include "services/path_ini.h"
+
+#include <cstring>
+
+#include "services/memory.h"
+#include "zwin/profile.h"
+#include "zwin/text.h"
+
+namespace {
+
+constexpr int kSectionChars = 261;  // a 522-byte buffer
+
+// The section copied and cleaned ('[' and ']' become ','), in a new block;
+// null when it cannot be allocated. Names longer than 260 characters are cut.
+WCHAR* CleanSection(const WCHAR* section) {
+  auto* clean = static_cast<WCHAR*>(MemAlloc(kSectionChars * sizeof(WCHAR)));
+  if (!clean) return nullptr;
+  lstrcpynW(clean, section, kSectionChars);
+  for (WCHAR* p = clean; *p; ++p)
+    if (*p == u'[' || *p == u']') *p = u',';
+  return clean;
+}
+
+}  // namespace
+
+int IniReadInt(const WCHAR* section, const WCHAR* key, int defaultValue, const WCHAR* iniPath) {
+  if (!section) return static_cast<int>(GetPrivateProfileIntW(section, key, defaultValue, iniPath));
+  WCHAR* clean = CleanSection(section);
+  if (!clean) return defaultValue;
+  int value = static_cast<int>(GetPrivateProfileIntW(clean, key, defaultValue, iniPath));
+  MemFree(clean);
+  return value;
+}
+
+DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer, DWORD size,
+                    const WCHAR* iniPath) {
+  if (!section) return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, iniPath);
+  WCHAR* clean = CleanSection(section);
+  if (!clean) {
+    if (!buffer || size == 0) return 0;
+    std::memset(buffer, 0, size * sizeof(WCHAR));
+    if (defaultValue) lstrcpynW(buffer, defaultValue, static_cast<int>(size));
+    return static_cast<DWORD>(zwin_wcslen(buffer));
+  }
+  DWORD copied = GetPrivateProfileStringW(clean, key, defaultValue, buffer, size, iniPath);
+  MemFree(clean);
+  return copied;
+}
+
+BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
+  WCHAR* clean = nullptr;
+  if (section) {
+    clean = CleanSection(section);
+    if (!clean) return FALSE;
+  }
+  BOOL written = WritePrivateProfileStringW(clean, key, value, iniPath);
+  // Flush the profile cache of the file.
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
+  MemFree(clean);
+  return written;
+}
+
+const WCHAR* PathGetExtension(const WCHAR* path, int* count) {
+  if (count) *count = 0;
+  if (!path) return path;
+  const WCHAR* name = path;
+  for (const WCHAR* p = path; *p; ++p)
+    if (*p == u'\\') name = p + 1;
+  if (!*name) return path;
+  const WCHAR* dot = zwin_wcsrchr(name, u'.');
+  if (!dot) return name;
+  if (count) *count = static_cast<int>(zwin_wcslen(dot + 1));
+  return dot + 1;
+}

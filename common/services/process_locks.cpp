@@ -1,0 +1,146 @@
+// Context-cache locks and the global mutex.
+#include "services/process_locks.h"
+
+#include <atomic>
+
+#include "services/memory.h"
+#include "settings/context.h"
+#include "settings/context_test_hooks.h"
+#include "zwin/kernel.h"
+#include "zwin/security.h"
+#include "zwin/sync.h"
+
+namespace {
+
+constexpr DWORD kSpinCount = 4000;
+const WCHAR* const kGlobalMutexName = u"Global\\ZelmMutexTse";
+constexpr DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// state: 0 not initialised, 1 usable, any other value: initialisation failed.
+// 3 marks an initialisation in progress on another thread.
+struct ProcessLock {
+  CRITICAL_SECTION section;
+  std::atomic<LONG> state;
+};
+constexpr LONG kLockInitialising = 3;
+constexpr LONG kLockFailed = 2;
+
+ProcessLock g_locks[2];
+std::atomic<HANDLE> g_globalMutex{nullptr};
+
+ProcessLock* LockOf(int kind) {
+  if (kind == kCacheLockA) return &g_locks[0];
+  if (kind == kCacheLockB) return &g_locks[1];
+  return nullptr;
+}
+
+void InitialiseLock(ProcessLock* lock) {
+  LONG expected = 0;
+  if (lock->state.compare_exchange_strong(expected, kLockInitialising)) {
+    BOOL ok = InitializeCriticalSectionAndSpinCount(&lock->section, kSpinCount);
+    lock->state.store(ok ? 1 : kLockFailed);
+    return;
+  }
+  // Another thread initialises it: wait until it has.
+  while (lock->state.load() == kLockInitialising) Sleep(0);
+}
+
+}  // namespace
+
+void ProcessLocksInitialise() {
+  for (ProcessLock& lock : g_locks) InitialiseLock(&lock);
+}
+
+void ProcessLocksDelete() {
+  for (ProcessLock& lock : g_locks) {
+    if (lock.state.load() == 1) {
+      DeleteCriticalSection(&lock.section);
+      lock.state.store(0);
+    }
+  }
+  HANDLE mutex = g_globalMutex.exchange(nullptr);
+  if (mutex) CloseHandle(mutex);
+}
+
+void EnterProcessLock(int kind) {
+  ProcessLock* lock = LockOf(kind);
+  if (!lock) return;
+  if (lock->state.load() == 0) InitialiseLock(lock);
+  if (lock->state.load() == 1) EnterCriticalSection(&lock->section);
+}
+
+void LeaveProcessLock(int kind) {
+  ProcessLock* lock = LockOf(kind);
+  if (lock && lock->state.load() == 1) LeaveCriticalSection(&lock->section);
+}
+
+HANDLE CreateGlobalMutex() {
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID everyone = nullptr, system = nullptr, admins = nullptr;
+  PACL acl = nullptr;
+  HANDLE mutex = nullptr;
+  SECURITY_DESCRIPTOR descriptor = {};
+  if (AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) &&
+      AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system) &&
+      AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                               &admins)) {
+    DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
+    DWORD aclSize = sizeof(ACL) + 3 * aceBase + GetLengthSid(everyone) + GetLengthSid(system) + GetLengthSid(admins);
+    acl = static_cast<PACL>(MemAlloc(aclSize));
+    if (acl && InitializeAcl(acl, aclSize, ACL_REVISION) &&
+        AddAccessAllowedAce(acl, ACL_REVISION, kMutexAccess, everyone) &&
+        AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, system) &&
+        AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, admins) &&
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE)) {
+      SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, FALSE};
+      // Asking only for the rights everyone has lets a process that is not an
+      // administrator open the mutex another process created.
+      mutex = CreateMutexExW(&attributes, kGlobalMutexName, 0, kMutexAccess);
+    }
+  }
+  MemFree(acl);
+  if (admins) FreeSid(admins);
+  if (system) FreeSid(system);
+  if (everyone) FreeSid(everyone);
+  return mutex;
+}
+
+void LockGlobalMutex(const SettingsContext* context) {
+  if (context && context->workArea && context->workArea->globalLockSwitch == 0) return;
+  HANDLE mutex = g_globalMutex.load();
+  if (!mutex) {
+    HANDLE created = CreateGlobalMutex();
+    if (!created) return;  // unserialised; the next call tries again
+    HANDLE expected = nullptr;
+    if (g_globalMutex.compare_exchange_strong(expected, created)) {
+      mutex = created;
+    } else {
+      CloseHandle(created);
+      mutex = expected;
+    }
+  }
+  // An abandoned mutex counts as taken.
+  WaitForSingleObject(mutex, INFINITE);
+}
+
+void UnlockGlobalMutex(const SettingsContext* context) {
+  if (context && context->workArea && context->workArea->globalLockSwitch == 0) return;
+  HANDLE mutex = g_globalMutex.load();
+  if (mutex) ReleaseMutex(mutex);
+}
+
+HANDLE GlobalMutexHandle() { return g_globalMutex.load(); }
+
+namespace zelm::test {
+
+int TryProcessLock(int kind) {
+  ProcessLock* lock = LockOf(kind);
+  if (!lock || lock->state.load() != 1) return 1;
+  if (!TryEnterCriticalSection(&lock->section)) return 0;
+  LeaveCriticalSection(&lock->section);
+  return 1;
+}
+
+}  // namespace zelm::test

@@ -1,0 +1,35 @@
+// The two context-cache locks of the process and the named global mutex
+// that serialises printer setup, settings-file and printer-data updates and
+// the building of the model image across processes and sessions.
+#pragma once
+
+#include "model/model_db.h"
+#include "zwin/types.h"
+
+constexpr int kCacheLockA = 1;  // context cache A (device capabilities)
+constexpr int kCacheLockB = 2;  // context cache B (every other kind)
+
+// Process attach: clears the context caches, initialises both locks (spin
+// count 4000) and forgets the global mutex handle. Process detach: deletes
+// the locks and closes the global mutex.
+void InitProcessLocks();
+void TermProcessLocks();
+// Kinds 1 and 2; any other kind does nothing. A lock not yet initialised is
+// initialised on first entry; one whose initialisation failed is not used.
+void EnterProcessLock(int kind);
+void LeaveProcessLock(int kind);
+
+// Creates or opens "Global\ZelmMutexTse" with synchronise and modify-state
+// access. A new mutex gets a DACL that gives everyone those two rights and
+// SYSTEM and the Administrators full control. The handle, or null.
+HANDLE CreateGlobalMutex();
+// Takes (waiting without a time-out) or releases the global mutex, unless the
+// context was created with the no-global-lock flag. Recursive for its owner.
+void LockGlobalMutex(const SettingsContext* context);
+void UnlockGlobalMutex(const SettingsContext* context);
+
+// Internal: the lock states (used at attach and detach and by tests).
+void ProcessLocksInitialise();
+void ProcessLocksDelete();
+// The process's global mutex handle, or null (tests).
+HANDLE GlobalMutexHandle();

@@ -1,0 +1,27 @@
+// Text conversion between the system ANSI code page and UTF-16, and the
+// fixed-point number formatter with the display language's decimal comma.
+#pragma once
+
+#include "model/model_db.h"
+#include "zwin/types.h"
+
+// Converts the text with its terminator into at most size characters and
+// forces a terminator into the last of them; a size below 1 means the text's
+// length plus 1. A null text converts as an empty one. Returns the buffer.
+WCHAR* AnsiToWide(WCHAR* buffer, const char* text, int size);
+
+// Zeroes size bytes of the buffer and converts the text into them; a size of
+// 0 or less means the text's length plus 1. The result always ends within
+// the size and never ends in the first half of a double-byte character.
+// Returns the buffer.
+char* WideToAnsi(char* buffer, const WCHAR* text, int size);
+
+// Writes the value with as many decimals as the divisor has tens (10 -> 1 ...
+// 10000 -> 4; any other count: the value as an integer), with a decimal comma
+// when the context's language uses one. The buffer holds at least 32
+// characters. A negative value is written with its sign in front.
+WCHAR* FormatFixedPoint(WCHAR* buffer, LONG divisor, LONG value, const SettingsContext* context);
+
+// Replaces '.' by ',' in the part of the text after its last '(' (the whole
+// text when it has none).
+WCHAR* DecimalPointToComma(WCHAR* text);

@@ -1,0 +1,185 @@
+// The settings context: creation (a deep copy of the template context bound
+// to one printer and one caller), release into the two per-process context
+// caches, destruction, the snapshot of the item areas, and the small
+// accessors. The record itself (15 fields) is in model/model_db.h.
+#pragma once
+
+#include "model/model_db.h"
+#include "settings/devmode_layout.h"
+#include "zwin/spooler.h"
+#include "zwin/types.h"
+
+// ---------------------------------------------------------------------------
+// Creation flags (16-bit word).
+
+constexpr WORD CTXF_MODE_MASK = 0x00FF;  // 0 normal; 1 and 3 printer initialisation and installation
+constexpr WORD CTXF_NOMUTEX = 0x0100;      // never take the global mutex
+constexpr WORD CTXF_NOADMINCHECK = 0x0200; // the administrator test always answers yes
+constexpr WORD CTXF_LOADSTORED = 0x0400;   // load the stored items although the mode is not 0
+constexpr WORD CTXF_ANYFLAGS = 0x0800;     // the cache may hand out a context although the flags are not 0
+constexpr WORD CTXF_ANYHANDLE = 0x1000;    // ... or one created for another printer handle
+
+// Creation kinds (32-bit; part of the cache key).
+constexpr DWORD CTXK_UI = 0x80000000u;
+constexpr DWORD CTXK_DEVCAPS = 0x01000000u;   // the only kind parked in cache A
+constexpr DWORD CTXK_DOCPROPS = 0x02000000u;
+constexpr DWORD CTXK_GRAPHICS_REQ = 0x00010000u;  // replaced by CTXK_GRAPHICS
+constexpr DWORD CTXK_GRAPHICS = 0x20000000u;
+constexpr DWORD CTXK_EXCLUSION = 0x00100000u;
+constexpr DWORD CTXK_APPAPI = 0x00200000u;
+constexpr DWORD CTXK_INITIALISING = 0x00040000u;  // added while g_initialising is 1
+
+// Release types of SettingsContextDestroy.
+constexpr WORD CTX_PARK_CACHE_B = 0;   // park in cache B (every kind but device capabilities)
+constexpr WORD CTX_DESTROY_INSTALL = 1;
+constexpr WORD CTX_PARK_CACHE_A = 4;   // park in cache A (device capabilities)
+constexpr WORD CTX_DESTROY = 5;
+
+// Set to 1 by the device-mode conversion and the printer events while they
+// initialise or install a printer; contexts created meanwhile use the machine
+// data folder.
+extern DWORD g_initialising;
+
+// ---------------------------------------------------------------------------
+// Records of other parts of the library that live in the work area.
+
+// State of the job-information plug-in client (48 bytes).
+struct JcState {
+  HMODULE module;
+  HANDLE session;
+  FARPROC getInterface;
+  FARPROC disposeInterface;
+  const void* ops;
+  WORD version;
+};
+static_assert(sizeof(JcState) == 48);
+
+// The context's setting-module rows and their private blocks.
+struct UcfModuleRow;
+struct UcfModuleInstances {
+  UcfModuleRow* rows;
+  DWORD count;
+};
+
+// Item rows memoised by the derived items.
+struct DerivedMemoBlock {
+  ItemRecord* slots[125];
+};
+
+constexpr int kWorkTextChars = 1025;
+constexpr int kWorkNameChars = 261;
+constexpr int kWorkPathChars = 260;
+constexpr int kValueScratchBytes = 1044;
+
+// The context's work area: zero-filled at creation. These are the fields the
+// parts of the library share, in their order; the property-sheet engine and
+// the setting modules keep their state behind them.
+struct ContextWorkArea {
+  ItemAreas* historyBuffers[3];   // device-mode history, allocated at creation
+  DWORD documentFMode;            // fMode of a document-properties caller
+  WORD evaluatorDepth;            // condition evaluator
+  LONG* evaluatorStack;           // 256 values, allocated with the model image
+  DWORD settingsChanged;          // 1 after any item write
+  WORD mode;                      // mode byte of the creation flags
+  WCHAR displayLanguage[16];      // display-language code copied at creation
+  WCHAR driverName[kWorkNameChars];
+  WCHAR text[kWorkTextChars];     // general text buffer
+  WCHAR printerName[kWorkNameChars];  // short-server form; cache key
+  DWORD refreshWords[3];          // change groups of the three history levels
+  DWORD pendingRefresh;           // pending-refresh word
+  LONG settingsLoadStatus;
+  DWORD savedFontSubstCount;      // font-substitution table put aside by the history
+  void* savedFontSubstTable;
+  void* uiValueCache;             // never allocated in this build
+  DerivedMemoBlock memo;
+  HGDIOBJ brushes[2];             // created by the property-sheet engine
+  ItemAreas* loadedCopy;          // snapshot of the item areas at creation
+  JcState jc;
+  DWORD globalLockSwitch;         // 0 with CTXF_NOMUTEX
+  DWORD adminCheckSwitch;         // 0 with CTXF_NOADMINCHECK
+  DWORD creationKind;             // kind after the replacements of creation
+  UcfModuleInstances modules;
+  BYTE valueScratch[kValueScratchBytes];
+  ItemAreas* lockDefaultCopy;     // printer's lock defaults (capability 2)
+  DWORD driverVariantFlags;
+  DWORD connectionState;          // 0 unknown, 1 connection, 2 local
+  DWORD attributesKnown;
+  DWORD printerAttributes;
+  DRIVER_INFO_3W* driverInfo;     // the context's copy, or null
+  PRINTER_INFO_2W* printerInfo;   // the context's copy, or null
+  WCHAR spoolerPrinterName[kWorkNameChars];  // pPrinterName as the spooler gives it
+
+  // Names and paths kept for the life of the context.
+  WCHAR clientPrinterName[kWorkNameChars];
+  WCHAR settingsIniPath[kWorkPathChars];
+  WCHAR driverIniPath[kWorkPathChars];
+  WCHAR installIniPath[kWorkPathChars];
+  WCHAR driverDir[kWorkPathChars];
+  WCHAR batchIniPath[kWorkPathChars];
+  DWORD batchUserCodeMarker;      // 1 when the batch install applied a user code
+};
+
+// ---------------------------------------------------------------------------
+// Creation. Every form returns a new or cached context, or null. The given
+// PRINTER_INFO_2 and DRIVER_INFO_3 stay the caller's; the context keeps copies.
+
+SettingsContext* SettingsContextCreate(HANDLE printer, HANDLE query, WORD flags, DWORD kind, DWORD fMode,
+                                       const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
+SettingsContext* SettingsContextCreateBasic(HANDLE printer, HANDLE query, DWORD kind);
+SettingsContext* SettingsContextCreateWithPrinterInfo(HANDLE printer, HANDLE query, DWORD kind,
+                                                      const PRINTER_INFO_2W* printerInfo);
+SettingsContext* SettingsContextCreateWithInfo(HANDLE printer, HANDLE query, DWORD kind,
+                                               const PRINTER_INFO_2W* printerInfo,
+                                               const DRIVER_INFO_3W* driverInfo);
+SettingsContext* SettingsContextCreateWithFlags(HANDLE printer, HANDLE query, DWORD kind,
+                                                const PRINTER_INFO_2W* printerInfo,
+                                                const DRIVER_INFO_3W* driverInfo, WORD flags);
+SettingsContext* SettingsContextCreateForDocMode(HANDLE printer, HANDLE query, DWORD kind,
+                                                 const PRINTER_INFO_2W* printerInfo,
+                                                 const DRIVER_INFO_3W* driverInfo, DWORD fMode);
+
+// Release and destruction. Type 0 parks in cache B, 4 in cache A, any other
+// type destroys now; whatever parking pushes out is destroyed. A null
+// context does nothing.
+void SettingsContextRelease(SettingsContext* context);
+void SettingsContextReleaseAs(SettingsContext* context, WORD type);
+void SettingsContextDestroy(SettingsContext* context, WORD type);
+
+// Destroys a context at once, whatever state it is in (no parking).
+void ContextDestroyNow(SettingsContext* context);
+
+// The caches.
+void CacheClear();
+void CachePurgeContexts(int all);
+SettingsContext* CacheLookupContext(HANDLE printer, HANDLE query, WORD flags, DWORD kind, DWORD fMode,
+                                    const PRINTER_INFO_2W* printerInfo);
+// The context to destroy (the one pushed out, or the context itself when it
+// may not be parked), or null.
+SettingsContext* CacheParkContext(SettingsContext* context, WORD type);
+
+// Snapshot of the item areas into the loaded copy, with its own font lists.
+int TakeItemAreasSnapshot(SettingsContext* context);
+int FreeItemAreasSnapshotLists(SettingsContext* context);
+
+// ---------------------------------------------------------------------------
+// Accessors.
+
+ItemAreas* GetItemAreas(const SettingsContext* context);
+BYTE* GetPrivateDevmode(const SettingsContext* context);
+BYTE* GetPrinterArea(const SettingsContext* context);
+BYTE* GetPrivateDevmodeOf(void* devmode);
+const DriverVariantRow* ModelNameFind(const SettingsContext* context, const WCHAR* name);
+const DriverVariantRow* ModelNameAt(const SettingsContext* context, int index);
+int ModelNameCount(const SettingsContext* context);
+const WCHAR* GetLanguageSection(SettingsContext* context);
+const WCHAR* GetSettingsFileSection(SettingsContext* context);
+const WCHAR* GetLanguageCode(const SettingsContext* context);
+const WCHAR* PrinterNameGetFromCopy(SettingsContext* context);
+const WCHAR* PrinterNameGetFromInfo(SettingsContext* context, const PRINTER_INFO_2W* printerInfo);
+const WCHAR* GetBatchInstallDoneName();
+int WindowsDirGet(WCHAR* buffer, UINT size);
+WCHAR* PrinterNameQuery(HANDLE printer);
+
+// Process attach and detach of a driver library: the locks and caches.
+void ContextProcessAttach();
+void ContextProcessDetach();

@@ -1,0 +1,100 @@
+// Simplest answers of the functions context creation needs from later work.
+// Each body is replaced by the work that builds it; see docs/seams.md.
+#include "settings/context_seams.h"
+
+#include "services/memory.h"
+#include "services/spooler_query.h"
+#include "settings/context.h"
+#include "zwin/files.h"
+
+namespace {
+
+// Stands for a model image with no descriptors.
+alignas(16) const BYTE kEmptyModelImage[16384] = {};
+
+}  // namespace
+
+const ModelImage* MdlLoadForPrinter(SettingsContext* context) {
+  // seam: MdlLoadForPrinter of the model image cache compiles the data file
+  if (!context) return nullptr;
+  auto* driver = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(context->queryHandle, 3));
+  bool present = driver && driver->pDataFile && driver->pDataFile[0] &&
+                 GetFileAttributesW(driver->pDataFile) != INVALID_FILE_ATTRIBUTES;
+  MemFree(driver);
+  return present ? reinterpret_cast<const ModelImage*>(kEmptyModelImage) : nullptr;
+}
+
+void MdlFreeCache() {
+  // seam: MdlFreeCache of the model image cache frees the cached images
+}
+
+int CondStackAlloc(SettingsContext* context) {
+  // seam: CondStackAlloc of the condition evaluator
+  if (!context || !context->workArea) return -1;
+  context->workArea->evaluatorStack = static_cast<LONG*>(MemAlloc(256 * sizeof(LONG)));
+  context->workArea->evaluatorDepth = 0;
+  return context->workArea->evaluatorStack ? 0 : -1;
+}
+
+void CondStackFree(SettingsContext* context) {
+  // seam: CondStackFree of the condition evaluator
+  if (!context || !context->workArea) return;
+  MemFree(context->workArea->evaluatorStack);
+  context->workArea->evaluatorStack = nullptr;
+}
+
+ItemAreas* DmCreateDefault(SettingsContext* context, int) {
+  // seam: DmCreateDefault of the device-mode build fills the model defaults
+  auto* areas = static_cast<ItemAreas*>(MemAlloc(sizeof(ItemAreas)));
+  if (areas) DmWriteHeader(areas, context);
+  return areas;
+}
+
+int DrvLoadSettingsAtOpen(SettingsContext*) {
+  // seam: DrvLoadSettingsAtOpen of the item store loads the stored items
+  return 1;
+}
+
+int DrvFreeFontTables(SettingsContext* context) {
+  // seam: DrvFreeFontTables of the item store
+  if (!context || !context->itemAreas || context->itemAreas == GetTemplateContext()->itemAreas) return 1;
+  for (int slot = 0; slot < 3; ++slot) {  // 10005, 10007, 10009
+    MemFree(DmPointerSlotGet(context->itemAreas, slot));
+    DmPointerSlotSet(context->itemAreas, slot, nullptr);
+  }
+  return 1;
+}
+
+int DrvReadItemByName(HANDLE, SettingsContext*, ItemRecord*) {
+  // seam: DrvReadItemByName of the item store reads the item from printer data
+  return 0;
+}
+
+DWORD JcLoadItemsFromPrinterData(SettingsContext*, DWORD) {
+  // seam: JcLoadItemsFromPrinterData of the job-information client
+  return 0;
+}
+
+DWORD JcStoreValues(SettingsContext*, DWORD) {
+  // seam: JcStoreValues of the job-information client hands values to the plug-in
+  return ERROR_MOD_NOT_FOUND;
+}
+
+int UcfModulesInit(SettingsContext*) {
+  // seam: UcfModulesInit of the setting-module framework
+  return 1;
+}
+
+void UcfModulesFree(SettingsContext*) {
+  // seam: UcfModulesFree of the setting-module framework
+}
+
+DWORD DeviceFontEntrySize() {
+  // seam: DeviceFontEntry of the font tables
+  return 68;
+}
+
+DWORD FontSubstEntrySize() {
+  // seam: FontSubstEntry of the font tables
+  return 128;
+}

@@ -1,0 +1,87 @@
+// The context-free ini wrappers and PathGetExtension.
+#include <string>
+
+#include "services/path_ini.h"
+#include "support/machine_fixture.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/profile.h"
+
+namespace {
+
+TEST(PathGetExtension, Cases) {
+  struct Case {
+    const char16_t* path;
+    int offset;  // of the answer in the path
+    int count;
+  } cases[] = {
+      {u"C:\\a.b\\c", 7, 0},  {u"a.qst", 2, 3},       {u"C:\\dir\\", 0, 0},     {u"", 0, 0},
+      {u"x", 0, 0},           {u"a.b.c", 4, 1},       {u"C:\\d\\.hidden", 6, 6}, {u"C:\\d\\name.", 10, 0},
+      {u"\\file.html", 6, 4},
+  };
+  for (const Case& c : cases) {
+    int count = -1;
+    const WCHAR* answer = PathGetExtension(c.path, &count);
+    EXPECT_EQ(c.path + c.offset, answer) << std::u16string(c.path).size();
+    EXPECT_EQ(c.count, count);
+    EXPECT_EQ(c.path + c.offset, PathGetExtension(c.path, nullptr));
+  }
+  int count = 5;
+  EXPECT_EQ(nullptr, PathGetExtension(nullptr, &count));
+  EXPECT_EQ(0, count);
+}
+
+class IniWrappers : public zwin_test::MachineTest {
+ protected:
+  static constexpr const char16_t* kIni = u"C:\\zelm\\test.ini";
+  void SetUp() override {
+    MachineTest::SetUp();
+    CreateDirectoryW(u"C:\\zelm", nullptr);
+  }
+  void TearDown() override {
+    zwin::test::StopFailingAllocations();
+    MachineTest::TearDown();
+  }
+  static std::u16string Raw(const char16_t* section, const char16_t* key) {
+    WCHAR buffer[64];
+    GetPrivateProfileStringW(section, key, u"<missing>", buffer, 64, kIni);
+    return buffer;
+  }
+};
+
+TEST_F(IniWrappers, SectionNamesAreCleanedOfBrackets) {
+  ASSERT_TRUE(IniWriteString(u"[a]b", u"Key", u"v1", kIni));
+  EXPECT_EQ(u"v1", Raw(u",a,b", u"Key"));
+  WCHAR buffer[16];
+  EXPECT_EQ(2u, IniReadString(u"[a]b", u"Key", u"d", buffer, 16, kIni));
+  EXPECT_EQ(u"v1", std::u16string(buffer));
+  ASSERT_TRUE(IniWriteString(u"P", u"Num", u"42", kIni));
+  EXPECT_EQ(42, IniReadInt(u"P", u"Num", 7, kIni));
+  EXPECT_EQ(7, IniReadInt(u"P", u"Missing", 7, kIni));
+  EXPECT_EQ(1u, IniReadString(u"P", u"Missing", u"d", buffer, 16, kIni));
+  EXPECT_EQ(u"d", std::u16string(buffer));
+}
+
+TEST_F(IniWrappers, NullValueDeletesTheKeyAndNullKeyTheSection) {
+  ASSERT_TRUE(IniWriteString(u"S", u"A", u"1", kIni));
+  ASSERT_TRUE(IniWriteString(u"S", u"B", u"2", kIni));
+  ASSERT_TRUE(IniWriteString(u"S", u"A", nullptr, kIni));
+  EXPECT_EQ(u"<missing>", Raw(u"S", u"A"));
+  EXPECT_EQ(u"2", Raw(u"S", u"B"));
+  ASSERT_TRUE(IniWriteString(u"S", nullptr, nullptr, kIni));
+  EXPECT_EQ(u"<missing>", Raw(u"S", u"B"));
+}
+
+TEST_F(IniWrappers, WithoutMemoryForTheSection) {
+  ASSERT_TRUE(IniWriteString(u"S", u"A", u"stored", kIni));
+  zwin::test::FailAllocations(0);
+  EXPECT_EQ(9, IniReadInt(u"S", u"A", 9, kIni));
+  WCHAR buffer[5] = {u'#', u'#', u'#', u'#', u'#'};
+  EXPECT_EQ(4u, IniReadString(u"S", u"A", u"default", buffer, 5, kIni));
+  EXPECT_EQ(u"defa", std::u16string(buffer));
+  EXPECT_FALSE(IniWriteString(u"S", u"A", u"new", kIni));
+  zwin::test::StopFailingAllocations();
+  EXPECT_EQ(u"stored", Raw(u"S", u"A"));
+}
+
+}  // namespace

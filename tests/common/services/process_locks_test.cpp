@@ -1,0 +1,162 @@
+// The context-cache locks and the global mutex: recursion, the no-lock
+// switch, and serialisation with a process that is not an administrator.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "services/process_locks.h"
+#include "settings/context.h"
+#include "settings/context_test_hooks.h"
+#include "support/machine_fixture.h"
+#include "zwin/kernel.h"
+#include "zwin/machine.h"
+
+extern char** environ;
+
+namespace {
+
+const char16_t kName[] = u"Global\\ZelmMutexTse";
+
+class GlobalMutex : public zwin_test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    zelm::test::ResetProcessState();
+    SetAdmin(true);
+  }
+  void TearDown() override {
+    zelm::test::ResetProcessState();
+    MachineTest::TearDown();
+  }
+  static void SetAdmin(bool admin) {
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.isAdmin = admin;
+    zwin::SetMachineProfile(profile);
+  }
+  // Whether another thread could take the mutex now (it releases it again).
+  static DWORD WaitFromAnotherThread() {
+    DWORD result = WAIT_FAILED;
+    std::thread other([&result] {
+      HANDLE h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kName);
+      if (!h) return;
+      result = WaitForSingleObject(h, 0);
+      if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ReleaseMutex(h);
+      CloseHandle(h);
+    });
+    other.join();
+    return result;
+  }
+  // Runs this program's child test in another process on the same machine
+  // root; its exit code.
+  int RunChild(const char* step) {
+    std::string root = "ZELM_MACHINE_ROOT=" + Root();
+    std::string mode = std::string("ZELM_MUTEX_CHILD=") + step;
+    std::string filter = "--gtest_filter=GlobalMutexChild.*";
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("ZELM_MACHINE_ROOT=", 0) != 0) env.push_back(*e);
+    env.push_back(root.data());
+    env.push_back(mode.data());
+    env.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(GlobalMutex, RecursiveForItsOwner) {
+  LockGlobalMutex(nullptr);
+  LockGlobalMutex(nullptr);
+  ASSERT_NE(nullptr, GlobalMutexHandle());
+  EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
+  UnlockGlobalMutex(nullptr);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
+  UnlockGlobalMutex(nullptr);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitFromAnotherThread());
+}
+
+TEST_F(GlobalMutex, ContextWithoutTheGlobalLockNeitherCreatesNorTakesIt) {
+  ContextWorkArea work = {};
+  SettingsContext context = *GetTemplateContext();
+  context.workArea = &work;
+  work.globalLockSwitch = 0;
+  LockGlobalMutex(&context);
+  EXPECT_EQ(nullptr, GlobalMutexHandle());
+  UnlockGlobalMutex(&context);
+  work.globalLockSwitch = 1;
+  LockGlobalMutex(&context);
+  EXPECT_NE(nullptr, GlobalMutexHandle());
+  EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
+  UnlockGlobalMutex(&context);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitFromAnotherThread());
+}
+
+TEST_F(GlobalMutex, GivesEveryoneOnlySynchroniseAndModifyState) {
+  HANDLE created = CreateGlobalMutex();
+  ASSERT_NE(nullptr, created);
+  SetAdmin(false);
+  HANDLE full = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kName);
+  EXPECT_EQ(nullptr, full);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  if (full) CloseHandle(full);
+  HANDLE opened = CreateGlobalMutex();
+  EXPECT_NE(nullptr, opened);
+  if (opened) CloseHandle(opened);
+  SetAdmin(true);
+  full = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kName);
+  EXPECT_NE(nullptr, full);
+  if (full) CloseHandle(full);
+  CloseHandle(created);
+}
+
+TEST_F(GlobalMutex, SerialisesAProcessThatIsNotAnAdministrator) {
+  LockGlobalMutex(nullptr);  // created by an administrator and held
+  SetAdmin(false);
+  EXPECT_EQ(0, RunChild("held"));
+  UnlockGlobalMutex(nullptr);
+  EXPECT_EQ(0, RunChild("free"));
+}
+
+// The other process of the test above.
+TEST(GlobalMutexChild, OpensAndWaits) {
+  const char* step = std::getenv("ZELM_MUTEX_CHILD");
+  if (!step) GTEST_SKIP() << "runs only as the child of SerialisesAProcessThatIsNotAnAdministrator";
+  ASSERT_FALSE(zwin::GetMachineProfile().isAdmin);
+  HANDLE mutex = CreateGlobalMutex();
+  ASSERT_NE(nullptr, mutex);
+  if (std::string(step) == "held") {
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(mutex, 0));
+  } else {
+    LockGlobalMutex(nullptr);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));  // recursive take through another handle
+    ReleaseMutex(mutex);
+    UnlockGlobalMutex(nullptr);
+  }
+  CloseHandle(mutex);
+}
+
+TEST(ProcessLocks, OnlyKindsOneAndTwo) {
+  // Other kinds do nothing (and do not fault).
+  EnterProcessLock(3);
+  LeaveProcessLock(0);
+  EnterProcessLock(kCacheLockB);
+  EnterProcessLock(kCacheLockB);  // recursive
+  std::thread other([] { EXPECT_EQ(0, zelm::test::TryProcessLock(kCacheLockB)); });
+  other.join();
+  LeaveProcessLock(kCacheLockB);
+  LeaveProcessLock(kCacheLockB);
+  std::thread after([] { EXPECT_EQ(1, zelm::test::TryProcessLock(kCacheLockB)); });
+  after.join();
+  InitProcessLocks();
+  TermProcessLocks();
+}
+
+}  // namespace
