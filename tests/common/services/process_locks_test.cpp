@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "services/process_locks.h"
 #include "settings/context.h"
@@ -125,14 +126,13 @@ TEST_F(GlobalMutex, SerialisesAProcessThatIsNotAnAdministrator) {
   EXPECT_EQ(0, RunChild("free"));
 }
 
-// The other process of the test above.
-TEST(GlobalMutexChild, OpensAndWaits) {
-  const char* step = std::getenv("ZELM_MUTEX_CHILD");
-  if (!step) GTEST_SKIP() << "runs only as the child of SerialisesAProcessThatIsNotAnAdministrator";
+// The other process of the test above: the test program started again with
+// ZELM_MUTEX_CHILD set registers this one extra test, which the parent selects.
+void ChildOpensAndWaits(const std::string& step) {
   ASSERT_FALSE(zwin::GetMachineProfile().isAdmin);
   HANDLE mutex = CreateGlobalMutex();
   ASSERT_NE(nullptr, mutex);
-  if (std::string(step) == "held") {
+  if (step == "held") {
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(mutex, 0));
   } else {
     LockGlobalMutex(nullptr);
@@ -142,6 +142,24 @@ TEST(GlobalMutexChild, OpensAndWaits) {
   }
   CloseHandle(mutex);
 }
+
+class ChildTest : public ::testing::Test {
+ public:
+  explicit ChildTest(std::string step) : step_(std::move(step)) {}
+  void TestBody() override { ChildOpensAndWaits(step_); }
+
+ private:
+  std::string step_;
+};
+
+[[maybe_unused]] const bool g_childRegistered = [] {
+  const char* step = std::getenv("ZELM_MUTEX_CHILD");
+  if (!step) return false;
+  std::string s(step);
+  ::testing::RegisterTest("GlobalMutexChild", "OpensAndWaits", nullptr, nullptr, __FILE__, __LINE__,
+                          [s]() -> ::testing::Test* { return new ChildTest(s); });
+  return true;
+}();
 
 TEST(ProcessLocks, OnlyKindsOneAndTwo) {
   // Other kinds do nothing (and do not fault).
