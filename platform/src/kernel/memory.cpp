@@ -3,11 +3,12 @@
 // a separate record, so its data may move while the handle stays.
 //
 // Every block is known to a table, so a bad or already freed handle gets
-// ERROR_INVALID_HANDLE instead of corrupting the heap.
+// ERROR_INVALID_HANDLE instead of corrupting the heap. The table hides the
+// addresses it keeps, so a block the caller forgot still shows as a leak.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 #include "internal/alloc.h"
@@ -15,8 +16,27 @@
 
 namespace {
 
+// The table must not keep a forgotten block alive in the leak checker's eyes,
+// so every address it stores is kept XORed with this mask: the result is never
+// a canonical user-space address, so no scan takes it for a pointer.
+constexpr uintptr_t kHideMask = static_cast<uintptr_t>(0xA5C396E15A3C6917ull);
+
+uintptr_t Hide(const void* p) { return reinterpret_cast<uintptr_t>(p) ^ kHideMask; }
+template <typename T = void>
+T* Unhide(uintptr_t v) {
+  return reinterpret_cast<T*>(v ^ kHideMask);
+}
+
+// A moveable block's handle is the address of this record. It holds the only
+// plain pointer to the data, so the data lives exactly as long as the caller
+// keeps the handle somewhere the leak checker can see.
+struct HandleRecord {
+  void* data;
+};
+
+// Bookkeeping, kept by value in the table and holding no plain pointer.
 struct Block {
-  void* data;       // null: a discarded moveable block
+  uintptr_t data;   // hidden; hidden null: a discarded moveable block
   size_t size;      // bytes the caller asked for
   size_t capacity;  // bytes behind data; a fixed block grows in place up to this
   bool moveable;
@@ -24,24 +44,34 @@ struct Block {
 };
 
 std::mutex g_lock;
-// handle -> block; for fixed blocks the handle is the data address.
-std::unordered_map<uintptr_t, Block*>* g_blocks;
-// data address -> handle, for moveable blocks (GlobalHandle).
+// hidden handle -> block; a fixed block's handle is its data address, a
+// moveable block's the address of its HandleRecord.
+std::unordered_map<uintptr_t, Block>* g_blocks;
+// hidden data address -> hidden handle, for moveable blocks (GlobalHandle).
 std::unordered_map<uintptr_t, uintptr_t>* g_moveableData;
 
 void EnsureTables() {
   if (!g_blocks) {
-    g_blocks = new std::unordered_map<uintptr_t, Block*>();
+    g_blocks = new std::unordered_map<uintptr_t, Block>();
     g_moveableData = new std::unordered_map<uintptr_t, uintptr_t>();
   }
 }
 
-uintptr_t Key(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 Block* Find(HGLOBAL h) {
   EnsureTables();
-  auto it = g_blocks->find(Key(h));
-  return it == g_blocks->end() ? nullptr : it->second;
+  auto it = g_blocks->find(Hide(h));
+  return it == g_blocks->end() ? nullptr : &it->second;
+}
+
+void* DataOf(const Block* b) { return Unhide(b->data); }
+
+// Points a moveable block at new data (null: discarded), keeping the handle
+// record and the reverse table in step.
+void SetMoveableData(HGLOBAL h, Block* b, void* data) {
+  if (void* old = DataOf(b)) g_moveableData->erase(Hide(old));
+  b->data = Hide(data);
+  static_cast<HandleRecord*>(h)->data = data;
+  if (data) (*g_moveableData)[Hide(data)] = Hide(h);
 }
 
 HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
@@ -58,35 +88,42 @@ HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
       return nullptr;
     }
   }
-  Block* b = new (std::nothrow) Block{data, bytes, bytes, moveable, 0};
-  if (!b) {
-    std::free(data);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
+  HandleRecord* record = nullptr;
+  if (moveable) {
+    record = static_cast<HandleRecord*>(std::malloc(sizeof(HandleRecord)));
+    if (!record) {
+      std::free(data);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    record->data = data;
   }
+  HGLOBAL handle = moveable ? static_cast<HGLOBAL>(record) : data;
   std::lock_guard<std::mutex> lock(g_lock);
   EnsureTables();
-  uintptr_t handle = moveable ? Key(b) : Key(data);
-  (*g_blocks)[handle] = b;
-  if (moveable && data) (*g_moveableData)[Key(data)] = handle;
-  return reinterpret_cast<HGLOBAL>(handle);
+  (*g_blocks)[Hide(handle)] = Block{Hide(data), bytes, bytes, moveable, 0};
+  if (moveable && data) (*g_moveableData)[Hide(data)] = Hide(handle);
+  return handle;
 }
 
 HGLOBAL FreeBlock(HGLOBAL h) {
   if (!h) return nullptr;
-  Block* b;
+  void* data;
+  bool moveable;
   {
     std::lock_guard<std::mutex> lock(g_lock);
-    b = Find(h);
+    Block* b = Find(h);
     if (!b) {
       SetLastError(ERROR_INVALID_HANDLE);
       return h;
     }
-    g_blocks->erase(Key(h));
-    if (b->moveable && b->data) g_moveableData->erase(Key(b->data));
+    data = DataOf(b);
+    moveable = b->moveable;
+    if (moveable && data) g_moveableData->erase(Hide(data));
+    g_blocks->erase(Hide(h));
   }
-  std::free(b->data);
-  delete b;
+  std::free(data);
+  if (moveable) std::free(h);
   return nullptr;
 }
 
@@ -100,12 +137,20 @@ HGLOBAL Modify(HGLOBAL h, UINT flags) {
     return nullptr;
   }
   if (b->moveable || !(flags & GMEM_MOVEABLE)) return h;
-  g_blocks->erase(Key(h));
-  b->moveable = true;
-  uintptr_t handle = Key(b);
-  (*g_blocks)[handle] = b;
-  (*g_moveableData)[Key(b->data)] = handle;
-  return reinterpret_cast<HGLOBAL>(handle);
+  HandleRecord* record = zwin_internal::AllocationAllowed()
+                             ? static_cast<HandleRecord*>(std::malloc(sizeof(HandleRecord)))
+                             : nullptr;
+  if (!record) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  Block moved = *b;
+  moved.moveable = true;
+  g_blocks->erase(Hide(h));
+  record->data = DataOf(&moved);
+  (*g_blocks)[Hide(record)] = moved;
+  (*g_moveableData)[moved.data] = Hide(record);
+  return record;
 }
 
 HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
@@ -116,23 +161,23 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  void* old = DataOf(b);
   // A moveable, unlocked block asked to shrink to nothing is discarded.
   if (b->moveable && bytes == 0 && b->locks == 0) {
-    if (b->data) g_moveableData->erase(Key(b->data));
-    std::free(b->data);
-    b->data = nullptr;
+    SetMoveableData(h, b, nullptr);
+    std::free(old);
     b->size = b->capacity = 0;
     return h;
   }
-  if (b->data && bytes <= b->capacity) {
+  if (old && bytes <= b->capacity) {
     if ((flags & GMEM_ZEROINIT) && bytes > b->size)
-      std::memset(static_cast<char*>(b->data) + b->size, 0, bytes - b->size);
+      std::memset(static_cast<char*>(old) + b->size, 0, bytes - b->size);
     b->size = bytes;
     return h;
   }
   // Growing past the block: it has to move. A fixed block moves only when
   // the caller allows it; a locked moveable block likewise.
-  bool mayMove = (flags & GMEM_MOVEABLE) || (b->moveable && b->locks == 0) || !b->data;
+  bool mayMove = (flags & GMEM_MOVEABLE) || (b->moveable && b->locks == 0) || !old;
   if (!mayMove || !zwin_internal::AllocationAllowed()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -142,21 +187,20 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (b->data) std::memcpy(data, b->data, b->size);
+  if (old) std::memcpy(data, old, b->size);
   if (flags & GMEM_ZEROINIT) std::memset(static_cast<char*>(data) + b->size, 0, bytes - b->size);
-  void* old = b->data;
-  uintptr_t oldKey = Key(old);
-  b->data = data;
   b->size = b->capacity = bytes;
-  std::free(old);
   if (b->moveable) {
-    if (oldKey) g_moveableData->erase(oldKey);
-    (*g_moveableData)[Key(data)] = Key(b);
+    SetMoveableData(h, b, data);
+    std::free(old);
     return h;
   }
-  g_blocks->erase(Key(h));
-  (*g_blocks)[Key(data)] = b;
-  return reinterpret_cast<HGLOBAL>(data);
+  Block moved = *b;
+  moved.data = Hide(data);
+  g_blocks->erase(Hide(h));
+  (*g_blocks)[Hide(data)] = moved;
+  std::free(old);
+  return data;
 }
 
 LPVOID Lock(HGLOBAL h) {
@@ -166,13 +210,14 @@ LPVOID Lock(HGLOBAL h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (!b->moveable) return b->data;
-  if (!b->data) {
+  void* data = DataOf(b);
+  if (!b->moveable) return data;
+  if (!data) {
     SetLastError(ERROR_DISCARDED);
     return nullptr;
   }
   if (b->locks < GMEM_LOCKCOUNT) ++b->locks;
-  return b->data;
+  return data;
 }
 
 BOOL Unlock(HGLOBAL h) {
@@ -209,17 +254,17 @@ UINT Flags(HGLOBAL h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return GMEM_INVALID_HANDLE;
   }
-  return b->locks | (b->moveable && !b->data ? GMEM_DISCARDED : 0u);
+  return b->locks | (b->moveable && !DataOf(b) ? GMEM_DISCARDED : 0u);
 }
 
 HGLOBAL HandleOf(LPCVOID p) {
   std::lock_guard<std::mutex> lock(g_lock);
   EnsureTables();
   if (p) {
-    auto it = g_moveableData->find(Key(p));
-    if (it != g_moveableData->end()) return reinterpret_cast<HGLOBAL>(it->second);
-    auto fixed = g_blocks->find(Key(p));
-    if (fixed != g_blocks->end() && !fixed->second->moveable) return const_cast<void*>(p);
+    auto it = g_moveableData->find(Hide(p));
+    if (it != g_moveableData->end()) return Unhide(it->second);
+    auto fixed = g_blocks->find(Hide(p));
+    if (fixed != g_blocks->end() && !fixed->second.moveable) return const_cast<void*>(p);
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;

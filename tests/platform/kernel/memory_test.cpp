@@ -5,6 +5,27 @@
 
 #include "zwin/kernel.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZWIN_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZWIN_TEST_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef ZWIN_TEST_LEAK_CHECK
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+extern char** environ;
+#endif
+
 namespace {
 
 struct AllocFamily {
@@ -205,6 +226,16 @@ TEST(KernelMemory, FailureHookModes) {
 TEST(KernelMemory, ModifyTurnsAFixedBlockMoveable) {
   HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 32);
   ASSERT_NE(fixed, nullptr);
+  {
+    // The new handle is an allocation; failing it leaves the fixed block be.
+    HookOff off;
+    zwin::test::FailAllocations(0);
+    SetLastError(0);
+    EXPECT_EQ(GlobalReAlloc(fixed, 0, GMEM_MODIFY | GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(GlobalSize(fixed), 32u);
+    EXPECT_EQ(GlobalHandle(fixed), fixed);
+  }
   HGLOBAL moveable = GlobalReAlloc(fixed, 0, GMEM_MODIFY | GMEM_MOVEABLE);
   ASSERT_NE(moveable, nullptr);
   EXPECT_NE(moveable, fixed);
@@ -226,5 +257,133 @@ TEST(KernelMemory, ZeroSizedBlocks) {
   EXPECT_EQ(GlobalFree(fixed), nullptr);
   EXPECT_EQ(GlobalFree(moveable), nullptr);
 }
+
+#ifdef ZWIN_TEST_LEAK_CHECK
+// ---- leak checker ------------------------------------------------------------
+// The test program, started with ZWIN_MEMLEAK_HELPER=<mode>, allocates blocks
+// before any test runs and exits normally, so the leak checker looks at what
+// it left. Blocks are made on a thread that has ended by then, so no stale
+// stack slot can keep one alive: only what the mode keeps in globals is held.
+
+HGLOBAL g_keptFixed, g_keptMoveable, g_keptMoved, g_keptModified, g_keptLocal;
+
+void MakeBlocks(const std::string& mode) {
+  if (mode == "fixed") {
+    GlobalAlloc(GMEM_FIXED, 3001);
+  } else if (mode == "moveable") {
+    HGLOBAL h = GlobalAlloc(GHND, 3002);
+    GlobalLock(h);
+    GlobalUnlock(h);
+  } else if (mode == "moved") {
+    // The data moves twice; only the last block may be reported, once.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
+    GlobalReAlloc(h, 3003, 0);
+    GlobalReAlloc(h, 0, 0);
+    GlobalReAlloc(h, 3004, 0);
+  } else if (mode == "local") {
+    LocalAlloc(LMEM_FIXED, 3005);
+  } else if (mode == "kept") {
+    g_keptFixed = GlobalAlloc(GMEM_FIXED, 3001);
+    g_keptMoveable = GlobalAlloc(GHND, 3002);
+    g_keptMoved = GlobalAlloc(GMEM_MOVEABLE, 16);
+    GlobalReAlloc(g_keptMoved, 3003, 0);
+    g_keptModified = GlobalReAlloc(GlobalAlloc(GMEM_FIXED, 3004), 0, GMEM_MODIFY | GMEM_MOVEABLE);
+    g_keptLocal = LocalAlloc(LHND, 3005);
+  } else if (mode == "freed") {
+    GlobalFree(GlobalAlloc(GMEM_FIXED, 3001));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
+    GlobalReAlloc(h, 3003, 0);
+    GlobalFree(h);
+    GlobalFree(GlobalReAlloc(GlobalAlloc(GMEM_FIXED, 3004), 0, GMEM_MODIFY | GMEM_MOVEABLE));
+  }
+}
+
+const bool g_isLeakHelper = [] {
+  if (const char* mode = std::getenv("ZWIN_MEMLEAK_HELPER")) {
+    std::thread(MakeBlocks, std::string(mode)).join();
+    std::exit(0);  // not _exit: the leak check runs at exit
+  }
+  return false;
+}();
+
+struct ChildResult {
+  int status = -1;
+  std::string err;
+};
+
+// Runs this program in a helper mode with the leak checker on; its stderr.
+ChildResult RunLeakHelper(const std::string& mode) {
+  ChildResult r;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+      asan = std::string(*e) + ":";
+    else if (std::strncmp(*e, "ZWIN_MEMLEAK_HELPER=", 20) != 0)
+      env.push_back(*e);
+  }
+  // A plain exit status on a leak, whatever the caller's options say.
+  env.push_back(asan + "detect_leaks=1:abort_on_error=0");
+  env.push_back("ZWIN_MEMLEAK_HELPER=" + mode);
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, nullptr};
+  pid_t pid;
+  int rc = posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<size_t>(n));
+    waitpid(pid, &r.status, 0);
+  }
+  close(fds[0]);
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST(KernelMemoryLeaks, AForgottenBlockIsReportedWithItsCaller) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> reported;
+    std::vector<std::string> notReported;
+  } cases[] = {
+      {"fixed", {"Direct leak of 3001 byte(s)"}, {}},
+      // The handle record is the direct leak; the data hangs from it.
+      {"moveable", {"Indirect leak of 3002 byte(s)", "Direct leak of 8 byte(s)"}, {}},
+      {"moved", {"Indirect leak of 3004 byte(s)"}, {"3003 byte(s)", "16 byte(s)"}},
+      {"local", {"Direct leak of 3005 byte(s)"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ChildResult r = RunLeakHelper(c.mode);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    EXPECT_NE(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "LeakSanitizer: detected memory leaks")) << r.err;
+    EXPECT_TRUE(Has(r.err, "MakeBlocks")) << "the allocating caller is named\n" << r.err;
+    for (const std::string& s : c.reported) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
+    for (const std::string& s : c.notReported) EXPECT_FALSE(Has(r.err, s)) << s << "\n" << r.err;
+  }
+}
+
+TEST(KernelMemoryLeaks, BlocksHeldByTheCallerOrFreedAreNotReported) {
+  for (const char* mode : {"kept", "freed"}) {
+    SCOPED_TRACE(mode);
+    ChildResult r = RunLeakHelper(mode);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.err;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.err;
+    EXPECT_FALSE(Has(r.err, "LeakSanitizer")) << r.err;
+  }
+}
+#endif  // ZWIN_TEST_LEAK_CHECK
 
 }  // namespace
