@@ -350,6 +350,18 @@ ZWINAPI DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pV
   return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, View(pKeyName), pValueName); });
 }
 
+namespace zwin_internal::spooler {
+
+DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted) {
+  zwin_internal::HandleUse use(h, &kPrinterKind);
+  if (!use.get()) return ERROR_INVALID_HANDLE;
+  *id = use.as<PrinterHandle>()->id;
+  *granted = use.as<PrinterHandle>()->granted;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace zwin_internal::spooler
+
 namespace zwin::test {
 
 void RefusePrinterDataWrites(DWORD error) { g_refuseDataWrites.store(error); }

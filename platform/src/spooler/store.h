@@ -54,6 +54,10 @@ bool KnownEnvironment(std::u16string_view environment, std::u16string* canonical
 // path or an empty or over-long element.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* out);
 
+// The printer (its key id) and the rights of a live printer handle;
+// ERROR_INVALID_HANDLE otherwise.
+DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
+
 // This machine's computer name, for the DsSpooler values of local printers.
 extern const char16_t kComputerName[];
 
