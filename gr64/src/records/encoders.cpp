@@ -78,7 +78,8 @@ BYTE* GrEmitLineStyle(GrStream* stream, DWORD width, DWORD dashPattern, DWORD da
 }
 
 BYTE* GrEmitDashOffset(GrStream* stream, DWORD offset) {
-  if (offset > 0xFF) return nullptr;
+  // The record keeps the low 8 bits; the line attributes' offset can exceed
+  // them (a start gap longer than the pattern).
   return EmitShort(stream, GR_OP_DASH_OFFSET, static_cast<BYTE>(offset));
 }
 
@@ -244,8 +245,10 @@ BYTE* GrEmitCharOutline(GrStream* stream, const RECT* box, LONG x, LONG y, WCHAR
 
 BYTE* GrEmitString(GrStream* stream, const RECT* rect, LONG x, LONG y, const WCHAR* codes,
                    const SHORT* advances, DWORD charCount, DWORD advanceCount) {
-  if (rect == nullptr || codes == nullptr || advances == nullptr || charCount == 0 ||
-      charCount > 0xFFFF || (advanceCount != 1 && advanceCount != charCount)) {
+  // No characters is a valid record only with the one advance for all.
+  if (rect == nullptr || (codes == nullptr && charCount != 0) || advances == nullptr ||
+      charCount > 0xFFFF || advanceCount == 0 ||
+      (advanceCount != 1 && advanceCount != charCount)) {
     return nullptr;
   }
   DWORD body = 2 * advanceCount + 2 * charCount;
@@ -265,7 +268,7 @@ BYTE* GrEmitString(GrStream* stream, const RECT* rect, LONG x, LONG y, const WCH
   at += sizeof(head);
   std::memcpy(at, advances, 2 * advanceCount);
   at += 2 * advanceCount;
-  std::memcpy(at, codes, 2 * charCount);
+  if (charCount != 0) std::memcpy(at, codes, 2 * charCount);
   at += 2 * charCount;
   std::memset(at, 0, length - (at - record));
   return record;

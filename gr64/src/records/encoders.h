@@ -16,6 +16,7 @@ BYTE* GrEmitRop(GrStream* stream, BYTE rop3);
 BYTE* GrEmitBackgroundMode(GrStream* stream, DWORD mode);
 // width in pixels (16 bits), dash unit 1-255.
 BYTE* GrEmitLineStyle(GrStream* stream, DWORD width, DWORD dashPattern, DWORD dashUnit);
+// Only the low 8 bits of offset are sent.
 BYTE* GrEmitDashOffset(GrStream* stream, DWORD offset);
 // cap 0 round, 1 butt, 2 square.
 BYTE* GrEmitLineCap(GrStream* stream, DWORD cap);
@@ -30,7 +31,8 @@ BYTE* GrEmitChar(GrStream* stream, const RECT* box, LONG x, LONG y, WCHAR code);
 // outline: a path body (size estimate, then figures) of length bytes.
 BYTE* GrEmitCharOutline(GrStream* stream, const RECT* box, LONG x, LONG y, WCHAR code,
                         const BYTE* outline, DWORD length);
-// advanceCount is 1 (one advance for all) or charCount.
+// advanceCount is 1 (one advance for all) or charCount; a string of no
+// characters takes the one advance.
 BYTE* GrEmitString(GrStream* stream, const RECT* rect, LONG x, LONG y, const WCHAR* codes,
                    const SHORT* advances, DWORD charCount, DWORD advanceCount);
 BYTE* GrEmitPageBegin(GrStream* stream, LONG width, LONG length, DWORD xResolution,

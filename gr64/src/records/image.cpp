@@ -173,9 +173,10 @@ BYTE* GrImageCommand(GrStream* stream, LONG x, LONG y, LONG width, LONG height, 
   // 1-bit palette); each piece is then shifted by as much, and the record
   // ends in that many zero bytes.
   DWORD headBytes = (sizeof(ImageRecord) + plan.paletteBytes + 3) & ~3u;
+  // Marked at the head: a flush made by the head's own reservation wrote
+  // only what came before it.
   GrStreamMark mark;
-  GrMarkStream(stream, &mark);
-  BYTE* record = GrReserveCommand(stream, headBytes);
+  BYTE* record = GrReserveMarked(stream, headBytes, &mark);
   if (record == nullptr) return nullptr;
   FillRecord(&plan, record, headBytes);
 

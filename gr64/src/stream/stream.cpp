@@ -29,7 +29,11 @@ void GrStreamReset(GrStream* stream) {
   stream->generation++;
 }
 
-BYTE* GrReserveCommand(GrStream* stream, DWORD count) {
+namespace {
+
+// mark, when given, receives the stream as it is right before the
+// reservation, after the flush the reservation may make.
+BYTE* Reserve(GrStream* stream, DWORD count, GrStreamMark* mark) {
   if (stream == nullptr || stream->tail == nullptr || count == 0 ||
       count > GR_RESERVE_MAX_BYTES) {
     return nullptr;
@@ -39,6 +43,7 @@ BYTE* GrReserveCommand(GrStream* stream, DWORD count) {
   // A reservation that would end exactly at the block end does not fit.
   if (static_cast<SIZE_T>(tail->end - tail->cursor) <= rounded) {
     if (stream->pendingBytes > GR_STREAM_FLUSH_BYTES && !GrFlushStream(stream)) return nullptr;
+    if (mark != nullptr) GrMarkStream(stream, mark);
     SIZE_T blockBytes = static_cast<SIZE_T>((rounded - 1u) / GR_STREAM_BLOCK_BYTES) *
                             GR_STREAM_BLOCK_BYTES +
                         GR_STREAM_BLOCK_BYTES + sizeof(GrStreamBlock);
@@ -51,6 +56,8 @@ BYTE* GrReserveCommand(GrStream* stream, DWORD count) {
     stream->tail->next = block;
     stream->tail = block;
     tail = block;
+  } else if (mark != nullptr) {
+    GrMarkStream(stream, mark);
   }
   BYTE* record = tail->cursor;
   tail->cursor += rounded;
@@ -58,6 +65,14 @@ BYTE* GrReserveCommand(GrStream* stream, DWORD count) {
   stream->recordCount += 1;
   if (rounded != count) std::memset(record + count, 0, rounded - count);
   return record;
+}
+
+}  // namespace
+
+BYTE* GrReserveCommand(GrStream* stream, DWORD count) { return Reserve(stream, count, nullptr); }
+
+BYTE* GrReserveMarked(GrStream* stream, DWORD count, GrStreamMark* mark) {
+  return Reserve(stream, count, mark);
 }
 
 void GrTrimCommand(GrStream* stream, BYTE* end) {

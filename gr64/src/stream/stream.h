@@ -75,6 +75,10 @@ int GrWriteOutput(GrStream* stream, const BYTE* bytes, DWORD count);
 // Remembers the current position before a record made of several
 // reservations.
 void GrMarkStream(GrStream* stream, GrStreamMark* mark);
+// GrReserveCommand that also marks the stream right before the reservation,
+// after any flush the reservation itself made: rolling back to the mark takes
+// the reservation back, and only a flush after it makes the mark stale.
+BYTE* GrReserveMarked(GrStream* stream, DWORD count, GrStreamMark* mark);
 // Takes back everything reserved since the mark. 1 when done; 0 when the
 // chain was written out since the mark (the bytes already reached the
 // output), in which case the job is failed through the write-failed flag.

@@ -101,6 +101,9 @@ std::vector<EncoderCase> Cases() {
       {"line style", [](GrStream* s) { return GrEmitLineStyle(s, 0x0103, 0xF0F0F00F, 8); },
        "33080301 0ff0f0f0"},
       {"dash offset", [](GrStream* s) { return GrEmitDashOffset(s, 5); }, "34050000"},
+      // The line attributes' offset is 16 bits; the record keeps its low byte.
+      {"dash offset past 8 bits", [](GrStream* s) { return GrEmitDashOffset(s, 0x1A3); },
+       "34a30000"},
       {"line cap", [](GrStream* s) { return GrEmitLineCap(s, 2); }, "35020000"},
       {"line join", [](GrStream* s) { return GrEmitLineJoin(s, 2, 0x0A80); }, "36020000 800a0000"},
       {"clip reset", [](GrStream* s) { return GrEmitClipReset(s); }, "37000000"},
@@ -169,6 +172,10 @@ std::vector<EncoderCase> Cases() {
          return GrEmitString(s, &kOther, 7, 8, kCodes, kSingleAdvance, 2, 1);
        }, "52000000 2c000000 fbffffff faffffff 46000000 50000000 07000000 08000000 02000000"
           " f4ff4100 42000000"},
+      {"string of no characters", [](GrStream* s) {
+         return GrEmitString(s, &kOther, 7, 8, nullptr, kSingleAdvance, 0, 1);
+       }, "52000000 28000000 fbffffff faffffff 46000000 50000000 07000000 08000000 00000000"
+          " f4ff0000"},
   };
 }
 
@@ -204,7 +211,6 @@ TEST_F(EncoderTest, BadArgumentsReserveNothing) {
       {"dash unit 0", [](GrStream* s) { return GrEmitLineStyle(s, 1, 0, 0); }},
       {"dash unit 256", [](GrStream* s) { return GrEmitLineStyle(s, 1, 0, 256); }},
       {"width over 16 bits", [](GrStream* s) { return GrEmitLineStyle(s, 0x10000, 0, 1); }},
-      {"dash offset 256", [](GrStream* s) { return GrEmitDashOffset(s, 256); }},
       {"cap 3", [](GrStream* s) { return GrEmitLineCap(s, 3); }},
       {"join 3", [](GrStream* s) { return GrEmitLineJoin(s, 3, 0); }},
       {"no colours", [](GrStream* s) { return GrEmitColor(s, nullptr); }},
@@ -216,7 +222,8 @@ TEST_F(EncoderTest, BadArgumentsReserveNothing) {
       {"character without box", [](GrStream* s) { return GrEmitChar(s, nullptr, 0, 0, u'A'); }},
       {"empty outline", [](GrStream* s) { return GrEmitCharOutline(s, &kBox, 0, 0, u'A', kOutline, 0); }},
       {"no outline", [](GrStream* s) { return GrEmitCharOutline(s, &kBox, 0, 0, u'A', nullptr, 4); }},
-      {"string of no characters", [](GrStream* s) { return GrEmitString(s, &kBox, 0, 0, kCodes, kAdvances, 0, 1); }},
+      {"no characters and no advance", [](GrStream* s) { return GrEmitString(s, &kBox, 0, 0, kCodes, kAdvances, 0, 0); }},
+      {"characters without codes", [](GrStream* s) { return GrEmitString(s, &kBox, 0, 0, nullptr, kAdvances, 2, 1); }},
       {"two advances for three", [](GrStream* s) { return GrEmitString(s, &kBox, 0, 0, kCodes, kAdvances, 3, 2); }},
       {"string over 16 bits", [](GrStream* s) { return GrEmitString(s, &kBox, 0, 0, kCodes, kAdvances, 0x10000, 1); }},
       {"resolution over 16 bits", [](GrStream* s) { return GrEmitPageBegin(s, 1, 1, 0x10000, 600); }},

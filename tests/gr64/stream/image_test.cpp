@@ -287,6 +287,40 @@ TEST_F(ImageTest, FailedPieceRollsBackTheHeadsOwnBlock) {
   EXPECT_EQ(BlockLengths(Flush()), (std::vector<DWORD>{10220, 56, 40000}));
 }
 
+TEST_F(ImageTest, FailedPieceAfterAFlushMadeByTheHeadItselfStillRollsBack) {
+  // Ten records that fill blocks of eleven units exactly leave more than
+  // 1 MiB pending and no free byte, so the head's own reservation writes the
+  // chain out before it. The head was not written: a failed piece takes the
+  // record back without failing the job.
+  int entries = PoolEntries(pool_);
+  const DWORD big = 11 * 10240;
+  for (int i = 0; i < 10; i++) {
+    BYTE* filler = GrReserveCommand(stream(), big);
+    ASSERT_NE(filler, nullptr);
+    for (DWORD k = 0; k < big; k += 4) std::memcpy(filler + k, "\x37\0\0\0", 4);
+  }
+  std::vector<BYTE> bits(20000 * 2);
+  zwin::test::FailAllocations(1, true);  // the head's block succeeds, the piece's fails
+  EXPECT_EQ(GrImageCommand(stream(), 0, 0, 1, 1, 0, 0, 20000, 2, 2, bits.data(), nullptr, FALSE),
+            nullptr);
+  zwin::test::StopFailingAllocations();
+  EXPECT_EQ(device_->flags & GR_PDEV_WRITE_FAILED, 0u);
+  std::vector<DWORD> flushed = {0};
+  for (int i = 0; i < 10; i++) flushed.push_back(big);
+  EXPECT_EQ(BlockLengths(TakeOutput()), flushed);
+  EXPECT_EQ(stream()->tail, &stream()->first);
+  EXPECT_EQ(stream()->first.next, nullptr);
+  EXPECT_EQ(stream()->pendingBytes, 0u);
+  EXPECT_EQ(stream()->recordCount, 0u);
+  EXPECT_EQ(PoolEntries(pool_), entries);
+  // Sent again, the image goes out whole.
+  ASSERT_NE(GrImageCommand(stream(), 0, 0, 1, 1, 0, 0, 20000, 2, 2, bits.data(), nullptr, FALSE),
+            nullptr);
+  std::vector<BYTE> job = Flush();
+  EXPECT_EQ(BlockLengths(job), (std::vector<DWORD>{56, 40000}));
+  Decode(job);
+}
+
 TEST_F(ImageTest, FailedPieceAfterTheHeadWasWrittenFailsTheJob) {
   // 8 rows of 300000 bytes: pieces of 3, 3 and 2 rows; the third piece
   // finds more than 1 MiB pending and writes the head out first.
