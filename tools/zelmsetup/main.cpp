@@ -291,8 +291,12 @@ bool ShowPrinter(const std::u16string& name, FILE* out) {
     WCHAR text[130];
     DWORD type = 0;
     if (GetPrinterDataExW(h, u"DsSpooler", value, &type, reinterpret_cast<BYTE*>(text), sizeof text, &needed) ==
-        ERROR_SUCCESS)
-      std::fprintf(out, "  DsSpooler %s = %s\n", Utf8(value).c_str(), Utf8(text).c_str());
+        ERROR_SUCCESS) {
+      // The data need not end with a NUL: only the bytes given back count.
+      std::u16string_view shown(text, needed / sizeof(WCHAR));
+      shown = shown.substr(0, shown.find(u'\0'));
+      std::fprintf(out, "  DsSpooler %s = %s\n", Utf8(value).c_str(), Utf8(shown).c_str());
+    }
   }
   ClosePrinter(h);
   return ok;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "resource/module_table.h"
 #include "zrc.h"
 
 namespace zrc {
@@ -183,12 +184,6 @@ bool IEquals(const std::string& a, const char* b) {
   return true;
 }
 
-std::u16string UpperAscii(std::u16string s) {
-  for (auto& c : s)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  return s;
-}
-
 class Parser {
  public:
   Parser(std::string_view text, const std::string& fileName, const FileReader& reader, Module* m)
@@ -256,7 +251,7 @@ class Parser {
       std::u16string t = Utf8ToUtf16(tok_.text, &ok);
       if (!ok || t.empty() || t.size() > 255) return Fail("bad resource name");
       out->isId = false;
-      out->text = UpperAscii(t);
+      out->text = zwin_internal::UpperName(t);  // as FindResource folds the name it is asked for
       Advance();
       return true;
     }

@@ -30,8 +30,7 @@ typedef BOOL (*PFN_GetUserProfileDirectoryW)(HANDLE hToken, LPWSTR lpProfileDir,
 
 // shell32.dll: a known folder's path in memory of CoTaskMemAlloc (*ppszPath is
 // null on failure). FOLDERID_LocalAppDataLow is known; a machine profile
-// without that folder answers E_FAIL, an unknown id
-// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).
+// without that folder answers E_FAIL, an unknown id E_INVALIDARG.
 typedef HRESULT (*PFN_SHGetKnownFolderPath)(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken,
                                             PWSTR* ppszPath);
 

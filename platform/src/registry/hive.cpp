@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "registry/names.h"
 #include "zwin/errors.h"
@@ -374,6 +375,9 @@ bool Parse(const BYTE* data, size_t size, Key* root) {
     f.key.lastWrite = rec.lastWrite;
     if (rec.valueCount > (size - pos) / sizeof(ValueRecord)) return false;
     f.key.values.reserve(rec.valueCount);
+    // Duplicates by folded name: a set, so a damaged file with a huge key
+    // does not take quadratic time.
+    std::unordered_set<std::u16string> seen;
     for (DWORD v = 0; v < rec.valueCount; ++v) {
       ValueRecord vr{};
       if (!take(&vr, sizeof vr)) return false;
@@ -383,7 +387,7 @@ bool Parse(const BYTE* data, size_t size, Key* root) {
       value.type = vr.type;
       value.data.assign(data + pos, data + pos + vr.dataBytes);
       pos += vr.dataBytes;
-      if (FindValue(f.key, value.name)) return false;
+      if (!seen.insert(FoldName(value.name)).second) return false;
       f.key.values.push_back(std::move(value));
     }
   }

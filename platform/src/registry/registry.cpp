@@ -199,7 +199,8 @@ LONG CreateSubkey(HKEY hKey, const WCHAR* sub, REGSAM sam, bool maximum, PHKEY p
     if ((r = Grant(base.hive, maximum ? MAXIMUM_ALLOWED : sam, &result.granted)) != ERROR_SUCCESS) return r;
     if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
   } else {
-    if (!(MaxAllowed(base.hive) & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    // Making a subkey needs that right on the handle it is made through.
+    if (!(base.granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     if ((r = Grant(base.hive, maximum ? MAXIMUM_ALLOWED : sam, &result.granted)) != ERROR_SUCCESS) return r;
     if (LONG refused = g_refuseWrites.load()) return refused;
     bool created = false;

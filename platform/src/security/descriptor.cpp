@@ -78,6 +78,29 @@ bool ViewDescriptor(const void* descriptor, DescriptorView* view) {
   return true;
 }
 
+bool ViewStoredDescriptor(const void* data, size_t size, DescriptorView* view) {
+  SECURITY_DESCRIPTOR_RELATIVE r;
+  if (!data || size < sizeof r) return false;
+  std::memcpy(&r, data, sizeof r);
+  if (r.Revision != SECURITY_DESCRIPTOR_REVISION || !(r.Control & SE_SELF_RELATIVE)) return false;
+  const BYTE* base = static_cast<const BYTE*>(data);
+  auto sidFits = [&](DWORD offset) {
+    if (!offset) return true;
+    if (offset > size || size - offset < 8) return false;
+    return base[offset + 1] <= SID_MAX_SUB_AUTHORITIES && 8u + 4u * base[offset + 1] <= size - offset;
+  };
+  auto aclFits = [&](DWORD offset, WORD present) {
+    if (!offset || !(r.Control & present)) return true;
+    if (offset > size || size - offset < sizeof(ACL)) return false;
+    WORD aclSize;
+    std::memcpy(&aclSize, base + offset + 2, sizeof aclSize);
+    return aclSize <= size - offset;
+  };
+  if (!sidFits(r.Owner) || !sidFits(r.Group) || !aclFits(r.Sacl, SE_SACL_PRESENT) || !aclFits(r.Dacl, SE_DACL_PRESENT))
+    return false;
+  return ViewDescriptor(data, view);
+}
+
 std::vector<BYTE> SelfRelative(const DescriptorView& view) {
   std::vector<BYTE> out(sizeof(SECURITY_DESCRIPTOR_RELATIVE));
   SECURITY_DESCRIPTOR_RELATIVE r{};

@@ -23,6 +23,10 @@ bool SidEqual(const void* a, const void* b);
 bool AclValid(const ACL* acl);
 // A view of a valid descriptor (revision 1, valid SIDs and ACLs); false otherwise.
 bool ViewDescriptor(const void* descriptor, DescriptorView* view);
+// A view of a self-relative descriptor kept as size bytes (a copy stored in a
+// file that any process on the machine root can write): every part must lie
+// inside those bytes. false for anything else.
+bool ViewStoredDescriptor(const void* data, size_t size, DescriptorView* view);
 // The self-relative form of a valid descriptor.
 std::vector<BYTE> SelfRelative(const DescriptorView& view);
 

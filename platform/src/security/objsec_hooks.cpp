@@ -5,6 +5,7 @@
 
 #include "internal/objsec.h"
 #include "internal/security_check.h"
+#include "security/descriptor.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ bool Capture(const void* descriptor, std::string* copy, DWORD* error) {
 
 bool CheckOpen(const std::string& copy, ACCESS_MASK desired, DWORD* error) {
   if (copy.empty()) return true;  // created without a descriptor: the default grants its user everything
-  if (ZwinDescriptorGrants(copy.data(), desired)) return true;
+  // The copy may come from another process's file: a damaged one grants nothing.
+  zwin_internal::security::DescriptorView view;
+  bool intact = zwin_internal::security::ViewStoredDescriptor(copy.data(), copy.size(), &view);
+  if (intact && ZwinDescriptorGrants(copy.data(), desired)) return true;
   *error = ERROR_ACCESS_DENIED;
   return false;
 }

@@ -8,7 +8,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT SHGetKnownFolderPath(R
                                                                                HANDLE, PWSTR* ppszPath) {
   if (!ppszPath) return E_INVALIDARG;
   *ppszPath = nullptr;
-  if (!IsEqualGUID(rfid, FOLDERID_LocalAppDataLow)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  // A folder id this machine does not know is a bad argument, as on Windows.
+  if (!IsEqualGUID(rfid, FOLDERID_LocalAppDataLow)) return E_INVALIDARG;
   const std::u16string dir = zwin::GetMachineProfile().localAppDataLow;
   if (dir.empty()) return E_FAIL;
   auto* out = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (dir.size() + 1) * sizeof(WCHAR)));

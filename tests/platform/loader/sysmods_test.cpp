@@ -82,7 +82,7 @@ TEST_F(SysModsTest, KnownFolderPathInTaskMemory) {
   KNOWNFOLDERID other = FOLDERID_LocalAppDataLow;
   other.Data4[7] ^= 1;
   path = reinterpret_cast<PWSTR>(1);
-  EXPECT_EQ(known(other, 0, nullptr, &path), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(known(other, 0, nullptr, &path), E_INVALIDARG);
   EXPECT_EQ(path, nullptr);
   SetProfileFolders(u"C:\\Users\\anna", u"");
   EXPECT_EQ(known(FOLDERID_LocalAppDataLow, 0, nullptr, &path), E_FAIL);

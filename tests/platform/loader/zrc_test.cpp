@@ -75,7 +75,8 @@ TEST(ZrcTest, LaysOutStringBlocksNamesAndOrdinals) {
   std::string error;
   ASSERT_TRUE(Compile("stringtable language 0x0407 { 17 \"a\" \"b\" 31 \"\" }\n"
                       "bitmap Bm_One \"ok.bmp\"\n"
-                      "resource \"My Type\" 3 language 0 \"data.txt\"\n",
+                      "resource \"My Type\" 3 language 0 \"data.txt\"\n"
+                      "rcdata \"caf\u00e9\" \"data.txt\"\n",
                       &t, &table, &error, "EXPORTS\n  Second @9 ; comment\n  First @ 3\n  NameOnly\n"))
       << error;
   EXPECT_EQ(zwin_internal::RecordedModuleName(t), u"x.dll");
@@ -103,6 +104,13 @@ TEST(ZrcTest, LaysOutStringBlocksNamesAndOrdinals) {
   ASSERT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kExact, 0, &e), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.base + e->dataOffset), e->dataSize), "xyz");
   EXPECT_EQ(e->dataOffset % 4, 0u);
+  // A name beyond ASCII is folded as the lookup folds it.
+  type = zwin_internal::ResName();
+  type.id = 10;
+  for (const char16_t* spelling : {u"caf\u00e9", u"CAF\u00c9"}) {
+    ASSERT_TRUE(zwin_internal::MakeResName(spelling, &name));
+    EXPECT_EQ(zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kFallback, 0x0409, &e), 0u);
+  }
   // Ordinals sorted; names without ordinal only in the version script.
   std::string exportName;
   ASSERT_EQ(t.exportCount, 2u);

@@ -240,6 +240,20 @@ TEST_F(RegistryTest, AccessFollowsTheProfile) {
       EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
     }
   }
+  // A subkey is made through a handle that may make subkeys, whoever asks.
+  ASSERT_TRUE(zwin::GetMachineProfile().isAdmin);
+  for (REGSAM sam : {static_cast<REGSAM>(KEY_READ), static_cast<REGSAM>(KEY_READ | KEY_CREATE_SUB_KEY)}) {
+    SCOPED_TRACE(sam);
+    HKEY parent = nullptr, child = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUELT", 0, sam, &parent));
+    const bool mayCreate = (sam & KEY_CREATE_SUB_KEY) != 0;
+    EXPECT_EQ(mayCreate ? ERROR_SUCCESS : ERROR_ACCESS_DENIED, RegCreateKeyW(parent, u"ViaHandle", &child));
+    if (child) RegCloseKey(child);
+    child = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyW(parent, u"ZelmDrv", &child)) << "an existing key still opens";
+    if (child) RegCloseKey(child);
+    RegCloseKey(parent);
+  }
 }
 
 TEST_F(RegistryTest, AnsiFunctionsSpeakTheAnsiCodePage) {

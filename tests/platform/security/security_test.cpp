@@ -39,8 +39,19 @@ void AppendLine(const std::string& path, const char* line) {
   _exit(0);
 }
 
+// Started with ZWIN_SECURITY_PROBE=<mutex name>: a user process that only
+// opens the mutex and says on stdout whether it could.
+[[noreturn]] void ProbeMain(const char* name) {
+  std::u16string wide(name, name + std::strlen(name));
+  HANDLE h = CreateMutexW(nullptr, FALSE, wide.c_str());
+  char opened = h ? 'y' : 'n';
+  (void)!write(1, &opened, 1);
+  _exit(0);
+}
+
 [[maybe_unused]] const bool g_isHelper = [] {
   if (const char* marker = std::getenv("ZWIN_SECURITY_HELPER")) HelperMain(marker);
+  if (const char* name = std::getenv("ZWIN_SECURITY_PROBE")) ProbeMain(name);
   return false;
 }();
 
@@ -285,6 +296,35 @@ class MutexSecurityTest : public SecurityTest {
     SetAdmin(false);
     return h;
   }
+  // Starts this test program as a user process on the machine root with the
+  // extra environment entry; *fromChild reads its stdout.
+  pid_t SpawnHelper(const std::string& extra, int* fromChild) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "ZELM_MACHINE_ROOT=", 18) != 0) env.push_back(*e);
+    env.push_back("ZELM_MACHINE_ROOT=" + Root());
+    env.push_back(extra);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+      close(pipeFds[0]);
+      return -1;
+    }
+    *fromChild = pipeFds[0];
+    return pid;
+  }
   Descriptor descriptor_;
 };
 
@@ -332,29 +372,12 @@ TEST_F(MutexSecurityTest, UserProcessSerialisesOnTheGlobalMutex) {
   ASSERT_NE(nullptr, mine);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mine, INFINITE));
   std::string marker = Root() + "/order.txt";
-  int fromChild[2];
-  ASSERT_EQ(0, pipe2(fromChild, O_CLOEXEC));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "ZELM_MACHINE_ROOT=", 18) != 0) env.push_back(*e);
-  env.push_back("ZELM_MACHINE_ROOT=" + Root());
-  env.push_back("ZWIN_SECURITY_HELPER=" + marker);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fromChild[1]);
-  ASSERT_EQ(0, rc);
+  int fromChild = -1;
+  pid_t pid = SpawnHelper("ZWIN_SECURITY_HELPER=" + marker, &fromChild);
+  ASSERT_GT(pid, 0);
   char opened = 0;
-  ASSERT_EQ(1, read(fromChild[0], &opened, 1));
-  close(fromChild[0]);
+  ASSERT_EQ(1, read(fromChild, &opened, 1));
+  close(fromChild);
   ASSERT_EQ('y', opened) << "the user process may open the mutex";
   usleep(200 * 1000);  // the helper is waiting for the mutex by now
   AppendLine(marker, "parent");
@@ -366,6 +389,69 @@ TEST_F(MutexSecurityTest, UserProcessSerialisesOnTheGlobalMutex) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ("parent\nchild\n", text);
   CloseHandle(mine);
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptor a mutex keeps for other processes lives in a file of the
+// machine root; a damaged copy must refuse the open, not crash the opener.
+TEST_F(MutexSecurityTest, DamagedStoredDescriptorRefusesTheOpen) {
+  struct Case {
+    const char* what;
+    size_t at;   // offset in the self-relative descriptor
+    BYTE value;  // written there
+  } cases[] = {
+      {"self-relative flag cleared", 3, 0x00},   // the offsets would be read as pointers
+      {"DACL far outside", 19, 0x40},            // Dacl offset 0x40xxxxxx
+      {"owner outside", 7, 0x10},                // Owner offset 0x10xxxxxx
+      {"DACL claims more than is kept", 0, 0},   // AclSize patched below
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string ascii = "ZelmSecDamaged" + std::to_string(n++);
+    std::u16string name = u"Global\\" + std::u16string(ascii.begin(), ascii.end());
+    HANDLE creator = CreateAsAdmin(name.c_str(), {{everyone_, MUTEX_ALL_ACCESS, true}}, false);
+    ASSERT_NE(nullptr, creator);
+    // Find the stored copy in the object's file and damage it.
+    DWORD length = 0;
+    MakeSelfRelativeSD(&descriptor_.sd, nullptr, &length);
+    std::vector<BYTE> stored(length);
+    ASSERT_TRUE(MakeSelfRelativeSD(&descriptor_.sd, stored.data(), &length));
+    std::string path = Root() + "/kernel-objects/global/" + ascii + ".mutex";
+    std::string file;
+    {
+      std::ifstream in(path, std::ios::binary);
+      file.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    size_t at = file.find(std::string(stored.begin(), stored.end()));
+    ASSERT_NE(std::string::npos, at) << "the descriptor is kept in " << path;
+    if (c.at || c.value) {
+      file[at + c.at] = static_cast<char>(c.value);
+    } else {
+      SECURITY_DESCRIPTOR_RELATIVE r;
+      std::memcpy(&r, stored.data(), sizeof r);
+      file[at + r.Dacl + 2] = static_cast<char>(0xFF);  // AclSize 0xFFxx
+      file[at + r.Dacl + 3] = static_cast<char>(0xFF);
+    }
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    }
+    int fromChild = -1;
+    pid_t pid = SpawnHelper("ZWIN_SECURITY_PROBE=Global\\" + ascii, &fromChild);
+    ASSERT_GT(pid, 0);
+    char opened = 0;
+    EXPECT_EQ(1, read(fromChild, &opened, 1));
+    close(fromChild);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the opener survives";
+    EXPECT_EQ('n', opened);
+    CloseHandle(creator);
+  }
 }
 
 }  // namespace

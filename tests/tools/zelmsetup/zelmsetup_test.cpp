@@ -149,6 +149,11 @@ TEST_F(ZelmSetupToolTest, InstallsADriverAndPrintersInOneCall) {
   ClosePrinter(h);
 
   EXPECT_EQ(0, RunTool({"--root", Root(), "list"}));
+  // A DsSpooler text that fills the tool's buffer without a terminator still lists.
+  std::string hex;
+  for (int i = 0; i < 130; ++i) hex += "4100";
+  EXPECT_EQ(0, RunTool({"--root", Root(), "set-data", "--printer", "ZELM Tool", "--key", "DsSpooler", "--value",
+                        "printerName", "--binary-hex", hex, "list"}));
 }
 
 TEST_F(ZelmSetupToolTest, FailuresEndWithANonZeroExitCode) {
