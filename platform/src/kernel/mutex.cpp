@@ -529,10 +529,12 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
   } else {
     FileRecord r = ReadRecord(fd);
     descriptor.assign(std::min(r.descriptorSize, kMaxDescriptor), '\0');
-    if (!descriptor.empty() &&
-        pread(fd, descriptor.data(), descriptor.size(), kDescriptorOffset) != static_cast<ssize_t>(descriptor.size()))
-      descriptor.clear();
-    if (!CheckOpen(descriptor, access, &error)) {
+    // A stored descriptor that cannot be read whole refuses the open: an
+    // empty one would mean "created without one" and grant everything.
+    bool damaged = r.descriptorSize > kMaxDescriptor ||
+                   (!descriptor.empty() && pread(fd, descriptor.data(), descriptor.size(), kDescriptorOffset) !=
+                                               static_cast<ssize_t>(descriptor.size()));
+    if (damaged || !CheckOpen(descriptor, access, &error)) {
       close(fd);
       SetLastError(error ? error : (DWORD)ERROR_ACCESS_DENIED);
       return nullptr;
