@@ -249,6 +249,7 @@ struct PageTable {
   PageRecord* rows;
 };
 static_assert(sizeof(PageTable) == 16);
+static_assert(offsetof(PageTable, rows) == 8);
 
 // ---------------------------------------------------------------------------
 // Identifiers, symbols and messages (shared by every context, never copied).
@@ -266,6 +267,8 @@ struct IdentifierTable {
   INT_PTR count;
   const IdentifierRecord* rows;
 };
+static_assert(sizeof(IdentifierTable) == 16);
+static_assert(offsetof(IdentifierTable, rows) == 8);
 
 // Rows of both the value-name and the resource-name table.
 struct SymbolRecord {
@@ -287,6 +290,8 @@ struct SymbolTable {
   INT_PTR count;
   const SymbolRecord* rows;
 };
+static_assert(sizeof(SymbolTable) == 16);
+static_assert(offsetof(SymbolTable, rows) == 8);
 
 struct MessageRecord {
   WORD id;          // the message's identifier
@@ -302,6 +307,8 @@ struct MessageTable {
   INT_PTR count;
   const MessageRecord* rows;
 };
+static_assert(sizeof(MessageTable) == 16);
+static_assert(offsetof(MessageTable, rows) == 8);
 
 // ---------------------------------------------------------------------------
 // Model profile: 65 pointer-sized slots; numbers in the low 32 bits.
@@ -316,6 +323,8 @@ struct DriverVariantList {
   INT_PTR count;
   const DriverVariantRow* rows;
 };
+static_assert(sizeof(DriverVariantList) == 16);
+static_assert(offsetof(DriverVariantList, rows) == 8);
 
 struct ModelProfile {
   ULONG_PTR specVersion;             //  0 default dmSpecVersion, DC_VERSION

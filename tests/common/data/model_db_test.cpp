@@ -190,6 +190,8 @@ TEST(ModelDatabase, StateFlagItemsSitAtTheEndOfTheDeviceMode) {
     EXPECT_EQ(StorageSize(row->storage), 4u) << n;
     EXPECT_EQ(StorageType(row->storage), ITEM_TYPE_BIT_FIRST + k % 32) << n;
     named += row->identifier != 0;
+    // The rows the model can name are not stored by name; the others carry kind 1.
+    EXPECT_EQ(row->storageKind, row->identifier ? 0u : 1u) << n;
   }
   EXPECT_EQ(named, 48);
 }
