@@ -250,11 +250,16 @@ int MdlKeyCommandGroup(MdlCompileState* state, MdlStatement* statement) {
     return 1;
   }
   int refused = 0;
+  UINT before = state->diagnosticCount;
   CommandProgram* program = MdlCmdBlock(state, value, FALSE, 0, &refused);
   if (refused) return 1;
   CommandProgram** slot = MdlEventProgram(state->header, event);
   MdlFreeProgram(*slot);
   *slot = program;
   if (!program) MdlReport(state, MDL_DIAG_NO_EFFECT, "empty block; the event has no program");
+  // A block that ended early was reported already.
+  if (state->diagnosticCount == before && MdlSkipSpace(value) != 0) {
+    MdlReport(state, MDL_DIAG_NO_EFFECT, "text after the block ignored");
+  }
   return 1;
 }

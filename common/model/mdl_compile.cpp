@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unordered_set>
 
 #include "services/text_convert.h"
@@ -195,6 +196,11 @@ MdlDiagnosticHook MdlSetDiagnosticHook(MdlDiagnosticHook hook, void* user) {
   return previous;
 }
 
+MdlDiagnosticHook MdlGetDiagnosticHook(void** user) {
+  if (user) *user = g_hookUser;
+  return g_hook;
+}
+
 void MdlReport(MdlCompileState* state, UINT code, const char* detail) {
   if (!state) return;
   ++state->diagnosticCount;
@@ -242,6 +248,25 @@ int MdlDispatchLine(MdlCompileState* state, MdlStatement* statement) {
   return 3;
 }
 
+namespace {
+
+// A skipped line is reported as a statement of its own line, with its first
+// bytes as the detail.
+void ReportSkippedLine(void* user, UINT line, const char* bytes, UINT length) {
+  auto* state = static_cast<MdlCompileState*>(user);
+  constexpr UINT kShown = 60;
+  std::string detail(bytes, length < kShown ? length : kShown);
+  UINT savedLine = state->line;
+  const char* savedKeyword = state->keyword;
+  state->line = line;
+  state->keyword = "";
+  MdlReport(state, MDL_DIAG_SKIPPED_LINE, detail.c_str());
+  state->line = savedLine;
+  state->keyword = savedKeyword;
+}
+
+}  // namespace
+
 MdlCompileState* MdlCompileReader(MdlReader* reader) {
   if (!reader) return nullptr;
   MdlStatement* statement = MdlStatementCreate();
@@ -253,6 +278,10 @@ MdlCompileState* MdlCompileReader(MdlReader* reader) {
   }
   state->hook = g_hook;
   state->hookUser = g_hookUser;
+  MdlSkippedLineHook savedSkip = reader->skippedLine;
+  void* savedSkipUser = reader->skippedLineUser;
+  reader->skippedLine = ReportSkippedLine;
+  reader->skippedLineUser = state;
   MdlNamesBegin();
   int rc;
   for (;;) {
@@ -272,6 +301,8 @@ MdlCompileState* MdlCompileReader(MdlReader* reader) {
     MdlReport(state, MDL_DIAG_INCOMPLETE, nullptr);
   }
   state->keyword = "";
+  reader->skippedLine = savedSkip;
+  reader->skippedLineUser = savedSkipUser;
   MdlNamesEnd();
   MdlStatementFree(statement);
   if (rc != MDL_READ_END) {

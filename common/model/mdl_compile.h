@@ -65,6 +65,7 @@ enum MdlDiagnosticCode : UINT {
   MDL_DIAG_WRONG_BLOCK = 8,      // a value statement in a block without that kind of record
   MDL_DIAG_NO_EFFECT = 9,        // the statement changes nothing
   MDL_DIAG_TUPLE_SPLIT = 10,     // an inner '}' closes an incomplete tuple
+  MDL_DIAG_SKIPPED_LINE = 11,    // a line that starts no statement and is not blank or a comment
 };
 
 struct MdlDiagnostic {
@@ -79,6 +80,9 @@ typedef void (*MdlDiagnosticHook)(void* user, const MdlDiagnostic* diagnostic);
 // Sets the hook that the next compilations report to (null: none); returns
 // the previous hook. Process-wide, like the name lists.
 MdlDiagnosticHook MdlSetDiagnosticHook(MdlDiagnosticHook hook, void* user);
+// The hook set now and, when `user` is not null, its user pointer: what a
+// caller saves before MdlSetDiagnosticHook and hands back to it afterwards.
+MdlDiagnosticHook MdlGetDiagnosticHook(void** user);
 
 // ---------------------------------------------------------------------------
 // The compile state.

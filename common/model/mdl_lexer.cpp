@@ -321,6 +321,20 @@ int ReadStatementBody(MdlStatement* statement, MdlReader* reader, BYTE b) {
 
 }  // namespace
 
+namespace {
+
+// A skipped line that loses nothing: blank (blanks and control bytes only),
+// or a comment ('#', '%' or "*%" after any blanks).
+bool IsBlankOrComment(const BYTE* bytes, UINT length) {
+  UINT i = 0;
+  while (i < length && bytes[i] <= ' ') ++i;
+  if (i == length) return true;
+  if (bytes[i] == '#' || bytes[i] == '%') return true;
+  return bytes[i] == '*' && i + 1 < length && bytes[i + 1] == '%';
+}
+
+}  // namespace
+
 int MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
   MdlTextClear(&statement->keyword);
   MdlTextClear(&statement->word1);
@@ -330,6 +344,10 @@ int MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
   BYTE b = 0;
   for (;;) {
     UINT line = CurrentLine(reader);
+    // The rest of a line after a bad statement was reported with it.
+    bool lineStart = !reader->midLine;
+    reader->midLine = FALSE;
+    const BYTE* lineBytes = reader->cursor;
     if (MdlReadByte(reader, &b)) return MDL_READ_END;
     if (b == '*') {
       reader->statementLine = line;
@@ -337,13 +355,24 @@ int MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
       if (MdlReadByte(reader, &b)) return MDL_READ_END;
       if (b != '%') break;
       reader->inStatement = FALSE;  // a "*%" comment line
-    } else if (MdlIsLineEnd(b)) {
+      if (SkipLine(reader) != MDL_READ_OK) return MDL_READ_END;
       continue;
     }
-    if (SkipLine(reader) != MDL_READ_OK) return MDL_READ_END;
+    if (MdlIsLineEnd(b)) continue;
+    // Not a statement: the line is skipped, but one that is not blank or a
+    // comment (a wrapped value, say) loses text, so it is made known.
+    int rc = SkipLine(reader);
+    if (lineStart && reader->skippedLine) {
+      UINT length = static_cast<UINT>(reader->cursor - lineBytes) - (rc == MDL_READ_OK ? 1 : 0);
+      if (!IsBlankOrComment(lineBytes, length)) {
+        reader->skippedLine(reader->skippedLineUser, line, reinterpret_cast<const char*>(lineBytes), length);
+      }
+    }
+    if (rc != MDL_READ_OK) return MDL_READ_END;
   }
   int rc = ReadStatementBody(statement, reader, b);
   if (rc != MDL_READ_END) reader->inStatement = FALSE;
+  reader->midLine = rc == MDL_READ_BAD && !MdlIsLineEnd(reader->lastByte);
   return rc;
 }
 

@@ -49,6 +49,11 @@ struct MdlStatement {
   MdlText value;
 };
 
+// Called for a line the statement reader skips that is neither blank nor a
+// comment: an indented line or one that starts with a byte other than '*'
+// (a continuation line, say). `bytes` holds the line without its line end.
+typedef void (*MdlSkippedLineHook)(void* user, UINT line, const char* bytes, UINT length);
+
 // A mapped file or a block of memory being read.
 struct MdlReader {
   const void* view;     // the mapping to unmap, or null for memory
@@ -58,6 +63,9 @@ struct MdlReader {
   BYTE lastByte;        // the byte read last (lines end at CR, LF or CR LF)
   BOOL inStatement;     // a statement's '*' has been read and it is not complete
   UINT statementLine;   // line of the last statement's '*'
+  BOOL midLine;         // the last read stopped inside a line (a bad statement)
+  MdlSkippedLineHook skippedLine;  // null: skipped lines go unreported
+  void* skippedLineUser;
 };
 
 constexpr UINT kMdlTextInitialCapacity = 1024;

@@ -121,6 +121,7 @@ void CompileLevel(JudgeCompiler& jc, std::vector<CondCell>& cells, UINT depth) {
         return;
       }
       if (pending != COND_OP_NONE) MdlReport(jc.state, MDL_DIAG_NO_EFFECT, "operator without an operand dropped");
+      if (token[0] != 0) MdlReport(jc.state, MDL_DIAG_NO_EFFECT, "text after the expression ignored");
       Emit(jc, cells, COND_CELL_OPERATOR, COND_OP_END);
       return;
     }
@@ -219,7 +220,7 @@ int MdlKeyJudge(MdlCompileState* state, MdlStatement* statement) {
 
 namespace {
 
-struct TupleSpec {
+struct TupleShape {
   UINT fieldCount;
   UINT entrySize;
   void (*fill)(MdlCompileState* state, void* entry, UINT field, const char* token, int kind);
@@ -368,12 +369,12 @@ void FillExclusive(MdlCompileState* state, void* record, UINT field, const char*
   }
 }
 
-const TupleSpec kItemSpec{4, sizeof(ItemRuleEntry), FillItem};
-const TupleSpec kActionSpec{2, sizeof(ActionEntry), FillAction};
-const TupleSpec kTransactSpec{2, sizeof(TransactEntry), FillTransact};
-const TupleSpec kAlertActionSpec{4, sizeof(AlertActionEntry), FillAlertAction};
-const TupleSpec kAlertSpec{6, sizeof(AlertEntry), FillAlert};
-const TupleSpec kExclusiveSpec{8, sizeof(ExclusiveEntry), FillExclusive};
+const TupleShape kItemShape{4, sizeof(ItemRuleEntry), FillItem};
+const TupleShape kActionShape{2, sizeof(ActionEntry), FillAction};
+const TupleShape kTransactShape{2, sizeof(TransactEntry), FillTransact};
+const TupleShape kAlertActionShape{4, sizeof(AlertActionEntry), FillAlertAction};
+const TupleShape kAlertShape{6, sizeof(AlertEntry), FillAlert};
+const TupleShape kExclusiveShape{8, sizeof(ExclusiveEntry), FillExclusive};
 
 void FreeEntries(void* entry) {
   while (entry) {
@@ -385,7 +386,7 @@ void FreeEntries(void* entry) {
 
 // Parses the brace block into a chain of entries linked through their first
 // 8 bytes. 1 with the chain (possibly empty), or 0 with nothing kept.
-int ParseTuples(MdlCompileState* state, MdlText* value, const TupleSpec& spec, void** first, void** last) {
+int ParseTuples(MdlCompileState* state, MdlText* value, const TupleShape& shape, void** first, void** last) {
   *first = *last = nullptr;
   char token[kMdlTokenMax];
   UINT nesting = 0;
@@ -410,7 +411,10 @@ int ParseTuples(MdlCompileState* state, MdlText* value, const TupleSpec& spec, v
           MdlReport(state, MDL_DIAG_TUPLE_SPLIT, "'}' closes an incomplete tuple");
           splitReported = true;
         }
-        if (--nesting == 0) return 1;
+        if (--nesting == 0) {
+          if (MdlSkipSpace(value) != 0) MdlReport(state, MDL_DIAG_NO_EFFECT, "text after the closing '}' ignored");
+          return 1;
+        }
         continue;
       }
     }
@@ -422,7 +426,7 @@ int ParseTuples(MdlCompileState* state, MdlText* value, const TupleSpec& spec, v
     }
     if (field == 0) {
       splitReported = false;
-      entry = MdlAlloc(spec.entrySize);
+      entry = MdlAlloc(shape.entrySize);
       if (!entry) {
         MdlReport(state, MDL_DIAG_REFUSED, "out of memory");
         FreeEntries(*first);
@@ -436,12 +440,12 @@ int ParseTuples(MdlCompileState* state, MdlText* value, const TupleSpec& spec, v
       }
       *last = entry;
     }
-    spec.fill(state, entry, field, token, kind);
-    field = (field + 1) % spec.fieldCount;
+    shape.fill(state, entry, field, token, kind);
+    field = (field + 1) % shape.fieldCount;
   }
 }
 
-int HandleGroup(MdlCompileState* state, MdlStatement* statement, UINT kind, const TupleSpec& spec) {
+int HandleGroup(MdlCompileState* state, MdlStatement* statement, UINT kind, const TupleShape& shape) {
   WORD number = TakeLabel(state, statement, kind);
   if (!number) return 0;
   auto* group = static_cast<RuleGroup*>(MdlAlloc(sizeof(RuleGroup)));
@@ -450,7 +454,7 @@ int HandleGroup(MdlCompileState* state, MdlStatement* statement, UINT kind, cons
     return 0;
   }
   group->number = number;
-  if (!ParseTuples(state, &statement->value, spec, &group->first, &group->last)) {
+  if (!ParseTuples(state, &statement->value, shape, &group->first, &group->last)) {
     MdlFree(group);
     return 0;
   }
@@ -467,30 +471,33 @@ int HandleGroup(MdlCompileState* state, MdlStatement* statement, UINT kind, cons
 }  // namespace
 
 int MdlKeyItem(MdlCompileState* state, MdlStatement* statement) {
-  return HandleGroup(state, statement, MDL_RULE_ITEM, kItemSpec);
+  return HandleGroup(state, statement, MDL_RULE_ITEM, kItemShape);
 }
 
 int MdlKeyAction(MdlCompileState* state, MdlStatement* statement) {
-  return HandleGroup(state, statement, MDL_RULE_ACTION, kActionSpec);
+  return HandleGroup(state, statement, MDL_RULE_ACTION, kActionShape);
 }
 
 int MdlKeyTransact(MdlCompileState* state, MdlStatement* statement) {
-  return HandleGroup(state, statement, MDL_RULE_TRANSACT, kTransactSpec);
+  return HandleGroup(state, statement, MDL_RULE_TRANSACT, kTransactShape);
 }
 
 int MdlKeyAlertAction(MdlCompileState* state, MdlStatement* statement) {
-  return HandleGroup(state, statement, MDL_RULE_ALERT_ACTION, kAlertActionSpec);
+  return HandleGroup(state, statement, MDL_RULE_ALERT_ACTION, kAlertActionShape);
 }
 
 int MdlKeyAlert(MdlCompileState* state, MdlStatement* statement) {
-  return HandleGroup(state, statement, MDL_RULE_ALERT, kAlertSpec);
+  return HandleGroup(state, statement, MDL_RULE_ALERT, kAlertShape);
 }
 
 int MdlKeyExclusive(MdlCompileState* state, MdlStatement* statement) {
   void* first = nullptr;
   void* last = nullptr;
-  if (!ParseTuples(state, &statement->value, kExclusiveSpec, &first, &last)) return 0;
-  if (!first) return 1;
+  if (!ParseTuples(state, &statement->value, kExclusiveShape, &first, &last)) return 0;
+  if (!first) {
+    MdlReport(state, MDL_DIAG_NO_EFFECT, "no entries");
+    return 1;
+  }
   if (state->exclusiveTail) {
     state->exclusiveTail->next = static_cast<ExclusiveEntry*>(first);
   } else {

@@ -593,6 +593,11 @@ TEST(MdlCompile, DiagnosticsNameTheLine) {
       {"*CommandString 3: \"\"\n", MDL_DIAG_REFUSED, 1},
       {"*FileVersion: 1\n*Key: x", MDL_DIAG_INCOMPLETE, 2},
       {"*DeviceFonts: IDList\n", MDL_DIAG_NO_EFFECT, 1},
+      // Text a value leaves unread, and statements that make nothing.
+      {"*Judge 1: 1 == 1 , 2 == 2\n", MDL_DIAG_NO_EFFECT, 1},
+      {"*Item 1: { ZDMJOBBINDER_OFF NULL NULL NULL } { ZDMJOBBINDER_PASSTHROUGH }\n", MDL_DIAG_NO_EFFECT, 1},
+      {"*CommandGroup: JobEnd { Type: FontType } { Type: FontType }\n", MDL_DIAG_NO_EFFECT, 1},
+      {"*Exclusive: { }\n", MDL_DIAG_NO_EFFECT, 1},
   };
   for (const auto& t : cases) {
     Compiled c(t.text);
@@ -601,6 +606,68 @@ TEST(MdlCompile, DiagnosticsNameTheLine) {
     EXPECT_EQ(c.diagnostics()[0].code, t.code) << t.text << "\n" << c.DiagnosticText();
     EXPECT_EQ(c.diagnostics()[0].line, t.line) << t.text;
   }
+}
+
+// The reader skips every line that does not start a statement. One that is
+// neither blank nor a comment loses text (a wrapped value, a statement behind
+// a byte-order mark) and is reported with its line; what compiles stays the
+// same.
+TEST(MdlCompile, SkippedLinesAreReported) {
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<UINT> lines;  // of the skipped-line diagnostics
+  } const cases[] = {
+      {"wrapped Judge, indented", "*Judge 1: 1 == 1\n  && 2 == 2\n*Judge 2: 1\n", {2}},
+      {"wrapped Judge, first column", "*Judge 1: 1 == 1\n&& 2 == 2\n*Judge 2: 1\n", {2}},
+      {"blank, comment and empty lines", "\n \t\n# c\n  # c\n%c\n*% c\n  *% c\n\r\n*Judge 1: 1\n*Judge 2: 1\n", {}},
+      {"byte-order mark before a statement", "\xEF\xBB\xBF*Judge 3: 1\n*Judge 1: 1\n*Judge 2: 1\n", {1}},
+      {"rest of a bad statement's line", "*Key x y z: v\n*Judge 1: 1\n*Judge 2: 1\n", {}},
+      {"indented line after a bad statement", "*Key \n  more\n*Judge 1: 1\n*Judge 2: 1\n", {2}},
+      {"CR line ends, last line without its end", "*Judge 1: 1\r  more\r*Judge 2: 1\r  tail", {2, 4}},
+  };
+  for (const auto& t : cases) {
+    Compiled c(t.text);
+    ASSERT_NE(c.state(), nullptr) << t.name;
+    std::vector<UINT> lines;
+    for (const auto& d : c.diagnostics()) {
+      if (d.code == MDL_DIAG_SKIPPED_LINE) lines.push_back(d.line);
+    }
+    EXPECT_EQ(lines, t.lines) << t.name << "\n" << c.DiagnosticText();
+    // Judges 1 and 2 compile as if the skipped lines were not there.
+    std::vector<WORD> judges;
+    for (const JudgeEntry* j = c.state()->judges; j; j = j->next) judges.push_back(j->number);
+    EXPECT_EQ(judges, (std::vector<WORD>{1, 2})) << t.name;
+  }
+  Compiled wrapped("*Judge 1: 1 == 1\n  && 2 == 2\n");
+  ASSERT_EQ(wrapped.diagnostics().size(), 1u) << wrapped.DiagnosticText();
+  EXPECT_EQ(wrapped.diagnostics()[0].detail, "  && 2 == 2");
+  EXPECT_EQ(wrapped.diagnostics()[0].keyword, "");
+  EXPECT_EQ(wrapped.state()->judges->byteLength, 4 * sizeof(CondCell));  // 1 1 == end
+}
+
+// A caller that sets its own hook can put back both the hook and the user
+// pointer it found.
+TEST(MdlCompile, DiagnosticHookIsRestoredWithItsUser) {
+  void* savedUser = nullptr;
+  MdlDiagnosticHook saved = MdlGetDiagnosticHook(&savedUser);
+  MdlDiagnosticHook count = +[](void* user, const MdlDiagnostic*) { ++*static_cast<int*>(user); };
+  int outer = 0;
+  MdlSetDiagnosticHook(count, &outer);
+  {
+    Compiled nested("*Unknown: 1\n");  // sets and restores its own hook
+    EXPECT_EQ(nested.diagnostics().size(), 1u);
+  }
+  void* user = nullptr;
+  EXPECT_EQ(MdlGetDiagnosticHook(&user), count);
+  EXPECT_EQ(user, &outer);
+  EXPECT_EQ(MdlGetDiagnosticHook(nullptr), count);
+  const std::string text = "*Unknown: 1\n";
+  MdlReader* reader = MdlReaderOpenMemory(text.data(), static_cast<DWORD>(text.size()));
+  MdlCompileStateFree(MdlCompileReader(reader));
+  MdlReaderClose(reader);
+  EXPECT_EQ(outer, 1);
+  MdlSetDiagnosticHook(saved, savedUser);
 }
 
 TEST(MdlCompile, KeywordHint) {

@@ -82,6 +82,29 @@ TEST(MdlStatements, ReadsStatementsAsTheSyntaxSays) {
   }
 }
 
+// Lines skipped at their start go to the reader's hook unless they are blank
+// or comments; the rest of a bad statement's line does not.
+TEST(MdlStatements, SkippedLinesGoToTheReaderHook) {
+  const std::string text =
+      "*A: 1\n  cont\r\n# c\n\n \t\nstray\n*Key x y z: rest\n*B: 2\n\xEF\xBB\xBF*C: 3\n\x1A\nlast";
+  std::vector<std::string> skipped;
+  MdlReader* reader = MdlReaderOpenMemory(text.data(), static_cast<DWORD>(text.size()));
+  reader->skippedLine = [](void* user, UINT line, const char* bytes, UINT length) {
+    static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(line) + ":" + std::string(bytes, length));
+  };
+  reader->skippedLineUser = &skipped;
+  MdlStatement* statement = MdlStatementCreate();
+  std::string read;
+  int rc;
+  while ((rc = MdlReadStatement(statement, reader)) == MDL_READ_OK || rc == MDL_READ_BAD) {
+    read += rc == MDL_READ_OK ? statement->keyword.bytes : "<bad>";
+  }
+  MdlStatementFree(statement);
+  MdlReaderClose(reader);
+  EXPECT_EQ(read, "A<bad>B");
+  EXPECT_EQ(skipped, (std::vector<std::string>{"2:  cont", "6:stray", "9:\xEF\xBB\xBF*C: 3", "11:last"}));
+}
+
 TEST(MdlStatements, ReaderGivesEndWithoutTouchingTheByte) {
   const char data[] = "x";
   MdlReader* reader = MdlReaderOpenMemory(data, 1);

@@ -18,9 +18,11 @@ Compiled::Compiled(const std::string& text) {
   liveBefore_ = MdlLiveBlocks();
   badFreesBefore_ = MdlBadFrees();
   MdlReader* reader = MdlReaderOpenMemory(text.data(), static_cast<DWORD>(text.size()));
-  MdlDiagnosticHook previous = MdlSetDiagnosticHook(Collect, &diagnostics_);
+  void* previousUser = nullptr;
+  MdlDiagnosticHook previous = MdlGetDiagnosticHook(&previousUser);
+  MdlSetDiagnosticHook(Collect, &diagnostics_);
   state_ = MdlCompileReader(reader);
-  MdlSetDiagnosticHook(previous, nullptr);
+  MdlSetDiagnosticHook(previous, previousUser);
   MdlReaderClose(reader);
 }
 
