@@ -16,23 +16,5 @@ int SetDstPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { 
 // seam: the custom-paper-size list loader
 int FreeSizeLoadByIndex(SettingsContext*, int) { return 0; }
 
-// seam: the model image's descriptor lookup
-const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext*, WORD) { return nullptr; }
-
 // seam: the condition evaluator
 LONG CondEvaluate(const CondCell*, SettingsContext*) { return 0; }
-
-// seam: string resources of the per-language resource library
-int DrvLoadString(SettingsContext*, UINT, WCHAR* buffer, int size, BOOL) {
-  if (buffer && size > 0) buffer[0] = 0;
-  return 0;
-}
-
-// seam: the driver ini path (driver directory + model profile slot 51)
-const WCHAR* DriverIniPath(SettingsContext*) { return u""; }
-
-// seam: the Windows-directory path builder
-WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR*) {
-  if (buffer && size > 0) buffer[0] = 0;
-  return buffer;
-}

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "services/names.h"
+#include "services/paths.h"
+#include "services/resource_libs.h"
 #include "zwin/types.h"
 
 struct CondCell;
@@ -27,8 +30,3 @@ void UcfNotifyModules(SettingsContext* context, UINT event, void* argument);
 // Model image: the descriptor of an identifier; condition programs.
 const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext* context, WORD identifier);
 LONG CondEvaluate(const CondCell* program, SettingsContext* context);
-
-// Names, paths and string resources.
-int DrvLoadString(SettingsContext* context, UINT id, WCHAR* buffer, int size, BOOL decorate);
-const WCHAR* DriverIniPath(SettingsContext* context);
-WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR* name);

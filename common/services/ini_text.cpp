@@ -1,0 +1,164 @@
+// In-memory ini text.
+#include "services/ini_text.h"
+
+#include <cstring>
+#include <vector>
+
+#include "services/memory.h"
+#include "services/text_convert.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/text.h"
+
+namespace {
+
+constexpr int kNameBytes = 522;
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text begins with the name's bytes, compared without case. Stops at the
+// text's NUL, so it never reads past the text.
+bool StartsWithNoCase(const char* text, const char* name) {
+  for (; *name; ++text, ++name) {
+    if (FoldCase(*text) != FoldCase(*name)) return false;
+  }
+  return true;
+}
+
+bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
+
+// The UTF-16 text in ANSI, whole characters, in a buffer of its own.
+std::vector<char> ToAnsi(const WCHAR* text) {
+  size_t length = text ? zwin_wcslen(text) : 0;
+  // A UTF-16 unit never needs more than two ANSI bytes.
+  std::vector<char> ansi(length * 2 + 1, '\0');
+  WideToAnsi(ansi.data(), text, static_cast<int>(ansi.size()));
+  ansi.resize(std::strlen(ansi.data()));
+  return ansi;
+}
+
+int CopyDefault(const WCHAR* defaultValue, WCHAR* destination, UINT size) {
+  std::memset(destination, 0, size * sizeof(WCHAR));
+  if (defaultValue) lstrcpynW(destination, defaultValue, static_cast<int>(size));
+  return static_cast<int>(zwin_wcslen(destination));
+}
+
+}  // namespace
+
+char* IniTextLoad(const WCHAR* path) {
+  if (!path || !path[0] || path[1] != u':') return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER size{};
+  char* text = nullptr;
+  // One read of the whole file: its size must fit a single read count.
+  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < 0xFFFFFFFFLL) {
+    DWORD bytes = static_cast<DWORD>(size.QuadPart);
+    text = static_cast<char*>(MemAlloc(static_cast<SIZE_T>(bytes) + 1));
+    DWORD read = 0;
+    if (text && bytes > 0 && (!ReadFile(file, text, bytes, &read, nullptr) || read != bytes)) {
+      MemFree(text);
+      text = nullptr;
+    }
+  }
+  CloseHandle(file);
+  return text;
+}
+
+int IniTextFree(char* text) {
+  MemFree(text);
+  return 1;
+}
+
+const char* IniTextNextLine(const char* text) {
+  if (!text) return text;
+  while (*text && *text != '\n') ++text;
+  return *text == '\n' ? text + 1 : text;
+}
+
+const char* IniTextFindSection(const WCHAR* section, const char* text) {
+  if (!text) return nullptr;
+  char name[kNameBytes];
+  WideToAnsi(name, section, kNameBytes);
+  size_t length = std::strlen(name);
+  for (const char* line = text; *line; line = IniTextNextLine(line)) {
+    if (line[0] == '[' && StartsWithNoCase(line + 1, name) && line[1 + length] == ']') return IniTextNextLine(line);
+  }
+  return nullptr;
+}
+
+int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destination, UINT size,
+                     const char* section, DWORD* resume) {
+  if (!destination || size == 0) return 0;
+  if (!section) {
+    if (resume) *resume = 0;
+    return CopyDefault(defaultValue, destination, size);
+  }
+  char name[kNameBytes];
+  WideToAnsi(name, key, kNameBytes);
+  size_t nameLength = std::strlen(name);
+  DWORD offset = resume ? *resume : 0;
+  // The caller keeps the offset between lookups; one past the text counts as
+  // the end of the section.
+  const char* start = section + strnlen(section, offset);
+  const char* line = start;
+  bool secondPass = false;
+  for (;;) {
+    if (AtSectionEnd(line)) {
+      if (secondPass) {
+        if (resume) *resume = 0;
+        return CopyDefault(defaultValue, destination, size);
+      }
+      secondPass = true;
+      line = section;
+      continue;
+    }
+    if (secondPass && line == start) return CopyDefault(defaultValue, destination, size);
+    if (StartsWithNoCase(line, name) && line[nameLength] == '=') break;
+    line = IniTextNextLine(line);
+  }
+  const char* value = line + nameLength + 1;
+  size_t length = 0;
+  while (length + 1 < size && value[length] && value[length] != '\r' && value[length] != '\n') ++length;
+  std::vector<char> copy(value, value + length);
+  copy.push_back('\0');
+  AnsiToWide(destination, copy.data(), static_cast<int>(size));
+  if (resume) *resume = static_cast<DWORD>(IniTextNextLine(line) - section);
+  return static_cast<int>(length);
+}
+
+int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD* resume) {
+  WCHAR text[11];
+  if (IniTextGetString(key, u"", text, 11, section, resume) == 0 || !text[0]) return defaultValue;
+  const WCHAR* p = text;
+  bool negative = false;
+  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+  // Ten characters hold at most ten digits: no overflow of 64 bits.
+  LONGLONG value = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + (*p - u'0');
+  return static_cast<int>(negative ? -value : value);
+}
+
+int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
+  if (!offset || !key || !value || !buffer) return 0;
+  if (!key[0]) return 1;
+  std::vector<char> line = ToAnsi(key);
+  line.push_back('=');
+  std::vector<char> text = ToAnsi(value);
+  line.insert(line.end(), text.begin(), text.end());
+  line.push_back('\r');
+  line.push_back('\n');
+  // The line and a NUL behind it must fit.
+  if (*offset >= capacity || line.size() >= capacity - *offset) return 0;
+  std::memcpy(buffer + *offset, line.data(), line.size());
+  *offset += static_cast<DWORD>(line.size());
+  return 1;
+}
+
+WCHAR* SanitizeSectionName(WCHAR* name) {
+  if (!name) return name;
+  for (WCHAR* p = name; *p; ++p) {
+    if (*p == u'[' || *p == u']') *p = u',';
+  }
+  return name;
+}

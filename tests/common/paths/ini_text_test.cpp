@@ -1,0 +1,211 @@
+// In-memory ini text: load, section and key lookups with the resume offset,
+// numbers, appends and the section-name clean-up.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "services/ini_text.h"
+#include "support/machine_fixture.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/profile.h"
+
+namespace {
+
+class IniText : public zwin_test::MachineTest {
+ protected:
+  static constexpr const char16_t* kPath = u"C:\\ini\\settings.ini";
+
+  void SetUp() override {
+    MachineTest::SetUp();
+    CreateDirectoryW(u"C:\\ini", nullptr);
+  }
+  void TearDown() override {
+    IniTextFree(text_);
+    MachineTest::TearDown();
+  }
+
+  static void Write(const std::string& bytes) {
+    HANDLE file = CreateFileW(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  const char* Load(const std::string& bytes, const char16_t* section) {
+    Write(bytes);
+    IniTextFree(text_);
+    text_ = IniTextLoad(kPath);
+    EXPECT_NE(nullptr, text_);
+    return IniTextFindSection(section, text_);
+  }
+
+  static std::u16string Get(const char* section, const char16_t* key, DWORD* resume, UINT size = 64) {
+    std::vector<WCHAR> buffer(size, u'#');
+    IniTextGetString(key, u"<default>", buffer.data(), size, section, resume);
+    return buffer.data();
+  }
+
+  char* text_ = nullptr;
+};
+
+TEST_F(IniText, MissingFileIsCreatedEmptyAndPathsNeedADrive) {
+  text_ = IniTextLoad(kPath);
+  ASSERT_NE(nullptr, text_);
+  EXPECT_EQ('\0', text_[0]);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kPath));
+  EXPECT_EQ(nullptr, IniTextFindSection(u"any", text_));
+  EXPECT_EQ(nullptr, IniTextFindSection(u"any", nullptr));
+  for (const char16_t* path : {u"", u"ini\\x.ini", u"\\\\server\\share\\x.ini", u"C:\\missing\\x.ini"})
+    EXPECT_EQ(nullptr, IniTextLoad(path)) << std::u16string(path).size();
+  EXPECT_EQ(nullptr, IniTextLoad(nullptr));
+}
+
+TEST_F(IniText, SectionHeaders) {
+  const std::string text =
+      " [Blank]\r\n"
+      "[ Inner]\r\n"
+      "[Office ,2F,] trailing words\r\n"
+      "k=office\r\n"
+      "[oFFice]\r\n"
+      "k=second\r\n";
+  const char* office = Load(text, u"OFFICE ,2f,");
+  ASSERT_NE(nullptr, office);
+  DWORD resume = 0;
+  EXPECT_EQ(u"office", Get(office, u"k", &resume));
+  resume = 0;
+  EXPECT_EQ(u"second", Get(Load(text, u"Office"), u"k", &resume));
+  EXPECT_EQ(nullptr, Load(text, u"Blank"));
+  EXPECT_EQ(nullptr, Load(text, u"Inner"));
+  EXPECT_EQ(nullptr, Load(text, u"Offic"));
+}
+
+TEST_F(IniText, KeysOutOfOrderAreFoundWithOneWrapAround) {
+  const char* section = Load("[S]\r\na=1\r\nb=2\r\nc=3\r\n[T]\r\nd=4\r\n", u"S");
+  ASSERT_NE(nullptr, section);
+  DWORD resume = 0;
+  EXPECT_EQ(u"3", Get(section, u"c", &resume));
+  EXPECT_EQ(15u, resume);  // the section's end: the line "[T]"
+  EXPECT_EQ(u"1", Get(section, u"a", &resume));
+  EXPECT_EQ(5u, resume);
+  EXPECT_EQ(u"2", Get(section, u"b", &resume));
+  EXPECT_EQ(10u, resume);
+  // Keys of the next section are not this section's.
+  EXPECT_EQ(u"<default>", Get(section, u"d", &resume));
+  EXPECT_EQ(10u, resume);
+  // A missing key from the section's end sets the offset back to 0.
+  resume = 15;
+  EXPECT_EQ(u"<default>", Get(section, u"x", &resume));
+  EXPECT_EQ(0u, resume);
+  // An offset beyond the text counts as the end.
+  resume = 100000;
+  EXPECT_EQ(u"1", Get(section, u"A", &resume));
+  EXPECT_EQ(5u, resume);
+  // No section: the default, offset 0.
+  resume = 7;
+  EXPECT_EQ(u"<default>", Get(nullptr, u"a", &resume));
+  EXPECT_EQ(0u, resume);
+}
+
+TEST_F(IniText, ValuesAndTheirLimits) {
+  const char* section = Load("[S]\ncrlf=line\r\nlf=unix\nblank = spaced\nempty=\nlong=abcdefghij\nlast=end", u"S");
+  ASSERT_NE(nullptr, section);
+  DWORD resume = 0;
+  EXPECT_EQ(u"line", Get(section, u"crlf", &resume));
+  EXPECT_EQ(u"unix", Get(section, u"lf", &resume));
+  EXPECT_EQ(u"<default>", Get(section, u"blank", &resume));
+  WCHAR buffer[8];
+  EXPECT_EQ(0, IniTextGetString(u"empty", u"d", buffer, 8, section, &resume));
+  EXPECT_EQ(u"", std::u16string(buffer));
+  EXPECT_EQ(4, IniTextGetString(u"long", u"d", buffer, 5, section, &resume));
+  EXPECT_EQ(u"abcd", std::u16string(buffer));
+  EXPECT_EQ(3, IniTextGetString(u"last", u"d", buffer, 8, section, &resume));
+  EXPECT_EQ(u"end", std::u16string(buffer));
+  // The default is cut the same way and its length returned.
+  EXPECT_EQ(2, IniTextGetString(u"none", u"default", buffer, 3, section, &resume));
+  EXPECT_EQ(u"de", std::u16string(buffer));
+}
+
+TEST_F(IniText, Numbers) {
+  const char* section = Load(
+      "[N]\r\nplain=42\r\nneg=-17\r\nplus=+5\r\nsuffix=12abc\r\nempty=\r\nword=abc\r\nbig=12345678901234\r\n", u"N");
+  ASSERT_NE(nullptr, section);
+  struct Case {
+    const char16_t* key;
+    int expected;
+  } cases[] = {{u"plain", 42}, {u"neg", -17}, {u"plus", 5},   {u"suffix", 12},
+               {u"empty", 99}, {u"word", 0},  {u"missing", 99}, {u"big", 1234567890}};
+  DWORD resume = 0;
+  for (const Case& c : cases) EXPECT_EQ(c.expected, IniTextGetInt(c.key, 99, section, &resume)) << c.expected;
+}
+
+TEST_F(IniText, AppendWithinItsCapacity) {
+  char buffer[32] = {};
+  DWORD offset = 0;
+  EXPECT_EQ(1, IniTextAppend(&offset, u"key", u"value", buffer, sizeof(buffer)));
+  EXPECT_EQ(1, IniTextAppend(&offset, u"empty", u"", buffer, sizeof(buffer)));
+  EXPECT_EQ(1, IniTextAppend(&offset, u"", u"ignored", buffer, sizeof(buffer)));
+  EXPECT_EQ(std::string("key=value\r\nempty=\r\n"), std::string(buffer));
+  EXPECT_EQ(19u, offset);
+  // "ab=cdefghij" CR LF is 13 bytes: with its NUL it needs 14 of the 13 left.
+  EXPECT_EQ(0, IniTextAppend(&offset, u"ab", u"cdefghij", buffer, sizeof(buffer)));
+  EXPECT_EQ(19u, offset);
+  EXPECT_EQ(1, IniTextAppend(&offset, u"ab", u"cdefghi", buffer, sizeof(buffer)));
+  EXPECT_EQ(31u, offset);
+  EXPECT_EQ('\0', buffer[31]);
+  EXPECT_EQ(0, IniTextAppend(&offset, u"a", u"", buffer, sizeof(buffer)));
+  EXPECT_EQ(0, IniTextAppend(nullptr, u"a", u"b", buffer, sizeof(buffer)));
+  EXPECT_EQ(0, IniTextAppend(&offset, nullptr, u"b", buffer, sizeof(buffer)));
+  EXPECT_EQ(0, IniTextAppend(&offset, u"a", nullptr, buffer, sizeof(buffer)));
+  EXPECT_EQ(0, IniTextAppend(&offset, u"a", u"b", nullptr, sizeof(buffer)));
+}
+
+TEST_F(IniText, ProfileWrittenFilesReadBackIdentically) {
+  const char16_t* values[][2] = {{u"QstVersion", u"322"}, {u"zdmCopies", u"3"},      {u"wdmName", u"A4 draft"},
+                                 {u"empty", u""},          {u"zdmPaper", u"-1"},      {u"Mixed", u"a=b"}};
+  for (auto& kv : values) ASSERT_TRUE(WritePrivateProfileStringW(u"Office ,2F,", kv[0], kv[1], kPath));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other", u"zdmCopies", u"7", kPath));
+  text_ = IniTextLoad(kPath);
+  const char* section = IniTextFindSection(u"office ,2f,", text_);
+  ASSERT_NE(nullptr, section);
+  DWORD resume = 0;
+  for (auto& kv : values) EXPECT_EQ(std::u16string(kv[1]), Get(section, kv[0], &resume));
+  EXPECT_EQ(3, IniTextGetInt(u"zdmCopies", 0, section, &resume));
+
+  // A section whose lines were built by appends reads back the same once
+  // the profile functions have written it.
+  char lines[kIniTextSectionBufferBytes] = {};
+  DWORD offset = 0;
+  for (auto& kv : values) ASSERT_EQ(1, IniTextAppend(&offset, kv[0], kv[1], lines, sizeof(lines)));
+  std::u16string list;
+  for (DWORD i = 0; i < offset; ++i) {
+    if (lines[i] == '\r') continue;
+    list += lines[i] == '\n' ? u'\0' : static_cast<char16_t>(lines[i]);
+  }
+  list += u'\0';
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"Built", list.c_str(), kPath));
+  IniTextFree(text_);
+  text_ = IniTextLoad(kPath);
+  const char* built = IniTextFindSection(u"Built", text_);
+  ASSERT_NE(nullptr, built);
+  resume = 0;
+  for (auto& kv : values) EXPECT_EQ(std::u16string(kv[1]), Get(built, kv[0], &resume));
+}
+
+TEST(SanitizeSectionName, BracketsBecomeCommas) {
+  WCHAR name[] = u"Office [2F]";
+  EXPECT_EQ(name, SanitizeSectionName(name));
+  EXPECT_EQ(u"Office ,2F,", std::u16string(name));
+  EXPECT_EQ(nullptr, SanitizeSectionName(nullptr));
+}
+
+TEST(IniTextNextLine, StopsAtTheEnd) {
+  const char text[] = "a\r\nb\nc";
+  EXPECT_EQ(text + 3, IniTextNextLine(text));
+  EXPECT_EQ(text + 5, IniTextNextLine(text + 3));
+  EXPECT_EQ(text + 6, IniTextNextLine(text + 5));
+  EXPECT_EQ(text + 6, IniTextNextLine(text + 6));
+}
+
+}  // namespace
