@@ -171,6 +171,7 @@ namespace zelm::test {
 
 void ResetProcessState() {
   CachePurgeContexts(1);
+  MdlFreeCache();  // no parked context uses an image any more
   CacheClear();
   TermProcessLocks();
   OsChecksResetCaches();

@@ -7,42 +7,6 @@
 #include "settings/context.h"
 #include "zwin/files.h"
 
-namespace {
-
-// Stands for a model image with no descriptors.
-alignas(16) const BYTE kEmptyModelImage[16384] = {};
-
-}  // namespace
-
-const ModelImage* MdlLoadForPrinter(SettingsContext* context) {
-  // seam: MdlLoadForPrinter of the model image cache compiles the data file
-  if (!context) return nullptr;
-  auto* driver = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(context->queryHandle, 3));
-  bool present = driver && driver->pDataFile && driver->pDataFile[0] &&
-                 GetFileAttributesW(driver->pDataFile) != INVALID_FILE_ATTRIBUTES;
-  MemFree(driver);
-  return present ? reinterpret_cast<const ModelImage*>(kEmptyModelImage) : nullptr;
-}
-
-void MdlFreeCache() {
-  // seam: MdlFreeCache of the model image cache frees the cached images
-}
-
-int CondStackAlloc(SettingsContext* context) {
-  // seam: CondStackAlloc of the condition evaluator
-  if (!context || !context->workArea) return -1;
-  context->workArea->evaluatorStack = static_cast<LONG*>(MemAlloc(256 * sizeof(LONG)));
-  context->workArea->evaluatorDepth = 0;
-  return context->workArea->evaluatorStack ? 0 : -1;
-}
-
-void CondStackFree(SettingsContext* context) {
-  // seam: CondStackFree of the condition evaluator
-  if (!context || !context->workArea) return;
-  MemFree(context->workArea->evaluatorStack);
-  context->workArea->evaluatorStack = nullptr;
-}
-
 ItemAreas* DmCreateDefault(SettingsContext* context, int) {
   // seam: DmCreateDefault of the device-mode build fills the model defaults
   auto* areas = static_cast<ItemAreas*>(MemAlloc(sizeof(ItemAreas)));

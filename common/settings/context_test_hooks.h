@@ -6,7 +6,8 @@
 namespace zelm::test {
 
 // Back to the state of a freshly loaded library: destroys every parked
-// context, deletes the cache locks and closes the global mutex handle,
+// context, frees the cached model images, deletes the cache locks and closes
+// the global mutex handle,
 // forgets the cached OS and terminal-server answers, clears g_initialising
 // and the destroy observer.
 void ResetProcessState();

@@ -1,0 +1,16 @@
+// Functions of later work that the model image lookups call. Each keeps its
+// final name and signature and gives the simplest answer its callers can
+// live with until that work replaces it (docs/seams.md).
+#include "model/mdl_cache.h"
+
+// seam: CondIsOptionHidden of the condition evaluator runs the hide program
+int CondIsOptionHidden(const ItemDescriptor*, WORD, SettingsContext*) { return 0; }
+
+// seam: IsItemValueValid of the value validity checks asks the model
+int IsItemValueValid(WORD, ULONGLONG, SettingsContext*) { return 1; }
+
+// seam: the custom paper size list refreshes the entry of the code (FreeSizeEntry)
+int FreeSizeEntryExtent(SettingsContext*, LONG, BOOL, SIZE* extent) {
+  if (extent) *extent = SIZE{0, 0};
+  return 0;
+}
