@@ -4,7 +4,7 @@
 // (mdl_image.h). Serialisation into the image frees the compile state.
 //
 // The name lists of labelled rules are process-wide: one compilation at a
-// time per process (the caller holds the global mutex).
+// time per process (the caller holds MdlLocalLockEnter of mdl_cache.h).
 #pragma once
 
 #include "model/mdl_image.h"
