@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zwin::SetMachineRoot(buf.data());
     return std::string(buf.data());
   }();
+  static const bool cleanup = std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }) == 0;
+  (void)cleanup;
   {
     std::ofstream out(root + "/machine-profile.txt", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -61,12 +61,18 @@ void UseCodePage(UINT cp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string root;
   static bool ready = [] {
     std::string dir = (std::filesystem::temp_directory_path() / "zelm-fuzz-profile-XXXXXX").string();
     std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return false;
-    zwin::SetMachineRoot(buf.data());
+    root = buf.data();
+    zwin::SetMachineRoot(root);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    });
     return true;
   }();
   if (!ready || size < 1) return 0;

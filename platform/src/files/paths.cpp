@@ -254,6 +254,9 @@ bool SameVolume(const WinPath& a, const WinPath& b) {
 }
 
 std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+  // "." and ".." are never stored names: answering them would let a share or
+  // server name such as "\\..\.." climb out of the machine root.
+  if (name.empty() || name == u"." || name == u"..") return std::string();
   std::string exact = ToHost(name);
   struct stat st;
   if (StatPath(folder + "/" + exact, &st)) return exact;

@@ -35,7 +35,7 @@ struct Sink {
 
 enum class Size { Default, HH, H, L, LL, I64, I32, Ptr, W, LongDouble };
 
-struct Spec {
+struct Conversion {
   bool minus = false, plus = false, space = false, zero = false, hash = false;
   long width = 0;
   long precision = -1;
@@ -43,7 +43,7 @@ struct Spec {
 };
 
 template <typename C>
-void Pad(Sink<C>& out, const Spec& s, size_t bodyLen, bool before) {
+void Pad(Sink<C>& out, const Conversion& s, size_t bodyLen, bool before) {
   long n = s.width - static_cast<long>(bodyLen);
   if (n <= 0) return;
   if (before && !s.minus) out.Repeat(s.zero ? C('0') : C(' '), n);
@@ -51,7 +51,7 @@ void Pad(Sink<C>& out, const Spec& s, size_t bodyLen, bool before) {
 }
 
 template <typename C>
-void EmitNumber(Sink<C>& out, const Spec& s, unsigned long long mag, bool negative, unsigned base, bool upper,
+void EmitNumber(Sink<C>& out, const Conversion& s, unsigned long long mag, bool negative, unsigned base, bool upper,
                 bool isPointer = false) {
   char digits[72];
   int nd = 0;
@@ -86,8 +86,8 @@ void EmitNumber(Sink<C>& out, const Spec& s, unsigned long long mag, bool negati
 // Pads a number with spaces: before it unless left-aligned or zero-padded,
 // after it when left-aligned.
 template <typename C>
-void EmitPaddedNumber(Sink<C>& out, const Spec& s, unsigned long long mag, bool negative, unsigned base, bool upper,
-                      bool isPointer = false) {
+void EmitPaddedNumber(Sink<C>& out, const Conversion& s, unsigned long long mag, bool negative, unsigned base,
+                      bool upper, bool isPointer = false) {
   Sink<C> count{nullptr, 0, 0};
   EmitNumber(count, s, mag, negative, base, upper, isPointer);  // zero padding is inside
   size_t n = count.len;
@@ -138,29 +138,29 @@ size_t CutAnsi(const char* s, size_t n, long limit) {
 }
 
 template <typename C>
-void EmitText(Sink<C>& out, const Spec& s, const C* text, size_t n) {
+void EmitText(Sink<C>& out, const Conversion& s, const C* text, size_t n) {
   Pad(out, s, n, true);
   out.Put(text, n);
   Pad(out, s, n, false);
 }
 
-void EmitWideArg(Sink<char16_t>& out, const Spec& s, const char16_t* w, size_t n) {
+void EmitWideArg(Sink<char16_t>& out, const Conversion& s, const char16_t* w, size_t n) {
   EmitText(out, s, w, CutWide(w, n, s.precision));
 }
-void EmitWideArg(Sink<char>& out, const Spec& s, const char16_t* w, size_t n) {
+void EmitWideArg(Sink<char>& out, const Conversion& s, const char16_t* w, size_t n) {
   std::string a = zwin::Utf16ToAnsi(std::u16string_view(w, n));
   EmitText(out, s, a.data(), CutAnsi(a.data(), a.size(), s.precision));
 }
-void EmitAnsiArg(Sink<char16_t>& out, const Spec& s, const char* a, size_t n) {
+void EmitAnsiArg(Sink<char16_t>& out, const Conversion& s, const char* a, size_t n) {
   std::u16string w = zwin::AnsiToUtf16(std::string_view(a, n));
   EmitText(out, s, w.data(), CutWide(w.data(), w.size(), s.precision));
 }
-void EmitAnsiArg(Sink<char>& out, const Spec& s, const char* a, size_t n) {
+void EmitAnsiArg(Sink<char>& out, const Conversion& s, const char* a, size_t n) {
   EmitText(out, s, a, CutAnsi(a, n, s.precision));
 }
 
 // A character argument of the ANSI code page: its low byte.
-void EmitAnsiChar(Sink<char16_t>& out, const Spec& s, unsigned value) {
+void EmitAnsiChar(Sink<char16_t>& out, const Conversion& s, unsigned value) {
   char byte = static_cast<char>(value & 0xFF);
   char16_t c = 0;
   if (byte) {
@@ -169,12 +169,12 @@ void EmitAnsiChar(Sink<char16_t>& out, const Spec& s, unsigned value) {
   }
   EmitText(out, s, &c, 1);
 }
-void EmitAnsiChar(Sink<char>& out, const Spec& s, unsigned value) {
+void EmitAnsiChar(Sink<char>& out, const Conversion& s, unsigned value) {
   char byte = static_cast<char>(value & 0xFF);
   EmitText(out, s, &byte, 1);
 }
-void EmitWideChar(Sink<char16_t>& out, const Spec& s, char16_t c) { EmitText(out, s, &c, 1); }
-void EmitWideChar(Sink<char>& out, const Spec& s, char16_t c) {
+void EmitWideChar(Sink<char16_t>& out, const Conversion& s, char16_t c) { EmitText(out, s, &c, 1); }
+void EmitWideChar(Sink<char>& out, const Conversion& s, char16_t c) {
   if (c == 0) {
     char zero = 0;
     EmitText(out, s, &zero, 1);
@@ -202,7 +202,7 @@ void Format(Sink<C>& out, const C* fmt, va_list args, bool crt) {
       continue;
     }
     ++p;
-    Spec s;
+    Conversion s;
     for (;; ++p) {
       if (*p == C('-')) s.minus = true;
       else if (*p == C('+')) s.plus = true;
@@ -313,7 +313,7 @@ void Format(Sink<C>& out, const C* fmt, va_list args, bool crt) {
       }
       case C('p'): {
         auto v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-        Spec ps = s;
+        Conversion ps = s;
         ps.precision = static_cast<long>(sizeof(void*) * 2);
         EmitPaddedNumber(out, ps, v, false, 16, true, true);
         break;
@@ -358,32 +358,32 @@ void Format(Sink<C>& out, const C* fmt, va_list args, bool crt) {
       case C('a'):
       case C('A'):
         if (crt) {
-          char spec[48];
+          char conv[48];
           int k = 0;
-          spec[k++] = '%';
-          if (s.minus) spec[k++] = '-';
-          if (s.plus) spec[k++] = '+';
-          if (s.space) spec[k++] = ' ';
-          if (s.zero) spec[k++] = '0';
-          if (s.hash) spec[k++] = '#';
-          k += std::snprintf(spec + k, sizeof(spec) - k, "%ld", s.width);
-          if (s.precision >= 0) k += std::snprintf(spec + k, sizeof(spec) - k, ".%ld", s.precision);
+          conv[k++] = '%';
+          if (s.minus) conv[k++] = '-';
+          if (s.plus) conv[k++] = '+';
+          if (s.space) conv[k++] = ' ';
+          if (s.zero) conv[k++] = '0';
+          if (s.hash) conv[k++] = '#';
+          k += std::snprintf(conv + k, sizeof(conv) - k, "%ld", s.width);
+          if (s.precision >= 0) k += std::snprintf(conv + k, sizeof(conv) - k, ".%ld", s.precision);
           std::string text;
           if (s.size == Size::LongDouble) {
-            spec[k++] = 'L';
-            spec[k++] = static_cast<char>(type);
-            spec[k] = 0;
+            conv[k++] = 'L';
+            conv[k++] = static_cast<char>(type);
+            conv[k] = 0;
             long double v = va_arg(ap, long double);
-            int n = std::snprintf(nullptr, 0, spec, v);
+            int n = std::snprintf(nullptr, 0, conv, v);
             text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-            if (n > 0) std::snprintf(text.data(), text.size() + 1, spec, v);
+            if (n > 0) std::snprintf(text.data(), text.size() + 1, conv, v);
           } else {
-            spec[k++] = static_cast<char>(type);
-            spec[k] = 0;
+            conv[k++] = static_cast<char>(type);
+            conv[k] = 0;
             double v = va_arg(ap, double);
-            int n = std::snprintf(nullptr, 0, spec, v);
+            int n = std::snprintf(nullptr, 0, conv, v);
             text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-            if (n > 0) std::snprintf(text.data(), text.size() + 1, spec, v);
+            if (n > 0) std::snprintf(text.data(), text.size() + 1, conv, v);
           }
           for (char ch : text) out.Put(C(static_cast<unsigned char>(ch)));
           break;

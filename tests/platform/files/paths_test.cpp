@@ -40,6 +40,7 @@ TEST_F(Paths, MapsEveryFormToTheStoredSpelling) {
       {u"D:\\x", "d/x", 0},
       {u"\\\\server1\\SHARE\\a.txt", "unc/Server1/Share/a.txt", 0},
       {u"//Server1/share/", "unc/Server1/Share", 0},
+      {u"\\\\server1\\share\\..\\..\\a.txt", "unc/Server1/Share/a.txt", 0},  // nor above the share
       {u"\\\\?\\C:\\Data\\file.txt", "c/Data/File.TXT", 0},
       {u"\\\\?\\UNC\\server1\\share\\b", "unc/Server1/Share/b", 0},
       {u"data\\file.txt", "c/Data/File.TXT", 0},  // relative to C:\ (the default)
@@ -47,6 +48,11 @@ TEST_F(Paths, MapsEveryFormToTheStoredSpelling) {
       {u"E:\\x", nullptr, ERROR_PATH_NOT_FOUND},
       {u"\\\\nosuch\\share\\a", nullptr, ERROR_BAD_NETPATH},
       {u"\\\\server1", nullptr, ERROR_BAD_PATHNAME},
+      // A share or server named "." or ".." never climbs out of the root.
+      {u"\\\\..\\..\\x", nullptr, ERROR_BAD_NETPATH},
+      {u"\\\\?\\UNC\\..\\..\\x", nullptr, ERROR_BAD_NETPATH},
+      {u"//../c/Data", nullptr, ERROR_BAD_NETPATH},
+      {u"\\\\server1\\..\\Share\\x", nullptr, ERROR_BAD_NETPATH},
       {u"C:\\missing\\x.txt", nullptr, ERROR_PATH_NOT_FOUND},
       {u"C:\\Data\\File.TXT\\x", nullptr, ERROR_PATH_NOT_FOUND},
       {u"", nullptr, ERROR_PATH_NOT_FOUND},

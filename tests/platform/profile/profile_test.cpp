@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,15 +315,25 @@ void DieBeforeRename(const char* step) {
 }
 
 TEST_F(Profile, AWriteThatDiesMidwayLosesNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char original[] = "[keep]\r\na=1\r\n[s]\r\nk=old\r\n";
   Ini(original);
-  EXPECT_EXIT(
-      {
-        zwin::test::SetProfileWriteHook(&DieBeforeRename);
-        WritePrivateProfileStringW(u"s", u"k", u"new", kIni);
-      },
-      testing::ExitedWithCode(3), "");
+  // A process on this machine root dies after writing the temporary file,
+  // before it takes the file's place.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zwin::test::SetProfileWriteHook(&DieBeforeRename);
+    WritePrivateProfileStringW(u"s", u"k", u"new", kIni);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 3);
+  bool leftover = false;
+  for (const auto& e : std::filesystem::directory_iterator(Host("c")))
+    leftover |= e.path().filename().string().rfind("test.ini:", 0) == 0;
+  ASSERT_TRUE(leftover);  // the write really got that far
   EXPECT_EQ(IniBytes(), original);
   EXPECT_EQ(Get(u"s", u"k", u""), u"old");
   // The temporary file left behind is invisible to Windows calls.
