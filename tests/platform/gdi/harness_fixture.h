@@ -56,7 +56,7 @@ class HarnessTest : public GdiTest {
   void SetResult(const char* call, ULONG result) { setResult_(call, result); }
   SURFOBJ* DevicePage() { return devicePage_(); }
 
-  zwin::gdi::HarnessSetup Setup() const {
+  zwin::gdi::HarnessSetup JobSetup() const {
     zwin::gdi::HarnessSetup s;
     s.printer = kRecPrinter;
     return s;

@@ -47,7 +47,7 @@ TEST_F(HarnessTest, TwoPageRasterJobInGdiOrder) {
   JobSpec job;
   job.pages = {page, page};
   JobOutcome out;
-  ASSERT_TRUE(zwin::gdi::RunJob(Setup(), job, &out)) << out.error.call;
+  ASSERT_TRUE(zwin::gdi::RunJob(JobSetup(), job, &out)) << out.error.call;
   std::string start = "DrvStartDoc job=" + std::to_string(out.jobId);
   Journal onePage = {"DrvStartPage",      "DrvStartBanding",      "DrvBitBlt",   "DrvNextBand 0,32",
                      "DrvBitBlt",         "DrvNextBand 0,64",     "EngFillPath", "DrvNextBand 0,96",
@@ -72,7 +72,7 @@ TEST_F(HarnessTest, TwoPageVectorJobInGdiOrder) {
   JobSpec job;
   job.pages = {page, page};
   JobOutcome out;
-  ASSERT_TRUE(zwin::gdi::RunJob(Setup(), job, &out)) << out.error.call;
+  ASSERT_TRUE(zwin::gdi::RunJob(JobSetup(), job, &out)) << out.error.call;
   std::string start = "DrvStartDoc job=" + std::to_string(out.jobId);
   // GDI asks the glyph mode once per font and device.
   // The driver draws its device page with the engine, which shows after its calls.
@@ -88,7 +88,7 @@ TEST_F(HarnessTest, ResetSequenceCarriesTheJobToTheNewDevice) {
   RecConfig c;
   c.surface = RecBitmap;
   Configure(c);
-  Harness* h = zwin::gdi::CreateHarness(Setup());
+  Harness* h = zwin::gdi::CreateHarness(JobSetup());
   ASSERT_TRUE(zwin::gdi::HarnessLoad(h));
   ASSERT_TRUE(zwin::gdi::HarnessEnable(h));
   ASSERT_TRUE(zwin::gdi::HarnessStartDoc(h, u"Reset"));
@@ -132,7 +132,7 @@ TEST_F(HarnessTest, PageStartedByTheDriverUnderEmfSpooling) {
   c.emfSpool = TRUE;
   c.pageHeight = 40;
   Configure(c);
-  Harness* h = zwin::gdi::CreateHarness(Setup());
+  Harness* h = zwin::gdi::CreateHarness(JobSetup());
   ASSERT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h) && zwin::gdi::HarnessStartDoc(h, u"EMF"));
   zwin::test::JournalTake();
   PageSpec page;
@@ -159,7 +159,7 @@ TEST_F(HarnessTest, PatternBrushRealisedOnceAcrossBands) {
   JobSpec job;
   job.pages = {PageSpec{{op}}};
   JobOutcome out;
-  ASSERT_TRUE(zwin::gdi::RunJob(Setup(), job, &out));
+  ASSERT_TRUE(zwin::gdi::RunJob(JobSetup(), job, &out));
   Journal journal = zwin::test::JournalTake();
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "DrvBitBlt"), 2);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "DrvRealizeBrush"), 1);
@@ -176,7 +176,7 @@ TEST_F(HarnessTest, PageHeightAnExactMultipleOfTheBandHeight) {
   JobSpec job;
   job.pages = {page};
   JobOutcome out;
-  ASSERT_TRUE(zwin::gdi::RunJob(Setup(), job, &out));
+  ASSERT_TRUE(zwin::gdi::RunJob(JobSetup(), job, &out));
   ASSERT_EQ(out.pages[0].bands.size(), 4u);
   const LONG tops[] = {0, 32, 64, 96};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(out.pages[0].bands[i].y, tops[i]);
@@ -215,7 +215,7 @@ TEST_F(HarnessTest, RefusedDocumentAndPageCallsStopTheJobAndNameTheCall) {
     JobSpec job;
     job.pages = {PageSpec{}, PageSpec{}};
     JobOutcome out;
-    EXPECT_FALSE(zwin::gdi::RunJob(Setup(), job, &out));
+    EXPECT_FALSE(zwin::gdi::RunJob(JobSetup(), job, &out));
     EXPECT_EQ(out.error.call, k.refused);
     Journal journal = zwin::test::JournalTake();
     bool aborted = std::find(journal.begin(), journal.end(), "DrvEndDoc abort") != journal.end();
@@ -243,7 +243,7 @@ TEST_F(HarnessTest, EngineVersionAndShortRecordAtDrvEnableDriver) {
   const Case cases[] = {{0x0002FFFF, sizeof(DRVENABLEDATA), ERROR_BAD_DRIVER_LEVEL},
                         {DDI_DRIVER_VERSION_NT5_01, 15, ERROR_INVALID_PARAMETER}};
   for (const Case& k : cases) {
-    zwin::gdi::HarnessSetup s = Setup();
+    zwin::gdi::HarnessSetup s = JobSetup();
     s.engineVersion = k.version;
     s.enableDataSize = k.size;
     JobOutcome out;
@@ -296,7 +296,7 @@ TEST_F(HarnessTest, DrawingCallAnsweringFalseIsSimplifiedAndDrawnByTheEngine) {
     c.hooks = 0x24EB;
     Configure(c);
     SetResult(k.refused, FALSE);
-    Harness* h = zwin::gdi::CreateHarness(Setup());
+    Harness* h = zwin::gdi::CreateHarness(JobSetup());
     ASSERT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h) && zwin::gdi::HarnessStartDoc(h, u"D"));
     PageSpec page;
     page.ops = {k.op};
@@ -334,7 +334,7 @@ TEST_F(HarnessTest, DdiErrorFailsTheDrawingCallOnly) {
   JobSpec job;
   job.pages = {page};
   JobOutcome out;
-  ASSERT_TRUE(zwin::gdi::RunJob(Setup(), job, &out)) << "the job goes on";
+  ASSERT_TRUE(zwin::gdi::RunJob(JobSetup(), job, &out)) << "the job goes on";
   EXPECT_TRUE(out.pages[0].ops[0].failed);
   EXPECT_EQ(out.pages[0].ops[0].steps, (std::vector<std::string>{"DrvFillPath"})) << "no simplification";
   EXPECT_FALSE(out.pages[0].ops[1].failed);
@@ -349,7 +349,7 @@ TEST_F(HarnessTest, EscapesAndGdisOtherQuestions) {
   c.graphicsCaps = GCAPS_MONO_DITHER;
   c.deviceFonts = 2;
   Configure(c);
-  Harness* h = zwin::gdi::CreateHarness(Setup());
+  Harness* h = zwin::gdi::CreateHarness(JobSetup());
   ASSERT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h));
   // Device fonts are asked for; the driver has none to give.
   Journal enabled = zwin::test::JournalTake();

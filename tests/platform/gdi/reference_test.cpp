@@ -102,7 +102,7 @@ class ReferenceTest : public HarnessTest {
   HSURF RasterPage(RecConfig c, const PageSpec& page, zwin::gdi::Harness** keep) {
     c.bandHeight = 30;
     Configure(c);
-    zwin::gdi::Harness* h = zwin::gdi::CreateHarness(Setup());
+    zwin::gdi::Harness* h = zwin::gdi::CreateHarness(JobSetup());
     EXPECT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h) && zwin::gdi::HarnessStartDoc(h, u"R"));
     zwin::gdi::PageOutcome out;
     EXPECT_TRUE(zwin::gdi::HarnessPage(h, page, &out)) << zwin::gdi::HarnessLastError(h).call;
