@@ -66,21 +66,21 @@ QueryInfo* Child(QueryInfo* node, LONG type) {
 
 struct TreeCase {
   const char* name;
-  std::function<void(AnswerSpec&, SimPrinter&)> prepare;  // before the tree is built
+  std::function<void(AnswerShape&, SimPrinter&)> prepare;  // before the tree is built
   std::function<void(QueryInfo*)> tamper;                 // after
   DWORD error;
 };
 
 std::vector<TreeCase> TreeCases() {
-  auto none = [](AnswerSpec&, SimPrinter&) {};
+  auto none = [](AnswerShape&, SimPrinter&) {};
   auto asIs = [](QueryInfo*) {};
   return {
       {"answered", none, asIs, 0},
-      {"a block missing", [](AnswerSpec&, SimPrinter& p) { p.unanswered = {"OUTBINSTATUS"}; }, asIs, kMismatch},
-      {"no device ID", [](AnswerSpec& s, SimPrinter&) { s.deviceId.reset(); }, asIs, kMismatch},
-      {"empty device ID", [](AnswerSpec&, SimPrinter&) {},
+      {"a block missing", [](AnswerShape&, SimPrinter& p) { p.unanswered = {"OUTBINSTATUS"}; }, asIs, kMismatch},
+      {"no device ID", [](AnswerShape& s, SimPrinter&) { s.deviceId.reset(); }, asIs, kMismatch},
+      {"empty device ID", [](AnswerShape&, SimPrinter&) {},
        [](QueryInfo* root) { ReplaceChild(root, QUERY_NODE_DEVICE_ID, ""); }, kMismatch},
-      {"no reply", [](AnswerSpec& s, SimPrinter&) { s.reply.reset(); }, asIs, kMismatch},
+      {"no reply", [](AnswerShape& s, SimPrinter&) { s.reply.reset(); }, asIs, kMismatch},
       {"empty reply", none, [](QueryInfo* root) { ReplaceChild(root, QUERY_NODE_PJL_TEXT, ""); }, kMismatch},
       {"reply without terminator", none,
        [](QueryInfo* root) {
@@ -110,39 +110,39 @@ std::vector<TreeCase> TreeCases() {
       {"query copy with an empty text", none,
        [](QueryInfo* root) { ReplaceChild(Child(root, QUERY_NODE_QUERY_ROOT), QUERY_NODE_PJL_TEXT, ""); }, 0},
       {"no query copy: nothing to check",
-       [](AnswerSpec& s, SimPrinter& p) {
+       [](AnswerShape& s, SimPrinter& p) {
          s.query = nullptr;
          p.unanswered = {"OUTBINSTATUS", "CONFIG"};
        },
        asIs, 0},
       {"emulation root with 15",
-       [](AnswerSpec& s, SimPrinter&) {
+       [](AnswerShape& s, SimPrinter&) {
          s.rootType = QUERY_NODE_EMUL_ROOT;
          s.rootData = std::string("\x0F\0\0\0", 4);
        },
        asIs, 0},
       {"emulation root with 16",
-       [](AnswerSpec& s, SimPrinter&) {
+       [](AnswerShape& s, SimPrinter&) {
          s.rootType = QUERY_NODE_EMUL_ROOT;
          s.rootData = std::string("\x10\0\0\0", 4);
        },
        asIs, kBad},
       {"emulation root with 3 bytes",
-       [](AnswerSpec& s, SimPrinter&) {
+       [](AnswerShape& s, SimPrinter&) {
          s.rootType = QUERY_NODE_EMUL_ROOT;
          s.rootData = std::string("\x0F\0\0", 3);
        },
        asIs, kBad},
-      {"emulation root without data", [](AnswerSpec& s, SimPrinter&) { s.rootType = QUERY_NODE_EMUL_ROOT; }, asIs,
+      {"emulation root without data", [](AnswerShape& s, SimPrinter&) { s.rootType = QUERY_NODE_EMUL_ROOT; }, asIs,
        kBad},
-      {"query root as answer root", [](AnswerSpec& s, SimPrinter&) { s.rootType = QUERY_NODE_QUERY_ROOT; }, asIs, kBad},
-      {"status root as answer root", [](AnswerSpec& s, SimPrinter&) { s.rootType = QUERY_NODE_STATUS_ROOT; }, asIs,
+      {"query root as answer root", [](AnswerShape& s, SimPrinter&) { s.rootType = QUERY_NODE_QUERY_ROOT; }, asIs, kBad},
+      {"status root as answer root", [](AnswerShape& s, SimPrinter&) { s.rootType = QUERY_NODE_STATUS_ROOT; }, asIs,
        kBad},
       {"syntax error before an asked block",
-       [](AnswerSpec&, SimPrinter& p) { p.blocks["CONFIG"] = "@PJL INFO X:\r\n" + AnswerBlock(p, "INFO", "CONFIG"); },
+       [](AnswerShape&, SimPrinter& p) { p.blocks["CONFIG"] = "@PJL INFO X:\r\n" + AnswerBlock(p, "INFO", "CONFIG"); },
        asIs, kMismatch},
       {"block without its form feed",
-       [](AnswerSpec&, SimPrinter& p) {
+       [](AnswerShape&, SimPrinter& p) {
          std::string block = AnswerBlock(p, "INFO", "OUTBINSTATUS");
          block.pop_back();
          p.blocks["OUTBINSTATUS"] = block;
@@ -161,13 +161,13 @@ TEST(AnswerCheck, AnswerTrees) {
     Tree query(VokCreateQueryInfo(record.get(), 2, 0x2 | 0x4 | 0x10));
     ASSERT_NE(query, nullptr);
     SimPrinter printer = Printer();
-    AnswerSpec spec;
-    spec.query = query.get();
-    spec.deviceId = DeviceIdText(printer.id);
-    spec.reply = "";  // the printer's reply, unless the case takes it away
-    c.prepare(spec, printer);
-    if (spec.reply) spec.reply = ReplyFor(printer, query.get());
-    Tree answer = BuildAnswer(spec);
+    AnswerShape shape;
+    shape.query = query.get();
+    shape.deviceId = DeviceIdText(printer.id);
+    shape.reply = "";  // the printer's reply, unless the case takes it away
+    c.prepare(shape, printer);
+    if (shape.reply) shape.reply = ReplyFor(printer, query.get());
+    Tree answer = BuildAnswer(shape);
     c.tamper(answer.get());
 
     std::vector<BYTE> before(reinterpret_cast<BYTE*>(record.get()),
@@ -180,7 +180,7 @@ TEST(AnswerCheck, AnswerTrees) {
       // Refused by the check: nothing of the answer was read.
       EXPECT_EQ(std::memcmp(before.data(), record.get(), PRNINFOEX_MIN_SIZE), 0);
     }
-    if (c.error == 0 && spec.deviceId) {
+    if (c.error == 0 && shape.deviceId) {
       EXPECT_EQ(Str(record->pMakerName), "Zelm");
     }
   }

@@ -52,12 +52,12 @@ std::string NodeData(const QueryInfo* node) {
   return std::string(static_cast<const char*>(QUERY_INFO_DATA(const_cast<QueryInfo*>(node))), node->dataSize);
 }
 
-Tree BuildAnswer(const AnswerSpec& spec) {
-  const std::string data = spec.rootData.value_or("");
-  Tree root(MonitorNode(spec.rootType, data.data(), static_cast<DWORD>(data.size())));
-  if (spec.query) AddChild(root.get(), CopyTree(spec.query));
-  if (spec.reply) AddChild(root.get(), MonitorText(QUERY_NODE_PJL_TEXT, *spec.reply));
-  if (spec.deviceId) AddChild(root.get(), MonitorText(QUERY_NODE_DEVICE_ID, *spec.deviceId));
+Tree BuildAnswer(const AnswerShape& shape) {
+  const std::string data = shape.rootData.value_or("");
+  Tree root(MonitorNode(shape.rootType, data.data(), static_cast<DWORD>(data.size())));
+  if (shape.query) AddChild(root.get(), CopyTree(shape.query));
+  if (shape.reply) AddChild(root.get(), MonitorText(QUERY_NODE_PJL_TEXT, *shape.reply));
+  if (shape.deviceId) AddChild(root.get(), MonitorText(QUERY_NODE_DEVICE_ID, *shape.deviceId));
   return root;
 }
 

@@ -33,14 +33,14 @@ using Tree = std::unique_ptr<QueryInfo, TreeDeleter>;
 std::string NodeData(const QueryInfo* node);
 
 // What the monitor puts under an answer root.
-struct AnswerSpec {
+struct AnswerShape {
   LONG rootType = QUERY_NODE_ANSWER_ROOT;
   std::optional<std::string> rootData = {};  // raw bytes of the root's data
   const QueryInfo* query = nullptr;          // the tree that was sent, copied under the root
   std::optional<std::string> reply = {};     // PJL reply text (a terminator is added)
   std::optional<std::string> deviceId = {};  // device-ID text (a terminator is added)
 };
-Tree BuildAnswer(const AnswerSpec& spec);
+Tree BuildAnswer(const AnswerShape& shape);
 
 // A query tree as the library would send it, built by hand (for answer
 // trees whose query copy is tampered with).

@@ -137,20 +137,20 @@ AnswerCalls LinkedAnswerCalls() { return AnswerCalls{VokCreateQueryInfo, VokSetC
 RoundResult AskPrinter(const SimPrinter& printer, PrnInfoEx* record, DWORD flags, const AnswerCalls& calls) {
   Tree query(calls.createQueryInfo(record, DEVSTAT_VERSION_QUERY, flags));
   if (!query) return RoundResult{0, GetLastError(), ""};
-  AnswerSpec spec;
-  spec.query = query.get();
+  AnswerShape shape;
+  shape.query = query.get();
   RoundResult result{};
   for (const QueryInfo* node = query->firstChild; node; node = node->nextSibling) {
     if (node->type == QUERY_NODE_PJL_TEXT) {
       std::string text = NodeData(node);
       text.pop_back();  // its terminator
       result.reply = ReplyTo(printer, text);
-      spec.reply = result.reply;
+      shape.reply = result.reply;
     } else if (node->type == QUERY_NODE_DEVICE_ID) {
-      spec.deviceId = DeviceIdText(printer.id);
+      shape.deviceId = DeviceIdText(printer.id);
     }
   }
-  Tree answer = BuildAnswer(spec);
+  Tree answer = BuildAnswer(shape);
   SetLastError(0xDEAD);
   result.ok = calls.setCentroDataTo(answer.get(), 0, record, DEVSTAT_VERSION_QUERY);
   result.error = GetLastError();
