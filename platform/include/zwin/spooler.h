@@ -12,16 +12,6 @@
 #include "zwin/security.h"
 #include "zwin/types.h"
 
-#ifndef ERROR_INVALID_DATATYPE
-#define ERROR_INVALID_DATATYPE 1804L
-#endif
-#ifndef ERROR_INVALID_PRINTER_STATE
-#define ERROR_INVALID_PRINTER_STATE 1906L
-#endif
-#ifndef ERROR_UNKNOWN_PRINTER_DRIVER
-#define ERROR_UNKNOWN_PRINTER_DRIVER 1797L
-#endif
-
 // ---- Printer attributes and access rights ------------------------------------
 
 #define PRINTER_ATTRIBUTE_QUEUED 0x00000001u
@@ -162,10 +152,6 @@ ZWINAPI DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValu
 ZWINAPI DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
 
 // ---- Jobs ----------------------------------------------------------------------------
-
-#ifndef ERROR_SPL_NO_STARTDOC
-#define ERROR_SPL_NO_STARTDOC 3003L
-#endif
 
 #define JOB_STATUS_PAUSED 0x00000001u
 #define JOB_STATUS_ERROR 0x00000002u

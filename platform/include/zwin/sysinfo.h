@@ -5,13 +5,6 @@
 #include "zwin/errors.h"
 #include "zwin/types.h"
 
-#ifndef ERROR_BAD_ARGUMENTS
-#define ERROR_BAD_ARGUMENTS 160L
-#endif
-#ifndef ERROR_OLD_WIN_VERSION
-#define ERROR_OLD_WIN_VERSION 1150L
-#endif
-
 // ---- Version ----------------------------------------------------------------
 
 #define VER_PLATFORM_WIN32s 0u
