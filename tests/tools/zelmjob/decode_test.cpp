@@ -291,12 +291,28 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
       {"colour without foreground", Block(0xF5, Build().u8(0x30).u8(8).u8(8).zeros(5).b), 8 + 2,
        "without its foreground flag"},
       {"record stream not a multiple of 4", Bytes{0x61, 0, 0}, 0, "not a multiple of 4"},
+      {"page text without its empty block",
+       Cat({Block(0xF3, {}), Block(0xF4, {}), Block(0xF5, Cat({pageBegin, Build().u8(0x61).zeros(3).b}))}), 16,
+       "F4 block at 000008 is not followed by its F0 block"},
+      {"second page-begin before the page-end", Block(0xF5, Cat({pageBegin, pageBegin})), 8 + 16,
+       "page-begin record at 000008 has no page-end"},
+      {"page-end text before the page-end", Cat({Block(0xF5, pageBegin), Block(0xF1, {})}), 8 + 16,
+       "page-begin record at 000008 has no page-end"},
+      // A whole job, as the tool reads it.
+      {"whole job: page text at the end", Cat({Block(0xF3, {}), Block(0xF4, {})}), 16,
+       "F4 block at 000008 is not followed by its F0 block"},
+      {"whole job: page-begin at the end", Cat({Block(0xF4, {}), Block(0xF0, {}), Block(0xF5, pageBegin)}), 40,
+       "page-begin record at 000018 has no page-end"},
+      {"whole job: passthrough bytes only", Build().text("GIF89a").b, 0, "not a ZELM job"},
+      {"whole job: nothing", {}, 0, "not a ZELM job"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text;
     ZjResult result;
-    unsigned options = std::string(c.name).rfind("record stream", 0) == 0 ? ZJ_RECORDS_ONLY : 0;
+    unsigned options = std::string(c.name).rfind("record stream", 0) == 0 ? ZJ_RECORDS_ONLY
+                       : std::string(c.name).rfind("whole job", 0) == 0  ? ZJ_WHOLE_JOB
+                                                                         : 0;
     EXPECT_EQ(ZjDecode(c.job.data(), c.job.size(), options, &text, &result), 0) << text;
     EXPECT_EQ(result.errorOffset, c.offset) << result.error;
     EXPECT_NE(std::string(result.error).find(c.message), std::string::npos) << result.error;
