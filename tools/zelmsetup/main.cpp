@@ -67,15 +67,43 @@ bool ParseNumber(const std::string& text, DWORD* out) {
   return true;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Exactly two hex digits per byte: no sign, no blanks, no "0x".
 bool ParseHex(const std::string& text, std::vector<BYTE>* out) {
   if (text.size() % 2) return false;
   out->clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(text.substr(i, 2).c_str(), "%2x", &value) != 1) return false;
-    out->push_back(static_cast<BYTE>(value));
+    int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out->push_back(static_cast<BYTE>(high * 16 + low));
   }
   return true;
+}
+
+// What an error number means, for the person reading the message.
+const char* ErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "the file was not found";
+    case ERROR_PATH_NOT_FOUND: return "the path was not found";
+    case ERROR_ACCESS_DENIED: return "access is denied";
+    case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
+    case ERROR_INVALID_DATA: return "the data is not valid";
+    case ERROR_WRITE_FAULT: return "a file could not be written";
+    case ERROR_READ_FAULT: return "a file could not be read";
+    case ERROR_INVALID_PARAMETER: return "a parameter is not valid";
+    case ERROR_INVALID_NAME: return "a name is not valid";
+    case ERROR_BAD_PATHNAME: return "the path is not valid";
+    case ERROR_DIRECTORY: return "the name is not a folder";
+    case ERROR_UNKNOWN_PRINTER_DRIVER: return "the printer driver is unknown";
+    case ERROR_INVALID_PRINTER_NAME: return "the printer name is not valid";
+    default: return "unexpected error";
+  }
 }
 
 // The options of one command, up to the next command word.
@@ -119,8 +147,8 @@ int Report(DWORD error, const std::string& what, const std::string& message) {
     std::printf("%s\n", what.c_str());
     return 0;
   }
-  std::fprintf(stderr, "zelmsetup: %s failed (error %u)%s%s\n", what.c_str(), static_cast<unsigned>(error),
-               message.empty() ? "" : ": ", message.c_str());
+  std::fprintf(stderr, "zelmsetup: %s failed: %s (error %u)%s%s\n", what.c_str(), ErrorText(error),
+               static_cast<unsigned>(error), message.empty() ? "" : ": ", message.c_str());
   return 1;
 }
 
@@ -386,6 +414,25 @@ int SelfTest() {
   return r == 0 ? 0 : 1;
 }
 
+// Chooses the machine root of --root: an existing folder named by an
+// absolute path, so a typing slip never scatters a machine elsewhere.
+int UseRoot(const std::string& root) {
+  if (root.empty()) return Usage("--root needs a folder, not an empty name");
+  if (root[0] != '/') return Usage("the machine root must be an absolute path, not " + root);
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(root, ec);
+  if (!std::filesystem::exists(status)) {
+    std::fprintf(stderr, "zelmsetup: the machine root %s does not exist; create the folder first\n", root.c_str());
+    return 1;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "zelmsetup: the machine root %s is not a folder\n", root.c_str());
+    return 1;
+  }
+  DWORD r = zwin::SetMachineRoot(root);
+  return r == ERROR_SUCCESS ? 0 : Report(r, "choosing the machine root " + root, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,8 +442,9 @@ int main(int argc, char** argv) {
     std::printf("%s", kUsage);
     return 0;
   }
-  if (words.size() >= 2 && words[0] == "--root") {
-    zwin::SetMachineRoot(words[1]);
+  if (!words.empty() && words[0] == "--root") {
+    if (words.size() < 2) return Usage("--root needs a folder");
+    if (int r = UseRoot(words[1])) return r;
     words.erase(words.begin(), words.begin() + 2);
   }
   return Run(std::move(words));
