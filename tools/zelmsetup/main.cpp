@@ -370,7 +370,9 @@ int Run(std::vector<std::string> words) {
 // Sets up a temporary machine root with a small driver and two printers,
 // reads them back through the spooler API and removes the root again.
 int SelfTest() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelmsetup-XXXXXX").string();
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string pattern = ((ec ? std::filesystem::path("/tmp") : temp) / "zelmsetup-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
@@ -379,9 +381,17 @@ int SelfTest() {
   }
   std::string base = buffer.data();
   std::string folder = base + "/driver";
-  std::filesystem::create_directories(folder);
+  if (!std::filesystem::create_directories(folder, ec)) {
+    std::fprintf(stderr, "zelmsetup: cannot make %s\n", folder.c_str());
+    std::filesystem::remove_all(base, ec);
+    return 1;
+  }
   for (const char* f : {"zelmgr.dll", "zelmui.dll", "zelm.zmd"}) std::ofstream(folder + "/" + f) << "self-test " << f;
-  zwin::SetMachineRoot(base + "/root");
+  if (zwin::SetMachineRoot(base + "/root") != ERROR_SUCCESS) {
+    std::fprintf(stderr, "zelmsetup: cannot use %s/root as the machine root\n", base.c_str());
+    std::filesystem::remove_all(base, ec);
+    return 1;
+  }
 
   std::vector<std::string> words = {"install-driver",
                                     folder,
@@ -408,7 +418,6 @@ int SelfTest() {
   int r = Run(words);
   std::vector<std::u16string> names = zwin::setup::PrinterNames();
   if (r == 0 && names.size() != 2) r = 1;
-  std::error_code ec;
   std::filesystem::remove_all(base, ec);
   std::printf("zelmsetup self-test %s\n", r == 0 ? "passed" : "FAILED");
   return r == 0 ? 0 : 1;
