@@ -53,6 +53,8 @@ struct PendingImage {
   uint64_t total;      // data bytes up to the record length (rows + fill)
   uint64_t done;
   uint32_t hash;
+  uint64_t rowBytes;
+  uint64_t headBytes;  // data bytes the head's reservation carries (0 or 2)
 };
 
 class Decoder {
@@ -79,7 +81,7 @@ class Decoder {
       // Passthrough bytes alone are not a job: a picture or a text file would
       // otherwise read as one.
       if (result_->blocks == 0) {
-        Fail(0, "not a ZELM job: no block");
+        Fail(0, "not a ZELM job");
       } else if (pageText_ != kNoLength) {
         Fail(size_, "F4 block at %06zx is not followed by its F0 block", pageText_);
       } else if (pageBegin_ != kNoLength) {
@@ -282,7 +284,14 @@ class Decoder {
   void Records(size_t start, size_t length) {
     size_t q = start;
     size_t end = start + length;
-    if (image_.active) q += ImageData(q, end - q);
+    if (image_.active) {
+      // Rows go on in a later block only in whole-row pieces behind the head.
+      if (image_.done < image_.headBytes || (image_.done - image_.headBytes) % image_.rowBytes != 0) {
+        Fail(start, "image record at %06zx: its rows stop mid-row before this block", image_.recordOffset);
+        return;
+      }
+      q += ImageData(q, end - q);
+    }
     while (q < end && !failed_) {
       size_t used = Record(q, end - q);
       if (used == 0) return;
@@ -831,7 +840,7 @@ class Decoder {
         Data("palette", r + 56, palette, "           ");
       }
     }
-    image_ = {true, at, dataBytes, length - 56 - palette, 0, kFnvStart};
+    image_ = {true, at, dataBytes, length - 56 - palette, 0, kFnvStart, rowBytes, Round4(56 + palette) - (56 + palette)};
     return 56 + palette + ImageData(at + 56 + palette, avail - 56 - palette);
   }
 

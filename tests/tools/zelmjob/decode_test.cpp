@@ -241,6 +241,8 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
   Bytes pageBegin = Build().u8(0x60).zeros(3).u32(1).u32(1).u16(600).u16(600).b;
   Bytes image = Build().u8(0x20).u8(0).u8(0x22).u8(0).u32(56 + 16).rect(0, 0, 4, 4).u32(0)
                     .u32(0).u32(4).u32(4).rect(0, 0, 4, 4).b;  // 8 bits, no palette, 16 data bytes
+  Bytes wide = Build().u8(0x20).u8(0).u8(0x22).u8(0).u32(56 + 16).rect(0, 0, 8, 2).u32(0)
+                   .u32(0).u32(8).u32(2).rect(0, 0, 8, 2).b;  // rows of 8 bytes
   Bytes path = LinePath();
   Bytes badTag = path;
   badTag[28 + 12] = 2;
@@ -267,6 +269,8 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
        "lacks 8 data bytes"},
       {"image cut by page-end text", Cat({Block(0xF5, image), Block(0xF1, {})}), 8 + 56,
        "lacks 16 data bytes"},
+      {"image rows going on mid-row", Cat({Block(0xF5, Cat({wide, Bytes(4, 7)})), Block(0xF5, Bytes(12, 7))}),
+       8 + 60 + 8, "its rows stop mid-row before this block"},
       {"image cut by passthrough", Cat({Block(0xF5, image), Bytes{1, 2, 3}}), 8 + 56,
        "lacks 16 data bytes"},
       {"non-zero fill byte", Block(0xF5, fill), 8 + 7, "byte 7 must be zero"},
