@@ -142,9 +142,11 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-int Report(DWORD error, const std::string& what, const std::string& message) {
+// Prints `done` on success, else what failed (`what`), the error's text and
+// number and the step's own message.
+int Report(DWORD error, const std::string& done, const std::string& what, const std::string& message) {
   if (error == ERROR_SUCCESS) {
-    std::printf("%s\n", what.c_str());
+    std::printf("%s\n", done.c_str());
     return 0;
   }
   std::fprintf(stderr, "zelmsetup: %s failed: %s (error %u)%s%s\n", what.c_str(), ErrorText(error),
@@ -187,7 +189,7 @@ int InstallDriverCommand(Args& args) {
   }
   std::string message;
   DWORD r = zwin::setup::InstallDriver(d, &message);
-  return Report(r, "installed driver " + Utf8(d.name), message);
+  return Report(r, "installed driver " + Utf8(d.name), "installing driver " + Utf8(d.name), message);
 }
 
 int AddPrinterCommand(Args& args) {
@@ -225,7 +227,7 @@ int AddPrinterCommand(Args& args) {
       p.attributes |= a;
     } else if (option == "--devmode") {
       std::ifstream in(value, std::ios::binary);
-      if (!in) return Report(ERROR_FILE_NOT_FOUND, "reading " + value, "");
+      if (!in) return Report(ERROR_FILE_NOT_FOUND, "", "reading " + value, "");
       p.devMode.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {
       return Usage("unknown option " + option + " of add-printer");
@@ -233,7 +235,7 @@ int AddPrinterCommand(Args& args) {
   }
   std::string message;
   DWORD r = zwin::setup::AddPrinter(p, &message);
-  return Report(r, "added printer " + Utf8(p.name), message);
+  return Report(r, "added printer " + Utf8(p.name), "adding printer " + Utf8(p.name), message);
 }
 
 int SetDataCommand(Args& args) {
@@ -271,7 +273,8 @@ int SetDataCommand(Args& args) {
   if (printer.empty() || !haveValue || type == REG_NONE)
     return Usage("set-data needs --printer, --value and one of --sz, --dword, --binary-hex");
   DWORD r = zwin::setup::SetPrinterData(printer, key, name, type, data);
-  return Report(r, "set " + Utf8(key) + "\\" + Utf8(name) + " of " + Utf8(printer), "");
+  std::string target = Utf8(key) + "\\" + Utf8(name) + " of " + Utf8(printer);
+  return Report(r, "set " + target, "setting " + target, "");
 }
 
 int ProfileCommand(Args& args) {
@@ -287,7 +290,7 @@ int ProfileCommand(Args& args) {
       return Usage("bad profile option " + option + " " + value);
   }
   zwin::SetMachineProfile(profile);
-  return Report(ERROR_SUCCESS, "profile: user " + Utf8(profile.userName) + (profile.isAdmin ? ", administrator" : ""),
+  return Report(ERROR_SUCCESS, "profile: user " + Utf8(profile.userName) + (profile.isAdmin ? ", administrator" : ""), "",
                 "");
 }
 
@@ -439,7 +442,7 @@ int UseRoot(const std::string& root) {
     return 1;
   }
   DWORD r = zwin::SetMachineRoot(root);
-  return r == ERROR_SUCCESS ? 0 : Report(r, "choosing the machine root " + root, "");
+  return r == ERROR_SUCCESS ? 0 : Report(r, "", "choosing the machine root " + root, "");
 }
 
 }  // namespace
