@@ -10,6 +10,11 @@
 
 #include "services/language.h"
 #include "settings/devmode_layout.h"
+#include "zelm/library_kind.h"
+
+// The language helpers reach item access, which the settings library links
+// with the library kind.
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= sizeof(DEVMODEW)) {

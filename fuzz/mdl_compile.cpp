@@ -7,7 +7,12 @@
 #include <string>
 
 #include "model/mdl_compile.h"
+#include "zelm/library_kind.h"
 #include "zwin/machine.h"
+
+// The compiler's number formatting reaches item access, which the settings
+// library links with the library kind.
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
 namespace {
 

@@ -21,16 +21,30 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no corpus folder: %s\n", argv[i]);
       return 2;
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i])) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
+    std::filesystem::recursive_directory_iterator it(argv[i], ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", it->path().c_str());
+        return 1;
+      }
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Copy into an exact-size buffer so reads past the end are caught.
       std::vector<uint8_t> exact(bytes);
       LLVMFuzzerTestOneInput(exact.data(), exact.size());
       ++count;
     }
+    if (ec) {
+      std::fprintf(stderr, "cannot read the corpus folder %s: %s\n", argv[i], ec.message().c_str());
+      return 1;
+    }
   }
   std::printf("replayed %zu inputs\n", count);
+  // An emptied or misnamed corpus would otherwise pass without testing anything.
+  if (count == 0) {
+    std::fprintf(stderr, "no inputs to replay\n");
+    return 1;
+  }
   return 0;
 }

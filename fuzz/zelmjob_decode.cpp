@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   ZjResult result;
-  ZjDecode(data, size, 0, &text, &result);
+  ZjDecode(data, size, ZJ_WHOLE_JOB, &text, &result);
   ZjDecode(data, size, ZJ_RECORDS_ONLY | ZJ_SHOW_DATA, nullptr, &result);
   return 0;
 }

@@ -36,6 +36,9 @@ echo "== installing the sample driver and printer in $root"
   add-printer --name "ZELM Printer" --driver "ZELM Printer Driver" --port "FILE:" \
   list
 
+echo "== checking the sample model description"
+"$build/tools/zelmmdl/zelmmdl" check samples/zelmdata.zmd
+
 echo "== decoding a ZELM job"
 "$build/tools/zelmjob/zelmjob" --self-test
 

@@ -7,6 +7,7 @@
 #include "services/path_ini.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
 #include "zwin/spooler.h"
 #include "zwin/sysinfo.h"
 #include "zwin/text.h"
@@ -51,16 +52,12 @@ bool ReadHelpFileName(HANDLE printer, WCHAR* buffer, DWORD chars) {
 }  // namespace
 
 int LanguageIndexOfContext(const SettingsContext* context) {
-  if (!context || !context->items || !context->itemAreas || context->items->count < kLanguageItem) return -1;
-  // Rows 1-1555 stand at positions 1-1555; both row forms share fields 1-7.
-  const ItemRecord& row = context->items->rows[kLanguageItem - 1];
-  if (row.itemNumber != static_cast<ULONG_PTR>(kLanguageItem)) return -1;
-  // seam: ItemGet (item access) reads item 169 once it lands
-  const BYTE* field = DmAreaFieldAddress(context->itemAreas, StorageArea(row.storage), static_cast<UINT>(row.offset));
-  return field ? *field : -1;
+  if (!context || !context->itemAreas) return -1;
+  // Reading an item changes nothing; ItemGet only lacks the const.
+  ItemRecord* row = nullptr;
+  ULONGLONG index = ItemGet(const_cast<SettingsContext*>(context), kLanguageItem, &row);
+  return row ? static_cast<int>(index) : -1;
 }
-
-int IsDecimalCommaLanguageIndex(int index) { return index >= 2 && index <= 15 ? 1 : 0; }
 
 const WCHAR* LanguageCodeGet(const SettingsContext* context) {
   return LanguageCodeFromIndex(LanguageIndexOfContext(context));

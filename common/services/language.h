@@ -42,7 +42,5 @@ int PrinterHelpLanguageIndex(SettingsContext* context);
 const WCHAR* PrinterHelpLanguageCode(SettingsContext* context);
 const WCHAR* PrinterLanguageCodeGet(HANDLE printer);
 
-// Item 169 of the context (-1 without a context or item areas), and whether a
-// language index uses the decimal comma (indexes 2 to 15).
+// Item 169 of the context (-1 without a context, item areas or the item).
 int LanguageIndexOfContext(const SettingsContext* context);
-int IsDecimalCommaLanguageIndex(int index);

@@ -1,4 +1,4 @@
-// Stand-ins for functions of later parts of the library (see names_seams.h).
+// Stand-ins for functions this library has not built yet (see names_seams.h).
 #include "services/names_seams.h"
 
 // seam: the custom paper sizes of the work area (user lists: custom paper sizes)

@@ -1,6 +1,6 @@
-// Functions of later parts of the library that the names, string and driver
-// value services call. Their bodies in names_seams.cpp give the simplest
-// answer a caller can live with until those parts are built.
+// Functions the names, string and driver value services call that later work
+// on this library will build. Their bodies in names_seams.cpp give the
+// simplest answer a caller can live with until then.
 #pragma once
 
 #include "model/model_db.h"

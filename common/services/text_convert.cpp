@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/language.h"
+#include "settings/item_rules.h"
 #include "zwin/codepage.h"
 #include "zwin/text.h"
 
@@ -59,7 +60,7 @@ WCHAR* FormatFixedPoint(WCHAR* buffer, LONG divisor, LONG value, const SettingsC
   } else {
     wsprintfW(out, u"%ld", value);
   }
-  if (IsDecimalCommaLanguageIndex(LanguageIndexOfContext(context))) DecimalPointToComma(buffer);
+  if (context && IsDecimalCommaLanguage(const_cast<SettingsContext*>(context))) DecimalPointToComma(buffer);
   return buffer;
 }
 

@@ -159,9 +159,17 @@ DWORD EmulUniqInfo(PjlScanner* scanner, PrnInfoEx* record, DWORD) {
       return ERROR_SUCCESS;
     }
     if (key.type != kPjlLineKey) continue;
+    // The token after a key is its value, whatever its type (a key without
+    // "=" gives its line end) - except one that ends the block: taken as a
+    // value it would let the loop run on into the next block's answers.
+    saved = *scanner;
     Token value;
     if (!Read(scanner, &value)) return value.result;
-    if (value.type != kPjlLineValue) continue;  // a key without "=": no value
+    if (value.type == kPjlFormFeed || value.type == kPjlEnd) return ERROR_SUCCESS;
+    if (value.type == kPjlPrefix) {
+      *scanner = saved;
+      return ERROR_SUCCESS;
+    }
     if (std::strcmp(key.text, "MEMORYUSAGE") == 0) {
       info->memoryUsage = static_cast<DWORD>(WordToCode(kMemoryUsageWords, value.text, 0));
     } else if (std::strcmp(key.text, "OTHER") == 0) {

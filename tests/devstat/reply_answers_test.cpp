@@ -406,4 +406,30 @@ TEST(ReplyAnswers, EmulationUniqueAnswer) {
   ASSERT_EQ(VokSetCentroDataTo(answer.get(), 0, next.get(), 2), 1);
   EXPECT_EQ(next->pEmulUniqInfo->memoryUsage, 1u);
   EXPECT_EQ(Keys(next->pDeviceInfo), std::vector<WORD>{1});
+
+  // The token after a key is its value whatever its type; one that ends the
+  // block keeps the field and leaves the next block to the dispatcher.
+  const std::string set = "@PJL INFO ZELM\r\nMEMORYUSAGE=PAGE\r\nOTHER=HDD\r\nIMAGEROTATION=POSSIBLE\r\n";
+  const struct {
+    const char* name;
+    std::string reply;
+    DWORD usageCode, rotationCode;
+    std::string other;
+    std::vector<WORD> options;
+  } bare[] = {
+      {"key without value", set + "MEMORYUSAGE\r\nOTHER\r\n\f", 0, 1, "\n", {}},
+      {"key before the form feed", set + "IMAGEROTATION\f@PJL INFO CONFIG\r\nDUPLEX\r\n\f", 1, 1, "HDD", {1}},
+      {"key at the end", set + "OTHER", 1, 1, "HDD", {}},
+  };
+  for (const auto& c : bare) {
+    SCOPED_TRACE(c.name);
+    Record r(MonitorRecord());
+    Tree a = BuildAnswer({.reply = c.reply});
+    ASSERT_EQ(VokSetCentroDataTo(a.get(), 0, r.get(), 2), 1);
+    ASSERT_NE(r->pEmulUniqInfo, nullptr);
+    EXPECT_EQ(r->pEmulUniqInfo->memoryUsage, c.usageCode);
+    EXPECT_EQ(r->pEmulUniqInfo->imageRotation, c.rotationCode);
+    EXPECT_EQ(r->pEmulUniqInfo->other, c.other);
+    EXPECT_EQ(Keys(r->pDeviceInfo), c.options);
+  }
 }

@@ -1,7 +1,8 @@
 // zelmjob: shows a ZELM job file block by block and record by record.
 //   zelmjob [--data] [--records] FILE   (FILE "-" reads standard input)
 //   zelmjob --self-test
-// Exit status: 0 the job was read, 1 it is malformed, 2 usage or input error.
+// Exit status: 0 a well-formed job, 1 malformed or not a job, 2 usage or
+// input error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,13 +60,13 @@ end: 5 blocks, 5 records, 1 pages
 int SelfTest() {
   std::string text;
   ZjResult result;
-  ZjDecode(kTinyJob, sizeof(kTinyJob), 0, &text, &result);
+  ZjDecode(kTinyJob, sizeof(kTinyJob), ZJ_WHOLE_JOB, &text, &result);
   if (result.ok != 1 || text != kTinyJobText) {
     std::fprintf(stderr, "zelmjob: self-test failed; decoded:\n%s", text.c_str());
     return 1;
   }
   // A cut job must be reported at its end, not read past it.
-  ZjDecode(kTinyJob, sizeof(kTinyJob) - 4, 0, nullptr, &result);
+  ZjDecode(kTinyJob, sizeof(kTinyJob) - 4, ZJ_WHOLE_JOB, nullptr, &result);
   if (result.ok != 0) {
     std::fprintf(stderr, "zelmjob: self-test failed; a cut job was accepted\n");
     return 1;
@@ -88,12 +89,15 @@ bool ReadAll(const char* path, std::vector<unsigned char>* bytes) {
   return ok;
 }
 
+const char kUsage[] =
+    "usage: zelmjob [--data] [--records] FILE\n"
+    "       zelmjob --self-test\n"
+    "  --data     show every data byte in hex instead of a checksum\n"
+    "  --records  FILE is a bare record stream (the payload of one F5 block)\n"
+    "Exit status: 0 a well-formed job, 1 malformed or not a job, 2 usage or input error.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zelmjob [--data] [--records] FILE\n"
-               "       zelmjob --self-test\n"
-               "  --data     show every data byte in hex instead of a checksum\n"
-               "  --records  FILE is a bare record stream (the payload of one F5 block)\n");
+  std::fprintf(stderr, "%s", kUsage);
   return 2;
 }
 
@@ -104,6 +108,10 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--self-test") == 0) return SelfTest();
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--data") == 0) {
       options |= ZJ_SHOW_DATA;
     } else if (std::strcmp(argv[i], "--records") == 0) {
@@ -122,6 +130,7 @@ int main(int argc, char** argv) {
   }
   std::string text;
   ZjResult result;
+  if ((options & ZJ_RECORDS_ONLY) == 0) options |= ZJ_WHOLE_JOB;
   ZjDecode(bytes.data(), bytes.size(), options, &text, &result);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return result.ok ? 0 : 1;

@@ -53,6 +53,8 @@ struct PendingImage {
   uint64_t total;      // data bytes up to the record length (rows + fill)
   uint64_t done;
   uint32_t hash;
+  uint64_t rowBytes;
+  uint64_t headBytes;  // data bytes the head's reservation carries (0 or 2)
 };
 
 class Decoder {
@@ -74,6 +76,17 @@ class Decoder {
     if (!failed_ && image_.active) {
       Fail(size_, "image record at %06zx lacks %llu data bytes", image_.recordOffset,
            static_cast<unsigned long long>(image_.total - image_.done));
+    }
+    if (!failed_ && (options_ & ZJ_WHOLE_JOB) != 0) {
+      // Passthrough bytes alone are not a job: a picture or a text file would
+      // otherwise read as one.
+      if (result_->blocks == 0) {
+        Fail(0, "not a ZELM job");
+      } else if (pageText_ != kNoLength) {
+        Fail(size_, "F4 block at %06zx is not followed by its F0 block", pageText_);
+      } else if (pageBegin_ != kNoLength) {
+        Fail(size_, "page-begin record at %06zx has no page-end", pageBegin_);
+      }
     }
     if (!failed_) {
       Out("end: %lu blocks, %lu records, %lu pages\n", result_->blocks, result_->records,
@@ -182,6 +195,10 @@ class Decoder {
     int previous = -1;
     while (p < size_ && !failed_) {
       if (!HeadAt(p)) {
+        if (pageText_ != kNoLength) {
+          Fail(p, "F4 block at %06zx is not followed by its F0 block", pageText_);
+          return;
+        }
         size_t q = p + 1;
         while (q < size_ && !PlausibleHeadAt(q)) q++;
         if (image_.active) {
@@ -206,6 +223,14 @@ class Decoder {
         return;
       }
       result_->blocks++;
+      if (type != 0xF0 && pageText_ != kNoLength) {
+        Fail(p, "F4 block at %06zx is not followed by its F0 block", pageText_);
+        return;
+      }
+      if (type == 0xF1 && pageBegin_ != kNoLength) {
+        Fail(p, "page-begin record at %06zx has no page-end", pageBegin_);
+        return;
+      }
       if (type != 0xF5 && image_.active) {
         Fail(p, "image record at %06zx lacks %llu data bytes", image_.recordOffset,
              static_cast<unsigned long long>(image_.total - image_.done));
@@ -215,6 +240,7 @@ class Decoder {
       switch (type) {
         case 0xF4:
           result_->pages++;
+          pageText_ = p;
           Out("%06zx F4 %s %u bytes (page %lu)\n", p, BlockName(type), length, result_->pages);
           TextLines(payload, length);
           break;
@@ -227,6 +253,7 @@ class Decoder {
             Fail(p, "F0 block does not follow an F4 block");
             return;
           }
+          pageText_ = kNoLength;
           Out("%06zx F0 %s\n", p, BlockName(type));
           break;
         case 0xF1:
@@ -257,7 +284,14 @@ class Decoder {
   void Records(size_t start, size_t length) {
     size_t q = start;
     size_t end = start + length;
-    if (image_.active) q += ImageData(q, end - q);
+    if (image_.active) {
+      // Rows go on in a later block only in whole-row pieces behind the head.
+      if (image_.done < image_.headBytes || (image_.done - image_.headBytes) % image_.rowBytes != 0) {
+        Fail(start, "image record at %06zx: its rows stop mid-row before this block", image_.recordOffset);
+        return;
+      }
+      q += ImageData(q, end - q);
+    }
     while (q < end && !failed_) {
       size_t used = Record(q, end - q);
       if (used == 0) return;
@@ -531,6 +565,7 @@ class Decoder {
       default:
         if (!Zero(at, r, 1, 2)) return false;
         Out("%06zx   61 page-end\n", at);
+        pageBegin_ = kNoLength;
         break;
     }
     return true;
@@ -748,6 +783,10 @@ class Decoder {
 
   bool PageBegin(size_t at, const unsigned char* r) {
     if (!Zero(at, r, 1, 4)) return false;
+    if (pageBegin_ != kNoLength) {
+      return Fail(at, "page-begin record at %06zx has no page-end", pageBegin_);
+    }
+    pageBegin_ = at;
     Out("%06zx   60 page-begin %dx%d dots %ux%u dpi\n", at, S32(r + 4), S32(r + 8), U16(r + 12),
         U16(r + 14));
     return true;
@@ -801,7 +840,7 @@ class Decoder {
         Data("palette", r + 56, palette, "           ");
       }
     }
-    image_ = {true, at, dataBytes, length - 56 - palette, 0, kFnvStart};
+    image_ = {true, at, dataBytes, length - 56 - palette, 0, kFnvStart, rowBytes, Round4(56 + palette) - (56 + palette)};
     return 56 + palette + ImageData(at + 56 + palette, avail - 56 - palette);
   }
 
@@ -841,6 +880,8 @@ class Decoder {
   ZjResult* result_;
   bool failed_ = false;
   PendingImage image_ = {};
+  size_t pageText_ = kNoLength;   // an F4 block still owed its F0 block
+  size_t pageBegin_ = kNoLength;  // a page-begin record still owed its page-end
 };
 
 }  // namespace

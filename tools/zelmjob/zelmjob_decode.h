@@ -9,6 +9,9 @@
 
 #define ZJ_SHOW_DATA 0x1     // every data byte in hex instead of a checksum
 #define ZJ_RECORDS_ONLY 0x2  // the input is the payload of one 0xF5 block
+// The input is a whole job (not a piece of one): it holds at least one block,
+// and every page text block and page-begin record is closed by its end.
+#define ZJ_WHOLE_JOB 0x4
 
 struct ZjResult {
   int ok;              // 1: the whole input was read

@@ -67,15 +67,43 @@ bool ParseNumber(const std::string& text, DWORD* out) {
   return true;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Exactly two hex digits per byte: no sign, no blanks, no "0x".
 bool ParseHex(const std::string& text, std::vector<BYTE>* out) {
   if (text.size() % 2) return false;
   out->clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(text.substr(i, 2).c_str(), "%2x", &value) != 1) return false;
-    out->push_back(static_cast<BYTE>(value));
+    int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out->push_back(static_cast<BYTE>(high * 16 + low));
   }
   return true;
+}
+
+// What an error number means, for the person reading the message.
+const char* ErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "the file was not found";
+    case ERROR_PATH_NOT_FOUND: return "the path was not found";
+    case ERROR_ACCESS_DENIED: return "access is denied";
+    case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
+    case ERROR_INVALID_DATA: return "the data is not valid";
+    case ERROR_WRITE_FAULT: return "a file could not be written";
+    case ERROR_READ_FAULT: return "a file could not be read";
+    case ERROR_INVALID_PARAMETER: return "a parameter is not valid";
+    case ERROR_INVALID_NAME: return "a name is not valid";
+    case ERROR_BAD_PATHNAME: return "the path is not valid";
+    case ERROR_DIRECTORY: return "the name is not a folder";
+    case ERROR_UNKNOWN_PRINTER_DRIVER: return "the printer driver is unknown";
+    case ERROR_INVALID_PRINTER_NAME: return "the printer name is not valid";
+    default: return "unexpected error";
+  }
 }
 
 // The options of one command, up to the next command word.
@@ -114,13 +142,15 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-int Report(DWORD error, const std::string& what, const std::string& message) {
+// Prints `done` on success, else what failed (`what`), the error's text and
+// number and the step's own message.
+int Report(DWORD error, const std::string& done, const std::string& what, const std::string& message) {
   if (error == ERROR_SUCCESS) {
-    std::printf("%s\n", what.c_str());
+    std::printf("%s\n", done.c_str());
     return 0;
   }
-  std::fprintf(stderr, "zelmsetup: %s failed (error %u)%s%s\n", what.c_str(), static_cast<unsigned>(error),
-               message.empty() ? "" : ": ", message.c_str());
+  std::fprintf(stderr, "zelmsetup: %s failed: %s (error %u)%s%s\n", what.c_str(), ErrorText(error),
+               static_cast<unsigned>(error), message.empty() ? "" : ": ", message.c_str());
   return 1;
 }
 
@@ -159,7 +189,7 @@ int InstallDriverCommand(Args& args) {
   }
   std::string message;
   DWORD r = zwin::setup::InstallDriver(d, &message);
-  return Report(r, "installed driver " + Utf8(d.name), message);
+  return Report(r, "installed driver " + Utf8(d.name), "installing driver " + Utf8(d.name), message);
 }
 
 int AddPrinterCommand(Args& args) {
@@ -197,7 +227,7 @@ int AddPrinterCommand(Args& args) {
       p.attributes |= a;
     } else if (option == "--devmode") {
       std::ifstream in(value, std::ios::binary);
-      if (!in) return Report(ERROR_FILE_NOT_FOUND, "reading " + value, "");
+      if (!in) return Report(ERROR_FILE_NOT_FOUND, "", "reading " + value, "");
       p.devMode.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {
       return Usage("unknown option " + option + " of add-printer");
@@ -205,7 +235,7 @@ int AddPrinterCommand(Args& args) {
   }
   std::string message;
   DWORD r = zwin::setup::AddPrinter(p, &message);
-  return Report(r, "added printer " + Utf8(p.name), message);
+  return Report(r, "added printer " + Utf8(p.name), "adding printer " + Utf8(p.name), message);
 }
 
 int SetDataCommand(Args& args) {
@@ -243,7 +273,8 @@ int SetDataCommand(Args& args) {
   if (printer.empty() || !haveValue || type == REG_NONE)
     return Usage("set-data needs --printer, --value and one of --sz, --dword, --binary-hex");
   DWORD r = zwin::setup::SetPrinterData(printer, key, name, type, data);
-  return Report(r, "set " + Utf8(key) + "\\" + Utf8(name) + " of " + Utf8(printer), "");
+  std::string target = Utf8(key) + "\\" + Utf8(name) + " of " + Utf8(printer);
+  return Report(r, "set " + target, "setting " + target, "");
 }
 
 int ProfileCommand(Args& args) {
@@ -259,7 +290,7 @@ int ProfileCommand(Args& args) {
       return Usage("bad profile option " + option + " " + value);
   }
   zwin::SetMachineProfile(profile);
-  return Report(ERROR_SUCCESS, "profile: user " + Utf8(profile.userName) + (profile.isAdmin ? ", administrator" : ""),
+  return Report(ERROR_SUCCESS, "profile: user " + Utf8(profile.userName) + (profile.isAdmin ? ", administrator" : ""), "",
                 "");
 }
 
@@ -342,7 +373,9 @@ int Run(std::vector<std::string> words) {
 // Sets up a temporary machine root with a small driver and two printers,
 // reads them back through the spooler API and removes the root again.
 int SelfTest() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelmsetup-XXXXXX").string();
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string pattern = ((ec ? std::filesystem::path("/tmp") : temp) / "zelmsetup-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
@@ -351,9 +384,17 @@ int SelfTest() {
   }
   std::string base = buffer.data();
   std::string folder = base + "/driver";
-  std::filesystem::create_directories(folder);
+  if (!std::filesystem::create_directories(folder, ec)) {
+    std::fprintf(stderr, "zelmsetup: cannot make %s\n", folder.c_str());
+    std::filesystem::remove_all(base, ec);
+    return 1;
+  }
   for (const char* f : {"zelmgr.dll", "zelmui.dll", "zelm.zmd"}) std::ofstream(folder + "/" + f) << "self-test " << f;
-  zwin::SetMachineRoot(base + "/root");
+  if (zwin::SetMachineRoot(base + "/root") != ERROR_SUCCESS) {
+    std::fprintf(stderr, "zelmsetup: cannot use %s/root as the machine root\n", base.c_str());
+    std::filesystem::remove_all(base, ec);
+    return 1;
+  }
 
   std::vector<std::string> words = {"install-driver",
                                     folder,
@@ -380,10 +421,28 @@ int SelfTest() {
   int r = Run(words);
   std::vector<std::u16string> names = zwin::setup::PrinterNames();
   if (r == 0 && names.size() != 2) r = 1;
-  std::error_code ec;
   std::filesystem::remove_all(base, ec);
   std::printf("zelmsetup self-test %s\n", r == 0 ? "passed" : "FAILED");
   return r == 0 ? 0 : 1;
+}
+
+// Chooses the machine root of --root: an existing folder named by an
+// absolute path, so a typing slip never scatters a machine elsewhere.
+int UseRoot(const std::string& root) {
+  if (root.empty()) return Usage("--root needs a folder, not an empty name");
+  if (root[0] != '/') return Usage("the machine root must be an absolute path, not " + root);
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(root, ec);
+  if (!std::filesystem::exists(status)) {
+    std::fprintf(stderr, "zelmsetup: the machine root %s does not exist; create the folder first\n", root.c_str());
+    return 1;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "zelmsetup: the machine root %s is not a folder\n", root.c_str());
+    return 1;
+  }
+  DWORD r = zwin::SetMachineRoot(root);
+  return r == ERROR_SUCCESS ? 0 : Report(r, "", "choosing the machine root " + root, "");
 }
 
 }  // namespace
@@ -395,8 +454,9 @@ int main(int argc, char** argv) {
     std::printf("%s", kUsage);
     return 0;
   }
-  if (words.size() >= 2 && words[0] == "--root") {
-    zwin::SetMachineRoot(words[1]);
+  if (!words.empty() && words[0] == "--root") {
+    if (words.size() < 2) return Usage("--root needs a folder");
+    if (int r = UseRoot(words[1])) return r;
     words.erase(words.begin(), words.begin() + 2);
   }
   return Run(std::move(words));

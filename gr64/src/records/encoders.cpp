@@ -78,8 +78,9 @@ BYTE* GrEmitLineStyle(GrStream* stream, DWORD width, DWORD dashPattern, DWORD da
 }
 
 BYTE* GrEmitDashOffset(GrStream* stream, DWORD offset) {
-  // The record keeps the low 8 bits; the line attributes' offset can exceed
-  // them (a start gap longer than the pattern).
+  // The record has one byte for it; a cut offset would start the dashes
+  // at the wrong place.
+  if (offset > 255) return nullptr;
   return EmitShort(stream, GR_OP_DASH_OFFSET, static_cast<BYTE>(offset));
 }
 

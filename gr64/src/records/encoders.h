@@ -16,7 +16,7 @@ BYTE* GrEmitRop(GrStream* stream, BYTE rop3);
 BYTE* GrEmitBackgroundMode(GrStream* stream, DWORD mode);
 // width in pixels (16 bits), dash unit 1-255.
 BYTE* GrEmitLineStyle(GrStream* stream, DWORD width, DWORD dashPattern, DWORD dashUnit);
-// Only the low 8 bits of offset are sent.
+// offset 0-255 pattern bits.
 BYTE* GrEmitDashOffset(GrStream* stream, DWORD offset);
 // cap 0 round, 1 butt, 2 square.
 BYTE* GrEmitLineCap(GrStream* stream, DWORD cap);

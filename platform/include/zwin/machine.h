@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zwin/api.h"
+#include "zwin/types.h"
 
 namespace zwin {
 
@@ -13,8 +14,11 @@ namespace zwin {
 // ~/.local/state/zelm/machine, unless SetMachineRoot chose another.
 ZWIN_CXX std::string MachineRoot();
 
-// Switches this process to another machine root (tests). The folder is created.
-ZWIN_CXX void SetMachineRoot(const std::string& hostPath);
+// Switches this process to another machine root (tests). The folder is
+// created. ERROR_INVALID_PARAMETER for an empty path, ERROR_BAD_PATHNAME when
+// it has no absolute form, ERROR_PATH_NOT_FOUND when it cannot be created and
+// ERROR_DIRECTORY when it is not a folder; the root is then unchanged.
+ZWIN_CXX DWORD SetMachineRoot(const std::string& hostPath);
 
 }  // namespace zwin
 

@@ -3,36 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "zwin/ustring.h"
+
 namespace zwin_files {
 namespace {
-
-void PutUtf8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-void PutUtf16(uint32_t c, std::u16string* out) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    *out += static_cast<char16_t>(0xD800 + (c >> 10));
-    *out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  } else {
-    *out += static_cast<char16_t>(c);
-  }
-}
 
 locale_t Utf8Locale() {
   static locale_t loc = [] {
@@ -58,51 +32,9 @@ WCHAR FallbackUpper(WCHAR c) {
 
 }  // namespace
 
-std::string ToHost(const std::u16string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    uint32_t c = name[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-      ++i;
-    }
-    PutUtf8(c, &out);
-  }
-  return out;
-}
+std::string ToHost(const std::u16string& name) { return zwin::Utf16ToUtf8(name); }
 
-std::u16string FromHost(const std::string& name) {
-  std::u16string out;
-  out.reserve(name.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-  size_t n = name.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char b = s[i];
-    size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    uint32_t c = 0xFFFD;
-    if (len == 1) {
-      c = b;
-    } else if (len > 1 && i + len <= n) {
-      c = b & (0xFF >> (len + 1));
-      bool ok = true;
-      for (size_t k = 1; k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80) ok = false;
-        c = (c << 6) | (s[i + k] & 0x3F);
-      }
-      static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (!ok || c < kMin[len] || c > 0x10FFFF) {
-        c = 0xFFFD;
-        len = 1;
-      }
-    } else {
-      len = 1;
-    }
-    PutUtf16(c, &out);
-    i += len;
-  }
-  return out;
-}
+std::u16string FromHost(const std::string& name) { return zwin::Utf8ToUtf16(name); }
 
 WCHAR FoldCase(WCHAR c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c;

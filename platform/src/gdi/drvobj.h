@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gdi/records.h"
-#include "zwin/gdi/specs.h"
+#include "zwin/gdi/descriptions.h"
 
 namespace zwin_gdi {
 

@@ -12,6 +12,7 @@
 #include "zwin/gdi/objects.h"
 #include "zwin/loader.h"
 #include "zwin/spooler.h"
+#include "zwin/ustring.h"
 
 using namespace zwin::gdi;
 
@@ -24,12 +25,6 @@ uintptr_t g_nextDc = 0x00DC0000;
 std::unordered_map<HDC, Harness*>& Dcs() {
   if (!g_dcs) g_dcs = new std::unordered_map<HDC, Harness*>();
   return *g_dcs;
-}
-
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return out;
 }
 
 bool Failed(Harness* h, const char* call, const std::string& message = std::string()) {
@@ -242,7 +237,7 @@ ZWIN_CXX bool HarnessLoad(Harness* h) {
     path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDriverPath;
   }
   h->module = LoadLibraryW(path.c_str());
-  if (!h->module) return Failed(h, "LoadLibraryW", Narrow(path));
+  if (!h->module) return Failed(h, "LoadLibraryW", zwin::Utf16ToUtf8(path));
   auto enable = Export<PFN_DrvEnableDriver>(h->module, "DrvEnableDriver");
   if (!enable) return Failed(h, "DrvEnableDriver", "not exported");
   // A record one byte larger than asked, so a driver writing past the size

@@ -9,6 +9,7 @@
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -106,15 +107,6 @@ std::u16string Widen(const char* s) {
   return out;
 }
 
-std::string Narrow(const std::u16string& s) {
-  if (s.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 }  // namespace
 
 ZWINAPI DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
@@ -137,7 +129,7 @@ ZWINAPI DWORD GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
   }
-  std::string narrow = Narrow(value);
+  std::string narrow = zwin::Utf16ToAnsi(value);
   DWORD len = static_cast<DWORD>(narrow.size());
   if (!lpBuffer || nSize <= len) return len + 1;
   narrow.copy(lpBuffer, len);

@@ -30,8 +30,10 @@
 #include "internal/handles.h"
 #include "internal/objsec.h"
 #include "internal/threads.h"
+#include "text/utf.h"
 #include "zwin/machine.h"
 #include "zwin/sync.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -130,33 +132,6 @@ class Guard {
 
 // ---- names ---------------------------------------------------------------
 
-std::string Utf8(const WCHAR* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 bool HasPrefix(const WCHAR* s, size_t n, const char* prefix) {
   size_t p = std::strlen(prefix);
   if (n < p) return false;
@@ -199,7 +174,12 @@ bool MapName(const WCHAR* name, std::string* folder, std::string* file, DWORD* e
       return false;
     }
   }
-  std::string utf8 = Utf8(name, n);
+  std::string utf8 = zwin::Utf16ToUtf8(std::u16string_view(name, n));
+  // A lone surrogate is U+FFFD in UTF-8; the hash of the units keeps names
+  // that differ only there apart.
+  bool lone = false;
+  for (size_t i = 0, used = 0; i < n; i += used)
+    if (zwin_text::DecodeUtf16(name + i, n - i, &used) < 0) lone = true;
   std::string enc;
   static const char hex[] = "0123456789ABCDEF";
   for (unsigned char c : utf8) {
@@ -211,10 +191,10 @@ bool MapName(const WCHAR* name, std::string* folder, std::string* file, DWORD* e
       enc += hex[c & 15];
     }
   }
-  if (enc.size() > 160) {
+  if (enc.size() > 160 || lone) {
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : utf8) h = (h ^ c) * 1099511628211ull;
-    enc.resize(140);
+    for (size_t i = 0; i < n; ++i) h = (h ^ name[i]) * 1099511628211ull;
+    if (enc.size() > 140) enc.resize(140);
     enc += '~';
     for (int i = 15; i >= 0; --i) enc += hex[(h >> (i * 4)) & 15];
   }

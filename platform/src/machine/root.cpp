@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "zwin/errors.h"
 #include "zwin/machine.h"
 
 namespace zwin {
@@ -25,25 +26,37 @@ std::string Normalise(std::string path) {
   return path;
 }
 
+// The absolute form of path, or empty when it has none (no current folder).
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? std::string() : Normalise(absolute.string());
+}
+
 }  // namespace
 
 std::string MachineRoot() {
   std::lock_guard<std::mutex> lock(g_rootLock);
   if (g_root.empty()) {
-    g_root = Normalise(std::filesystem::absolute(DefaultRoot()).string());
+    std::string root = Absolute(DefaultRoot());
+    g_root = root.empty() ? DefaultRoot() : root;
     std::error_code ec;
     std::filesystem::create_directories(g_root, ec);
   }
   return g_root;
 }
 
-void SetMachineRoot(const std::string& hostPath) {
-  std::string root = Normalise(std::filesystem::absolute(hostPath).string());
+DWORD SetMachineRoot(const std::string& hostPath) {
+  if (hostPath.empty()) return ERROR_INVALID_PARAMETER;
+  std::string root = Absolute(hostPath);
+  if (root.empty()) return ERROR_BAD_PATHNAME;
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
+  if (!std::filesystem::is_directory(root, ec)) return ec ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY;
   std::lock_guard<std::mutex> lock(g_rootLock);
   g_root = root;
   g_generation.fetch_add(1);
+  return ERROR_SUCCESS;
 }
 
 void NoteMachineProfileChanged() { g_generation.fetch_add(1); }

@@ -58,6 +58,20 @@ std::u16string Decimal(DWORD n) {
   return std::u16string(s.begin(), s.end());
 }
 
+// A job key's number; false for a name that is not one (the spooler's file
+// is outside input: an edited one must not throw out of the API).
+bool JobNumber(const std::u16string& name, DWORD* number) {
+  if (name.empty() || name.size() > 10) return false;
+  unsigned long long n = 0;
+  for (char16_t c : name) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + static_cast<unsigned>(c - u'0');
+  }
+  if (n > 0xFFFFFFFFull) return false;
+  *number = static_cast<DWORD>(n);
+  return true;
+}
+
 // Lays out one answer block: the record, then its strings and device mode.
 struct Packer {
   BYTE* base;
@@ -200,8 +214,7 @@ ZWINAPI BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWO
       std::memcpy(&job.submitted, v->data.data(), sizeof(SYSTEMTIME));
     // The place in the printer's queue, counted from 1.
     for (const Key& other : jobs->subkeys)
-      if (Text(other, u"Printer") == printerId &&
-          std::stoul(std::string(other.name.begin(), other.name.end())) <= JobId)
+      if (DWORD number = 0; Text(other, u"Printer") == printerId && JobNumber(other.name, &number) && number <= JobId)
         ++job.position;
     sp::ReadPrinter(*printer, &job.printer);
     std::u16string machine = std::u16string(u"\\\\") + sp::kComputerName;

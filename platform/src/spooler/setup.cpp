@@ -11,6 +11,7 @@
 #include "spooler/store.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -18,25 +19,8 @@ namespace hive = zwin_internal::hive;
 namespace sp = zwin_internal::spooler;
 using hive::Key;
 
-std::string Utf8(std::u16string_view s) {
-  if (s.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(s.data()), static_cast<int>(s.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(s.data()), static_cast<int>(s.size()), out.data(), n,
-                        nullptr, nullptr);
-  return out;
-}
-
-std::u16string FromUtf8(const std::string& s) {
-  if (s.empty()) return std::u16string();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::u16string out(n > 0 ? static_cast<size_t>(n) : 0, u'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), reinterpret_cast<LPWSTR>(out.data()), n);
-  return out;
-}
+std::string Utf8(std::u16string_view s) { return zwin::Utf16ToUtf8(s); }
+std::u16string FromUtf8(const std::string& s) { return zwin::Utf8ToUtf16(s); }
 
 DWORD Failed(DWORD error, std::string* message, const std::string& text) {
   if (message) *message = text;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "text/codepage_table.h"
+#include "text/utf.h"
 #include "zwin/errors.h"
 
 using zwin_text::CodePageTable;
@@ -55,66 +56,24 @@ int TableToWide(const CodePageTable* t, bool strict, const BYTE* src, int n, WCH
   return out;
 }
 
-bool Cont(BYTE b) { return (b & 0xC0) == 0x80; }
-
-// One UTF-8 character at src (n > 0 bytes left): its code point, or -1 for an
-// ill-formed sequence; *used is the sequence's length or its longest valid
-// prefix (at least 1), so each ill-formed part gives one replacement.
-int32_t DecodeUtf8(const BYTE* s, int n, int* used) {
-  BYTE b0 = s[0];
-  *used = 1;
-  if (b0 < 0x80) return b0;
-  int len;
-  BYTE lo = 0x80, hi = 0xBF;
-  int32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < len; ++k) {
-    if (k >= n) return -1;
-    BYTE c = s[k];
-    if (k == 1 ? (c < lo || c > hi) : !Cont(c)) return -1;
-    cp = (cp << 6) | (c & 0x3F);
-    *used = k + 1;
-  }
-  return cp;
-}
-
 int Utf8ToWide(bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* error) {
   int out = 0;
   int i = 0;
   while (i < n) {
-    int used;
-    int32_t cp = DecodeUtf8(src + i, n - i, &used);
+    size_t used;
+    int32_t cp = zwin_text::DecodeUtf8(src + i, static_cast<size_t>(n - i), &used);
     if (cp < 0) {
       if (strict) return (*error = ERROR_NO_UNICODE_TRANSLATION), 0;
       cp = kReplacement;
     }
-    int units = cp >= 0x10000 ? 2 : 1;
+    char16_t units[2];
+    int count = static_cast<int>(zwin_text::EncodeUtf16(static_cast<char32_t>(cp), units));
     if (cap) {
-      if (out + units > cap) return (*error = ERROR_INSUFFICIENT_BUFFER), 0;
-      if (units == 2) {
-        dst[out] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        dst[out + 1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      } else {
-        dst[out] = static_cast<char16_t>(cp);
-      }
+      if (out + count > cap) return (*error = ERROR_INSUFFICIENT_BUFFER), 0;
+      std::memcpy(dst + out, units, count * sizeof(char16_t));
     }
-    out += units;
-    i += used;
+    out += count;
+    i += static_cast<int>(used);
   }
   return out;
 }
@@ -169,42 +128,20 @@ int WideToUtf8(bool strict, const WCHAR* src, int n, BYTE* dst, int cap, DWORD* 
   int out = 0;
   int i = 0;
   while (i < n) {
-    uint32_t cp = src[i];
-    int used = 1;
-    if (IsHigh(src[i]) && i + 1 < n && IsLow(src[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      used = 2;
-    } else if (IsHigh(src[i]) || IsLow(src[i])) {
+    size_t used;
+    int32_t cp = zwin_text::DecodeUtf16(src + i, static_cast<size_t>(n - i), &used);
+    if (cp < 0) {
       if (strict) return (*error = ERROR_NO_UNICODE_TRANSLATION), 0;
       cp = kReplacement;
     }
     BYTE bytes[4];
-    int len;
-    if (cp < 0x80) {
-      bytes[0] = static_cast<BYTE>(cp);
-      len = 1;
-    } else if (cp < 0x800) {
-      bytes[0] = static_cast<BYTE>(0xC0 | (cp >> 6));
-      bytes[1] = static_cast<BYTE>(0x80 | (cp & 0x3F));
-      len = 2;
-    } else if (cp < 0x10000) {
-      bytes[0] = static_cast<BYTE>(0xE0 | (cp >> 12));
-      bytes[1] = static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[2] = static_cast<BYTE>(0x80 | (cp & 0x3F));
-      len = 3;
-    } else {
-      bytes[0] = static_cast<BYTE>(0xF0 | (cp >> 18));
-      bytes[1] = static_cast<BYTE>(0x80 | ((cp >> 12) & 0x3F));
-      bytes[2] = static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F));
-      bytes[3] = static_cast<BYTE>(0x80 | (cp & 0x3F));
-      len = 4;
-    }
+    int len = static_cast<int>(zwin_text::EncodeUtf8(static_cast<char32_t>(cp), bytes));
     if (cap) {
       if (out + len > cap) return (*error = ERROR_INSUFFICIENT_BUFFER), 0;
       std::memcpy(dst + out, bytes, len);
     }
     out += len;
-    i += used;
+    i += static_cast<int>(used);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "text/utf.h"
+
 namespace zwin {
 namespace {
 
@@ -29,8 +31,36 @@ std::string ToBytes(std::u16string_view text, UINT codePage) {
 
 }  // namespace
 
-std::string Utf16ToUtf8(std::u16string_view text) { return ToBytes(text, CP_UTF8); }
-std::u16string Utf8ToUtf16(std::string_view text) { return ToWide(text, CP_UTF8); }
+// Not through the code page API: no int limit on the length, and the last
+// error stays as it was.
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t used = 0;
+    int32_t c = zwin_text::DecodeUtf16(text.data() + i, text.size() - i, &used);
+    unsigned char bytes[4];
+    size_t n = zwin_text::EncodeUtf8(c < 0 ? zwin_text::kReplacementChar : static_cast<char32_t>(c), bytes);
+    out.append(reinterpret_cast<const char*>(bytes), n);
+    i += used;
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    size_t used = 0;
+    int32_t c = zwin_text::DecodeUtf8(bytes + i, text.size() - i, &used);
+    char16_t units[2];
+    size_t n = zwin_text::EncodeUtf16(c < 0 ? zwin_text::kReplacementChar : static_cast<char32_t>(c), units);
+    out.append(units, n);
+    i += used;
+  }
+  return out;
+}
 std::u16string AnsiToUtf16(std::string_view text, UINT codePage) { return ToWide(text, codePage); }
 std::string Utf16ToAnsi(std::u16string_view text, UINT codePage) { return ToBytes(text, codePage); }
 

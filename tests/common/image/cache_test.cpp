@@ -217,7 +217,7 @@ TEST(MdlCacheFile, NameTakesTheExtensionOfTheFileName) {
   } cases[] = {
       {u"C:\\a\\zelm.zmd", u"C:\\a\\zelm.BCS"},
       {u"C:\\dir.v2\\zelmdata", u"C:\\dir.v2\\zelmdata.BCS"},
-      {u"C:\\a\\zelm.gpd.zmd", u"C:\\a\\zelm.gpd.BCS"},
+      {u"C:\\a\\zelm.zmd.zmd", u"C:\\a\\zelm.zmd.BCS"},
       {u"C:\\a\\zelm.", u"C:\\a\\zelm.BCS"},
       {u"C:/x.y/zelm", u"C:/x.y/zelm.BCS"},
       {u"zelm", u"zelm.BCS"},

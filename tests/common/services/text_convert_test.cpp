@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/items/items_fixture.h"
 #include "services/text_convert.h"
 #include "settings/devmode_layout.h"
 #include "support/machine_fixture.h"
@@ -100,20 +101,16 @@ TEST_F(TextConvert, FormatFixedPoint) {
 }
 
 TEST_F(TextConvert, FormatFixedPointWithTheDecimalCommaOfTheLanguage) {
-  // A context whose item 169 zdmLanguageID holds the language index.
-  SettingsContext context = *GetTemplateContext();
-  static ItemAreas areas;
-  std::memset(&areas, 0, sizeof(areas));
-  DmWriteAreaOffsets(&areas);
-  context.itemAreas = &areas;
+  // Item 169 zdmLanguageID holds the language index.
+  items_test::ItemContext context;
   struct Case {
     BYTE language;
     const char16_t* expected;
   } cases[] = {{0, u"12.34"}, {1, u"12.34"}, {2, u"12,34"}, {4, u"12,34"}, {15, u"12,34"}, {16, u"12.34"}};
   for (const Case& c : cases) {
-    areas.bytes[578] = c.language;
+    ItemSet(context.get(), 169, c.language);
     WCHAR buffer[32];
-    EXPECT_EQ(std::u16string(c.expected), FormatFixedPoint(buffer, 100, 1234, &context)) << int(c.language);
+    EXPECT_EQ(std::u16string(c.expected), FormatFixedPoint(buffer, 100, 1234, context.get())) << int(c.language);
   }
 }
 

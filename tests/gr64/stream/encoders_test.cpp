@@ -101,9 +101,7 @@ std::vector<EncoderCase> Cases() {
       {"line style", [](GrStream* s) { return GrEmitLineStyle(s, 0x0103, 0xF0F0F00F, 8); },
        "33080301 0ff0f0f0"},
       {"dash offset", [](GrStream* s) { return GrEmitDashOffset(s, 5); }, "34050000"},
-      // The line attributes' offset is 16 bits; the record keeps its low byte.
-      {"dash offset past 8 bits", [](GrStream* s) { return GrEmitDashOffset(s, 0x1A3); },
-       "34a30000"},
+      {"dash offset 255", [](GrStream* s) { return GrEmitDashOffset(s, 255); }, "34ff0000"},
       {"line cap", [](GrStream* s) { return GrEmitLineCap(s, 2); }, "35020000"},
       {"line join", [](GrStream* s) { return GrEmitLineJoin(s, 2, 0x0A80); }, "36020000 800a0000"},
       {"clip reset", [](GrStream* s) { return GrEmitClipReset(s); }, "37000000"},
@@ -211,6 +209,7 @@ TEST_F(EncoderTest, BadArgumentsReserveNothing) {
       {"dash unit 0", [](GrStream* s) { return GrEmitLineStyle(s, 1, 0, 0); }},
       {"dash unit 256", [](GrStream* s) { return GrEmitLineStyle(s, 1, 0, 256); }},
       {"width over 16 bits", [](GrStream* s) { return GrEmitLineStyle(s, 0x10000, 0, 1); }},
+      {"dash offset past 8 bits", [](GrStream* s) { return GrEmitDashOffset(s, 0x1A3); }},
       {"cap 3", [](GrStream* s) { return GrEmitLineCap(s, 3); }},
       {"join 3", [](GrStream* s) { return GrEmitLineJoin(s, 3, 0); }},
       {"no colours", [](GrStream* s) { return GrEmitColor(s, nullptr); }},

@@ -7,7 +7,7 @@
 
 #include "gdi_helpers.h"
 #include "zwin/gdi/objcalls.h"
-#include "zwin/gdi/specs.h"
+#include "zwin/gdi/descriptions.h"
 
 namespace {
 

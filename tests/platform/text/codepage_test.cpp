@@ -378,7 +378,7 @@ TEST_F(ZwinTextTest, EveryPageRoundTripsItsCharacters) {
     }
     EXPECT_GT(defined, 120);
   }
-  // 932: the IBM extension row is preferred over the NEC-selected duplicate.
+  // 932: extension rows 115-119 (0xFA-0xFC) are preferred over their duplicates in rows 89-92.
   EXPECT_EQ(ToWide(932, 0, "\xED\x40", 2, 1).buf[0], u'\u7E8A');
   EXPECT_EQ(ToBytes(932, 0, u"\u7E8A", 1, 2).buf.substr(0, 2), "\xFA\x5C");
   EXPECT_EQ(ToBytes(932, 0, u"\uFFE2", 1, 2).buf.substr(0, 2), "\x81\xCA");

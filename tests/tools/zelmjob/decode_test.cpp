@@ -241,6 +241,8 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
   Bytes pageBegin = Build().u8(0x60).zeros(3).u32(1).u32(1).u16(600).u16(600).b;
   Bytes image = Build().u8(0x20).u8(0).u8(0x22).u8(0).u32(56 + 16).rect(0, 0, 4, 4).u32(0)
                     .u32(0).u32(4).u32(4).rect(0, 0, 4, 4).b;  // 8 bits, no palette, 16 data bytes
+  Bytes wide = Build().u8(0x20).u8(0).u8(0x22).u8(0).u32(56 + 16).rect(0, 0, 8, 2).u32(0)
+                   .u32(0).u32(8).u32(2).rect(0, 0, 8, 2).b;  // rows of 8 bytes
   Bytes path = LinePath();
   Bytes badTag = path;
   badTag[28 + 12] = 2;
@@ -267,6 +269,8 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
        "lacks 8 data bytes"},
       {"image cut by page-end text", Cat({Block(0xF5, image), Block(0xF1, {})}), 8 + 56,
        "lacks 16 data bytes"},
+      {"image rows going on mid-row", Cat({Block(0xF5, Cat({wide, Bytes(4, 7)})), Block(0xF5, Bytes(12, 7))}),
+       8 + 60 + 8, "its rows stop mid-row before this block"},
       {"image cut by passthrough", Cat({Block(0xF5, image), Bytes{1, 2, 3}}), 8 + 56,
        "lacks 16 data bytes"},
       {"non-zero fill byte", Block(0xF5, fill), 8 + 7, "byte 7 must be zero"},
@@ -291,12 +295,28 @@ TEST(DecodeTest, MalformedStreamsAreReportedWhereTheyGoWrong) {
       {"colour without foreground", Block(0xF5, Build().u8(0x30).u8(8).u8(8).zeros(5).b), 8 + 2,
        "without its foreground flag"},
       {"record stream not a multiple of 4", Bytes{0x61, 0, 0}, 0, "not a multiple of 4"},
+      {"page text without its empty block",
+       Cat({Block(0xF3, {}), Block(0xF4, {}), Block(0xF5, Cat({pageBegin, Build().u8(0x61).zeros(3).b}))}), 16,
+       "F4 block at 000008 is not followed by its F0 block"},
+      {"second page-begin before the page-end", Block(0xF5, Cat({pageBegin, pageBegin})), 8 + 16,
+       "page-begin record at 000008 has no page-end"},
+      {"page-end text before the page-end", Cat({Block(0xF5, pageBegin), Block(0xF1, {})}), 8 + 16,
+       "page-begin record at 000008 has no page-end"},
+      // A whole job, as the tool reads it.
+      {"whole job: page text at the end", Cat({Block(0xF3, {}), Block(0xF4, {})}), 16,
+       "F4 block at 000008 is not followed by its F0 block"},
+      {"whole job: page-begin at the end", Cat({Block(0xF4, {}), Block(0xF0, {}), Block(0xF5, pageBegin)}), 40,
+       "page-begin record at 000018 has no page-end"},
+      {"whole job: passthrough bytes only", Build().text("GIF89a").b, 0, "not a ZELM job"},
+      {"whole job: nothing", {}, 0, "not a ZELM job"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text;
     ZjResult result;
-    unsigned options = std::string(c.name).rfind("record stream", 0) == 0 ? ZJ_RECORDS_ONLY : 0;
+    unsigned options = std::string(c.name).rfind("record stream", 0) == 0 ? ZJ_RECORDS_ONLY
+                       : std::string(c.name).rfind("whole job", 0) == 0  ? ZJ_WHOLE_JOB
+                                                                         : 0;
     EXPECT_EQ(ZjDecode(c.job.data(), c.job.size(), options, &text, &result), 0) << text;
     EXPECT_EQ(result.errorOffset, c.offset) << result.error;
     EXPECT_NE(std::string(result.error).find(c.message), std::string::npos) << result.error;

@@ -1,11 +1,13 @@
 // The setup tool installs a driver and printers in a fresh machine root in
 // one call; everything is then read back through the spooler API.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,17 +19,29 @@ extern char** environ;
 
 namespace {
 
-// Runs zelmsetup with the arguments; its exit code (-1 when it did not run).
-int RunTool(std::vector<std::string> args) {
+// Runs zelmsetup with the arguments; its exit code (-1 when it did not run
+// or did not exit, as on an abort). With `errors`, its standard error.
+int RunTool(std::vector<std::string> args, std::string* errors = nullptr) {
   args.insert(args.begin(), ZELMSETUP_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::string errorFile = zwin_test::MakeTempFolder("zelm-tool-stderr-") + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errors) posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  if (posix_spawn(&pid, ZELMSETUP_PATH, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int spawned = posix_spawn(&pid, ZELMSETUP_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  bool exited = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+  if (errors) {
+    std::ifstream in(errorFile);
+    errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(errorFile).parent_path(), ec);
+  return exited ? WEXITSTATUS(status) : -1;
 }
 
 template <typename Record, typename Call>
@@ -173,6 +187,49 @@ TEST_F(ZelmSetupToolTest, FailuresEndWithANonZeroExitCode) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.code, RunTool(c.args)) << c.args[2];
   EXPECT_TRUE(zwin::setup::PrinterNames().empty()) << "nothing half done";
+}
+
+// A person's slips get a message that says what is wrong, never an abort.
+TEST_F(ZelmSetupToolTest, BadRootsBytesAndNamesAreRefusedClearly) {
+  std::string file = folder_ + "/zelm.zmd";
+  ASSERT_EQ(0, RunTool({"--root", Root(), "install-driver", folder_, "--name", "D", "--driver-file", "zelmgr.dll",
+                        "--data-file", "zelm.zmd", "--config-file", "zelmui.dll", "add-printer", "--name", "P",
+                        "--driver", "D"}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty root", {"--root", "", "list"}, 2, "not an empty name"},
+      {"relative root", {"--root", "machine/root", "list"}, 2, "must be an absolute path"},
+      {"missing root", {"--root", Root() + "/missing", "list"}, 1, "does not exist"},
+      {"root that is a file", {"--root", file, "list"}, 1, "is not a folder"},
+      {"root without a value", {"--root"}, 2, "--root needs a folder"},
+      {"signed hex byte", {"--root", Root(), "set-data", "--printer", "P", "--value", "V", "--binary-hex", "-1"},
+       2, "bad --binary-hex -1"},
+      {"hex byte with a blank", {"--root", Root(), "set-data", "--printer", "P", "--value", "V", "--binary-hex", " 1"},
+       2, "bad --binary-hex"},
+      {"hex byte past f", {"--root", Root(), "set-data", "--printer", "P", "--value", "V", "--binary-hex", "0g"}, 2,
+       "bad --binary-hex 0g"},
+      {"comma in a printer name", {"--root", Root(), "add-printer", "--name", "A,B", "--driver", "D"}, 1,
+       "the printer name is not valid (error 1801)"},
+      {"backslash in a printer name", {"--root", Root(), "add-printer", "--name", "A\\B", "--driver", "D"}, 1,
+       "the printer name is not valid (error 1801)"},
+      {"data of an unknown printer", {"--root", Root(), "set-data", "--printer", "Q", "--value", "V", "--dword", "1"},
+       1, "the printer name is not valid (error 1801)"},
+      {"unknown driver", {"--root", Root(), "add-printer", "--name", "R", "--driver", "None"}, 1,
+       "the printer driver is unknown (error 1797)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string errors;
+    EXPECT_EQ(c.code, RunTool(c.args, &errors));
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/missing"));
+  EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{u"P"}) << "nothing half done";
 }
 
 TEST_F(ZelmSetupToolTest, SelfTestPasses) { EXPECT_EQ(0, RunTool({"--self-test"})); }

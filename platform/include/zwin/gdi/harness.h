@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zwin/gdi/ddi.h"
-#include "zwin/gdi/specs.h"
+#include "zwin/gdi/descriptions.h"
 
 namespace zwin::gdi {
 

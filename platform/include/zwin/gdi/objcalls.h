@@ -1,7 +1,7 @@
 // The calls a graphics driver makes on the objects GDI hands it (paths,
 // clips, brushes, transforms, strings and fonts), and the engine's drawing
 // fallbacks for text and paths. Every object here was made by GDI's side
-// (zwin/gdi/objects.h, zwin/gdi/specs.h); a pointer the engine did not make
+// (zwin/gdi/objects.h, zwin/gdi/descriptions.h); a pointer the engine did not make
 // is refused (ERROR_INVALID_PARAMETER) instead of being read.
 #pragma once
 

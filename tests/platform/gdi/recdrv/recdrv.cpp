@@ -9,7 +9,7 @@
 #include "zwin/errors.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/objcalls.h"
-#include "zwin/gdi/specs.h"
+#include "zwin/gdi/descriptions.h"
 
 #define REC_EXPORT extern "C" __attribute__((visibility("default")))
 
