@@ -189,7 +189,14 @@ DWORD FormatStatusMessage(const TextLanguage& language, DWORD kind, RecordArray*
   for (const char* p = templ; *p && used + 1 < limit;) {
     if (p[0] == '%' && p[1] == 's') {
       p += 2;
+      // A list that cannot be built drops the "%s"; one that runs out of
+      // memory fails the text instead of silently losing the parts.
       DWORD built = BuildPartList(language, messages, list);
+      if (built == ERROR_NOT_ENOUGH_MEMORY) {
+        FreeByteBuffer(list);
+        buffer[0] = '\0';
+        return built;
+      }
       if (built == ERROR_SUCCESS) {
         auto* text = reinterpret_cast<const char*>(list->data);
         size_t n = std::strlen(text);
