@@ -9,6 +9,10 @@
 #include "devstat.h"
 #include "module_fixture.h"
 #include "status_records.h"
+#include "compose.h"
+#include "support/surface_png.h"
+#include "zwin/gdi/engine.h"
+#include "zwin/gdi/user.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 
@@ -471,6 +475,100 @@ TEST_F(StatusPictures, AllocationFailures) {
     }
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << n;
   }
+}
+
+// The 58 bitmaps of the library through both loaders.
+TEST_F(StatusPictures, BitmapResources) {
+  std::vector<std::string> names = {"BM_BASE", "BM_BASE2"};
+  for (std::string name : {"BM_CAUTION", "BM_EXTER", "BM_FIN1A", "BM_FIN1B", "BM_FIN2A", "BM_FIN2B", "BM_INSER",
+                           "BM_LCT", "BM_POWEROFF", "BM_SERVICE"}) {
+    names.push_back(name);
+    names.push_back(name + "_B");
+  }
+  for (int n = 1; n <= 18; ++n) {
+    names.push_back("BM_POINT_" + std::to_string(n));
+    names.push_back("BM_POINT_" + std::to_string(n) + "_B");
+  }
+  ASSERT_EQ(names.size(), 58u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    SetLastError(12345);
+    auto* dib = static_cast<const BITMAPINFOHEADER*>(x.loadDIBitmap(name.c_str()));
+    ASSERT_NE(dib, nullptr) << GetLastError();
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(dib->biSize, 40u);
+    EXPECT_EQ(dib->biBitCount, 24);
+    EXPECT_EQ(dib->biCompression, BI_RGB);
+    bool marker = name.rfind("BM_POINT_", 0) == 0;
+    EXPECT_EQ(dib->biWidth, marker ? 16 : 256);
+    EXPECT_EQ(dib->biHeight, marker ? 16 : 192);
+    SetLastError(12345);
+    auto bitmap = static_cast<HBITMAP>(x.loadBitmap(name.c_str()));
+    ASSERT_NE(bitmap, nullptr) << GetLastError();
+    EXPECT_EQ(GetLastError(), 0u);
+    SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->sizlBitmap.cx, dib->biWidth);
+    EXPECT_EQ(surface->iBitmapFormat, static_cast<ULONG>(BMF_32BPP));
+    // A mask is pure black and white.
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "_B") == 0) {
+      for (LONG y = 0; y < surface->sizlBitmap.cy; ++y) {
+        auto* row = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(surface->pvScan0) + surface->lDelta * y);
+        for (LONG i = 0; i < surface->sizlBitmap.cx; ++i) {
+          ASSERT_TRUE(row[i] == 0 || row[i] == 0xFFFFFF) << i << "," << y;
+        }
+      }
+    }
+    EngUnlockSurface(surface);
+    EXPECT_TRUE(DeleteObject(bitmap));
+  }
+  // An unknown name keeps the system's error; a null name is 87.
+  EXPECT_EQ(x.loadBitmap("BM_NONE"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(x.loadDIBitmap("BM_NONE"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(x.loadBitmap(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), 87u);
+  EXPECT_EQ(x.loadDIBitmap(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+// A picture drawn as a monitor draws it: the marker of 40992 sits at
+// (125, 114) over the base picture, with the base's own pixels around it.
+TEST_F(StatusPictures, ComposedPicture) {
+  StatusCase c = MakeStatus({{40992}});
+  BitmapInfo* info = x.createBitmapInfo(kKind1, c.tree.get(), 3);
+  ASSERT_NE(info, nullptr);
+  HBITMAP canvas = statuspic::NewCanvas();
+  ASSERT_NE(canvas, nullptr);
+  std::string error;
+  EXPECT_TRUE(statuspic::DrawLayers(x.loadBitmap, info, canvas, &error)) << error;
+  EXPECT_TRUE(x.disposeBitmapInfo(info));
+
+  HBITMAP marker = static_cast<HBITMAP>(x.loadBitmap("BM_POINT_1"));
+  HBITMAP base = static_cast<HBITMAP>(x.loadBitmap("BM_BASE"));
+  SURFOBJ* drawn = EngLockSurface(reinterpret_cast<HSURF>(canvas));
+  SURFOBJ* m = EngLockSurface(reinterpret_cast<HSURF>(marker));
+  SURFOBJ* b = EngLockSurface(reinterpret_cast<HSURF>(base));
+  ASSERT_TRUE(drawn && m && b);
+  auto pixel = [](const SURFOBJ* s, LONG px, LONG py) {
+    return reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(s->pvScan0) + s->lDelta * py)[px];
+  };
+  int wrong = 0;
+  for (LONG py = 0; py < drawn->sizlBitmap.cy; ++py) {
+    for (LONG px = 0; px < drawn->sizlBitmap.cx; ++px) {
+      bool inMarker = px >= 125 && px < 125 + 16 && py >= 114 && py < 114 + 16;
+      ULONG expected = inMarker ? pixel(m, px - 125, py - 114) : pixel(b, px, py);
+      if (pixel(drawn, px, py) != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << zwin_test::SaveSurfacePicture(drawn, "devstat_40992");
+  EngUnlockSurface(b);
+  EngUnlockSurface(m);
+  EngUnlockSurface(drawn);
+  DeleteObject(base);
+  DeleteObject(marker);
+  EngDeleteSurface(reinterpret_cast<HSURF>(canvas));
 }
 
 // ---- Languages --------------------------------------------------------------------
