@@ -3,7 +3,7 @@
 # zelm_module(<target> NAME <Windows file name>
 #             [SOURCES <files>...] [OBJECTS <object libraries>...]
 #             [LIBS <libraries>...] [EXPORTS <exports list>]
-#             [RESOURCES <resource scripts>...])
+#             [RESOURCES <resource scripts>...] [DEPENDS <targets or files>...])
 #
 # Builds <ZELM_MODULE_DIR>/<Windows file name> (e.g. build/modules/devstat64.dll):
 # - EXPORTS: lines "name @ordinal" (or "name"), ';' comments, like a .def
@@ -13,6 +13,8 @@
 # - RESOURCES: scripts of tools/zrc (string tables, version information,
 #   bitmaps, raw data), compiled into the module's ".zwinrsrc" section, where
 #   FindResource, LoadString and GetFileVersionInfo read them.
+# - DEPENDS: what the scripts read besides themselves (generated bitmaps and
+#   the targets that make them); the module table is rebuilt after them.
 # - The module binds its own symbols first (-Bsymbolic), links libzwin, has
 #   no soname and no unique symbols, so FreeLibrary really unloads it.
 # Tests install a built module into a machine root with
@@ -52,7 +54,7 @@ endif()
 add_custom_target(zelm_modules)
 
 function(zelm_module target)
-  cmake_parse_arguments(A "" "NAME;EXPORTS" "SOURCES;OBJECTS;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;EXPORTS" "SOURCES;OBJECTS;LIBS;RESOURCES;DEPENDS" ${ARGN})
   if(NOT A_NAME)
     message(FATAL_ERROR "zelm_module(${target}): NAME <Windows file name> is required")
   endif()
@@ -75,7 +77,7 @@ function(zelm_module target)
   endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND zrc ${args} ${scripts}
-    DEPENDS ${depends} ${scripts}
+    DEPENDS ${depends} ${scripts} ${A_DEPENDS}
     DEPFILE ${gen}/table.d
     COMMENT "Compiling the module table of ${A_NAME}"
     VERBATIM)

@@ -534,6 +534,78 @@ typedef struct PeripheralProfile {
 } PeripheralProfile;
 DEVSTAT_STATIC_ASSERT(sizeof(PeripheralProfile) == 20, "PeripheralProfile");
 
+/* ---- Status trees, texts and pictures ----------------------------------- */
+
+/* A status tree: a root of type QUERY_NODE_STATUS_ROOT whose children hold
+ * exactly 8 bytes each, a pointer to a PrnInfoEx of at least 404 bytes: the
+ * common record (type 2) and the kind's record (type 1 for kind 1; for kind
+ * 0x8000 the type equal to the root's data size). The first child of each
+ * type counts. */
+#define STATUS_NODE_ENGINE 1
+#define STATUS_NODE_COMMON 2
+
+/* Text kinds of VokGetStatusString (low byte). */
+#define DEVSTAT_TEXT_TITLE 1u
+#define DEVSTAT_TEXT_DETAIL 2u
+
+/* Name kinds of VokGetDeviceName and their version bytes. */
+#define DEVSTAT_NAME_TRAY 1u   /* key: ANSI tray name; version byte 0x97 */
+#define DEVSTAT_NAME_BIN 2u    /* key: ANSI bin name; version byte 0x97 */
+#define DEVSTAT_NAME_OPTION 3u /* key: int32_t* option code; version byte 0x96 */
+#define DEVSTAT_VERSION_TRAY_BIN_NAME 0x97u
+#define DEVSTAT_VERSION_OPTION_NAME 0x96u
+
+/* Raster operations of the picture layers. */
+#define STATUS_ROP_COPY 0x00CC0020u /* odd keys */
+#define STATUS_ROP_AND 0x008800C6u  /* the "_B" masks of even keys */
+#define STATUS_ROP_OR 0x00EE0086u   /* the images of even keys */
+
+/* One layer of a status picture: draw `name` (a bitmap of the library,
+ * VokLoadBitmap or VokLoadDIBitmap) at (x, y) with `rop`. */
+typedef struct StatusLayer {
+  char name[32];
+  int32_t x;
+  int32_t y;
+  uint32_t rop;
+  uint8_t key; /* drawing order and identity */
+  uint8_t reserved[3];
+} StatusLayer;
+DEVSTAT_STATIC_ASSERT(sizeof(StatusLayer) == 48, "StatusLayer");
+DEVSTAT_STATIC_ASSERT(offsetof(StatusLayer, x) == 32 && offsetof(StatusLayer, y) == 36 &&
+                          offsetof(StatusLayer, rop) == 40 && offsetof(StatusLayer, key) == 44,
+                      "StatusLayer fields");
+
+#define BITMAP_INFO_MAGIC 201
+#define BITMAP_INFO_ENTRY_MAGIC 200
+
+/* The layers of one picture, in drawing order (GlobalAlloc blocks). */
+typedef struct BitmapInfoEntry {
+  uint8_t magic; /* BITMAP_INFO_ENTRY_MAGIC */
+  uint8_t reserved[3];
+  uint32_t layerCount;
+  uint32_t layerSize; /* 48 */
+  uint32_t reserved2;
+  StatusLayer* layers;
+} BitmapInfoEntry;
+DEVSTAT_STATIC_ASSERT(sizeof(BitmapInfoEntry) == 24, "BitmapInfoEntry");
+DEVSTAT_STATIC_ASSERT(offsetof(BitmapInfoEntry, layerCount) == 4 && offsetof(BitmapInfoEntry, layerSize) == 8 &&
+                          offsetof(BitmapInfoEntry, layers) == 16,
+                      "BitmapInfoEntry fields");
+
+/* VokCreateBitmapInfo's result; free it with VokDisposeBitmapInfo. */
+typedef struct BitmapInfo {
+  uint8_t magic; /* BITMAP_INFO_MAGIC */
+  uint8_t reserved[3];
+  uint32_t entryCount; /* 1 */
+  uint32_t entrySize;  /* 24 */
+  uint32_t reserved2;
+  BitmapInfoEntry* entries;
+} BitmapInfo;
+DEVSTAT_STATIC_ASSERT(sizeof(BitmapInfo) == 24, "BitmapInfo");
+DEVSTAT_STATIC_ASSERT(offsetof(BitmapInfo, entryCount) == 4 && offsetof(BitmapInfo, entrySize) == 8 &&
+                          offsetof(BitmapInfo, entries) == 16,
+                      "BitmapInfo fields");
+
 /* ---- Exports (ordinals in brackets) -------------------------------------- */
 /* BOOL-style exports return 1 on success, 0 on failure; pointer exports the
  * object or null. The last error is set on every path. */
@@ -567,6 +639,28 @@ DEVSTAT_API int32_t VokPMInfoToPrnInfoEx(uint32_t kind, const PMInfo* info, uint
 /* [8] Flattens the record into `flat` (2400 bytes); flags PRNINFO_.... */
 DEVSTAT_API int32_t VokPrnInfoExToPrnInfo(const PrnInfoEx* record, PrnInfo* flat, uint32_t flags);
 
+/* [5] The title (text kind 1) or detail (2) of the status tree's top
+ * statuses, in the VokSetLocale language and its ANSI code page; version
+ * byte 3. *size: in, the buffer's room; out, the length + 1. A null buffer or
+ * a smaller room gives 122 with nothing copied. */
+DEVSTAT_API int32_t VokGetStatusString(uint32_t kind, QueryInfo* tree, uint32_t version, uint32_t textKind, char* text,
+                                       uint32_t* size);
+/* [6] The name of a tray, bin (names compared exactly) or option code
+ * (DEVSTAT_NAME_...); *size as for VokGetStatusString. */
+DEVSTAT_API int32_t VokGetDeviceName(uint32_t nameKind, const void* key, uint32_t version, char* text, uint32_t* size);
+/* [15] The help file of the record's top statuses: always "". */
+DEVSTAT_API int32_t VokGetStatusHelpFileName(uint32_t kind, const PrnInfoEx* record, uint32_t unused, char* text,
+                                             uint32_t* size);
+/* [2] The layers of the status picture; version byte 3. */
+DEVSTAT_API BitmapInfo* VokCreateBitmapInfo(uint32_t kind, QueryInfo* tree, uint32_t version);
+/* [3] Frees a BitmapInfo, or one entry of it. */
+DEVSTAT_API int32_t VokDisposeBitmapInfo(void* info);
+/* [4] A bitmap of the library by name (HBITMAP; free it with DeleteObject). */
+DEVSTAT_API void* VokLoadBitmap(const char* name);
+/* [16] The packed device-independent bitmap of the library's resource (not a
+ * copy: valid while the library is loaded). */
+DEVSTAT_API const void* VokLoadDIBitmap(const char* name);
+
 typedef int32_t (*VokSetLocaleProc)(const char*);
 typedef int32_t (*VokGetDllVersionProc)(DllVersionRecord*);
 typedef int32_t (*VokGetPeripheralProfileProc)(uint32_t, PeripheralProfile*, uint32_t*);
@@ -576,6 +670,13 @@ typedef QueryInfo* (*VokCreateEmulUniqQueryInfoProc)(const void*, uint32_t, uint
 typedef int32_t (*VokSetCentroDataToProc)(QueryInfo*, uint32_t, PrnInfoEx*, uint32_t);
 typedef int32_t (*VokPMInfoToPrnInfoExProc)(uint32_t, const PMInfo*, uint32_t, uint32_t, PrnInfoEx*);
 typedef int32_t (*VokPrnInfoExToPrnInfoProc)(const PrnInfoEx*, PrnInfo*, uint32_t);
+typedef int32_t (*VokGetStatusStringProc)(uint32_t, QueryInfo*, uint32_t, uint32_t, char*, uint32_t*);
+typedef int32_t (*VokGetDeviceNameProc)(uint32_t, const void*, uint32_t, char*, uint32_t*);
+typedef int32_t (*VokGetStatusHelpFileNameProc)(uint32_t, const PrnInfoEx*, uint32_t, char*, uint32_t*);
+typedef BitmapInfo* (*VokCreateBitmapInfoProc)(uint32_t, QueryInfo*, uint32_t);
+typedef int32_t (*VokDisposeBitmapInfoProc)(void*);
+typedef void* (*VokLoadBitmapProc)(const char*);
+typedef const void* (*VokLoadDIBitmapProc)(const char*);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include "device_id.h"
 #include "frame.h"
 #include "pjl_tokenizer.h"
+#include "prninfoex_lists.h"
 #include "query_tree.h"
 #include "reply_handlers.h"
 
@@ -176,6 +177,7 @@ extern "C" DEVSTAT_API int32_t VokSetCentroDataTo(QueryInfo* answer, uint32_t /*
     return Fail(ERROR_INVALID_PARAMETER);
   }
   if (!PrnInfoExSizeOk(record)) return Fail(ERROR_INVALID_PARAMETER);
+  ListAppendScope appends(record);
   DWORD error = ParseCentroData(kSpecificReplyPaths, answer, record);
   return error ? Fail(error) : Succeed();
 }

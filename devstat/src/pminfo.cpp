@@ -326,6 +326,7 @@ using namespace devstat;
 
 extern "C" DEVSTAT_API int32_t VokPMInfoToPrnInfoEx(uint32_t kind, const PMInfo* info, uint32_t version, uint32_t flags,
                                                     PrnInfoEx* record) {
+  ListAppendScope appends(record);
   DWORD error = PmInfoToPrnInfoEx(kind, info, version, flags, record);
   return error ? Fail(error) : Succeed();
 }

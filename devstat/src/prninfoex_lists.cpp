@@ -1,6 +1,7 @@
 #include "prninfoex_lists.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace devstat {
 
@@ -42,7 +43,36 @@ const NamedString kStrings[] = {
 
 BYTE* At(PrnInfoEx* record, size_t offset) { return reinterpret_cast<BYTE*>(record) + offset; }
 
+static_assert(std::size(kLists) == sizeof(ListAppendScope::tails) / sizeof(PrnListItem*));
+
+thread_local ListAppendScope* t_scope = nullptr;
+
+// The index of a list name in kLists, or -1.
+int ListIndex(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < std::size(kLists); ++i) {
+    if (std::strcmp(kLists[i].name, name) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The scope's remembered tail of list i of the record, or null.
+PrnListItem** ScopeTail(PrnInfoEx* record, int i) {
+  ListAppendScope* scope = t_scope;
+  return scope && scope->record == record && i >= 0 ? &scope->tails[i] : nullptr;
+}
+
 }  // namespace
+
+ListAppendScope::ListAppendScope(PrnInfoEx* r) : record(r), tails{}, outer(nullptr) {
+  if (!r) return;
+  outer = t_scope;
+  t_scope = this;
+}
+
+ListAppendScope::~ListAppendScope() {
+  if (record) t_scope = outer;
+}
 
 bool PrnInfoExListByName(PrnInfoEx* record, const char* name, PrnListRef* list) {
   if (!record || !name || !list) return false;
@@ -69,9 +99,14 @@ bool PrnInfoExAppend(PrnInfoEx* record, const char* name, PrnListItem* item) {
   PrnListRef list;
   if (!item || !PrnInfoExListByName(record, name, &list)) return false;
   item->next = nullptr;
+  PrnListItem** tail = ScopeTail(record, ListIndex(name));
   PrnListItem** link = list.head;
+  if (tail && *tail && *list.head) {
+    link = &(*tail)->next;
+  }
   while (*link) link = &(*link)->next;
   *link = item;
+  if (tail) *tail = item;
   ++*list.count;
   return true;
 }
@@ -87,6 +122,7 @@ void PrnInfoExClear(PrnInfoEx* record, const char* name) {
   }
   *list.head = nullptr;
   *list.count = 0;
+  if (PrnListItem** tail = ScopeTail(record, ListIndex(name))) *tail = nullptr;
 }
 
 PrnListItem* PrnInfoExFindItem(PrnListItem* first, WORD key) {

@@ -11,11 +11,19 @@ size_t CharBytes(const char* p) {
   return IsDBCSLeadByte(static_cast<BYTE>(p[0])) && p[1] ? 2 : 1;
 }
 
-size_t CopyTextCut(char* destination, size_t size, const char* source) {
+namespace {
+
+size_t CharBytesIn(const char* p, UINT codePage) {
+  if (!p[0]) return 0;
+  return IsDBCSLeadByteEx(codePage, static_cast<BYTE>(p[0])) && p[1] ? 2 : 1;
+}
+
+template <typename Step>
+size_t CopyCut(char* destination, size_t size, const char* source, Step charBytes) {
   if (!destination || size == 0) return 0;
   size_t n = 0;
   if (source) {
-    while (size_t step = CharBytes(source + n)) {
+    while (size_t step = charBytes(source + n)) {
       if (n + step > size - 1) break;
       for (size_t i = 0; i < step; ++i) destination[n + i] = source[n + i];
       n += step;
@@ -23,6 +31,16 @@ size_t CopyTextCut(char* destination, size_t size, const char* source) {
   }
   destination[n] = '\0';
   return n;
+}
+
+}  // namespace
+
+size_t CopyTextCut(char* destination, size_t size, const char* source) {
+  return CopyCut(destination, size, source, [](const char* p) { return CharBytes(p); });
+}
+
+size_t CopyTextCut(char* destination, size_t size, const char* source, UINT codePage) {
+  return CopyCut(destination, size, source, [codePage](const char* p) { return CharBytesIn(p, codePage); });
 }
 
 LONGLONG ParseDecimal(const char* text) {

@@ -19,6 +19,9 @@ size_t CharBytes(const char* p);
 // terminator or the character after the last one copied. Returns the bytes
 // copied.
 size_t CopyTextCut(char* destination, size_t size, const char* source);
+// The same, cutting between characters of `codePage` instead of the
+// system's (status texts are in the status language's code page).
+size_t CopyTextCut(char* destination, size_t size, const char* source, UINT codePage);
 
 // A signed decimal number as the answers write them: leading blanks and one
 // sign allowed, reading stops at the first non-digit, no digits give 0.

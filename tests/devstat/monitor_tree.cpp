@@ -68,4 +68,11 @@ Tree HandQuery(const std::optional<std::string>& pjlText, bool deviceId) {
   return root;
 }
 
+Tree StatusTree(const std::vector<StatusNode>& nodes, DWORD rootDataSize) {
+  std::string rootData(rootDataSize, '\0');
+  Tree root(MonitorNode(QUERY_NODE_STATUS_ROOT, rootData.data(), rootDataSize));
+  for (const StatusNode& node : nodes) AddChild(root.get(), MonitorNode(node.type, &node.record, sizeof(node.record)));
+  return root;
+}
+
 }  // namespace devstat_test

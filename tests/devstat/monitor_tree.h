@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devstat.h"
 #include "zwin/kernel.h"
@@ -45,5 +46,17 @@ Tree BuildAnswer(const AnswerShape& shape);
 // A query tree as the library would send it, built by hand (for answer
 // trees whose query copy is tampered with).
 Tree HandQuery(const std::optional<std::string>& pjlText, bool deviceId);
+
+// A status tree: a root of type 10 (with `rootDataSize` bytes of data) and
+// a node per record in order, each holding the 8-byte record pointer.
+struct StatusNode {
+  LONG type;
+  const PrnInfoEx* record;
+};
+Tree StatusTree(const std::vector<StatusNode>& nodes, DWORD rootDataSize = 0);
+// The usual shape: the common record (type 2) and the kind-1 record (type 1).
+inline Tree StatusTree(const PrnInfoEx* common, const PrnInfoEx* engine) {
+  return StatusTree({{STATUS_NODE_COMMON, common}, {STATUS_NODE_ENGINE, engine}});
+}
 
 }  // namespace devstat_test

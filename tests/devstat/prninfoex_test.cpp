@@ -148,3 +148,35 @@ TEST_F(PrnInfoExTest, NamedStringsAreReplacedCopies) {
   zwin::test::StopFailingAllocations();
   EXPECT_EQ(record->pMakerName, nullptr);
 }
+
+// Inside a scope appends link after the remembered tail: the lists come out
+// as without one, a clear starts the list afresh, other records and lists
+// keep their own tails, and an existing list is continued at its end.
+TEST_F(PrnInfoExTest, AppendScopeKeepsListsAsWithout) {
+  AddTrays(record, {1, 2});  // before the scope
+  PrnInfoEx* other = NewRecord();
+  {
+    ListAppendScope scope(record);
+    AddTrays(record, {3, 4});
+    AddTrays(other, {7});
+    PrnInfoExAddStatus(record, 10001);
+    AddTrays(record, {5});
+    EXPECT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{1, 2, 3, 4, 5}));
+    PrnInfoExClear(record, "pTrayInfo");
+    AddTrays(record, {6, 11});
+    PrnInfoExAddStatus(record, 40010);
+    {
+      ListAppendScope inner(other);
+      AddTrays(other, {8});
+      AddTrays(record, {12});
+    }
+    AddTrays(record, {13});
+  }
+  AddTrays(record, {14});  // after it
+  EXPECT_EQ(Keys(record->pTrayInfo), (std::vector<WORD>{6, 11, 12, 13, 14}));
+  EXPECT_EQ(record->trayInfoCount, 5u);
+  EXPECT_EQ(StatusCodes(record), (std::vector<LONG>{10001, 40010}));
+  EXPECT_EQ(record->engineStatusCount, 2u);
+  EXPECT_EQ(Keys(other->pTrayInfo), (std::vector<WORD>{7, 8}));
+  FreeRecord(other);
+}

@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "surface_png_writer.h"
 #include "zwin/gdi/ddi.h"
 
 namespace zwin_test {
 
-// Writes the surface as an 8-bit RGB PNG (indexed bitmaps through their
-// palette, or as a grey ramp without one). False when it cannot.
-bool WriteSurfacePng(const SURFOBJ* pso, const std::string& path);
+using zelm_png::WriteSurfacePng;
 
 // Writes <name>.png into the test output folder ($ZELM_TEST_BINARY_DIR/
 // pictures, else the system's temporary folder) and returns its path, or a

@@ -39,7 +39,9 @@ TEST_F(DevstatModule, ExportsByNameAndOrdinal) {
   const struct {
     const char* name;
     WORD ordinal;
-  } exports[] = {{"VokPMInfoToPrnInfoEx", 7},    {"VokPrnInfoExToPrnInfo", 8},       {"VokCreateQueryInfo", 9},
+  } exports[] = {{"VokCreateBitmapInfo", 2},     {"VokDisposeBitmapInfo", 3},        {"VokLoadBitmap", 4},
+                 {"VokGetStatusString", 5},      {"VokGetDeviceName", 6},            {"VokGetStatusHelpFileName", 15},
+                 {"VokLoadDIBitmap", 16},        {"VokPMInfoToPrnInfoEx", 7},    {"VokPrnInfoExToPrnInfo", 8},       {"VokCreateQueryInfo", 9},
                  {"VokCreateEmulUniqQueryInfo", 10}, {"VokSetCentroDataTo", 11},      {"VokGetDllVersion", 12},
                  {"VokGetPeripheralProfile", 13}, {"VokSetLocale", 14},               {"VokGetPalette", 17}};
   for (const auto& e : exports) {

@@ -23,6 +23,13 @@ struct Exports {
   VokSetCentroDataToProc setCentroDataTo;
   VokPMInfoToPrnInfoExProc pmInfoToPrnInfoEx;
   VokPrnInfoExToPrnInfoProc prnInfoExToPrnInfo;
+  VokGetStatusStringProc getStatusString;
+  VokGetDeviceNameProc getDeviceName;
+  VokGetStatusHelpFileNameProc getStatusHelpFileName;
+  VokCreateBitmapInfoProc createBitmapInfo;
+  VokDisposeBitmapInfoProc disposeBitmapInfo;
+  VokLoadBitmapProc loadBitmap;
+  VokLoadDIBitmapProc loadDIBitmap;
 };
 
 template <typename T>
@@ -71,8 +78,17 @@ class DevstatModule : public zwin_test::MachineTest {
     e->setCentroDataTo = Proc<VokSetCentroDataToProc>(m, "VokSetCentroDataTo");
     e->pmInfoToPrnInfoEx = Proc<VokPMInfoToPrnInfoExProc>(m, "VokPMInfoToPrnInfoEx");
     e->prnInfoExToPrnInfo = Proc<VokPrnInfoExToPrnInfoProc>(m, "VokPrnInfoExToPrnInfo");
+    e->getStatusString = Proc<VokGetStatusStringProc>(m, "VokGetStatusString");
+    e->getDeviceName = Proc<VokGetDeviceNameProc>(m, "VokGetDeviceName");
+    e->getStatusHelpFileName = Proc<VokGetStatusHelpFileNameProc>(m, "VokGetStatusHelpFileName");
+    e->createBitmapInfo = Proc<VokCreateBitmapInfoProc>(m, "VokCreateBitmapInfo");
+    e->disposeBitmapInfo = Proc<VokDisposeBitmapInfoProc>(m, "VokDisposeBitmapInfo");
+    e->loadBitmap = Proc<VokLoadBitmapProc>(m, "VokLoadBitmap");
+    e->loadDIBitmap = Proc<VokLoadDIBitmapProc>(m, "VokLoadDIBitmap");
     return e->setLocale && e->getDllVersion && e->getPeripheralProfile && e->getPalette && e->createQueryInfo &&
-           e->createEmulUniqQueryInfo && e->setCentroDataTo && e->pmInfoToPrnInfoEx && e->prnInfoExToPrnInfo;
+           e->createEmulUniqQueryInfo && e->setCentroDataTo && e->pmInfoToPrnInfoEx && e->prnInfoExToPrnInfo &&
+           e->getStatusString && e->getDeviceName && e->getStatusHelpFileName && e->createBitmapInfo &&
+           e->disposeBitmapInfo && e->loadBitmap && e->loadDIBitmap;
   }
 
   std::u16string systemDir_;
