@@ -7,6 +7,8 @@
 // block); a judge hook takes (context, item) and answers the item's value.
 #pragma once
 
+#include <cstddef>
+
 #include "model/model_db.h"
 #include "model/model_tables.h"
 #include "zwin/types.h"
@@ -25,6 +27,10 @@ int IsCopiesBelowSeparationCycle(SettingsContext* context);
 void CommonCopiesToSeparationCycle(SettingsContext* context);
 // The action hook of the builds without windows: 901 only.
 int CommonActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+// The event hook of the builds without windows: 21 (not in the graphics
+// library) and 54 answer 1, 30 answers 0, 32 the model default; each of
+// them is consumed (1), every other event passes (0).
+int CommonEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Custom paper size ranges.
@@ -73,3 +79,52 @@ struct ChapterItemEventArgs {
 };
 static_assert(sizeof(ChapterItemEventArgs) == 24);
 int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+// Event 32: a value from a caller's device mode is not valid for its item;
+// the common module writes the item's model default into value (for a
+// mapped pick-one item the raw value).
+struct DevmodeItemEventArgs {
+  void* devmode;
+  ItemRecord* record;
+  LONG value;
+  DWORD zero;
+};
+static_assert(sizeof(DevmodeItemEventArgs) == 24);
+static_assert(offsetof(DevmodeItemEventArgs, record) == 8);
+static_assert(offsetof(DevmodeItemEventArgs, value) == 16);
+// Events 21 and 30: {32-bit answer}; event 54: {64-bit size class}.
+
+// The hooks of the presets and watermark rows in the builds without windows:
+// nothing handled.
+int PresetEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
+
+// Hooks of the modules still to come (0: nothing handled).
+int WatermarkActionHook(SettingsContext* context, WORD action, void* privateData);
+int QualityActionHook(SettingsContext* context, WORD action, void* privateData);
+int FreeSizeActionHook(SettingsContext* context, WORD action, void* privateData);
+int ChapterActionHook(SettingsContext* context, WORD action, void* privateData);
+int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int WatermarkEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int QualityEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int FontSubstEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+INT_PTR PresetControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                          WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                             WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                            WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR OptionControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                          WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR FontSubstControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                             WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR SummaryControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                              WPARAM wParam, LPARAM lParam, void* privateData);
+INT_PTR CommonControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                          WPARAM wParam, LPARAM lParam, void* privateData);

@@ -55,9 +55,9 @@ struct JcState {
 static_assert(sizeof(JcState) == 48);
 
 // The context's setting-module rows and their private blocks.
-struct UcfModuleRow;
+struct UcfModule;
 struct UcfModuleInstances {
-  UcfModuleRow* rows;
+  UcfModule* rows;
   DWORD count;
 };
 
@@ -119,6 +119,16 @@ struct ContextWorkArea {
   WCHAR driverDir[kWorkPathChars];
   WCHAR batchIniPath[kWorkPathChars];
   DWORD batchUserCodeMarker;      // 1 when the batch install applied a user code
+
+  // Condition evaluator: evaluations in progress (nesting bound).
+  DWORD evaluatorNesting;
+  // Device-mode history: 1 for each level that holds a pushed block.
+  DWORD historyFilled[3];
+  // Covers-and-chapters module: the chapter list and its loaded flag.
+  void* chapterList;
+  DWORD chapterListLoaded;
+  // Dialog engine: the string id of the control text last looked up.
+  WORD controlTextId;
 };
 
 // ---------------------------------------------------------------------------

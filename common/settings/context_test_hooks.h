@@ -3,6 +3,8 @@
 
 #include "model/model_db.h"
 
+struct UcfModule;
+
 namespace zelm::test {
 
 // Back to the state of a freshly loaded library: destroys every parked
@@ -18,5 +20,15 @@ void SetContextDestroyObserver(void (*observer)(SettingsContext*));
 // From the calling thread: 1 when the cache lock of the kind could be
 // entered (it is then left again), 0 when another thread holds it.
 int TryProcessLock(int kind);
+
+// Replaces one context's module rows by a copy of the given rows (private
+// blocks of the old rows are freed, the new rows get none); count 0 leaves
+// the context without rows. 1 done, 0 no memory. The shipped tables never
+// change.
+int SetContextModuleRows(SettingsContext* context, const UcfModule* rows, DWORD count);
+
+// A derivation that the evaluator asks instead of EvalDerivedItem for items
+// 723-914 (null: none).
+void SetTestDerivation(LONG (*derive)(SettingsContext* context, WORD item));
 
 }  // namespace zelm::test
