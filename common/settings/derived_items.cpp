@@ -4,14 +4,19 @@
 
 #include <atomic>
 
+#include "model/cond_eval.h"
 #include "settings/context.h"
+#include "settings/derived_test_hooks.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 
 namespace {
 
-// Lookups made by the memoised reads (a test reads the count).
+// Lookups made by the memoised reads, and a derivation a test puts in place
+// of one item's own.
 std::atomic<ULONG> g_memoLookups{0};
+WORD g_overrideItem = 0;
+DerivationFn g_override = nullptr;
 
 // Row number + 1 of each derived item, 0 when it has no derivation.
 struct DerivedIndex {
@@ -41,7 +46,16 @@ ContextWorkArea* OwnWorkArea(SettingsContext* context) {
 
 }  // namespace
 
+namespace zelm::test {
+
 ULONG DerivedMemoLookupCount() { return g_memoLookups.load(std::memory_order_relaxed); }
+
+void SetDerivationOverride(WORD item, DerivationFn derive) {
+  g_overrideItem = derive ? item : 0;
+  g_override = derive;
+}
+
+}  // namespace zelm::test
 
 const DerivedItemRow* DerivedItemRowFind(WORD item) {
   if (item < kDerivedItemFirst || item > kDerivedItemLast) return nullptr;
@@ -49,19 +63,20 @@ const DerivedItemRow* DerivedItemRowFind(WORD item) {
   return row ? &g_derivedItemRows[row - 1] : nullptr;
 }
 
-int EvalDerivedItem(SettingsContext* context, WORD item) {
+LONG EvalDerivedItem(SettingsContext* context, WORD item) {
   const DerivedItemRow* row = DerivedItemRowFind(item);
   if (!row || !row->derive || !context) return 0;
+  DerivationFn derive = g_override && item == g_overrideItem ? g_override : row->derive;
   // A derivation may evaluate programs that read the same item again: the
   // nested read answers 0 and ends the loop.
   ContextWorkArea* work = OwnWorkArea(context);
-  if (!work) return row->derive(context, row->arg) ? 1 : 0;
+  if (!work) return derive(context, row->arg) ? 1 : 0;
   int bit = item - kDerivedItemFirst;
   DWORD mask = 1u << (bit & 31);
   DWORD& word = work->memo.inProgress[bit >> 5];
   if (word & mask) return 0;
   word |= mask;
-  int value = row->derive(context, row->arg) ? 1 : 0;
+  int value = derive(context, row->arg) ? 1 : 0;
   word &= ~mask;
   return value;
 }

@@ -36,9 +36,9 @@ extern const DerivedItemRow g_derivedItemRows[kDerivedItemRowCount + 1];
 // The row of a derived item, or null (no derivation).
 const DerivedItemRow* DerivedItemRowFind(WORD item);
 
-// The value (0 or 1) of a derived item; 0 for a number without derivation,
-// and for a nested read of an item whose derivation is still running.
-int EvalDerivedItem(SettingsContext* context, WORD item);
+// EvalDerivedItem (model/cond_eval.h): the value (0 or 1) of a derived item;
+// 0 for a number without derivation, and for a nested read of an item whose
+// derivation is still running.
 
 // ---------------------------------------------------------------------------
 // Memoised reads. Each slot of the work area's DerivedMemoBlock keeps the
