@@ -5,6 +5,8 @@
 #include "services/memory.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
+#include "settings/devmode_history.h"
+#include "settings/font_lists.h"
 #include "zwin/files.h"
 
 ItemAreas* DmCreateDefault(SettingsContext* context, int) {
@@ -22,11 +24,17 @@ int DrvLoadSettingsAtOpen(SettingsContext*) {
 int DrvFreeFontTables(SettingsContext* context) {
   // seam: DrvFreeFontTables of the item store
   if (!context || !context->itemAreas || context->itemAreas == GetTemplateContext()->itemAreas) return 1;
-  for (int slot = 0; slot < 3; ++slot) {  // 10005, 10007, 10009
-    MemFree(DmPointerSlotGet(context->itemAreas, slot));
-    DmPointerSlotSet(context->itemAreas, slot, nullptr);
-  }
+  FontListsReleaseSlots(context->itemAreas);
   return 1;
+}
+
+int DrvLoadDefaultFontSubstTable(SettingsContext* context) {
+  // seam: DrvLoadDefaultFontSubstTable of the item store reads the default table from printer data
+  if (context && context->itemAreas && context->itemAreas != GetTemplateContext()->itemAreas) {
+    FontListRelease(DmPointerSlotGet(context->itemAreas, 0));
+    DmPointerSlotSet(context->itemAreas, 0, nullptr);
+  }
+  return 0;
 }
 
 int DrvReadItemByName(HANDLE, SettingsContext*, ItemRecord*) {
@@ -44,21 +52,6 @@ DWORD JcStoreValues(SettingsContext*, DWORD) {
   return ERROR_MOD_NOT_FOUND;
 }
 
-int UcfModulesInit(SettingsContext*) {
-  // seam: UcfModulesInit of the setting-module framework
-  return 1;
-}
+DWORD DeviceFontEntrySize() { return sizeof(DeviceFontEntry); }
 
-void UcfModulesFree(SettingsContext*) {
-  // seam: UcfModulesFree of the setting-module framework
-}
-
-DWORD DeviceFontEntrySize() {
-  // seam: DeviceFontEntry of the font tables
-  return 68;
-}
-
-DWORD FontSubstEntrySize() {
-  // seam: FontSubstEntry of the font tables
-  return 128;
-}
+DWORD FontSubstEntrySize() { return sizeof(FontSubstEntry); }
