@@ -62,9 +62,11 @@ struct UcfModuleInstances {
   DWORD count;
 };
 
-// Item rows memoised by the derived items.
+// Item rows memoised by the derived items, and one in-progress bit per
+// derived item (723-914) while its derivation runs.
 struct DerivedMemoBlock {
   ItemRecord* slots[125];
+  DWORD inProgress[6];
 };
 
 constexpr int kWorkTextChars = 1025;

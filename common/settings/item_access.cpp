@@ -10,6 +10,7 @@
 #include "modules/setting_modules.h"
 #include "services/build_switches.h"
 #include "services/text_convert.h"
+#include "settings/derived_items.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_rules.h"
 #include "settings/item_seams.h"

@@ -4,9 +4,6 @@
 
 #include "settings/item_access.h"
 
-// seam: the derived items' orientation rule (N-up and booklet turning)
-int IsLandscapeEffective(SettingsContext* context) { return ItemGet(context, 7, nullptr) != 1 ? 1 : 0; }
-
 // seam: the paper-geometry computation of items 40-45 from the model image
 int SetSrcPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { return 0; }
 

@@ -13,9 +13,6 @@
 struct CondCell;
 struct DriverDevmode;
 
-// Derived items: 1 when the printed sheet is landscape.
-int IsLandscapeEffective(SettingsContext* context);
-
 // Paper geometry: items 40-45 (source) and 47-52 (destination) for a paper
 // code named by the item's value map, with the landscape exchange.
 int SetSrcPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
