@@ -11,6 +11,7 @@ constexpr char kEsc = '\x1B';
 bool EndsWord(char c, DWORD wordType) {
   switch (c) {
     case '\0': case '\r': case '\n': case '=': case ':': case '[': case ']':
+    case '\f':  // a form feed ends the answer block, never part of a word
       return true;
     case ' ':
       return wordType != kPjlLineKey;  // answer-line keys keep inner spaces (IN TRAYS)
