@@ -38,9 +38,7 @@ const WCHAR* DataFile() {
       std::error_code ec;
       std::filesystem::remove_all(removeAtExit, ec);
     });
-    // The sample model description of the source tree.
-    std::filesystem::path sampleFile = std::filesystem::path(__FILE__).parent_path().parent_path() / "samples" / "zelmdata.zmd";
-    std::ifstream in(sampleFile, std::ios::binary);
+    std::ifstream in(ZELM_SAMPLE_FILE, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     std::string sample = text.str();
