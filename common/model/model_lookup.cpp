@@ -108,8 +108,8 @@ size_t RowCount(INT_PTR count) { return count > 0 ? static_cast<size_t>(count) :
 struct ModelIndexes {
   NameIndex identifierByName;
   KeyIndex identifierByNumber;
-  NameIndex symbolByName;    // value names first, then resource names
-  KeyIndex symbolByValue;    // (item, low 16 bits of the value), same order
+  NameIndex symbolByName;  // value names first, then resource names
+  KeyIndex symbolByValue;  // (item, low 16 bits of the value), same order
 
   ModelIndexes()
       : identifierByName(RowCount(g_identifierTable.count)),
