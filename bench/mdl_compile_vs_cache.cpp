@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -320,27 +321,30 @@ void BM_ImageCompileScan(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageCompileScan);
 
+// Processor time between two readings, in seconds: the ratios below stay
+// fair while other programs share the cores.
+double CpuSeconds(std::clock_t from, std::clock_t to) { return static_cast<double>(to - from) / CLOCKS_PER_SEC; }
+
 // Both in one run: "scan_per_indexed" is how many indexed compilations of the
 // sample one compilation with the scans costs.
 void BM_ImageCompileScanVsIndexed(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const WCHAR* path = DataFile();
   double scan = 0;
   double indexed = 0;
   for (auto _ : state) {
     g_scanLookups = true;
-    auto t0 = Clock::now();
+    std::clock_t t0 = std::clock();
     ModelImage* scanned = Compile(path);
-    auto t1 = Clock::now();
+    std::clock_t t1 = std::clock();
     g_scanLookups = false;
     ModelImage* compiled = Compile(path);
-    auto t2 = Clock::now();
+    std::clock_t t2 = std::clock();
     benchmark::DoNotOptimize(scanned);
     benchmark::DoNotOptimize(compiled);
     MdlFree(scanned);
     MdlFree(compiled);
-    scan += std::chrono::duration<double>(t1 - t0).count();
-    indexed += std::chrono::duration<double>(t2 - t1).count();
+    scan += CpuSeconds(t0, t1);
+    indexed += CpuSeconds(t1, t2);
   }
   state.counters["scan_us"] = benchmark::Counter(scan * 1e6 / state.iterations());
   state.counters["indexed_us"] = benchmark::Counter(indexed * 1e6 / state.iterations());
@@ -362,22 +366,21 @@ BENCHMARK(BM_ImageCompileLarge);
 // description ten times its size; "large_per_sample" is their ratio (1 when
 // the time grows linearly with the text).
 void BM_ImageCompileGrowth(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const BenchFiles& files = Files();
   double sample = 0;
   double large = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    std::clock_t t0 = std::clock();
     ModelImage* small = Compile(DataFile());
-    auto t1 = Clock::now();
+    std::clock_t t1 = std::clock();
     ModelImage* big = Compile(LargeDataFile());
-    auto t2 = Clock::now();
+    std::clock_t t2 = std::clock();
     benchmark::DoNotOptimize(small);
     benchmark::DoNotOptimize(big);
     MdlFree(small);
     MdlFree(big);
-    sample += std::chrono::duration<double>(t1 - t0).count();
-    large += std::chrono::duration<double>(t2 - t1).count();
+    sample += CpuSeconds(t0, t1);
+    large += CpuSeconds(t1, t2);
   }
   double samplePerKb = sample * 1e6 / state.iterations() / files.sampleKb;
   double largePerKb = large * 1e6 / state.iterations() / files.largeKb;
