@@ -1,25 +1,139 @@
-// Linear lookups over the model database.
+// Lookups over the model database. The static tables (identifiers, value
+// names, resource names) are searched through indexes built once per process;
+// every index answers the row the scan in table order would answer first.
 #include "model/model_lookup.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-const SymbolRecord* SymbolScanByValue(const SymbolTable& table, WORD item, WORD value) {
-  for (INT_PTR i = 0; i < table.count; ++i) {
-    const SymbolRecord& row = table.rows[i];
-    if (row.item == item && static_cast<WORD>(row.value) == value) return &row;
+// FNV-1a over the name's bytes: names are compared byte for byte, case kept.
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+    hash = (hash ^ *p) * 16777619u;
   }
-  return nullptr;
+  return hash;
 }
 
-const SymbolRecord* SymbolScanByName(const SymbolTable& table, const char* name) {
-  for (INT_PTR i = 0; i < table.count; ++i) {
-    if (SameName(table.rows[i].name, name)) return &table.rows[i];
+uint32_t KeyHash(uint32_t key) {
+  key ^= key >> 16;
+  key *= 0x7FEB352Du;
+  key ^= key >> 15;
+  key *= 0x846CA68Bu;
+  key ^= key >> 16;
+  return key;
+}
+
+// Open addressing over a power-of-two slot count at most half full. Rows
+// are added in table order and a key already present keeps its row, so a
+// lookup answers the first match in that order.
+size_t SlotCountFor(size_t rows) {
+  size_t count = 16;
+  while (count < rows * 2) count *= 2;
+  return count;
+}
+
+struct NameSlot {
+  const char* name;  // null: free
+  const void* row;
+};
+
+struct NameIndex {
+  std::vector<NameSlot> slots;
+
+  explicit NameIndex(size_t rows) : slots(SlotCountFor(rows)) {}
+
+  void Add(const char* name, const void* row) {
+    if (!name) return;  // a row without a name never matches
+    size_t mask = slots.size() - 1;
+    for (size_t i = NameHash(name) & mask;; i = (i + 1) & mask) {
+      if (!slots[i].name) {
+        slots[i] = {name, row};
+        return;
+      }
+      if (std::strcmp(slots[i].name, name) == 0) return;
+    }
   }
-  return nullptr;
+
+  const void* Find(const char* name) const {
+    size_t mask = slots.size() - 1;
+    for (size_t i = NameHash(name) & mask; slots[i].name; i = (i + 1) & mask) {
+      if (std::strcmp(slots[i].name, name) == 0) return slots[i].row;
+    }
+    return nullptr;
+  }
+};
+
+struct KeySlot {
+  uint32_t key;
+  const void* row;  // null: free
+};
+
+struct KeyIndex {
+  std::vector<KeySlot> slots;
+
+  explicit KeyIndex(size_t rows) : slots(SlotCountFor(rows)) {}
+
+  void Add(uint32_t key, const void* row) {
+    size_t mask = slots.size() - 1;
+    for (size_t i = KeyHash(key) & mask;; i = (i + 1) & mask) {
+      if (!slots[i].row) {
+        slots[i] = {key, row};
+        return;
+      }
+      if (slots[i].key == key) return;
+    }
+  }
+
+  const void* Find(uint32_t key) const {
+    size_t mask = slots.size() - 1;
+    for (size_t i = KeyHash(key) & mask; slots[i].row; i = (i + 1) & mask) {
+      if (slots[i].key == key) return slots[i].row;
+    }
+    return nullptr;
+  }
+};
+
+uint32_t SymbolKey(WORD item, WORD value) { return static_cast<uint32_t>(item) << 16 | value; }
+
+size_t RowCount(INT_PTR count) { return count > 0 ? static_cast<size_t>(count) : 0; }
+
+// The indexes of the static tables, built on first use (the initialisation
+// of a function-local static runs once, other threads wait for it).
+struct ModelIndexes {
+  NameIndex identifierByName;
+  KeyIndex identifierByNumber;
+  NameIndex symbolByName;  // value names first, then resource names
+  KeyIndex symbolByValue;  // (item, low 16 bits of the value), same order
+
+  ModelIndexes()
+      : identifierByName(RowCount(g_identifierTable.count)),
+        identifierByNumber(RowCount(g_identifierTable.count)),
+        symbolByName(RowCount(g_valueNameTable.count) + RowCount(g_resourceNameTable.count)),
+        symbolByValue(RowCount(g_valueNameTable.count) + RowCount(g_resourceNameTable.count)) {
+    for (size_t i = 0; i < RowCount(g_identifierTable.count); ++i) {
+      const IdentifierRecord& row = g_identifierTable.rows[i];
+      identifierByName.Add(row.name, &row);
+      identifierByNumber.Add(row.identifier, &row);
+    }
+    for (const SymbolTable* table : {&g_valueNameTable, &g_resourceNameTable}) {
+      for (size_t i = 0; i < RowCount(table->count); ++i) {
+        const SymbolRecord& row = table->rows[i];
+        symbolByName.Add(row.name, &row);
+        symbolByValue.Add(SymbolKey(row.item, static_cast<WORD>(row.value)), &row);
+      }
+    }
+  }
+};
+
+const ModelIndexes& Indexes() {
+  static const ModelIndexes indexes;
+  return indexes;
 }
 
 const PageTable* PagesOf(const SettingsContext* context) {
@@ -53,29 +167,21 @@ ControlRecord* ControlScan(SettingsContext* context, PageRecord* page, Match mat
 }  // namespace
 
 const IdentifierRecord* IdentifierFind(WORD identifier) {
-  for (INT_PTR i = 0; i < g_identifierTable.count; ++i) {
-    if (g_identifierTable.rows[i].identifier == identifier) return &g_identifierTable.rows[i];
-  }
-  return nullptr;
+  return static_cast<const IdentifierRecord*>(Indexes().identifierByNumber.Find(identifier));
 }
 
 const IdentifierRecord* IdentifierFindByName(const char* name) {
   if (!name) return nullptr;
-  for (INT_PTR i = 0; i < g_identifierTable.count; ++i) {
-    if (SameName(g_identifierTable.rows[i].name, name)) return &g_identifierTable.rows[i];
-  }
-  return nullptr;
+  return static_cast<const IdentifierRecord*>(Indexes().identifierByName.Find(name));
 }
 
 const SymbolRecord* SymbolFindByValue(WORD item, WORD value) {
-  if (const SymbolRecord* row = SymbolScanByValue(g_valueNameTable, item, value)) return row;
-  return SymbolScanByValue(g_resourceNameTable, item, value);
+  return static_cast<const SymbolRecord*>(Indexes().symbolByValue.Find(SymbolKey(item, value)));
 }
 
 const SymbolRecord* SymbolFindByName(const char* name) {
   if (!name) return nullptr;
-  if (const SymbolRecord* row = SymbolScanByName(g_valueNameTable, name)) return row;
-  return SymbolScanByName(g_resourceNameTable, name);
+  return static_cast<const SymbolRecord*>(Indexes().symbolByName.Find(name));
 }
 
 PageRecord* PageFind(SettingsContext* context, WORD pageId) {

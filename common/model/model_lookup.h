@@ -1,6 +1,7 @@
-// Linear lookups over the model database: identifiers, symbols (value names
-// then resource names), pages, controls and messages. All searches run in
-// table order and return the first match, or null.
+// Lookups over the model database: identifiers, symbols (value names then
+// resource names), pages, controls and messages. Every search answers the
+// first match in table order, or null; the static tables' identifiers and
+// symbols are found through indexes built on first use.
 #pragma once
 
 #include "model/model_db.h"
