@@ -64,6 +64,36 @@ TEST_F(DerivedTest, TrayMatchAndFeedFlags) {
   EXPECT_EQ(orientation, 1);
 }
 
+TEST_F(DerivedTest, FeedFlagsOfTheManualSource) {
+  struct Row {
+    const char* name;
+    DWORD model;
+    std::vector<WORD> installed;
+    TrayLoad load;
+    LONG paper;
+    DWORD flags;
+  };
+  const Row rows[] = {
+      {"manual-tray model", 143, {}, {4, 9, 1}, 9, 2},
+      {"manual-tray model, other paper", 143, {}, {4, 8, 1}, 9, 0},
+      {"model 165, registered size for a free-size request", 165, {}, {4, 385, 0}, 448, 1},
+      {"model 165, unregistered size", 165, {}, {4, 256, 0}, 448, 0},
+      {"model 170 without options", 170, {}, {4, 9, 0}, 9, 0},
+      {"model 170, manual option", 170, {kManual}, {4, 9, 1}, 9, 2},
+      {"model 170, multi option", 170, {kMulti}, {4, 9, 0, 0, true}, 9, 1},
+      {"model 170, multi option, manual form loaded", 170, {kMulti}, {4, 9, 0}, 9, 0},
+  };
+  for (const Row& r : rows) {
+    Scene s;
+    s.model = r.model;
+    s.source = kTrayManual;
+    s.installed = r.installed;
+    s.trays = {r.load};
+    SceneContext c(s);
+    EXPECT_EQ(TrayPaperFeedFlags(c.get(), r.paper), r.flags) << r.name;
+  }
+}
+
 TEST_F(DerivedTest, FreeSizeRuleOfModel165) {
   Scene registered;
   registered.paper = 256;
