@@ -28,6 +28,12 @@ LONG ItemSigned(SettingsContext* context, WORD item) {
 
 void SetLong(SettingsContext* context, WORD item, LONG value) { ItemSet(context, item, static_cast<ULONG>(value)); }
 
+// a - k * b for margins from the model description, without signed overflow
+// (the item keeps the low 32 bits).
+LONG Less(LONG a, LONG b, LONG k = 1) {
+  return static_cast<LONG>(static_cast<LONGLONG>(a) - static_cast<LONGLONG>(k) * b);
+}
+
 // The paper's option for the margin lookup and its PageValue row.
 struct Margins {
   RECT rect{};
@@ -87,8 +93,8 @@ int ComputeSrcPaperGeometry(LONG paper, WORD item, SettingsContext* context, Dri
     LONG dotsWidth = static_cast<LONG>(ScaleDots(static_cast<UINT>(width), kDriverDpi, dpi));
     SetLong(context, 40, dotsLength);
     SetLong(context, 41, dotsWidth);
-    SetLong(context, 42, dotsLength - 2 * m.rect.top);
-    SetLong(context, 43, dotsWidth - 2 * m.rect.left);
+    SetLong(context, 42, Less(dotsLength, m.rect.top, 2));
+    SetLong(context, 43, Less(dotsWidth, m.rect.left, 2));
     SetLong(context, 44, m.rect.left);
     SetLong(context, 45, m.rect.top);
     if (over) {
@@ -111,8 +117,8 @@ int ComputeSrcPaperGeometry(LONG paper, WORD item, SettingsContext* context, Dri
     if (!valid || !m.found) return valid;
     SetLong(context, 40, m.paper.cy);
     SetLong(context, 41, m.paper.cx);
-    SetLong(context, 42, m.rect.bottom - m.rect.top);
-    SetLong(context, 43, m.rect.right - m.rect.left);
+    SetLong(context, 42, Less(m.rect.bottom, m.rect.top));
+    SetLong(context, 43, Less(m.rect.right, m.rect.left));
     SetLong(context, 44, m.rect.left);
     SetLong(context, 45, m.rect.top);
     SIZE extent{};
@@ -160,14 +166,14 @@ int ComputeDstPaperGeometry(LONG paper, WORD item, SettingsContext* context, Dri
     LONG dotsWidth = static_cast<LONG>(ScaleDots(static_cast<UINT>(width), kDriverDpi, dpiW));
     SetLong(context, 47, dotsLength);
     SetLong(context, 48, dotsWidth);
-    SetLong(context, 49, dotsLength - 2 * m.rect.top);
-    SetLong(context, 50, dotsWidth - 2 * m.rect.left);
+    SetLong(context, 49, Less(dotsLength, m.rect.top, 2));
+    SetLong(context, 50, Less(dotsWidth, m.rect.left, 2));
   } else {
     if (!IsPaperSizeValid(paper, context) || !m.found) return 0;
     SetLong(context, 47, m.paper.cy);
     SetLong(context, 48, m.paper.cx);
-    SetLong(context, 49, m.rect.bottom - m.rect.top);
-    SetLong(context, 50, m.rect.right - m.rect.left);
+    SetLong(context, 49, Less(m.rect.bottom, m.rect.top));
+    SetLong(context, 50, Less(m.rect.right, m.rect.left));
   }
   SetLong(context, 51, m.rect.left);
   SetLong(context, 52, m.rect.top);
@@ -202,8 +208,8 @@ void SetSrcPaperGeometryFromPublic(DriverDevmode* devmode, SettingsContext* cont
       DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(static_cast<LONG>(devmode->pub.dmPaperWidth)), dpi));
   SetLong(context, 40, length);
   SetLong(context, 41, width);
-  SetLong(context, 42, length - 2 * m.rect.top);
-  SetLong(context, 43, width - 2 * m.rect.left);
+  SetLong(context, 42, Less(length, m.rect.top, 2));
+  SetLong(context, 43, Less(width, m.rect.left, 2));
   SetLong(context, 44, m.rect.left);
   SetLong(context, 45, m.rect.top);
 }

@@ -201,6 +201,14 @@ TEST_F(PaperGeometryTest, PublicDuplexFollowsTheBindingType) {
   EXPECT_EQ(devmode()->pub.dmMediaType, 3u);
 }
 
+TEST_F(PaperGeometryTest, DescribedOrientationIsCheckedAgainstItsMapUncorrected) {
+  EXPECT_EQ(IsOrientationValid(2, ctx()), 1);
+  EXPECT_EQ(IsOrientationValid(3, ctx()), 0);
+  EXPECT_EQ(Get(7), 1);
+  EXPECT_EQ(IsPaperSizeValid(9, ctx()), 1);
+  EXPECT_EQ(IsPaperSizeValid(8, ctx()), 0);  // A3 is not offered
+}
+
 TEST_F(PaperGeometryTest, CustomPaperTray) {
   SetEntry(3, 9921, 14031, 2);
   EXPECT_EQ(GetCustomPaperTray(ctx(), 387, 0), 2);

@@ -120,6 +120,8 @@ TEST_F(ValueChecksTest, TypeUnknownAndUnboundItems) {
 
 TEST_F(ValueChecksTest, PublicFieldFallbacks) {
   for (LONG v = 0; v <= 4; ++v) EXPECT_EQ(IsDuplexValid(v, ctx()), v >= 1 && v <= 3 ? 1 : 0) << v;
+  EXPECT_EQ(IsOrientationValid(2, ctx()), 1);
+  EXPECT_EQ(IsOrientationValid(3, ctx()), 0);
   EXPECT_EQ(IsColorValid(2, ctx()), 1);
   EXPECT_EQ(IsColorValid(3, ctx()), 0);
   EXPECT_EQ(IsTTOptionValid(4, ctx()), 1);
