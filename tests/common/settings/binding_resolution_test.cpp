@@ -13,6 +13,7 @@
 #include "settings/free_size.h"
 #include "settings/item_rules.h"
 #include "settings/paper_geometry.h"
+#include "settings/value_checks.h"
 
 namespace {
 
@@ -325,6 +326,47 @@ TEST_F(OverCheckChainTest, ReadingItem835RewritesTheGeometryAndSendsEvent45) {
   EXPECT_EQ(Get(47), 7015);  // A4 output from its row
   EXPECT_EQ(seen, std::vector<UINT>{45});
   EXPECT_EQ(devmode()->pub.dmPaperWidth, 2100);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample model description: A3 at 1200 dpi fits the device.
+class SampleConstraintTest : public checks_test::ModelContextTest {
+ protected:
+  void SetUp() override {
+    ModelContextTest::SetUp();
+    Attach(img_test::ReadSample());
+  }
+};
+
+TEST_F(SampleConstraintTest, ConstraintPassOnA3At1200) {
+  Set(7, 1);
+  Set(8, 8);
+  Set(46, 1024);
+  Set(14, 1200);
+  devmode()->pub.dmPaperSize = 8;
+  devmode()->pub.dmOrientation = 1;
+  EXPECT_EQ(ApplyConstraintPass(ctx()), 0);
+  EXPECT_EQ(Get(14), 1200);
+  EXPECT_EQ(Get(38), 1200);
+  std::vector<LONG> src;
+  std::vector<LONG> dst;
+  for (WORD item = 40; item <= 45; ++item) src.push_back(Get(item));
+  for (WORD item = 47; item <= 52; ++item) dst.push_back(Get(item));
+  EXPECT_EQ(src, (std::vector<LONG>{19843, 14031, 19371, 13631, 200, 236}));
+  EXPECT_EQ(dst, src);
+  for (DWORD word : work()->memo.inProgress) EXPECT_EQ(word, 0u);
+}
+
+TEST_F(SampleConstraintTest, ItemCheckWalkOnTheSample) {
+  Set(611, 3);
+  Set(94, 999);
+  ItemCheckAll(devmode(), ctx(), kItemCheckInit);
+  EXPECT_EQ(Get(611), 1027);
+  EXPECT_EQ(IsItemValueValid(94, static_cast<ULONG>(Get(94)), ctx()), 1);
+  EXPECT_EQ(work()->evaluatorDepth, 0);
 }
 
 }  // namespace
