@@ -26,6 +26,9 @@ constexpr DWORD kFamily2 = 0x80000001u;
 constexpr DWORD kNotFound = DEVSTAT_ERROR_NOT_FOUND;
 
 const std::string kMisfeedDetail = "Open the indicated cover, and then remove any jammed paper.\n";
+const std::string kTonerDetail =
+    "The toner has run out.\nOpen the indicated cover, and then replace the toner cartridge.\n";
+const std::string kOutputFull = "The following paper output tray(s) is full: \n";
 const std::string kServiceDetail =
     "Turn the main switch off, then on. \nIf this message appears again, please call your service center. \n";
 
@@ -74,22 +77,26 @@ TEST_F(StatusTexts, SelectionAndEnglishTexts) {
     DWORD kind;
     std::string title, detail;
   } cases[] = {
-      {"10001 and 40010: 40010 alone", {{10001, 40010}}, kKind1, "No Toner", "No Toner\nFront Cover"},
+      {"10001 and 40010: 40010 alone", {{10001, 40010}}, kKind1, "No Toner", kTonerDetail + "Front Cover"},
       {"42000, 42008 with the LCT", {{42008, 42000}, {104}}, kKind1, "Paper Misfeed", kMisfeedDetail + "LCT,Front Cover"},
       {"42000 without the LCT", {{42000}}, kKind1, "Paper Misfeed", kMisfeedDetail + "Front Cover"},
-      {"46123 by its pattern", {{46123}}, kKind1, "Paper Type Mismatch", "Paper Type Mismatch\nBypass Tray"},
+      {"46123 by its pattern", {{46123}}, kKind1, "Paper Type Mismatch",
+       "The paper type of the job does not match the paper in the indicated paper source tray.\n"
+       "Load the right paper or change the paper type setting of the tray.\nBypass Tray"},
       {"41000: the exact row wins", {{41000}}, kKind1, "Cover Open", "Close the indicated cover.\nLCT Cover"},
-      {"41005: the pattern row", {{41005}}, kKind1, "No Paper", "No Paper\nLCT"},
+      {"41005: the pattern row", {{41005}}, kKind1, "No Paper", "Load paper in the indicated paper source tray.\nLCT"},
       {"no response alone", {{}, {}, true, true}, kKind1, "No Response from Machine",
        "Check the cable, power cord, and main switch."},
       {"no response wins over 40800", {{40800}, {}, true, true}, kKind1, "No Response from Machine",
        "Check the cable, power cord, and main switch."},
       // Neither has a priority: both are selected, 30382 first.
-      {"40382 with 30382", {{40382, 30382}}, kKind1, "Operational", "Operational"},
-      {"40382 alone", {{40382}}, kKind1, "Paper on Finisher Tray", "Paper on Finisher Tray\nFinisher Shift Tray 2"},
-      {"30341 without the booklet finisher", {{30341}}, kKind1, "Operational", "Operational\nFinisher Shift Tray"},
-      {"30341 with the booklet finisher", {{30341}, {38}}, kKind1, "Operational", "Operational\nFinisher Shift Tray 1"},
-      {"family 2, 40010", {{40010}}, kFamily2, "No Toner", "No Toner\nFront Cover"},
+      {"40382 with 30382", {{40382, 30382}}, kKind1, "Operational",
+       "Paper remains on the finisher tray.\nRemove it when printing has finished."},
+      {"40382 alone", {{40382}}, kKind1, "Paper on Finisher Tray",
+       "Remove the paper left on the indicated finisher tray.\nFinisher Shift Tray 2"},
+      {"30341 without the booklet finisher", {{30341}}, kKind1, "Operational", kOutputFull + "Finisher Shift Tray"},
+      {"30341 with the booklet finisher", {{30341}, {38}}, kKind1, "Operational", kOutputFull + "Finisher Shift Tray 1"},
+      {"family 2, 40010", {{40010}}, kFamily2, "No Toner", kTonerDetail + "Front Cover"},
       // 1500 and 2500 are empty entries of blocks that exist.
       {"family 2, 10001", {{10001}}, kFamily2, "", ""},
       {"no status at all", {{}}, kKind1, "", ""},
