@@ -440,6 +440,9 @@ TEST_F(ModuleLanguages, PartsServiceCodeAndDeviceNames) {
     ASSERT_TRUE(misfeed.ok) << misfeed.error;
     EXPECT_NE(misfeed.text.find(s[3004] + s[kPartSeparatorId] + s[3012]), std::string::npos) << misfeed.text;
 
+    // The separator in the code page: the Japanese middle dot is 0x81 0x45.
+    EXPECT_EQ(s[kPartSeparatorId], language->id == kJapanese ? "\x81\x45" : ",");
+
     StatusShape service = ShapeFor({40800});
     service.text = "E-123 SC100 x SC542";
     TextResult detail = Get(kFamily1, service, DEVSTAT_TEXT_DETAIL);
