@@ -541,7 +541,8 @@ TEST_F(StatusPictures, BitmapResources) {
 }
 
 // A picture drawn as a monitor draws it: the marker of 40992 sits at
-// (125, 114) over the base picture, with the base's own pixels around it.
+// (125, 114) over the base picture, the base showing through its mask and
+// all around it.
 TEST_F(StatusPictures, ComposedPicture) {
   StatusCase c = MakeStatus({{40992}});
   BitmapInfo* info = x.createBitmapInfo(kKind1, c.tree.get(), 3);
@@ -553,11 +554,13 @@ TEST_F(StatusPictures, ComposedPicture) {
   EXPECT_TRUE(x.disposeBitmapInfo(info));
 
   HBITMAP marker = static_cast<HBITMAP>(x.loadBitmap("BM_POINT_1"));
+  HBITMAP mask = static_cast<HBITMAP>(x.loadBitmap("BM_POINT_1_B"));
   HBITMAP base = static_cast<HBITMAP>(x.loadBitmap("BM_BASE"));
   SURFOBJ* drawn = EngLockSurface(reinterpret_cast<HSURF>(canvas));
   SURFOBJ* m = EngLockSurface(reinterpret_cast<HSURF>(marker));
+  SURFOBJ* mb = EngLockSurface(reinterpret_cast<HSURF>(mask));
   SURFOBJ* b = EngLockSurface(reinterpret_cast<HSURF>(base));
-  ASSERT_TRUE(drawn && m && b);
+  ASSERT_TRUE(drawn && m && mb && b);
   auto pixel = [](const SURFOBJ* s, LONG px, LONG py) {
     return reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(s->pvScan0) + s->lDelta * py)[px];
   };
@@ -565,15 +568,18 @@ TEST_F(StatusPictures, ComposedPicture) {
   for (LONG py = 0; py < drawn->sizlBitmap.cy; ++py) {
     for (LONG px = 0; px < drawn->sizlBitmap.cx; ++px) {
       bool inMarker = px >= 125 && px < 125 + 16 && py >= 114 && py < 114 + 16;
-      ULONG expected = inMarker ? pixel(m, px - 125, py - 114) : pixel(b, px, py);
+      ULONG expected = inMarker ? (pixel(b, px, py) & pixel(mb, px - 125, py - 114)) | pixel(m, px - 125, py - 114)
+                                : pixel(b, px, py);
       if (pixel(drawn, px, py) != expected) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0) << zwin_test::SaveSurfacePicture(drawn, "devstat_40992");
   EngUnlockSurface(b);
+  EngUnlockSurface(mb);
   EngUnlockSurface(m);
   EngUnlockSurface(drawn);
   DeleteObject(base);
+  DeleteObject(mask);
   DeleteObject(marker);
   EngDeleteSurface(reinterpret_cast<HSURF>(canvas));
 }
