@@ -9,8 +9,9 @@ namespace zwin_internal {
 namespace {
 
 std::vector<WindowClass*>& Classes() {
-  static std::vector<WindowClass*> classes;
-  return classes;
+  // Never freed: records stay reachable until the process ends.
+  static auto* classes = new std::vector<WindowClass*>;
+  return *classes;
 }
 
 ATOM g_nextAtom = 0xC000;

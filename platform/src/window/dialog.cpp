@@ -169,8 +169,9 @@ struct DialogFont {
 };
 std::mutex g_fontLock;
 std::vector<DialogFont*>& Fonts() {
-  static std::vector<DialogFont*> fonts;
-  return fonts;
+  // Never freed: records stay reachable until the process ends.
+  static auto* fonts = new std::vector<DialogFont*>;
+  return *fonts;
 }
 
 HFONT DialogFontFor(const DialogTemplate& t) {
@@ -226,8 +227,9 @@ struct ModalEnd {
   INT_PTR result = 0;
 };
 std::map<HWND, ModalEnd*>& ModalEnds() {
-  static std::map<HWND, ModalEnd*> ends;
-  return ends;
+  // Never freed: records stay reachable until the process ends.
+  static auto* ends = new std::map<HWND, ModalEnd*>;
+  return *ends;
 }
 
 HWND CreateFromTemplate(HINSTANCE inst, const void* tpl, size_t size, HWND parent, DLGPROC proc, LPARAM param,

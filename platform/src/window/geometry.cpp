@@ -72,16 +72,16 @@ Window* WindowAt(POINT screen) {
 }
 
 void EnsureTaskbar() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static HWND tray = [] {
     HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, u"Shell_TrayWnd", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              nullptr, nullptr);
     if (Window* w = PeekWindowRecord(h)) {
       w->thread = 0;  // no thread: any thread may ask it
       w->style |= WS_VISIBLE;
     }
-  });
-  Window* w = PeekWindowRecord(FindWindowW(u"Shell_TrayWnd", nullptr));
+    return h;
+  }();
+  Window* w = PeekWindowRecord(tray);
   if (!w) return;
   zwin::MachineProfile p = zwin::GetMachineProfile();
   LONG sw = static_cast<LONG>(p.screenWidth), sh = static_cast<LONG>(p.screenHeight), t = kTaskbarThickness;

@@ -12,8 +12,9 @@ namespace {
 
 std::mutex g_dcLock;
 std::map<uintptr_t, DeviceContext>& Dcs() {
-  static std::map<uintptr_t, DeviceContext> dcs;
-  return dcs;
+  // Never freed: records stay reachable until the process ends.
+  static auto* dcs = new std::map<uintptr_t, DeviceContext>;
+  return *dcs;
 }
 uintptr_t g_nextDc = 0x1000;
 

@@ -48,8 +48,9 @@ struct Queue {
 
 std::mutex g_queuesLock;
 std::map<DWORD, Queue*>& Queues() {
-  static std::map<DWORD, Queue*> queues;
-  return queues;
+  // Never freed: records stay reachable until the process ends.
+  static auto* queues = new std::map<DWORD, Queue*>;
+  return *queues;
 }
 
 Queue* QueueOf(DWORD thread, bool make) {

@@ -25,12 +25,14 @@ struct Slot {
 };
 
 std::vector<Slot>& Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 never used: no null handle
-  return slots;
+  // Slot 0 is never used: no null handle. Never freed, like every table here.
+  static auto* slots = new std::vector<Slot>(1);
+  return *slots;
 }
 std::vector<uint32_t>& FreeSlots() {
-  static std::vector<uint32_t> free;
-  return free;
+  // Never freed: records stay reachable until the process ends.
+  static auto* free = new std::vector<uint32_t>;
+  return *free;
 }
 
 HWND MakeHandle(uint32_t slot, uint64_t generation) {
@@ -64,8 +66,9 @@ void FreeRecord(Window* w) {
 
 // Dead records wait here until no procedure call runs on them.
 std::vector<Window*>& Graveyard() {
-  static std::vector<Window*> dead;
-  return dead;
+  // Never freed: records stay reachable until the process ends.
+  static auto* dead = new std::vector<Window*>;
+  return *dead;
 }
 
 void Bury(Window* w) {
@@ -110,8 +113,9 @@ void SendNcDestroy(Window* w) {
 }  // namespace
 
 std::recursive_mutex& WmLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  // Never freed: records stay reachable until the process ends.
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 Window* PeekWindowRecord(HWND h) {
@@ -134,8 +138,9 @@ Window* FindWindowRecord(HWND h) {
 }
 
 std::vector<Window*>& TopLevelWindows() {
-  static std::vector<Window*> top;
-  return top;
+  // Never freed: records stay reachable until the process ends.
+  static auto* top = new std::vector<Window*>;
+  return *top;
 }
 
 std::vector<Window*>& SiblingsOf(Window* w) { return w->parent ? w->parent->children : TopLevelWindows(); }
@@ -376,6 +381,7 @@ ZWINAPI HWND GetDesktopWindow(void) { return DesktopRecord()->handle; }
 
 ZWINAPI HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
   DesktopRecord();
+  EnsureTaskbar();
   const WindowClass* cls = nullptr;
   if (lpClassName) {
     cls = FindClass(lpClassName, nullptr);
