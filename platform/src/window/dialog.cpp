@@ -360,6 +360,15 @@ INT_PTR RunModal(HINSTANCE inst, const void* tpl, size_t size, HWND parent, DLGP
   return finish(end.ended ? end.result : 0);
 }
 
+// How far an indirect template may be read: its global memory block when it
+// lies in one, else 64 KiB (the caller gives no size, as on Windows).
+size_t IndirectSize(const void* p) {
+  DWORD error = GetLastError();
+  HGLOBAL g = p ? GlobalHandle(p) : nullptr;
+  SetLastError(error);
+  return g ? GlobalSize(g) : 0x10000;
+}
+
 }  // namespace
 
 void OffsetRectBy(RECT* r, LONG dx, LONG dy) {
@@ -441,9 +450,7 @@ ZWINAPI LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 ZWINAPI INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const void* lpTemplate, HWND hWndParent,
                                         DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  // The caller's block has no size: read as far as the template says, as
-  // Windows does, but never past 64 KiB.
-  return RunModal(hInstance, lpTemplate, 0x10000, hWndParent, lpDialogFunc, dwInitParam);
+  return RunModal(hInstance, lpTemplate, IndirectSize(lpTemplate), hWndParent, lpDialogFunc, dwInitParam);
 }
 
 ZWINAPI INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
@@ -456,7 +463,8 @@ ZWINAPI INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWN
 
 ZWINAPI HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const void* lpTemplate, HWND hWndParent,
                                         DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-  return CreateFromTemplate(hInstance, lpTemplate, 0x10000, hWndParent, lpDialogFunc, dwInitParam, false);
+  return CreateFromTemplate(hInstance, lpTemplate, IndirectSize(lpTemplate), hWndParent, lpDialogFunc, dwInitParam,
+                            false);
 }
 
 ZWINAPI HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,

@@ -104,9 +104,12 @@ int RowsPerColumn(const Window* w, const Rows& r) {
   return std::max<int>(1, static_cast<int>(h / static_cast<LONG>(std::max<UINT>(1, r.rowHeight))));
 }
 
+// A combo's style bits mean other things: only a list box has columns.
+bool MultiColumn(const Window* w) { return ClassIs(w, u"LISTBOX") && (w->style & LBS_MULTICOLUMN); }
+
 RECT RowRect(const Window* w, const Rows& r, int i, LONG yOffset) {
   LONG width = w->rect.right - w->rect.left;
-  if (w->style & LBS_MULTICOLUMN) {
+  if (MultiColumn(w)) {
     int per = RowsPerColumn(w, r);
     int rel = i - r.top;
     int col = rel >= 0 ? rel / per : -1 - (-rel - 1) / per;
