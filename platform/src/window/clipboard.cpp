@@ -10,7 +10,8 @@
 namespace {
 
 std::mutex g_lock;
-std::map<UINT, HANDLE> g_data;
+// Never freed: the blocks stay reachable until the process ends.
+std::map<UINT, HANDLE>& g_data = *new std::map<UINT, HANDLE>;
 DWORD g_openBy = 0;
 bool g_locked = false;
 
