@@ -190,6 +190,15 @@ void Ui::Pick(HWND list, const std::u16string& text, unsigned mods) {
   ADD_FAILURE() << "no row \"" << Narrow(text) << "\" in " << Describe(list);
 }
 
+void Ui::PickMenuItem(int position) {
+  RECT r{};
+  if (!MenuItemRect(position, &r)) {
+    ADD_FAILURE() << "no open menu with an item " << position;
+    return;
+  }
+  ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
 void Ui::Scroll(HWND bar, int part, ULONGLONG heldMs) {
   RECT r{};
   GetWindowRect(bar, &r);

@@ -56,6 +56,8 @@ class Ui {
   // Rows of a list box or combo box, by index or text, as a person clicks them.
   void Pick(HWND listOrCombo, int row, unsigned mods = kNoMods);
   void Pick(HWND listOrCombo, const std::u16string& text, unsigned mods = kNoMods);
+  // An item of the open popup menu clicked, by position.
+  void PickMenuItem(int position);
   // A check box or radio button clicked.
   void Tick(HWND button) { Click(button); }
   // A press on a part of a scroll bar (SB_LINEUP, SB_LINEDOWN, SB_PAGEUP,

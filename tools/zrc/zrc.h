@@ -24,6 +24,7 @@
 //   dialog NAME [language N] { ... }         a DLGTEMPLATEEX (zrc_parse.cpp has
 //                                            its statements); styles are numbers
 //                                            and WS_/DS_/BS_/... names joined by '|'
+//   menu NAME [language N] { popup "text" { item "text" ID [grayed] [checked]  separator } }
 //
 // NAME and TYPE are numbers (ids) or identifiers / quoted texts (names, kept
 // in upper case). Texts take \n \t \r \0 \\ \" \xHH and \uHHHH escapes.

@@ -288,6 +288,8 @@ class Parser {
   bool AnyResource();
   bool AddFileResource(Name type, Name name, bool bitmap);
   bool Dialog();
+  bool Menu();
+  bool MenuItems(std::vector<uint8_t>* out, int depth);
   bool Styles(uint32_t* out);
   bool Coord(int16_t* out);
 
@@ -304,7 +306,7 @@ const Parser::Row Parser::kStatements[] = {
     {"language", &Parser::Language},   {"stringtable", &Parser::StringTable},
     {"versioninfo", &Parser::VersionInfo}, {"bitmap", &Parser::Bitmap},
     {"rcdata", &Parser::RcData},       {"resource", &Parser::AnyResource},
-    {"dialog", &Parser::Dialog},
+    {"dialog", &Parser::Dialog},       {"menu", &Parser::Menu},
 };
 
 bool Parser::Run(std::string* error) {
@@ -746,6 +748,60 @@ bool Parser::Dialog() {
     PutNameOrOrd(&out, c.titleOrd, c.titleId, c.title);
     Put16(&out, 0);  // no creation data
   }
+  m_->resources.push_back(std::move(r));
+  return true;
+}
+
+// ---- Menus ---------------------------------------------------------------------
+
+// Items of one level: MF_END marks the last. Flags: MF_GRAYED 0x1,
+// MF_CHECKED 0x8, MF_POPUP 0x10, MF_END 0x80.
+bool Parser::MenuItems(std::vector<uint8_t>* out, int depth) {
+  if (depth > 8) return Fail("menus nested too deep");
+  if (!Expect(Tok::kLBrace, "'{'")) return false;
+  size_t lastFlags = SIZE_MAX;
+  while (tok_.kind != Tok::kRBrace) {
+    if (tok_.kind != Tok::kIdent) return Fail("expected popup, item or separator");
+    std::string key = tok_.text;
+    Advance();
+    lastFlags = out->size();
+    if (IEquals(key, "separator")) {
+      Put16(out, 0);
+      Put16(out, 0);
+      Put16(out, 0);
+      continue;
+    }
+    bool popup = IEquals(key, "popup");
+    if (!popup && !IEquals(key, "item")) return Fail("unknown menu statement '" + key + "'");
+    std::u16string text;
+    if (!Text(&text)) return false;
+    uint64_t id = 0;
+    if (!popup && !Num(0xFFFF, "a command id", &id)) return false;
+    uint16_t flags = popup ? 0x10 : 0;
+    while (tok_.kind == Tok::kIdent && (IEquals(tok_.text, "grayed") || IEquals(tok_.text, "checked"))) {
+      flags |= IEquals(tok_.text, "grayed") ? 0x1 : 0x8;
+      Advance();
+    }
+    Put16(out, flags);
+    if (!popup) Put16(out, static_cast<uint16_t>(id));
+    PutText(out, text);
+    if (popup && !MenuItems(out, depth + 1)) return false;
+  }
+  Advance();
+  if (lastFlags == SIZE_MAX) return Fail("an empty menu");
+  (*out)[lastFlags] |= 0x80;
+  return true;
+}
+
+// menu NAME [language N] { popup "text" { item "text" ID [grayed] [checked]  separator } ... }
+// Compiled to the standard menu template (version 0).
+bool Parser::Menu() {
+  Resource r;
+  r.type.id = 4;
+  if (!ResName(&r.name) || !OptLanguage(&r.language)) return false;
+  Put16(&r.data, 0);
+  Put16(&r.data, 0);
+  if (!MenuItems(&r.data, 0)) return false;
   m_->resources.push_back(std::move(r));
   return true;
 }

@@ -601,6 +601,39 @@ ZWINAPI HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 ZWINAPI BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
 ZWINAPI LONG GetDialogBaseUnits(void);
 
+// ---- Menus ---------------------------------------------------------------------------------------
+
+#define MF_BYCOMMAND 0x00000000u
+#define MF_ENABLED 0x00000000u
+#define MF_GRAYED 0x00000001u
+#define MF_DISABLED 0x00000002u
+#define MF_CHECKED 0x00000008u
+#define MF_POPUP 0x00000010u
+#define MF_END 0x00000080u
+#define MF_BYPOSITION 0x00000400u
+#define MF_SEPARATOR 0x00000800u
+
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+
+// Menus from the standard menu template (zrc's menu rows).
+ZWINAPI HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+ZWINAPI HMENU GetSubMenu(HMENU hMenu, int nPos);
+ZWINAPI int GetMenuItemCount(HMENU hMenu);
+ZWINAPI UINT GetMenuItemID(HMENU hMenu, int nPos);
+ZWINAPI UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+// The previous state (MF_GRAYED | MF_DISABLED bits), or -1 when the item
+// does not exist.
+ZWINAPI BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+ZWINAPI DWORD CheckMenuItem(HMENU hmenu, UINT uIDCheckItem, UINT uCheck);
+// Modal: the chosen item's WM_COMMAND goes to the owner (posted); 0 when the
+// menu was dismissed. A greyed item cannot be chosen. TPM_RETURNCMD: the
+// chosen id instead, and no WM_COMMAND.
+ZWINAPI BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+ZWINAPI BOOL DestroyMenu(HMENU hMenu);
+
 // ---- Clipboard -------------------------------------------------------------------------------
 
 #define CF_TEXT 1u
@@ -652,6 +685,10 @@ ZWIN_CXX bool MessageDue();
 // The cursor last set, and MessageBeep calls since the last call.
 ZWIN_CXX HCURSOR CurrentCursor();
 ZWIN_CXX unsigned TakeBeeps();
+// The open popup menu's window (class "#32768"), or null; the screen
+// rectangle of its item at a position.
+ZWIN_CXX HWND OpenMenuWindow();
+ZWIN_CXX bool MenuItemRect(int position, RECT* screen);
 // Timers of a window: {id, elapse}.
 ZWIN_CXX unsigned TimerCount(HWND window);
 // Windows alive in this process (leak checks).

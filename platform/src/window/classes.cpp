@@ -45,6 +45,7 @@ void RegisterPredefinedClasses() {
     AddPredefined(u"COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0);
     AddPredefined(u"SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0);
     AddPredefined(u"Shell_TrayWnd", DefWindowProcW, 0, 0);
+    AddPredefined(u"#32768", MenuWindowProc, 0, 0);  // popup menus
   });
 }
 

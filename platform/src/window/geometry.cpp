@@ -57,11 +57,14 @@ Window* WindowAt(POINT screen) {
   std::lock_guard<std::recursive_mutex> lock(WmLock());
   DWORD me = CurrentThreadId();
   auto& top = TopLevelWindows();
-  // The active window lies on top, then the newest.
+  // Topmost windows (an open menu) first, then the active window, then the newest.
   std::vector<Window*> order;
-  if (Window* a = PeekWindowRecord(GetActiveWindow())) order.push_back(a);
   for (auto it = top.rbegin(); it != top.rend(); ++it)
-    if (order.empty() || *it != order.front()) order.push_back(*it);
+    if ((*it)->exStyle & WS_EX_TOPMOST) order.push_back(*it);
+  Window* active = PeekWindowRecord(GetActiveWindow());
+  if (active && std::find(order.begin(), order.end(), active) == order.end()) order.push_back(active);
+  for (auto it = top.rbegin(); it != top.rend(); ++it)
+    if (std::find(order.begin(), order.end(), *it) == order.end()) order.push_back(*it);
   for (Window* t : order) {
     if (t->dead || !(t->style & WS_VISIBLE) || (t->thread && t->thread != me)) continue;
     if (!Contains(ScreenRect(t), screen)) continue;
