@@ -553,6 +553,7 @@ void ResetWindows() {
     if (h != zwin_internal::DesktopRecord()->handle) DestroyWindow(h);
   zwin_internal::ResetThreadQueue();
   zwin_internal::ForgetThreadInput();
+  zwin_internal::SweepDeadWindows();
   SetIdleHandler(nullptr, nullptr);
 }
 

@@ -71,12 +71,14 @@ std::vector<Window*>& Graveyard() {
   return *dead;
 }
 
+// A destroyed window's record is freed only from the sweep: code of the
+// stand-in that sent to a window may still read its record after the
+// window died in that send.
 void Bury(Window* w) {
   std::lock_guard<std::recursive_mutex> lock(WmLock());
   Slots()[w->slot].window = nullptr;
   FreeSlots().push_back(w->slot);
-  if (w->busy == 0) FreeRecord(w);
-  else Graveyard().push_back(w);
+  Graveyard().push_back(w);
 }
 
 void Unlink(Window* w) {
@@ -87,20 +89,24 @@ void Unlink(Window* w) {
     if (s.window && s.window->owner == w) s.window->owner = nullptr;
 }
 
+std::vector<HWND> ChildHandles(const Window* w) {
+  std::vector<HWND> out;
+  for (const Window* c : w->children) out.push_back(c->handle);
+  return out;
+}
+
 void SendDestroy(Window* w) {
   Send(w, WM_DESTROY, 0, 0);
-  std::vector<Window*> kids = w->children;
-  for (Window* c : kids)
-    if (!c->dead) {
+  for (HWND h : ChildHandles(w))
+    if (Window* c = PeekWindowRecord(h)) {
       c->destroying = true;
       SendDestroy(c);
     }
 }
 
 void SendNcDestroy(Window* w) {
-  std::vector<Window*> kids = w->children;
-  for (Window* c : kids)
-    if (!c->dead) SendNcDestroy(c);
+  for (HWND h : ChildHandles(w))
+    if (Window* c = PeekWindowRecord(h)) SendNcDestroy(c);
   ForgetFocusOf(w);
   ForgetWindowMessages(w);
   Send(w, WM_NCDESTROY, 0, 0);
@@ -177,15 +183,24 @@ LRESULT CallProc(WNDPROC proc, Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = proc(w->handle, msg, wp, lp);
   --t_procDepth;
   std::lock_guard<std::recursive_mutex> lock(WmLock());
-  if (--w->busy == 0 && w->dead) {
-    auto& g = Graveyard();
-    auto it = std::find(g.begin(), g.end(), w);
-    if (it != g.end()) {
-      g.erase(it);
+  --w->busy;
+  return r;
+}
+
+void SweepDeadWindows() {
+  if (t_procDepth > 0) return;
+  std::lock_guard<std::recursive_mutex> lock(WmLock());
+  DWORD me = CurrentThreadId();
+  auto& g = Graveyard();
+  for (size_t i = 0; i < g.size();) {
+    Window* w = g[i];
+    if (w->busy == 0 && (w->thread == me || w->thread == 0)) {
+      g.erase(g.begin() + static_cast<long>(i));
       FreeRecord(w);
+    } else {
+      ++i;
     }
   }
-  return r;
 }
 
 LRESULT Send(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -205,6 +220,7 @@ using namespace zwin_internal;
 ZWINAPI HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                              int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                              LPVOID lpParam) {
+  SweepDeadWindows();
   Window* desktop = DesktopRecord();
   const WindowClass* cls = FindClass(lpClassName, hInstance);
   if (!cls) {

@@ -1,7 +1,7 @@
 // Internal records of the window manager. One table of windows for the
 // process; each window belongs to the thread that made it, and only that
-// thread sends to it. Records of destroyed windows stay until the last
-// procedure call on them returns, so code that runs after a nested send
+// thread sends to it. Records of destroyed windows stay until a sweep that
+// runs outside every procedure call, so code that runs after a nested send
 // destroyed its window reads a dead record, never freed memory.
 #pragma once
 
@@ -78,6 +78,9 @@ std::vector<Window*>& TopLevelWindows();
 std::vector<Window*>& SiblingsOf(Window* w);
 Window* DesktopRecord();
 
+// Frees the records of the calling thread's dead windows that no procedure
+// runs on; only outside every procedure call (CreateWindowExW, ResetWindows).
+void SweepDeadWindows();
 // Calls a window procedure with the record kept alive for the call.
 LRESULT CallProc(WNDPROC proc, Window* w, UINT msg, WPARAM wp, LPARAM lp);
 // Sends to w (same thread), 0 when w is dead.
