@@ -21,6 +21,10 @@
 //   bitmap NAME [language N] "file.bmp"      a .bmp file without its file header
 //   rcdata NAME [language N] "file"          raw bytes
 //   resource TYPE NAME [language N] "file"   raw bytes of any type
+//   dialog NAME [language N] { ... }         a DLGTEMPLATEEX (zrc_parse.cpp has
+//                                            its statements); styles are numbers
+//                                            and WS_/DS_/BS_/... names joined by '|'
+//   menu NAME [language N] { popup "text" { item "text" ID [grayed] [checked]  separator } }
 //
 // NAME and TYPE are numbers (ids) or identifiers / quoted texts (names, kept
 // in upper case). Texts take \n \t \r \0 \\ \" \xHH and \uHHHH escapes.
@@ -85,5 +89,9 @@ bool BuildTable(const std::u16string& moduleName, const Module& m, const std::ve
 std::string VersionScript(const std::vector<Export>& exports);
 
 std::u16string Utf8ToUtf16(std::string_view s, bool* ok);
+
+// The bits of a window or control style name (WS_CHILD, BS_AUTOCHECKBOX, ...),
+// compared without case. false for an unknown name.
+bool StyleBits(const std::string& name, uint32_t* bits);
 
 }  // namespace zrc

@@ -8,7 +8,7 @@
 namespace zrc {
 namespace {
 
-enum class Tok { kEnd, kNumber, kIdent, kString, kLBrace, kRBrace, kComma, kBad };
+enum class Tok { kEnd, kNumber, kIdent, kString, kLBrace, kRBrace, kComma, kBar, kBad };
 
 struct Token {
   Tok kind = Tok::kEnd;
@@ -27,9 +27,9 @@ class Lexer {
     t.line = line_;
     if (p_ >= s_.size()) return t;
     char c = s_[p_];
-    if (c == '{' || c == '}' || c == ',') {
+    if (c == '{' || c == '}' || c == ',' || c == '|') {
       ++p_;
-      t.kind = c == '{' ? Tok::kLBrace : c == '}' ? Tok::kRBrace : Tok::kComma;
+      t.kind = c == '{' ? Tok::kLBrace : c == '}' ? Tok::kRBrace : c == ',' ? Tok::kComma : Tok::kBar;
       return t;
     }
     if (std::isdigit(static_cast<unsigned char>(c))) return Number(t);
@@ -287,6 +287,11 @@ class Parser {
   bool RcData();
   bool AnyResource();
   bool AddFileResource(Name type, Name name, bool bitmap);
+  bool Dialog();
+  bool Menu();
+  bool MenuItems(std::vector<uint8_t>* out, int depth);
+  bool Styles(uint32_t* out);
+  bool Coord(int16_t* out);
 
   Lexer lex_;
   Token tok_;
@@ -301,6 +306,7 @@ const Parser::Row Parser::kStatements[] = {
     {"language", &Parser::Language},   {"stringtable", &Parser::StringTable},
     {"versioninfo", &Parser::VersionInfo}, {"bitmap", &Parser::Bitmap},
     {"rcdata", &Parser::RcData},       {"resource", &Parser::AnyResource},
+    {"dialog", &Parser::Dialog},       {"menu", &Parser::Menu},
 };
 
 bool Parser::Run(std::string* error) {
@@ -522,6 +528,282 @@ bool Parser::RcData() {
 bool Parser::AnyResource() {
   Name type, name;
   return ResName(&type) && ResName(&name) && AddFileResource(type, name, false);
+}
+
+// ---- Dialogs --------------------------------------------------------------------
+
+// Style bits: numbers and names joined by '|'.
+bool Parser::Styles(uint32_t* out) {
+  *out = 0;
+  for (;;) {
+    if (tok_.kind == Tok::kNumber) {
+      *out |= static_cast<uint32_t>(tok_.number);
+      Advance();
+    } else if (tok_.kind == Tok::kIdent) {
+      uint32_t bits;
+      if (!StyleBits(tok_.text, &bits)) return Fail("unknown style '" + tok_.text + "'");
+      *out |= bits;
+      Advance();
+    } else {
+      return Fail("expected a style");
+    }
+    if (tok_.kind != Tok::kBar) return true;
+    Advance();
+  }
+}
+
+bool Parser::Coord(int16_t* out) {
+  uint64_t v;
+  if (!Num(0x7FFF, "a coordinate", &v)) return false;
+  *out = static_cast<int16_t>(v);
+  return true;
+}
+
+namespace {
+
+void PutText(std::vector<uint8_t>* out, const std::u16string& s) {
+  for (char16_t c : s) Put16(out, c);
+  Put16(out, 0);
+}
+
+// sz_Or_Ord of a template: an ordinal, a text, or nothing.
+void PutNameOrOrd(std::vector<uint8_t>* out, bool isOrd, uint16_t ord, const std::u16string& text) {
+  if (isOrd) {
+    Put16(out, 0xFFFF);
+    Put16(out, ord);
+  } else {
+    PutText(out, text);
+  }
+}
+
+struct Control {
+  uint32_t helpId = 0, exStyle = 0, style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  uint32_t id = 0;
+  bool classOrd = false;
+  uint16_t classId = 0;
+  std::u16string className;
+  bool titleOrd = false;
+  uint16_t titleId = 0;
+  std::u16string title;
+};
+
+uint16_t PredefinedClass(const std::string& name) {
+  static const struct {
+    const char* name;
+    uint16_t ord;
+  } kClasses[] = {{"button", 0x80}, {"edit", 0x81},      {"static", 0x82},
+                  {"listbox", 0x83}, {"scrollbar", 0x84}, {"combobox", 0x85}};
+  for (const auto& c : kClasses)
+    if (IEquals(name, c.name)) return c.ord;
+  return 0;
+}
+
+}  // namespace
+
+// dialog NAME [language N] {
+//     style WS_POPUP | WS_CAPTION      (default: modal frame, popup, caption, system menu)
+//     exstyle N    helpid N    position X, Y, CX, CY    caption "text"
+//     font POINTS, "face" [, WEIGHT, ITALIC, CHARSET]    class "name"    menu NAME
+//     control ID CLASS "text"|N X, Y, CX, CY [style ...] [exstyle ...] [helpid N] [hidden]
+// }
+// Compiled to DLGTEMPLATEEX; controls get WS_CHILD | WS_VISIBLE unless hidden.
+bool Parser::Dialog() {
+  Resource r;
+  r.type.id = 5;
+  if (!ResName(&r.name) || !OptLanguage(&r.language) || !Expect(Tok::kLBrace, "'{'")) return false;
+  uint32_t style = 0x80000000u | 0x00C00000u | 0x00080000u | 0x80u;  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+  uint32_t exStyle = 0, helpId = 0;
+  int16_t pos[4] = {0, 0, 0, 0};
+  std::u16string caption, face, className;
+  Name menu;
+  bool hasMenu = false, hasFont = false;
+  uint16_t points = 0, weight = 0;
+  uint8_t italic = 0, charset = 1;
+  std::vector<Control> controls;
+  while (tok_.kind != Tok::kRBrace) {
+    if (tok_.kind != Tok::kIdent) return Fail("expected a dialog statement");
+    std::string key = tok_.text;
+    Advance();
+    uint64_t v;
+    if (IEquals(key, "style")) {
+      if (!Styles(&style)) return false;
+    } else if (IEquals(key, "exstyle")) {
+      if (!Styles(&exStyle)) return false;
+    } else if (IEquals(key, "helpid")) {
+      if (!Num(0xFFFFFFFFull, "a help id", &v)) return false;
+      helpId = static_cast<uint32_t>(v);
+    } else if (IEquals(key, "position")) {
+      for (int i = 0; i < 4; ++i)
+        if ((i > 0 && !Expect(Tok::kComma, "','")) || !Coord(&pos[i])) return false;
+    } else if (IEquals(key, "caption")) {
+      if (!Text(&caption)) return false;
+    } else if (IEquals(key, "class")) {
+      if (!Text(&className)) return false;
+    } else if (IEquals(key, "menu")) {
+      if (!ResName(&menu)) return false;
+      hasMenu = true;
+    } else if (IEquals(key, "font")) {
+      if (!Num(0xFFFF, "a point size", &v) || !Expect(Tok::kComma, "','") || !Text(&face)) return false;
+      points = static_cast<uint16_t>(v);
+      if (tok_.kind == Tok::kComma) {
+        uint64_t w, it, cs;
+        Advance();
+        if (!Num(1000, "a weight", &w) || !Expect(Tok::kComma, "','") || !Num(1, "0 or 1", &it) ||
+            !Expect(Tok::kComma, "','") || !Num(0xFF, "a character set", &cs))
+          return false;
+        weight = static_cast<uint16_t>(w);
+        italic = static_cast<uint8_t>(it);
+        charset = static_cast<uint8_t>(cs);
+      }
+      hasFont = true;
+    } else if (IEquals(key, "control")) {
+      Control c;
+      if (tok_.kind == Tok::kIdent && IEquals(tok_.text, "idc_static")) {
+        c.id = 0xFFFFFFFFu;
+        Advance();
+      } else {
+        if (!Num(0xFFFFFFFFull, "a control id", &v)) return false;
+        c.id = static_cast<uint32_t>(v);
+      }
+      if (tok_.kind == Tok::kIdent && PredefinedClass(tok_.text)) {
+        c.classOrd = true;
+        c.classId = PredefinedClass(tok_.text);
+        Advance();
+      } else if (tok_.kind == Tok::kIdent || tok_.kind == Tok::kString) {
+        bool ok = true;
+        c.className = Utf8ToUtf16(tok_.text, &ok);
+        if (!ok || c.className.empty()) return Fail("bad class name");
+        Advance();
+      } else {
+        return Fail("expected a control class");
+      }
+      if (tok_.kind == Tok::kNumber) {
+        if (!Num(0xFFFF, "a resource id", &v)) return false;
+        c.titleOrd = true;
+        c.titleId = static_cast<uint16_t>(v);
+      } else if (!Text(&c.title)) {
+        return false;
+      }
+      int16_t* at[4] = {&c.x, &c.y, &c.cx, &c.cy};
+      for (int i = 0; i < 4; ++i)
+        if ((i > 0 && !Expect(Tok::kComma, "','")) || !Coord(at[i])) return false;
+      uint32_t extra = 0;
+      bool hidden = false;
+      while (tok_.kind == Tok::kIdent) {
+        if (IEquals(tok_.text, "style")) {
+          Advance();
+          if (!Styles(&extra)) return false;
+        } else if (IEquals(tok_.text, "exstyle")) {
+          Advance();
+          if (!Styles(&c.exStyle)) return false;
+        } else if (IEquals(tok_.text, "helpid")) {
+          Advance();
+          if (!Num(0xFFFFFFFFull, "a help id", &v)) return false;
+          c.helpId = static_cast<uint32_t>(v);
+        } else if (IEquals(tok_.text, "hidden")) {
+          Advance();
+          hidden = true;
+        } else {
+          break;
+        }
+      }
+      c.style = extra | 0x40000000u | (hidden ? 0 : 0x10000000u);
+      controls.push_back(std::move(c));
+      if (controls.size() > 0xFFFF) return Fail("too many controls");
+    } else {
+      return Fail("unknown dialog statement '" + key + "'");
+    }
+  }
+  Advance();
+  if (hasFont) style |= 0x40u;  // DS_SETFONT
+  std::vector<uint8_t>& out = r.data;
+  Put16(&out, 1);
+  Put16(&out, 0xFFFF);
+  Put32(&out, helpId);
+  Put32(&out, exStyle);
+  Put32(&out, style);
+  Put16(&out, static_cast<uint16_t>(controls.size()));
+  for (int16_t p : pos) Put16(&out, static_cast<uint16_t>(p));
+  if (hasMenu) PutNameOrOrd(&out, menu.isId, menu.id, menu.text);
+  else Put16(&out, 0);
+  if (className.empty()) Put16(&out, 0);
+  else PutText(&out, className);
+  PutText(&out, caption);
+  if (style & 0x48u) {  // DS_SETFONT or DS_FIXEDSYS
+    Put16(&out, points);
+    Put16(&out, weight);
+    out.push_back(italic);
+    out.push_back(charset);
+    PutText(&out, face);
+  }
+  for (const Control& c : controls) {
+    Pad4(&out);
+    Put32(&out, c.helpId);
+    Put32(&out, c.exStyle);
+    Put32(&out, c.style);
+    for (int16_t p : {c.x, c.y, c.cx, c.cy}) Put16(&out, static_cast<uint16_t>(p));
+    Put32(&out, c.id);
+    PutNameOrOrd(&out, c.classOrd, c.classId, c.className);
+    PutNameOrOrd(&out, c.titleOrd, c.titleId, c.title);
+    Put16(&out, 0);  // no creation data
+  }
+  m_->resources.push_back(std::move(r));
+  return true;
+}
+
+// ---- Menus ---------------------------------------------------------------------
+
+// Items of one level: MF_END marks the last. Flags: MF_GRAYED 0x1,
+// MF_CHECKED 0x8, MF_POPUP 0x10, MF_END 0x80.
+bool Parser::MenuItems(std::vector<uint8_t>* out, int depth) {
+  if (depth > 8) return Fail("menus nested too deep");
+  if (!Expect(Tok::kLBrace, "'{'")) return false;
+  size_t lastFlags = SIZE_MAX;
+  while (tok_.kind != Tok::kRBrace) {
+    if (tok_.kind != Tok::kIdent) return Fail("expected popup, item or separator");
+    std::string key = tok_.text;
+    Advance();
+    lastFlags = out->size();
+    if (IEquals(key, "separator")) {
+      Put16(out, 0);
+      Put16(out, 0);
+      Put16(out, 0);
+      continue;
+    }
+    bool popup = IEquals(key, "popup");
+    if (!popup && !IEquals(key, "item")) return Fail("unknown menu statement '" + key + "'");
+    std::u16string text;
+    if (!Text(&text)) return false;
+    uint64_t id = 0;
+    if (!popup && !Num(0xFFFF, "a command id", &id)) return false;
+    uint16_t flags = popup ? 0x10 : 0;
+    while (tok_.kind == Tok::kIdent && (IEquals(tok_.text, "grayed") || IEquals(tok_.text, "checked"))) {
+      flags |= IEquals(tok_.text, "grayed") ? 0x1 : 0x8;
+      Advance();
+    }
+    Put16(out, flags);
+    if (!popup) Put16(out, static_cast<uint16_t>(id));
+    PutText(out, text);
+    if (popup && !MenuItems(out, depth + 1)) return false;
+  }
+  Advance();
+  if (lastFlags == SIZE_MAX) return Fail("an empty menu");
+  (*out)[lastFlags] |= 0x80;
+  return true;
+}
+
+// menu NAME [language N] { popup "text" { item "text" ID [grayed] [checked]  separator } ... }
+// Compiled to the standard menu template (version 0).
+bool Parser::Menu() {
+  Resource r;
+  r.type.id = 4;
+  if (!ResName(&r.name) || !OptLanguage(&r.language)) return false;
+  Put16(&r.data, 0);
+  Put16(&r.data, 0);
+  if (!MenuItems(&r.data, 0)) return false;
+  m_->resources.push_back(std::move(r));
+  return true;
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ ZWIN_CXX unsigned long AllocationCalls();
 // back to the default, "C:\\Program Files\\Zelm\\<host program>.exe").
 ZWIN_CXX void SetHostImageName(const std::u16string& windowsPath);
 
+// Moves the machine profile's test clocks on by ms, as Sleep does, without
+// waiting (the window manager's timers run on them).
+ZWIN_CXX void AdvanceTestClock(ULONGLONG ms);
+
 // Throws away this process's environment table and seeds it again from the
 // machine profile (it is seeded on first use and again whenever the process
 // switches machine root).

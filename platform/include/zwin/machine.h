@@ -55,6 +55,11 @@ struct MachineProfile {
   // this process moves them on by the time slept.
   std::optional<ULONGLONG> tickCount;  // GetTickCount64 (GetTickCount: its low 32 bits)
   std::optional<ULONGLONG> wallClock;  // local time as FILETIME ticks; the zone is UTC
+  // The screen of the window manager, and the edge its taskbar sits on
+  // (ABE_LEFT 0, ABE_TOP 1, ABE_RIGHT 2, ABE_BOTTOM 3).
+  DWORD screenWidth = 1024;
+  DWORD screenHeight = 768;
+  UINT taskbarEdge = 3;
 };
 
 // The profile of the current machine root (defaults when none was set).

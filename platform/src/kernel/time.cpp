@@ -164,6 +164,16 @@ ZWINAPI void Sleep(DWORD dwMilliseconds) {
   if (g_advance.wallSet) g_advance.wallSlept += dwMilliseconds;
 }
 
+namespace zwin::test {
+void AdvanceTestClock(ULONGLONG ms) {
+  zwin::MachineProfile p = zwin::GetMachineProfile();
+  std::lock_guard<std::mutex> lock(g_lock);
+  Track(p);
+  if (g_advance.tickSet) g_advance.tickSlept += ms;
+  if (g_advance.wallSet) g_advance.wallSlept += ms;
+}
+}  // namespace zwin::test
+
 ZWINAPI void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
   if (!lpSystemTimeAsFileTime) return;
   bool test;

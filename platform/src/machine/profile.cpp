@@ -53,6 +53,9 @@ MachineProfile Parse(std::istream& in) {
     else if (k == "ansiCodePage") p.ansiCodePage = static_cast<UINT>(n);
     else if (k == "oemCodePage") p.oemCodePage = static_cast<UINT>(n);
     else if (k == "tickCount") p.tickCount = v.empty() ? std::nullopt : std::optional<ULONGLONG>(n);
+    else if (k == "screenWidth") p.screenWidth = static_cast<DWORD>(n);
+    else if (k == "screenHeight") p.screenHeight = static_cast<DWORD>(n);
+    else if (k == "taskbarEdge") p.taskbarEdge = static_cast<UINT>(n);
     else if (k == "wallClock") p.wallClock = v.empty() ? std::nullopt : std::optional<ULONGLONG>(n);
   }
   return p;
@@ -71,6 +74,7 @@ std::string Format(const MachineProfile& p) {
   if (p.tickCount) o << *p.tickCount;
   o << "\nwallClock=";
   if (p.wallClock) o << *p.wallClock;
+  o << "\nscreenWidth=" << p.screenWidth << "\nscreenHeight=" << p.screenHeight << "\ntaskbarEdge=" << p.taskbarEdge;
   o << "\n";
   return o.str();
 }

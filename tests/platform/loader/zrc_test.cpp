@@ -58,6 +58,11 @@ TEST(ZrcTest, ReportsFaultsWithTheirLine) {
       {"", "A @0", "ordinal out of range"},
       {"", "1bad", "bad export name"},
       {"", "A @2 EXTRA", "unexpected 'EXTRA'"},
+      {"dialog 1 { style WS_BOGUS }", "", "unknown style 'WS_BOGUS'"},
+      {"dialog 1 { control 5 BUTTON \"x\" 1, 2, 3 }", "", "expected ','"},
+      {"dialog 1 { wobble 3 }", "", "unknown dialog statement"},
+      {"menu 1 { }", "", "an empty menu"},
+      {"menu 1 { item \"x\" }", "", "expected a command id"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -67,6 +72,29 @@ TEST(ZrcTest, ReportsFaultsWithTheirLine) {
     EXPECT_FALSE(Compile(c.script, &t, &table, &error, c.exports));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// A dialog in the documented DLGTEMPLATEEX layout, byte for byte.
+TEST(ZrcTest, DialogsHaveTheExtendedTemplateLayout) {
+  zrc::Module m;
+  std::string error;
+  ASSERT_TRUE(zrc::ParseScript("dialog 7 {\n style WS_POPUP | 0x80\n position 1, 2, 30, 40\n caption \"T\"\n"
+                               " font 8, \"F\"\n control 9 BUTTON \"B\" 3, 4, 5, 6 style WS_TABSTOP\n}",
+                               "x.zrc", nullptr, &m, &error))
+      << error;
+  ASSERT_EQ(m.resources.size(), 1u);
+  const std::vector<uint8_t>& d = m.resources[0].data;
+  std::vector<uint8_t> expected = {
+      1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,  // version, signature, help id, ex style
+      0xC0, 0, 0, 0x80,                          // WS_POPUP | DS_MODALFRAME | DS_SETFONT
+      1, 0, 1, 0, 2, 0, 30, 0, 40, 0,            // one item; x, y, cx, cy
+      0, 0, 0, 0, 'T', 0, 0, 0,                  // no menu, no class, "T"
+      8, 0, 0, 0, 0, 1, 'F', 0, 0, 0,            // 8 points, weight 0, not italic, charset 1, "F" (44 bytes: aligned)
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x50,     // help id, ex style, WS_CHILD | WS_VISIBLE | WS_TABSTOP
+      3, 0, 4, 0, 5, 0, 6, 0, 9, 0, 0, 0,        // x, y, cx, cy, id
+      0xFF, 0xFF, 0x80, 0, 'B', 0, 0, 0, 0, 0,   // class 0x80, "B", no creation data
+  };
+  EXPECT_EQ(d, expected);
 }
 
 TEST(ZrcTest, LaysOutStringBlocksNamesAndOrdinals) {
