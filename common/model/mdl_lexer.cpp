@@ -243,9 +243,9 @@ inline int ReadByte(MdlReader* reader, BYTE* byte) {
 // Bytes at the cursor, up to the end, whose class the table marks.
 inline DWORD RunLength(const MdlReader* reader, const BYTE* classes, BYTE classBits) {
   const BYTE* p = reader->cursor;
-  DWORD n = 0;
-  while (n < reader->remaining && (classes[p[n]] & classBits)) ++n;
-  return n;
+  const BYTE* end = p + reader->remaining;
+  while (p != end && (classes[*p] & classBits)) ++p;
+  return static_cast<DWORD>(p - reader->cursor);
 }
 
 // Passes `count` (at least 1) bytes at the cursor that hold no line end, as
@@ -497,12 +497,14 @@ char* MdlNextWord(MdlText* text, char* word, BYTE* terminator) {
     return nullptr;
   }
   if (At(text) == '*') ++text->length;
-  UINT n = 0;
-  while (At(text) && !MdlIs(At(text), MDL_CC_SEPARATOR)) {
-    if (n + 1 < kMdlTokenMax) word[n++] = static_cast<char>(At(text));
-    ++text->length;
-  }
+  const auto* start = reinterpret_cast<const BYTE*>(text->bytes + text->length);
+  const BYTE* p = start;
+  while (*p && !MdlIs(*p, MDL_CC_SEPARATOR)) ++p;
+  UINT run = static_cast<UINT>(p - start);
+  UINT n = run < kMdlTokenMax - 1 ? run : kMdlTokenMax - 1;
+  std::memcpy(word, start, n);
   word[n] = 0;
+  text->length += run;
   BYTE end = At(text);
   if (terminator) *terminator = end;
   if (end && end != '{' && end != '}' && end != '"') ++text->length;
