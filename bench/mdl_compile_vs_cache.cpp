@@ -7,7 +7,6 @@
 // sample's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -282,25 +281,28 @@ void BM_ImageRelocate(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageRelocate);
 
+// Processor time between two readings, in seconds: the ratios below stay
+// fair while other programs share the cores.
+double CpuSeconds(std::clock_t from, std::clock_t to) { return static_cast<double>(to - from) / CLOCKS_PER_SEC; }
+
 // Both in one run: "compile_per_load" is how many cache-file loads one
-// compilation of the text costs.
+// compilation of the text costs, in processor time.
 void BM_ImageCompileVsCacheRatio(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const WCHAR* path = DataFile();
   double compile = 0;
   double load = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    std::clock_t t0 = std::clock();
     ModelImage* compiled = Compile(path);
-    auto t1 = Clock::now();
+    std::clock_t t1 = std::clock();
     ModelImage* loaded = LoadCacheFile(path);
-    auto t2 = Clock::now();
+    std::clock_t t2 = std::clock();
     benchmark::DoNotOptimize(compiled);
     benchmark::DoNotOptimize(loaded);
     MdlFree(compiled);
     MdlFree(loaded);
-    compile += std::chrono::duration<double>(t1 - t0).count();
-    load += std::chrono::duration<double>(t2 - t1).count();
+    compile += CpuSeconds(t0, t1);
+    load += CpuSeconds(t1, t2);
   }
   state.counters["compile_us"] = benchmark::Counter(compile * 1e6 / state.iterations());
   state.counters["load_us"] = benchmark::Counter(load * 1e6 / state.iterations());
@@ -320,10 +322,6 @@ void BM_ImageCompileScan(benchmark::State& state) {
   g_scanLookups = false;
 }
 BENCHMARK(BM_ImageCompileScan);
-
-// Processor time between two readings, in seconds: the ratios below stay
-// fair while other programs share the cores.
-double CpuSeconds(std::clock_t from, std::clock_t to) { return static_cast<double>(to - from) / CLOCKS_PER_SEC; }
 
 // Both in one run: "scan_per_indexed" is how many indexed compilations of the
 // sample one compilation with the scans costs.

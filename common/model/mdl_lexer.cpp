@@ -126,23 +126,50 @@ void MdlTextClear(MdlText* text) {
   if (text->bytes) text->bytes[0] = 0;
 }
 
-int MdlTextAppend(MdlText* text, BYTE byte) {
-  if (text->length >= text->capacity) {
+namespace {
+
+// Room for `more` bytes after the text's length; 0 when the text cannot grow.
+int TextReserve(MdlText* text, UINT more) {
+  if (text->capacity - text->length >= more) return 1;
+  UINT capacity = text->capacity;
+  while (capacity - text->length < more) {
     // Grows in steps of the initial capacity, faster for long values.
-    UINT step = text->capacity < kMdlTextInitialCapacity ? kMdlTextInitialCapacity : text->capacity;
-    if (text->capacity > 0x7FFFFFFFu - step) return 0;
-    UINT capacity = text->capacity + step;
-    char* bytes = static_cast<char*>(MdlAlloc(static_cast<SIZE_T>(capacity) + 1));
-    if (!bytes) return 0;
-    if (text->bytes) std::memcpy(bytes, text->bytes, text->length);
-    MdlFree(text->bytes);
-    text->bytes = bytes;
-    text->capacity = capacity;
+    UINT step = capacity < kMdlTextInitialCapacity ? kMdlTextInitialCapacity : capacity;
+    if (capacity > 0x7FFFFFFFu - step) return 0;
+    capacity += step;
   }
+  char* bytes = static_cast<char*>(MdlAlloc(static_cast<SIZE_T>(capacity) + 1));
+  if (!bytes) return 0;
+  if (text->bytes) std::memcpy(bytes, text->bytes, text->length);
+  MdlFree(text->bytes);
+  text->bytes = bytes;
+  text->capacity = capacity;
+  return 1;
+}
+
+// Appends a run of bytes with one copy; 0 when the text cannot grow.
+int TextAppendRun(MdlText* text, const BYTE* run, UINT count) {
+  if (!TextReserve(text, count)) return 0;
+  std::memcpy(text->bytes + text->length, run, count);
+  text->length += count;
+  text->bytes[text->length] = 0;
+  return 1;
+}
+
+}  // namespace
+
+namespace {
+
+inline int TextAppend(MdlText* text, BYTE byte) {
+  if (text->length >= text->capacity) return TextAppendRun(text, &byte, 1);
   text->bytes[text->length++] = static_cast<char>(byte);
   text->bytes[text->length] = 0;
   return 1;
 }
+
+}  // namespace
+
+int MdlTextAppend(MdlText* text, BYTE byte) { return TextAppend(text, byte); }
 
 MdlStatement* MdlStatementCreate() {
   auto* statement = static_cast<MdlStatement*>(MdlAlloc(sizeof(MdlStatement)));
@@ -197,7 +224,11 @@ void MdlReaderClose(MdlReader* reader) {
   MdlFree(reader);
 }
 
-int MdlReadByte(MdlReader* reader, BYTE* byte) {
+namespace {
+
+// The statement reader takes bytes straight from the view: one byte at a
+// time where a byte decides something, whole runs where none does.
+inline int ReadByte(MdlReader* reader, BYTE* byte) {
   if (reader->remaining == 0) return 1;
   BYTE b = *reader->cursor++;
   --reader->remaining;
@@ -209,18 +240,59 @@ int MdlReadByte(MdlReader* reader, BYTE* byte) {
   return 0;
 }
 
+// Bytes at the cursor, up to the end, whose class the table marks.
+inline DWORD RunLength(const MdlReader* reader, const BYTE* classes, BYTE classBits) {
+  const BYTE* p = reader->cursor;
+  const BYTE* end = p + reader->remaining;
+  while (p != end && (classes[*p] & classBits)) ++p;
+  return static_cast<DWORD>(p - reader->cursor);
+}
+
+// Passes `count` (at least 1) bytes at the cursor that hold no line end, as
+// that many ReadByte calls would.
+inline void Pass(MdlReader* reader, DWORD count) {
+  if (reader->lastByte == '\r') ++reader->line;
+  reader->cursor += count;
+  reader->remaining -= count;
+  reader->lastByte = reader->cursor[-1];
+}
+
+}  // namespace
+
+int MdlReadByte(MdlReader* reader, BYTE* byte) { return ReadByte(reader, byte); }
+
 // ---------------------------------------------------------------------------
 // Statements.
 
 namespace {
 
+// Classes of the statement reader's runs.
+enum ReadClassBit : BYTE {
+  READ_NOT_LINE_END = 0x01,
+  // A value byte that decides nothing: not a quotation mark, bracket, '%' or
+  // line end, and not possibly the lead byte of a double-byte character.
+  READ_VALUE_PLAIN = 0x02,
+};
+
+constexpr CharClassTable BuildReadClasses() {
+  CharClassTable table{};
+  for (int c = 0; c < 256; ++c) {
+    bool lineEnd = c == '\r' || c == '\n';
+    bool decides = c == '"' || c == '(' || c == ')' || c == '{' || c == '}' || c == '%' || c >= 0x80;
+    if (!lineEnd) table.bits[c] |= READ_NOT_LINE_END;
+    if (!lineEnd && !decides) table.bits[c] |= READ_VALUE_PLAIN;
+  }
+  return table;
+}
+
+constexpr CharClassTable kReadClasses = BuildReadClasses();
+
 // Reads up to and including the next line-end byte.
 int SkipLine(MdlReader* reader) {
+  DWORD n = RunLength(reader, kReadClasses.bits, READ_NOT_LINE_END);
+  if (n) Pass(reader, n);
   BYTE b = 0;
-  do {
-    if (MdlReadByte(reader, &b)) return MDL_READ_END;
-  } while (!MdlIsLineEnd(b));
-  return MDL_READ_OK;
+  return ReadByte(reader, &b) ? MDL_READ_END : MDL_READ_OK;
 }
 
 UINT CurrentLine(const MdlReader* reader) {
@@ -228,21 +300,24 @@ UINT CurrentLine(const MdlReader* reader) {
   return reader->lastByte == '\r' ? reader->line + 1 : reader->line;
 }
 
-// Collects a maximal run of the class starting at *b; *b becomes the byte
-// after the run.
+// The run helpers below take *b as the byte read last, the one right before
+// the cursor, so a run is copied straight from the view.
+
+// Collects a maximal run of the class (which holds no line end) starting at
+// *b; *b becomes the byte after the run.
 int ReadRun(MdlText* text, MdlReader* reader, BYTE* b, BYTE classBits) {
-  while (MdlIs(*b, classBits)) {
-    if (!MdlTextAppend(text, *b)) return MDL_READ_NO_MEMORY;
-    if (MdlReadByte(reader, b)) return MDL_READ_END;
-  }
-  return MDL_READ_OK;
+  if (!MdlIs(*b, classBits)) return MDL_READ_OK;
+  DWORD n = RunLength(reader, g_mdlCharClass, classBits);
+  if (!TextAppendRun(text, reader->cursor - 1, n + 1)) return MDL_READ_NO_MEMORY;
+  if (n) Pass(reader, n);
+  return ReadByte(reader, b) ? MDL_READ_END : MDL_READ_OK;
 }
 
 int SkipBlanks(MdlReader* reader, BYTE* b) {
-  while (MdlIsBlank(*b)) {
-    if (MdlReadByte(reader, b)) return MDL_READ_END;
-  }
-  return MDL_READ_OK;
+  if (!MdlIsBlank(*b)) return MDL_READ_OK;
+  DWORD n = RunLength(reader, g_mdlCharClass, MDL_CC_BLANK);
+  if (n) Pass(reader, n);
+  return ReadByte(reader, b) ? MDL_READ_END : MDL_READ_OK;
 }
 
 int ReadValue(MdlText* value, MdlReader* reader, BYTE b) {
@@ -250,12 +325,19 @@ int ReadValue(MdlText* value, MdlReader* reader, BYTE b) {
   UINT parens = 0;
   UINT braces = 0;
   for (;;) {
+    if (kReadClasses.bits[b] & READ_VALUE_PLAIN) {
+      DWORD n = RunLength(reader, kReadClasses.bits, READ_VALUE_PLAIN);
+      if (!TextAppendRun(value, reader->cursor - 1, n + 1)) return MDL_READ_NO_MEMORY;
+      if (n) Pass(reader, n);
+      if (ReadByte(reader, &b)) return MDL_READ_END;
+      continue;
+    }
     if (b >= 0x80 && IsDBCSLeadByte(b)) {
       // A double-byte character: its trail byte is not examined.
-      if (!MdlTextAppend(value, b)) return MDL_READ_NO_MEMORY;
-      if (MdlReadByte(reader, &b)) return MDL_READ_END;
-      if (!MdlTextAppend(value, b)) return MDL_READ_NO_MEMORY;
-      if (MdlReadByte(reader, &b)) return MDL_READ_END;
+      if (!TextAppend(value, b)) return MDL_READ_NO_MEMORY;
+      if (ReadByte(reader, &b)) return MDL_READ_END;
+      if (!TextAppend(value, b)) return MDL_READ_NO_MEMORY;
+      if (ReadByte(reader, &b)) return MDL_READ_END;
       continue;
     }
     switch (b) {
@@ -280,11 +362,11 @@ int ReadValue(MdlText* value, MdlReader* reader, BYTE b) {
         break;
       case '%':
         if (quoted) {
-          if (!MdlTextAppend(value, b)) return MDL_READ_NO_MEMORY;
-          if (MdlReadByte(reader, &b)) return MDL_READ_END;
+          if (!TextAppend(value, b)) return MDL_READ_NO_MEMORY;
+          if (ReadByte(reader, &b)) return MDL_READ_END;
           if (MdlIsLineEnd(b)) return MDL_READ_BAD;
-          if (!MdlTextAppend(value, b)) return MDL_READ_NO_MEMORY;
-          if (MdlReadByte(reader, &b)) return MDL_READ_END;
+          if (!TextAppend(value, b)) return MDL_READ_NO_MEMORY;
+          if (ReadByte(reader, &b)) return MDL_READ_END;
           continue;
         }
         break;
@@ -292,8 +374,8 @@ int ReadValue(MdlText* value, MdlReader* reader, BYTE b) {
         if (MdlIsLineEnd(b) && !quoted && parens == 0 && braces == 0) return MDL_READ_OK;
         break;
     }
-    if (!MdlTextAppend(value, b)) return MDL_READ_NO_MEMORY;
-    if (MdlReadByte(reader, &b)) return MDL_READ_END;
+    if (!TextAppend(value, b)) return MDL_READ_NO_MEMORY;
+    if (ReadByte(reader, &b)) return MDL_READ_END;
   }
 }
 
@@ -314,7 +396,7 @@ int ReadStatementBody(MdlStatement* statement, MdlReader* reader, BYTE b) {
   }
   if (b != ':') return MDL_READ_BAD;
   // Value.
-  if (MdlReadByte(reader, &b)) return MDL_READ_END;
+  if (ReadByte(reader, &b)) return MDL_READ_END;
   if ((rc = SkipBlanks(reader, &b)) != MDL_READ_OK) return rc;
   return ReadValue(&statement->value, reader, b);
 }
@@ -348,11 +430,11 @@ int MdlReadStatement(MdlStatement* statement, MdlReader* reader) {
     bool lineStart = !reader->midLine;
     reader->midLine = FALSE;
     const BYTE* lineBytes = reader->cursor;
-    if (MdlReadByte(reader, &b)) return MDL_READ_END;
+    if (ReadByte(reader, &b)) return MDL_READ_END;
     if (b == '*') {
       reader->statementLine = line;
       reader->inStatement = TRUE;
-      if (MdlReadByte(reader, &b)) return MDL_READ_END;
+      if (ReadByte(reader, &b)) return MDL_READ_END;
       if (b != '%') break;
       reader->inStatement = FALSE;  // a "*%" comment line
       if (SkipLine(reader) != MDL_READ_OK) return MDL_READ_END;
@@ -415,12 +497,14 @@ char* MdlNextWord(MdlText* text, char* word, BYTE* terminator) {
     return nullptr;
   }
   if (At(text) == '*') ++text->length;
-  UINT n = 0;
-  while (At(text) && !MdlIs(At(text), MDL_CC_SEPARATOR)) {
-    if (n + 1 < kMdlTokenMax) word[n++] = static_cast<char>(At(text));
-    ++text->length;
-  }
+  const auto* start = reinterpret_cast<const BYTE*>(text->bytes + text->length);
+  const BYTE* p = start;
+  while (*p && !MdlIs(*p, MDL_CC_SEPARATOR)) ++p;
+  UINT run = static_cast<UINT>(p - start);
+  UINT n = run < kMdlTokenMax - 1 ? run : kMdlTokenMax - 1;
+  std::memcpy(word, start, n);
   word[n] = 0;
+  text->length += run;
   BYTE end = At(text);
   if (terminator) *terminator = end;
   if (end && end != '{' && end != '}' && end != '"') ++text->length;

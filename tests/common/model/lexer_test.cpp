@@ -105,6 +105,39 @@ TEST(MdlStatements, SkippedLinesGoToTheReaderHook) {
   EXPECT_EQ(skipped, (std::vector<std::string>{"2:  cont", "6:stray", "9:\xEF\xBB\xBF*C: 3", "11:last"}));
 }
 
+// Keywords, words, blanks and values are taken a run at a time: a run that
+// reaches the end of the data gives the end, and lines still count at every
+// kind of line end.
+TEST(MdlStatements, RunsThatReachTheEndGiveTheEnd) {
+  const StatementCase cases[] = {
+      {"keyword", "*A: 1\n*Key", "[A|||1]<end>"},
+      {"blanks after the keyword", "*A: 1\n*Key  \t", "[A|||1]<end>"},
+      {"word", "*A: 1\n*Key word", "[A|||1]<end>"},
+      {"blanks after the colon", "*A: 1\n*Key:  ", "[A|||1]<end>"},
+      {"value in braces", "*A: 1\n*Key: {a b", "[A|||1]<end>"},
+      {"skipped line", "*A: 1\nstray", "[A|||1]<end>"},
+  };
+  for (const StatementCase& c : cases) {
+    EXPECT_EQ(Describe(ReadAllStatements(c.text)), c.expected) << c.name;
+  }
+  const std::string text = "*A: x\rcont one\r\r*B: 2\r\nmore\n\r*C: {a\rb}\rlast\r";
+  std::vector<std::string> skipped;
+  MdlReader* reader = MdlReaderOpenMemory(text.data(), static_cast<DWORD>(text.size()));
+  reader->skippedLine = [](void* user, UINT line, const char* bytes, UINT length) {
+    static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(line) + ":" + std::string(bytes, length));
+  };
+  reader->skippedLineUser = &skipped;
+  MdlStatement* statement = MdlStatementCreate();
+  std::string read;
+  while (MdlReadStatement(statement, reader) == MDL_READ_OK) {
+    read += std::to_string(reader->statementLine) + statement->keyword.bytes + "=" + statement->value.bytes + ";";
+  }
+  MdlStatementFree(statement);
+  MdlReaderClose(reader);
+  EXPECT_EQ(read, "1A=x;4B=2;7C={a\rb};");
+  EXPECT_EQ(skipped, (std::vector<std::string>{"2:cont one", "5:more", "9:last"}));
+}
+
 TEST(MdlStatements, ReaderGivesEndWithoutTouchingTheByte) {
   const char data[] = "x";
   MdlReader* reader = MdlReaderOpenMemory(data, 1);
@@ -246,6 +279,16 @@ TEST(MdlValues, WordsLeaveBracesAndQuotesInPlace) {
   EXPECT_EQ(MdlNextWord(&text, word, &end), nullptr);
   // The text is left as it was.
   EXPECT_STREQ(bytes, "IDList{A}\"c\" last:");
+}
+
+TEST(MdlValues, LongWordsAreCutButPassedWhole) {
+  std::string bytes = std::string(kMdlTokenMax + 5, 'w') + " next";
+  MdlText text{static_cast<UINT>(bytes.size()), 0, bytes.data()};
+  BYTE end = 0;
+  char word[kMdlTokenMax];
+  EXPECT_EQ(std::string(MdlNextWord(&text, word, &end)), std::string(kMdlTokenMax - 1, 'w'));
+  EXPECT_EQ(end, ' ');
+  EXPECT_STREQ(MdlNextWord(&text, word, &end), "next");
 }
 
 TEST(MdlValues, IntegersAreClampedTo32Bits) {
