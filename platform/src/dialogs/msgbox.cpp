@@ -153,7 +153,8 @@ ZWINAPI int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType
   short textX = icon ? 40 : 10;
   short buttonsWidth = static_cast<short>(box.buttons->count * 56 - 6);
   short cx = static_cast<short>(std::max<int>(textX + static_cast<int>(widest) * 4 + 10, buttonsWidth + 20));
-  short textCy = static_cast<short>(std::max<size_t>(lines * 8, icon ? 20 : 8));
+  // A very long text is cut off at the bottom rather than overflow the template's sizes.
+  short textCy = static_cast<short>(std::min<size_t>(std::max<size_t>(lines * 8, icon ? 20 : 8), 800));
   short cy = static_cast<short>(10 + textCy + 10 + 14 + 8);
   DialogBuilder b(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, 0, 0, cx, cy,
                   record.caption);

@@ -58,7 +58,12 @@ void FreePage(PropSheetPage* page) {
 // A page's template bytes and how far they may be read.
 const BYTE* PageTemplate(PROPSHEETPAGEW* r, size_t* size) {
   if (r->dwFlags & PSP_DLGINDIRECT) {
-    *size = 0x10000;
+    // No further than its global memory block when it lies in one, else
+    // 64 KiB (the caller gives no size, as on Windows).
+    DWORD error = GetLastError();
+    HGLOBAL g = r->pResource ? GlobalHandle(r->pResource) : nullptr;
+    SetLastError(error);
+    *size = g ? GlobalSize(g) : 0x10000;
     return static_cast<const BYTE*>(r->pResource);
   }
   HRSRC found = FindResourceW(reinterpret_cast<HMODULE>(r->hInstance), r->pszTemplate, RT_DIALOG);

@@ -26,20 +26,23 @@ struct Session {
   std::vector<HPROPSHEETPAGE> pages;
 };
 
-// Sessions running on this thread, innermost last (a page may open another).
-thread_local std::vector<Session*> t_sessions;
+// Sessions running on this thread, innermost last (a page may open
+// another). Plain thread data, so the module stays unloadable.
+constexpr int kMaxDepth = 16;
+thread_local Session* t_sessions[kMaxDepth];
+thread_local int t_depth = 0;
 
 Provider* FindProvider(HANDLE h) {
-  for (Session* s : t_sessions)
-    for (auto& p : s->providers)
+  for (int i = 0; i < t_depth; ++i)
+    for (auto& p : t_sessions[i]->providers)
       if (p.get() == h) return p.get();
   return nullptr;
 }
 
 Session* SessionOf(const Provider* provider) {
-  for (Session* s : t_sessions)
-    for (auto& p : s->providers)
-      if (p.get() == provider) return s;
+  for (int i = 0; i < t_depth; ++i)
+    for (auto& p : t_sessions[i]->providers)
+      if (p.get() == provider) return t_sessions[i];
   return nullptr;
 }
 
@@ -120,8 +123,12 @@ COMPSTUI_EXPORT LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPr
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERR_CPSUI_GETLASTERROR;
   }
+  if (t_depth >= kMaxDepth) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ERR_CPSUI_GETLASTERROR;
+  }
   Session session;
-  t_sessions.push_back(&session);
+  t_sessions[t_depth++] = &session;
   Provider* top = AddProvider(&session, nullptr, pfnPropSheetUI, lParam);
   LONG answer = CPSUI_CANCEL;
   bool ok = false;
@@ -155,6 +162,6 @@ COMPSTUI_EXPORT LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPr
     if (p->initialised) Call(p, PROPSHEETUI_REASON_DESTROY, ok ? 1 : 0);
   }
   if (pResult) *pResult = static_cast<DWORD>(top->info.Result);
-  t_sessions.pop_back();
+  --t_depth;
   return answer;
 }

@@ -110,6 +110,16 @@ TEST_F(MessageBoxTest, UnansweredBoxFailsTheTestWithItsText) {
   EXPECT_NONFATAL_FAILURE(MessageBoxW(nullptr, u"Nobody reads this.", u"Printer", MB_OK), "Nobody reads this.");
 }
 
+TEST_F(MessageBoxTest, UnansweredBoxWithoutATestDriverEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        zwin::test::SetUnansweredBoxHandler(nullptr, nullptr);
+        zwin::test::SetIdleHandler(nullptr, nullptr);
+        MessageBoxW(nullptr, u"Nobody reads this either.", u"Printer", MB_OK);
+      },
+      testing::ExitedWithCode(3), "no one answered: Nobody reads this either.");
+}
+
 TEST_F(MessageBoxTest, BadStyleAndDeadOwner) {
   for (UINT style : {6u, 0x50u, MB_DEFBUTTON3 + 0x100u}) {
     SetLastError(0);
