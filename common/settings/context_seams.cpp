@@ -14,26 +14,6 @@ ItemAreas* DmCreateDefault(SettingsContext* context, int) {
   return areas;
 }
 
-int DrvLoadSettingsAtOpen(SettingsContext*) {
-  // seam: DrvLoadSettingsAtOpen of the item store loads the stored items
-  return 1;
-}
-
-int DrvFreeFontTables(SettingsContext* context) {
-  // seam: DrvFreeFontTables of the item store
-  if (!context || !context->itemAreas || context->itemAreas == GetTemplateContext()->itemAreas) return 1;
-  for (int slot = 0; slot < 3; ++slot) {  // 10005, 10007, 10009
-    MemFree(DmPointerSlotGet(context->itemAreas, slot));
-    DmPointerSlotSet(context->itemAreas, slot, nullptr);
-  }
-  return 1;
-}
-
-int DrvReadItemByName(HANDLE, SettingsContext*, ItemRecord*) {
-  // seam: DrvReadItemByName of the item store reads the item from printer data
-  return 0;
-}
-
 DWORD JcLoadItemsFromPrinterData(SettingsContext*, DWORD) {
   // seam: JcLoadItemsFromPrinterData of the job-information client
   return 0;
@@ -51,14 +31,4 @@ int UcfModulesInit(SettingsContext*) {
 
 void UcfModulesFree(SettingsContext*) {
   // seam: UcfModulesFree of the setting-module framework
-}
-
-DWORD DeviceFontEntrySize() {
-  // seam: DeviceFontEntry of the font tables
-  return 68;
-}
-
-DWORD FontSubstEntrySize() {
-  // seam: FontSubstEntry of the font tables
-  return 128;
 }
