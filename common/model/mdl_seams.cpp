@@ -3,9 +3,6 @@
 // live with until that work replaces it (docs/seams.md).
 #include "model/mdl_cache.h"
 
-// seam: CondIsOptionHidden of the condition evaluator runs the hide program
-int CondIsOptionHidden(const ItemDescriptor*, WORD, SettingsContext*) { return 0; }
-
 // seam: IsItemValueValid of the value validity checks asks the model
 int IsItemValueValid(WORD, ULONGLONG, SettingsContext*) { return 1; }
 

@@ -12,6 +12,7 @@
 #include "settings/batch_handover.h"
 #include "settings/context_seams.h"
 #include "settings/context_test_hooks.h"
+#include "settings/font_lists.h"
 #include "zelm/library_kind.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
@@ -211,10 +212,11 @@ void FreeWorkArea(SettingsContext* context) {
   ContextWorkArea* work = context->workArea;
   if (!work) return;
   for (ItemAreas*& buffer : work->historyBuffers) {
+    FontListsReleaseSlots(buffer);
     MemFree(buffer);
     buffer = nullptr;
   }
-  MemFree(work->savedFontSubstTable);
+  FontListRelease(work->savedFontSubstTable);
   work->savedFontSubstTable = nullptr;
   work->savedFontSubstCount = 0;
   MemFree(work->uiValueCache);
@@ -413,8 +415,10 @@ void ContextDestroyNow(SettingsContext* context) { DestroyNow(context); }
 int TakeItemAreasSnapshot(SettingsContext* context) {
   if (!context || !context->workArea || !context->workArea->loadedCopy || !context->itemAreas) return 0;
   ItemAreas* copy = context->workArea->loadedCopy;
+  FontListsReleaseSlots(copy);
   std::memcpy(copy, context->itemAreas, GetItemAreasSize());
-  // The copy gets its own font lists: it never shares a buffer with the live areas.
+  // The copy gets its own font lists: it never shares a list with the live areas.
+  FontListsClearSlots(copy);
   for (const SnapshotList& list : kSnapshotLists) {
     const ItemRecord* row = ItemRowOf(context, list.countItem);
     if (!row) continue;
@@ -423,12 +427,10 @@ int TakeItemAreasSnapshot(SettingsContext* context) {
     SHORT count = 0;
     std::memcpy(&count, liveCount, sizeof(count));
     const void* live = DmPointerSlotGet(context->itemAreas, list.slot);
-    void* own = nullptr;
-    if (count > 0 && live) {
-      SIZE_T bytes = static_cast<SIZE_T>(count) * list.entrySize();
-      own = MemAlloc(bytes);
-      if (own) std::memcpy(own, live, bytes);
-    }
+    // No read passes the rows the live list has.
+    DWORD rows = FontListRows(live);
+    if (count > 0 && static_cast<DWORD>(count) > rows) count = static_cast<SHORT>(rows);
+    void* own = count > 0 ? FontListCopyRows(live, static_cast<DWORD>(count), list.entrySize()) : nullptr;
     if (!own) count = 0;
     std::memcpy(copyCount, &count, sizeof(count));
     DmPointerSlotSet(copy, list.slot, own);
@@ -438,11 +440,7 @@ int TakeItemAreasSnapshot(SettingsContext* context) {
 
 int FreeItemAreasSnapshotLists(SettingsContext* context) {
   if (!context || !context->workArea || !context->workArea->loadedCopy) return 0;
-  ItemAreas* copy = context->workArea->loadedCopy;
-  for (int slot : {1, 2, 0}) {  // 10007, 10009, 10005
-    MemFree(DmPointerSlotGet(copy, slot));
-    DmPointerSlotSet(copy, slot, nullptr);
-  }
+  FontListsReleaseSlots(context->workArea->loadedCopy);
   return 1;
 }
 

@@ -23,12 +23,3 @@ DWORD JcStoreValues(SettingsContext*, DWORD) {
   // seam: JcStoreValues of the job-information client hands values to the plug-in
   return ERROR_MOD_NOT_FOUND;
 }
-
-int UcfModulesInit(SettingsContext*) {
-  // seam: UcfModulesInit of the setting-module framework
-  return 1;
-}
-
-void UcfModulesFree(SettingsContext*) {
-  // seam: UcfModulesFree of the setting-module framework
-}

@@ -16,5 +16,3 @@ int SetDstPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { 
 // seam: the custom-paper-size list loader
 int FreeSizeLoadByIndex(SettingsContext*, int) { return 0; }
 
-// seam: the condition evaluator
-LONG CondEvaluate(const CondCell*, SettingsContext*) { return 0; }

@@ -3,6 +3,7 @@
 // give the simplest answer a caller can live with.
 #pragma once
 
+#include "model/cond_eval.h"
 #include "model/model_db.h"
 #include "services/names.h"
 #include "services/paths.h"
@@ -27,6 +28,5 @@ int FreeSizeLoadByIndex(SettingsContext* context, int index);
 void UcfRunActionHooks(SettingsContext* context, WORD action);
 void UcfNotifyModules(SettingsContext* context, UINT event, void* argument);
 
-// Model image: the descriptor of an identifier; condition programs.
+// Model image: the descriptor of an identifier.
 const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext* context, WORD identifier);
-LONG CondEvaluate(const CondCell* program, SettingsContext* context);

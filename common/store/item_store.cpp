@@ -236,14 +236,10 @@ int DrvLoadSettingsAtOpen(SettingsContext* context) {
 
 int DrvFreeFontTables(SettingsContext* context) {
   if (!context || !context->itemAreas || context->itemAreas == GetTemplateContext()->itemAreas) return 1;
-  static constexpr WORD kLists[][2] = {{10007, 10006}, {10009, 10008}, {10005, 10004}};
-  for (const auto& list : kLists) {
-    ItemRecord* pointerRow = ItemFind(context, list[0]);
-    ItemRecord* countRow = ItemFind(context, list[1]);
-    if (!pointerRow) continue;
-    FontListRelease(reinterpret_cast<void*>(static_cast<ULONG_PTR>(ItemValueRead(context, pointerRow))));
-    ItemValueWriteIn(context->itemAreas, pointerRow, 0);
-    if (countRow) ItemValueWriteIn(context->itemAreas, countRow, 0);
+  // Each of the four slots holds one reference of the live block.
+  FontListsReleaseSlots(context->itemAreas);
+  for (WORD countItem : {10004, 10006, 10008, 10010}) {
+    if (ItemRecord* row = ItemFind(context, countItem)) ItemValueWriteIn(context->itemAreas, row, 0);
   }
   return 1;
 }

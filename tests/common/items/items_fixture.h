@@ -1,7 +1,7 @@
 // A context-like record built from the template: its own item rows in
 // context form, a zeroed item-areas block with its area offsets, a loaded
-// copy and a lock-default copy, and a zeroed work area. Pages and the shared
-// tables are the template's.
+// copy and a lock-default copy, a zeroed work area and the library's module
+// rows. Pages and the shared tables are the template's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/model_db.h"
+#include "modules/ucf_modules.h"
+#include "settings/context_test_hooks.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
@@ -60,7 +62,14 @@ class ItemContext {
     work_->loadedCopy = loaded_.get();
     work_->lockDefaultCopy = lockDefault_.get();
     context_.workArea = work_.get();
+    // The library's module rows, as every context has them.
+    DWORD count = 0;
+    const UcfModule* rows = GetUcfModuleTable(&count);
+    zelm::test::SetContextModuleRows(&context_, rows, count);
   }
+  ~ItemContext() { zelm::test::SetContextModuleRows(&context_, nullptr, 0); }
+  ItemContext(const ItemContext&) = delete;
+  ItemContext& operator=(const ItemContext&) = delete;
 
   SettingsContext* get() { return &context_; }
   ContextWorkArea* work() { return work_.get(); }

@@ -11,7 +11,9 @@
 #include "services/process_locks.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
+#include "settings/font_lists.h"
 #include "settings/context_test_hooks.h"
+#include "settings/font_lists.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
@@ -454,11 +456,11 @@ TEST_F(ContextTest, SnapshotHasItsOwnFontLists) {
   SettingsContext* context = Create();
   ASSERT_NE(nullptr, context);
   ItemAreas* live = context->itemAreas;
-  // Device fonts: two entries; option fonts: none; substitution: a pointer
+  // Device fonts: two entries; option fonts: none; substitution: a list
   // with a count below zero.
-  auto* fonts = static_cast<BYTE*>(MemAlloc(2 * 68));
+  auto* fonts = static_cast<BYTE*>(FontListAlloc(2, 68));
   for (int i = 0; i < 2 * 68; ++i) fonts[i] = static_cast<BYTE>(i);
-  auto* subst = static_cast<BYTE*>(MemAlloc(128));
+  void* subst = FontListAlloc(1, 128);
   SHORT two = 2, minusOne = -1;
   std::memcpy(live->bytes + 1236 + 20, &two, 2);       // 10006 zdmDeviceFontNum
   std::memcpy(live->bytes + 1236 + 12, &minusOne, 2);  // 10004 zdmFontTableNum
@@ -471,6 +473,7 @@ TEST_F(ContextTest, SnapshotHasItsOwnFontLists) {
   ASSERT_NE(nullptr, copied);
   EXPECT_NE(fonts, copied);
   EXPECT_EQ(0, std::memcmp(fonts, copied, 2 * 68));
+  EXPECT_EQ(1, FontListReferences(fonts));
   SHORT count = 0;
   std::memcpy(&count, copy->bytes + 1236 + 20, 2);
   EXPECT_EQ(2, count);
@@ -479,16 +482,21 @@ TEST_F(ContextTest, SnapshotHasItsOwnFontLists) {
   EXPECT_EQ(0, count);
   EXPECT_EQ(nullptr, DmPointerSlotGet(copy, 2));
 
-  // A second snapshot replaces the copy's lists; freeing them twice is safe.
+  // A second snapshot replaces the copy's lists; releasing them twice is safe.
+  ASSERT_EQ(1, TakeItemAreasSnapshot(context));
   ASSERT_EQ(1, FreeItemAreasSnapshotLists(context));
   EXPECT_EQ(nullptr, DmPointerSlotGet(copy, 1));
   EXPECT_EQ(1, FreeItemAreasSnapshotLists(context));
 
-  // The live lists are the test's to free.
-  DmPointerSlotSet(live, 1, nullptr);
-  DmPointerSlotSet(live, 0, nullptr);
-  MemFree(fonts);
-  MemFree(subst);
+  // A count above the rows the list has copies only those rows.
+  SHORT five = 5;
+  std::memcpy(live->bytes + 1236 + 20, &five, 2);
+  ASSERT_EQ(1, TakeItemAreasSnapshot(context));
+  EXPECT_EQ(2u, FontListRows(DmPointerSlotGet(copy, 1)));
+  std::memcpy(&count, copy->bytes + 1236 + 20, 2);
+  EXPECT_EQ(2, count);
+
+  // The live lists go with the context.
   SettingsContextDestroy(context, CTX_DESTROY);
 }
 
