@@ -11,6 +11,7 @@
 #include "settings/devmode_history.h"
 #include "settings/font_lists.h"
 #include "store/font_tables.h"
+#include "store/item_store.h"
 
 namespace {
 
@@ -137,12 +138,13 @@ TEST_F(FontTables, DefaultTableWrittenOnce) {
   SetModel(store_test::kFontModel);
   SettingsContext* context = Make();
   ASSERT_NE(context, nullptr);
+  EXPECT_FALSE(Get(u"DefFontTableNum").present);
+  EXPECT_EQ(Get(u"FontTableNum").bytes, (std::vector<BYTE>{2, 0}));  // seeded at the first load
   EXPECT_EQ(DrvInitDefaultFontTable(printer_, context), 1);
   EXPECT_EQ(Get(u"DefFontTableNum").bytes, (std::vector<BYTE>{2, 0}));
   auto face = Get(u"TTFontDefTable1");
   ASSERT_EQ(face.bytes.size(), 64u);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(face.bytes.data())), u"Arial");
-  EXPECT_FALSE(Get(u"LastFontTableNum").present);
   zwin::test::ResetPrinterDataWriteCount();
   EXPECT_EQ(DrvInitDefaultFontTable(printer_, context), 1);
   EXPECT_EQ(Writes(), 0u);

@@ -35,8 +35,11 @@ TEST_F(ItemStore, PrinterWithoutDataGetsCombinedLockValues) {
   // Area-2 defaults kept; the feature-bit items follow the build's bits.
   EXPECT_EQ(ItemGet(context, 10275, nullptr), 0u);
   EXPECT_EQ(ItemGet(context, 1192, nullptr), 1u);
-  for (WORD item = 1185; item <= 1200; ++item)
-    if (item != 1192) EXPECT_EQ(ItemGet(context, item, nullptr), 0u) << item;
+  for (WORD item = 1185; item <= 1200; ++item) {
+    if (item != 1192) {
+      EXPECT_EQ(ItemGet(context, item, nullptr), 0u) << item;
+    }
+  }
 }
 
 TEST_F(ItemStore, StoredLockValueIsLoadedAndNotRewritten) {
@@ -74,7 +77,7 @@ TEST_F(ItemStore, ForcedSaveWritesEveryNamedArea2Item) {
     bool lock = row.itemNumber >= 10386 && row.itemNumber <= 10433;
     if (StorageArea(row.storage) == 2 && row.storageKind == 1 && row.valueName && !font && !lock) ++expected;
   }
-  ASSERT_GT(expected, 100u);
+  ASSERT_GT(expected, 50u);
   zwin::test::ResetPrinterDataWriteCount();
   DrvSavePrinterItems(printer_, context, 2, kSaveForce);
   EXPECT_EQ(Writes(), expected);

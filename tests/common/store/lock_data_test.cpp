@@ -153,8 +153,11 @@ TEST_F(LockData, OptionalFunctionsFromTheUserInformationFile) {
     for (WORD item = 1169; item <= 1184; ++item) ItemSet(context, item, 5);
     DrvLoadOptionalFunctions(context);
     EXPECT_EQ(ItemGet(context, 1176, nullptr), c.function8);
-    for (WORD item = 1169; item <= 1184; ++item)
-      if (item != 1176) EXPECT_EQ(ItemGet(context, item, nullptr), 0u) << item;
+    for (WORD item = 1169; item <= 1184; ++item) {
+      if (item != 1176) {
+        EXPECT_EQ(ItemGet(context, item, nullptr), 0u) << item;
+      }
+    }
   }
   // The load walk reads them too (one function is on in this build).
   ASSERT_TRUE(WritePrivateProfileStringW(u"Common", u"SectionName", u"Printer", userFile.c_str()));
