@@ -236,7 +236,8 @@ int CondIsOptionLocked(const ItemDescriptor* descriptor, WORD option, SettingsCo
 
 const ExclusiveEntry* MdlFindExclusive(WORD identifier, SettingsContext* context) {
   if (!context || !context->modelImage) return nullptr;
-  for (const ExclusiveEntry* e = context->modelImage->header.exclusives; e; e = e->next) {
+  // The entries stand back to back; next only says whether another follows.
+  for (const ExclusiveEntry* e = context->modelImage->header.exclusives; e; e = e->next ? e + 1 : nullptr) {
     if (e->identifier == identifier) return e;
   }
   return nullptr;

@@ -74,6 +74,7 @@ WORD RuleRunAlertAction(const AlertEntry* alert, WORD answer, SettingsContext* c
 WORD RuleRunAlertAnswer(const ItemDescriptor* descriptor, const AlertEntry* alert, WORD answer,
                         SettingsContext* context);
 
-// Nodes of a next-linked list of the image (every rule record starts with
-// its next reference); 0 for none.
+// Nodes of a next-linked list of rule records (each starts with its next
+// reference); 0 for none. Not for the Exclusive entries, which stand back to
+// back.
 int ListCount(const void* head);

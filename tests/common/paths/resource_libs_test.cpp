@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "model/cond_eval.h"
 #include "model/mdl_image.h"
 #include "paths_fixture.h"
 #include "services/names.h"
@@ -242,6 +243,25 @@ TEST_F(Decoration, MediaNamesStayWhileTheirFeatureIsOff) {
   WCHAR buffer[32] = u"unknown id";
   EXPECT_EQ(buffer, StringDecorate(context_.get(), 4242, buffer, 32));
   EXPECT_EQ(u"unknown id", std::u16string(buffer));
+}
+
+}  // namespace
+
+namespace {
+
+// A rule action on a text item stores the decorated text of the string
+// resource its value names, not the number.
+TEST_F(Decoration, RuleActionOnATextItemStoresTheDecoratedText) {
+  ItemSet(context_.get(), 171, 1);  // inches: string 154 decorates to the unit in force
+  ActionEntry action{};
+  action.target = 1455;
+  action.value = 154;
+  TransactEntry transact{};
+  transact.actions.ptr = &action;
+  EXPECT_EQ(0, RuleRunActions(&transact, context_.get()));
+  WCHAR text[64];
+  ASSERT_NE(nullptr, ItemGetString(context_.get(), ItemFind(context_.get(), 1455), text, 64));
+  EXPECT_EQ(u"inch", std::u16string(text));
 }
 
 }  // namespace

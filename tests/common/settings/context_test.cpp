@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "modules/ucf_modules.h"
 #include "printer_fixture.h"
 #include "services/memory.h"
 #include "services/process_locks.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
-#include "settings/font_lists.h"
 #include "settings/context_test_hooks.h"
 #include "settings/font_lists.h"
 #include "zwin/kernel.h"
@@ -369,6 +369,10 @@ TEST_F(ContextTest, AllocationFailuresFailTheCreationAndFreeWhatWasBuilt) {
     ASSERT_NE(nullptr, attempt->workArea);
     ASSERT_NE(nullptr, attempt->workArea->loadedCopy);
     ASSERT_NE(GetTemplateContext()->itemAreas, attempt->itemAreas);
+    // Its module rows are all there, with the covers module's private block.
+    ASSERT_EQ(10u, attempt->workArea->modules.count);
+    ASSERT_NE(nullptr, attempt->workArea->modules.rows);
+    ASSERT_NE(nullptr, attempt->workArea->modules.rows[4].privateData);
     SettingsContextDestroy(attempt, CTX_DESTROY);
   }
   EXPECT_GT(failed, 10);
