@@ -68,9 +68,23 @@ int ChainHolds(SettingsContext* context, const PjlCondition* list, bool mapped) 
 
 }  // namespace
 
-const PjlCommandDef* GetPjlCommandTable(SettingsContext*) { return g_pjlCommandRows; }
+namespace {
 
-int GetAllowedValueRuleCount(SettingsContext*) { return kPjlCommandCount; }
+const PjlCommandDef* g_testCommandRows = nullptr;
+int g_testCommandCount = 0;
+
+}  // namespace
+
+void zelm::test::SetPjlCommandTable(const PjlCommandDef* rows, int count) {
+  g_testCommandRows = rows;
+  g_testCommandCount = rows ? count : 0;
+}
+
+const PjlCommandDef* GetPjlCommandTable(SettingsContext*) {
+  return g_testCommandRows ? g_testCommandRows : g_pjlCommandRows;
+}
+
+int GetAllowedValueRuleCount(SettingsContext*) { return g_testCommandRows ? g_testCommandCount : kPjlCommandCount; }
 
 int GetAllowedValueListLength(const PjlValueList* values) {
   if (!values) return 0;
