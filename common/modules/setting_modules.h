@@ -78,6 +78,20 @@ struct ChapterItemEventArgs {
   ULONGLONG answer;
 };
 static_assert(sizeof(ChapterItemEventArgs) == 24);
+// Event 3 (a control's enabled state): the state in is the control's bits
+// 2-3; a module answers either by writing the state it wants or by setting
+// the control's bits itself, and in both cases sets `handled`.
+constexpr UINT kModuleEventControlState = 3;
+struct ControlStateEventArgs {
+  DWORD state;
+  ControlRecord* control;
+  PageRecord* page;
+  ULONGLONG handled;
+};
+static_assert(sizeof(ControlStateEventArgs) == 32);
+static_assert(offsetof(ControlStateEventArgs, control) == 8);
+static_assert(offsetof(ControlStateEventArgs, page) == 16);
+static_assert(offsetof(ControlStateEventArgs, handled) == 24);
 int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 // Event 32: a value from a caller's device mode is not valid for its item;
 // the common module writes the item's model default into value (for a

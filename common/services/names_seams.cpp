@@ -1,9 +1,6 @@
 // Stand-ins for functions this library has not built yet (see names_seams.h).
 #include "services/names_seams.h"
 
-// seam: the custom paper sizes of the work area (user lists: custom paper sizes)
-FreeSizeEntry* FreeSizeEntryGet(SettingsContext*, int) { return nullptr; }
-
 // seam: DmSpecVersionFromSize of the device-mode build, merge and conversion
 WORD DmSpecVersionFromSize(const DEVMODEW* devmode) {
   if (!devmode) return 0;

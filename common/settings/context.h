@@ -6,6 +6,7 @@
 
 #include "model/model_db.h"
 #include "settings/devmode_layout.h"
+#include "settings/free_size.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 
@@ -92,6 +93,7 @@ struct ContextWorkArea {
   void* savedFontSubstTable;
   void* uiValueCache;             // never allocated in this build
   DerivedMemoBlock memo;
+  FreeSizeEntry freeSizes[kFreeSizeEntryCount];  // custom paper sizes, filled by the list load
   HGDIOBJ brushes[2];             // created by the property-sheet engine
   ItemAreas* loadedCopy;          // snapshot of the item areas at creation
   JcState jc;

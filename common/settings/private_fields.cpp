@@ -310,15 +310,6 @@ int IsCommonOptionCode(LONG code, int kind) {
   return 0;
 }
 
-// seam: the PJL command table of the allowed-value rules
-const PjlCommandDef* GetPjlCommandTable(SettingsContext*) { return nullptr; }
-
-// seam: the rule count of the PJL command table (48 once the table is built)
-int GetAllowedValueRuleCount(SettingsContext*) { return 0; }
-
-// seam: the lengths of the PJL command table's value lists
-int GetAllowedValueListLength(const LONG*) { return 0; }
-
 int UserCodeSwitch() { return 0; }
 
 int IsBuildFeatureOn() { return 1; }

@@ -10,6 +10,7 @@
 
 struct DriverDevmode;
 struct PjlCommandDef;
+struct PjlValueList;
 
 // ---------------------------------------------------------------------------
 // State-flag bytes 1218-1235 (items 705-722). A getter returns the byte
@@ -144,9 +145,11 @@ const CommonOptionCodeRow* FindCommonOptionCodes(SettingsContext* context);
 // Kind ' ': the second code column; any other kind: the first.
 int IsCommonOptionCode(LONG code, int kind);
 
+// The PJL command table (allowed_values.cpp): its rows, their number (48),
+// and the length of one of its value lists by identity (0 for another list).
 const PjlCommandDef* GetPjlCommandTable(SettingsContext* context);
 int GetAllowedValueRuleCount(SettingsContext* context);
-int GetAllowedValueListLength(const LONG* values);
+int GetAllowedValueListLength(const PjlValueList* values);
 
 // Build switches: the user-code store is off, the common-settings
 // block and the job-information exchanges are on.

@@ -1,5 +1,6 @@
 // The resource libraries: their names, loading, the string loader, the
 // stand-in libraries' texts and the string decoration.
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "paths_fixture.h"
 #include "services/names.h"
 #include "services/resource_libs.h"
+#include "settings/free_size.h"
 #include "settings/item_access.h"
 #include "settings/item_display.h"
 
@@ -213,6 +215,25 @@ TEST_F(Decoration, SizeOfTheUserPaper) {
   ResourceDllsFree(context_.get());
   UseName(context_.get(), u"absent_us.dll");
   EXPECT_EQ(u"(210,0 x 297,0)", Decorated(13383));
+}
+
+TEST_F(Decoration, CustomSizesFromTheirEntries) {
+  // Entry 2 (string 111): the user's name and its size, limited to the range of
+  // its tray and orientation.
+  FreeSizeEntry* entry = FreeSizeEntryGet(context_.get(), 2);
+  ASSERT_NE(nullptr, entry);
+  std::strcpy(entry->name, "Poster");
+  entry->width = 9921;
+  entry->length = 14031;
+  entry->tray = 4;
+  entry->orientation = 1;
+  EXPECT_EQ(u"Poster(210.0 x 297.0mm)", Decorated(111));
+  entry->width = 99999;  // wider than tray 4 takes in portrait
+  EXPECT_EQ(u"Poster(305.0 x 297.0mm)", Decorated(111));
+  // An empty entry still names its size.
+  EXPECT_EQ(u"(0.0 x 0.0mm)", Decorated(109));
+  EXPECT_EQ(nullptr, FreeSizeEntryGet(context_.get(), 12));
+  EXPECT_EQ(nullptr, FreeSizeEntryGet(context_.get(), -1));
 }
 
 TEST_F(Decoration, SizeRangeFormats) {

@@ -1,0 +1,119 @@
+// Fuzz target: arbitrary bytes as the printer-data value "LockDefaultData",
+// read into a context's lock-default copy and walked item by item. Whatever
+// was stored, the copy must carry this build's area offsets, no password
+// bytes and no pointer slots, and no item access may leave the copy.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/devmode_layout.h"
+#include "settings/item_access.h"
+#include "store/lock_data.h"
+#include "zelm/library_kind.h"
+#include "zwin/machine.h"
+#include "zwin/spooler.h"
+
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
+
+namespace {
+
+constexpr WORD kSecrets[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116, 1552};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string TempFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const char* made = mkdtemp(buffer.data());
+  return made ? std::string(made) : std::string();
+}
+
+struct Printer {
+  HANDLE handle = nullptr;
+  SettingsContext* context = nullptr;
+  std::string root;
+  std::string host;
+
+  ~Printer() {
+    SettingsContextReleaseAs(context, CTX_DESTROY);
+    ClosePrinter(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(host, ec);
+    std::filesystem::remove_all(root, ec);
+  }
+
+  Printer() {
+    root = TempFolder("zelm-fuzz-lock-");
+    zwin::SetMachineRoot(root);
+    host = TempFolder("zelm-fuzz-driver-");
+    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
+    zwin::setup::DriverSpec driver;
+    driver.name = u"ZELM Printer Driver";
+    driver.hostFolder = host;
+    driver.driverFile = u"zelmgr.dll";
+    driver.dataFile = u"zelm.zmd";
+    driver.configFile = u"zelmui.dll";
+    zwin::setup::PrinterSpec printer;
+    printer.name = u"ZELM Fuzz";
+    printer.driverName = driver.name;
+    Check(zwin::setup::InstallDriverAndAddPrinter(driver, printer) == ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = printer.name;
+    Check(OpenPrinterW(name.data(), &handle, &defaults));
+    context = SettingsContextCreate(handle, handle, 0, CTXK_UI, 0, nullptr, nullptr);
+    Check(context && context->workArea && context->workArea->lockDefaultCopy);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Printer printer;
+  SettingsContext* context = printer.context;
+  // An odd first byte pads the input to the block size, so the accepting
+  // path sees most inputs too.
+  std::vector<BYTE> value(data, data + size);
+  if (size > 0 && (data[0] & 1) && size < kItemAreasSize) value.resize(kItemAreasSize, 0);
+  if (value.empty()) value.push_back(0);
+  Check(zwin::setup::SetPrinterData(u"ZELM Fuzz", u"PrinterDriverData", u"LockDefaultData", REG_BINARY, value) ==
+        ERROR_SUCCESS);
+  std::vector<BYTE> before(kItemAreasSize);
+  const BYTE* copy = context->workArea->lockDefaultCopy->bytes;
+  std::memcpy(before.data(), copy, kItemAreasSize);
+  int read = DrvReadLockDefaultData(printer.handle, context);
+  Check(read == (value.size() == kItemAreasSize ? 1 : 0));
+  if (!read) Check(std::memcmp(before.data(), copy, kItemAreasSize) == 0);
+  DWORD devmode = GetTotalDevmodeSize();
+  Check(DmReadWord(copy, DM_OFF_AREA1) == 0 && DmReadWord(copy, DM_OFF_AREA2) == devmode &&
+        DmReadWord(copy, DM_OFF_AREA3) == devmode + kPrinterAreaSize);
+  for (int slot = 0; slot < kItemPointerSlotCount; ++slot) Check(DmPointerSlotGet(copy, slot) == nullptr);
+  for (WORD item : kSecrets) {
+    const ItemRecord* row = ItemFind(context, item);
+    const BYTE* field = ItemValuePtrLockDefault(context, row);
+    Check(field != nullptr);
+    for (UINT i = 0; i < StorageSize(row->storage); ++i) Check(field[i] == 0);
+  }
+  // The item walk: every item read from the copy (texts as text).
+  WCHAR text[1100];
+  for (INT_PTR i = 0; i < context->items->count; ++i) {
+    ItemRecord* row = &context->items->rows[i];
+    ItemValueReadLockDefault(context, row);
+    const BYTE* field = ItemValuePtrLockDefault(context, row);
+    if (field && ItemIsText(row)) {
+      size_t bytes = StorageSize(row->storage);
+      size_t chars = 0;
+      while (chars < bytes && chars < 1099 && field[chars]) ++chars;
+      for (size_t k = 0; k < chars; ++k) text[k] = field[k];
+      text[chars] = 0;
+    }
+  }
+  return 0;
+}
