@@ -273,6 +273,9 @@ DWORD JcSetValue(SettingsContext* context, DWORD id, DWORD operation) {
   if (id == 258) {
     WORD subLanguage = 0;
     BYTE primary = LanguageLangIdGet(static_cast<BYTE>(ItemGet(context, kLanguageItem, nullptr)), &subLanguage);
+    // A row without a sub-language means the language's default one
+    // (SUBLANG_DEFAULT) in the LANGID form, not the neutral 0.
+    if (subLanguage == 0) subLanguage = 1;
     DWORD number = (static_cast<DWORD>(subLanguage) << 10) | primary;
     return ops->putValue(state->session, id, kJcKindNumber, &number, sizeof(number));
   }
