@@ -1,7 +1,8 @@
 // QLTJC64.DLL stand-in: job information kept per printer in the machine's
 // "C:\Windows\qltjc64.ini", one section per printer name, key "Value<id>"
-// (texts as they were put, numbers in decimal). Tests preset and read that
-// file. Interface 517 only.
+// (texts as they were put, numbers in decimal). The file is UTF-16 (made
+// with its byte-order mark when missing), so any text is kept as it was.
+// Tests preset and read that file. Interface 517 only.
 //
 // Knobs, stand-in environment variables read at every call (decimal or
 // 0x-hex; 0 when unset):
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
 
@@ -47,6 +49,15 @@ std::u16string Decimal(unsigned long long value) {
   return std::u16string(text.begin(), text.end());
 }
 
+void EnsureStore() {
+  HANDLE file = CreateFileW(kStore, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const unsigned char bom[2] = {0xFF, 0xFE};
+  DWORD written = 0;
+  WriteFile(file, bom, 2, &written, nullptr);
+  CloseHandle(file);
+}
+
 struct Session {
   std::u16string printer;
 };
@@ -75,6 +86,7 @@ DWORD JcOpen(const WCHAR* printerName, void** session) {
   if (!session) return ERROR_INVALID_PARAMETER;
   *session = nullptr;
   if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_REFUSE_OPEN"))) return refused;
+  EnsureStore();
   auto* s = new Session;
   for (const WCHAR* p = printerName; p && *p; ++p) s->printer += *p;
   *session = s;

@@ -11,6 +11,7 @@
 #include "common/settings/printer_fixture.h"
 #include "services/text_convert.h"
 #include "settings/item_access.h"
+#include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
 #include "zwin/machine.h"
@@ -112,6 +113,14 @@ class PluginTest : public ctx_test::PrinterTest {
     return std::u16string(buffer, n);
   }
   static void JcPreset(const char16_t* key, const std::u16string& value) {
+    // UTF-16, as the library keeps it.
+    HANDLE file = CreateFileW(kJcStore, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      const BYTE bom[2] = {0xFF, 0xFE};
+      DWORD written = 0;
+      WriteFile(file, bom, 2, &written, nullptr);
+      CloseHandle(file);
+    }
     ASSERT_TRUE(WritePrivateProfileStringW(ctx_test::kPrinterName, key, value.c_str(), kJcStore));
   }
 
