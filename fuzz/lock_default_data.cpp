@@ -53,6 +53,9 @@ struct Printer {
   Printer() {
     root = TempFolder("zelm-fuzz-lock-");
     zwin::SetMachineRoot(root);
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.isAdmin = true;  // the printer opened with full access
+    zwin::SetMachineProfile(profile);
     host = TempFolder("zelm-fuzz-driver-");
     for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
     zwin::setup::DriverSpec driver;
@@ -91,9 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int read = DrvReadLockDefaultData(printer.handle, context);
   Check(read == (value.size() == kItemAreasSize ? 1 : 0));
   if (!read) Check(std::memcmp(before.data(), copy, kItemAreasSize) == 0);
+  // The copy is zero until a value is taken; from then on it carries this
+  // build's offset words.
+  static bool taken = false;
+  taken = taken || read;
   DWORD devmode = GetTotalDevmodeSize();
-  Check(DmReadWord(copy, DM_OFF_AREA1) == 0 && DmReadWord(copy, DM_OFF_AREA2) == devmode &&
-        DmReadWord(copy, DM_OFF_AREA3) == devmode + kPrinterAreaSize);
+  if (taken)
+    Check(DmReadWord(copy, DM_OFF_AREA1) == 0 && DmReadWord(copy, DM_OFF_AREA2) == devmode &&
+          DmReadWord(copy, DM_OFF_AREA3) == devmode + kPrinterAreaSize);
   for (int slot = 0; slot < kItemPointerSlotCount; ++slot) Check(DmPointerSlotGet(copy, slot) == nullptr);
   for (WORD item : kSecrets) {
     const ItemRecord* row = ItemFind(context, item);
@@ -101,19 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(field != nullptr);
     for (UINT i = 0; i < StorageSize(row->storage); ++i) Check(field[i] == 0);
   }
-  // The item walk: every item read from the copy (texts as text).
-  WCHAR text[1100];
+  // The item walk: every item read from the copy, every field inside it.
+  const BYTE* end = copy + kItemAreasSize;
   for (INT_PTR i = 0; i < context->items->count; ++i) {
     ItemRecord* row = &context->items->rows[i];
     ItemValueReadLockDefault(context, row);
     const BYTE* field = ItemValuePtrLockDefault(context, row);
-    if (field && ItemIsText(row)) {
-      size_t bytes = StorageSize(row->storage);
-      size_t chars = 0;
-      while (chars < bytes && chars < 1099 && field[chars]) ++chars;
-      for (size_t k = 0; k < chars; ++k) text[k] = field[k];
-      text[chars] = 0;
-    }
+    if (field) Check(field >= copy && field + StorageSize(row->storage) <= end);
   }
   return 0;
 }
