@@ -131,6 +131,9 @@ struct ContextWorkArea {
   DWORD chapterListLoaded;
   // Dialog engine: the string id of the control text last looked up.
   WORD controlTextId;
+  // Merge flags of the last device-mode merge (the conversion flags); 0 until
+  // a merge writes them.
+  DWORD mergeFlags;
 };
 
 // ---------------------------------------------------------------------------
