@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary bytes as the printer-data value "LockDefaultData",
 // read into a context's lock-default copy and walked item by item. Whatever
 // was stored, the copy must carry this build's area offsets, no password
-// bytes and no pointer slots, and no item access may leave the copy.
+// bytes and no pointer slots, and no item access may leave the copy. The
+// same bytes then go in as the custom media block and a device-font list
+// (counts from the first bytes), whose names must come out terminated.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +13,15 @@
 #include <vector>
 
 #include "settings/context.h"
+#include "settings/devmode_history.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "store/font_tables.h"
 #include "store/lock_data.h"
 #include "zelm/library_kind.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
+#include "zwin/text.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
@@ -117,5 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BYTE* field = ItemValuePtrLockDefault(context, row);
     if (field) Check(field >= copy && field + StorageSize(row->storage) <= end);
   }
+
+  // Custom media and device fonts from the same bytes.
+  SHORT count = 0;
+  std::memcpy(&count, value.data(), value.size() < 2 ? value.size() : 2);
+  auto put = [&](const char16_t* name, const void* bytes, size_t length) {
+    const BYTE* b = static_cast<const BYTE*>(bytes);
+    Check(zwin::setup::SetPrinterData(u"ZELM Fuzz", u"PrinterDriverData", name, REG_BINARY,
+                                      std::vector<BYTE>(b, b + length)) == ERROR_SUCCESS);
+  };
+  put(u"CustomMediaDataNum", &count, sizeof count);
+  put(u"CustomMediaData", value.data(), value.size());
+  ItemSet(context, 1494, 16);
+  DrvLoadCustomMedia(printer.handle, context);
+  WCHAR name[300];
+  for (WORD item = 1512; item <= 1527; ++item) {
+    ItemGetString(context, ItemFind(context, item), name, 300);
+    Check(zwin_wcsnlen(name, 300) < 257);
+  }
+  put(u"DeviceFontNum", &count, sizeof count);
+  put(u"DeviceFont", value.data(), value.size());
+  DrvLoadDeviceFonts(printer.handle, context);
+  WCHAR font[kFontNameChars + 1];
+  int fonts = GetPrinterFontCount(context);
+  for (int i = 0; i < fonts && i < 200; ++i) Check(zwin_wcslen(GetPrinterFontName(context, i, font)) <= kFontNameChars);
   return 0;
 }

@@ -99,6 +99,27 @@ TEST_F(ItemStore, PlainArea3SaveWritesChapterItemsByName) {
   EXPECT_EQ(ItemFind(context, 1000)->storageKind, 2u);
 }
 
+TEST_F(ItemStore, ByNameLoadReadsChapterItems) {
+  SettingsContext* context = Make();
+  ASSERT_NE(context, nullptr);
+  std::u16string ini = IniPath(context);
+  std::u16string section = PrinterNameGet(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmChapterNum", u"4", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmSpecial1", u"9", ini.c_str()));
+  DrvLoadAreaItems(printer_, context, 3, kStoreModeByName);
+  EXPECT_EQ(ItemGet(context, 996, nullptr), 4u);
+  EXPECT_EQ(ItemGet(context, 1169, nullptr), 0u);
+}
+
+TEST_F(ItemStore, DeviceItemSaveLeavesOtherItems) {
+  SettingsContext* context = Make();
+  ASSERT_NE(context, nullptr);
+  DrvSavePrinterItems(printer_, context, 2, kSaveDeviceItems | kSaveForce);
+  EXPECT_TRUE(Get(u"Logging").present);       // 10275, a device item
+  EXPECT_FALSE(Get(u"Tray1").present);        // 1453
+  EXPECT_FALSE(Get(u"ServerUse").present);    // 10001, kept by the printer itself
+}
+
 TEST_F(ItemStore, JobTypeBitsAreOneKey) {
   SettingsContext* context = Make();
   ASSERT_NE(context, nullptr);
