@@ -113,7 +113,7 @@ int MdlGetCustomPaperExtent(SettingsContext* context, SIZE* extent, LONG paperCo
 LONG MdlFindPaperBySize(SettingsContext* context, LONG width, LONG length, BOOL tolerance);
 
 // ---------------------------------------------------------------------------
-// Functions of later work that the lookups call (see docs/seams.md).
+// Functions of other parts that the lookups call (stand-ins: docs/seams.md).
 
 // Condition evaluator: 1 when the hide (disable, lock) program of the
 // descriptor's Exclusive entry holds for the option (0: the item).

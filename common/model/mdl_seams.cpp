@@ -3,9 +3,6 @@
 // live with until that work replaces it (docs/seams.md).
 #include "model/mdl_cache.h"
 
-// seam: IsItemValueValid of the value validity checks asks the model
-int IsItemValueValid(WORD, ULONGLONG, SettingsContext*) { return 1; }
-
 // seam: the custom paper size list refreshes the entry of the code (FreeSizeEntry)
 int FreeSizeEntryExtent(SettingsContext*, LONG, BOOL, SIZE* extent) {
   if (extent) *extent = SIZE{0, 0};

@@ -10,6 +10,7 @@
 #include "settings/item_access.h"
 #include "settings/item_seams.h"
 #include "settings/item_work.h"
+#include "settings/paper_geometry.h"
 #include "settings/private_fields.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"

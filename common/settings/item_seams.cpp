@@ -4,12 +4,6 @@
 
 #include "settings/item_access.h"
 
-// seam: the paper-geometry computation of items 40-45 from the model image
-int SetSrcPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { return 0; }
-
-// seam: the paper-geometry computation of items 47-52 from the model image
-int SetDstPaperGeometryOriented(LONG, WORD, SettingsContext*, DriverDevmode*) { return 0; }
-
 // seam: the custom-paper-size list loader
 int FreeSizeLoadByIndex(SettingsContext*, int) { return 0; }
 

@@ -11,12 +11,6 @@
 #include "zwin/types.h"
 
 struct CondCell;
-struct DriverDevmode;
-
-// Paper geometry: items 40-45 (source) and 47-52 (destination) for a paper
-// code named by the item's value map, with the landscape exchange.
-int SetSrcPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
-int SetDstPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
 
 // Custom paper sizes: loads custom-size entry index into its items.
 int FreeSizeLoadByIndex(SettingsContext* context, int index);

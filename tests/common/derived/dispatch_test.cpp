@@ -71,12 +71,13 @@ TEST_F(DerivedTest, Item829IsItem824) {
   }
 }
 
-TEST_F(DerivedTest, BindingResolutionAndFoldRowsAnswerZeroForNow) {
+TEST_F(DerivedTest, BindingResolutionAndFoldRowsIgnoreTheStoredBit) {
   SceneContext c(Busy());
   for (WORD item : {827, 828, 835, 842, 843, 844, 845, 846}) {
     ASSERT_NE(DerivedItemRowFind(item), nullptr) << item;
-    ItemSet(c.get(), item, 1);
-    EXPECT_EQ(c.Eval(item), 0) << item;
+    LONG value = c.Eval(item);
+    ItemSet(c.get(), item, value ? 0 : 1);
+    EXPECT_EQ(c.Eval(item), value) << item;
   }
 }
 

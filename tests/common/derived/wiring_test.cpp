@@ -36,6 +36,12 @@ void SetInsertTrays(SettingsContext* context) {
   ItemSet(context, 1003, 1);
 }
 
+// Stapling on, and the machine whose fold tables list the trays.
+void SetStapleAndMachine(SettingsContext* context) {
+  ItemSet(context, 63, 1);
+  ItemSet(context, 35, 144);
+}
+
 // The values the scene gives.
 const std::map<WORD, LONG> kExpected = {
     {759, 0}, {760, 1}, {761, 1}, {762, 1}, {763, 0}, {764, 1}, {765, 0},  // Fin70
@@ -44,8 +50,9 @@ const std::map<WORD, LONG> kExpected = {
     {811, 0}, {812, 1}, {813, 1}, {814, 1}, {815, 0}, {816, 1}, {817, 0},  // Fin160Ex
     {819, 0}, {820, 1}, {821, 1}, {822, 0}, {823, 1}, {824, 0}, {825, 0}, {826, 0},
     {836, 0}, {837, 1}, {838, 0}, {839, 1},
-    // Binding edge, resolution limit and fold classes: 0 until they are built.
-    {827, 0}, {828, 0}, {835, 0}, {842, 0}, {843, 0}, {844, 0}, {845, 0}, {846, 0},
+    // Binding edge (FinMF decides: staple 65 on a portrait sheet), the page
+    // within limits at resolution 0, A4 of fold class 2 on machine 144.
+    {827, 1}, {828, 0}, {835, 1}, {842, 0}, {843, 1}, {844, 0}, {845, 1}, {846, 1},
 };
 
 const char* const kPapers[] = {
@@ -117,6 +124,7 @@ TEST_F(WiringTest, EveryIdentifiedItemReadsThroughTheRules) {
   ASSERT_EQ(kExpected.size(), 48u);
   SceneContext& scene = Attach(Wiring());
   SetInsertTrays(scene.get());
+  SetStapleAndMachine(scene.get());
   SettingsContext* c = scene.get();
   ASSERT_EQ(model_.itemOrder.size(), 48u);
 
