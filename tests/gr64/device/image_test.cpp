@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "entry/ddi_entries.h"
 #include "image/image_paths.h"
+#include "state/state.h"
 #include "records/job_format.h"
 
 namespace gr_device_test {
@@ -60,6 +62,67 @@ TEST_F(ImagePathTest, AnImageNeitherEncoderCanWriteFailsTheJob) {
   zwin::test::StopFailingAllocations();
   EXPECT_TRUE(Pending().empty());
   EXPECT_NE(device_->flags & GR_PDEV_WRITE_FAILED, 0u);
+}
+
+}  // namespace
+}  // namespace gr_device_test
+
+namespace gr_device_test {
+namespace {
+
+class BandingTest : public BareDevice {};
+
+TEST_F(BandingTest, AnExactMultipleOfTheBandHeightGivesOneMoreBand) {
+  device_->rasterMode = 1;
+  device_->pageWidthPixels = device_->printableWidth = 64;
+  device_->pageHeightPixels = device_->printableLength = 64;
+  device_->resolution = 600;
+  ASSERT_NE(GrClipCacheCreate(device_), nullptr);
+  HBITMAP bitmap = EngCreateBitmap({64, 32}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  SURFOBJ* locked = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(locked, nullptr);
+  SURFOBJ band = *locked;
+  band.dhpdev = reinterpret_cast<DHPDEV>(device_);
+  ASSERT_TRUE(DrvStartPage(&band));
+  POINTL origin = {7, 7};
+  ASSERT_TRUE(DrvStartBanding(&band, &origin));
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  std::vector<LONG> origins;
+  for (int i = 0; i < 4 && origin.y != -1; i++) {
+    ASSERT_TRUE(DrvNextBand(&band, &origin));
+    origins.push_back(origin.y);
+  }
+  EXPECT_EQ(origins, (std::vector<LONG>{32, 64, -1}));
+  EXPECT_EQ(device_->bandCount, 3);
+  EXPECT_EQ(device_->flags & GR_PDEV_PAGE_OPEN, 0u);
+  EngUnlockSurface(locked);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+}
+
+TEST_F(BandingTest, ABandThatCannotBeSentFailsThePage) {
+  device_->rasterMode = 1;
+  device_->pageWidthPixels = device_->printableWidth = 4000;
+  device_->pageHeightPixels = device_->printableLength = 64;
+  device_->resolution = 600;
+  ASSERT_NE(GrClipCacheCreate(device_), nullptr);
+  HBITMAP bitmap = EngCreateBitmap({4000, 32}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* locked = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(locked, nullptr);
+  SURFOBJ band = *locked;
+  band.dhpdev = reinterpret_cast<DHPDEV>(device_);
+  ASSERT_TRUE(DrvStartPage(&band));
+  POINTL origin = {};
+  ASSERT_TRUE(DrvStartBanding(&band, &origin));
+  zwin::test::FailAllocations(0);
+  EXPECT_FALSE(DrvNextBand(&band, &origin));
+  zwin::test::StopFailingAllocations();
+  EXPECT_NE(device_->flags & GR_PDEV_WRITE_FAILED, 0u);
+  // Later drawing and pages fail.
+  EXPECT_FALSE(DrvStartPage(&band));
+  EngUnlockSurface(locked);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
 }
 
 }  // namespace
