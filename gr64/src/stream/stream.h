@@ -37,6 +37,9 @@ struct GrStream {
   HANDLE outputHandle;
   GrWriteFunction writeFunction;
   DWORD generation;    // raised by every reset; a mark from before it is stale
+  // Blocks given back by a flush, kept for later reservations (pages of
+  // bands need the same large blocks again and again); freed with the pool.
+  GrStreamBlock* spare;
 };
 static_assert(offsetof(GrStream, firstData) == offsetof(GrStream, first) + sizeof(GrStreamBlock));
 
@@ -66,7 +69,8 @@ void GrTrimCommand(GrStream* stream, BYTE* end);
 int GrFlushStream(GrStream* stream);
 // Writes every block of the chain as a 0xF5 block; 1 or 0.
 int GrWriteBlocks(GrStream* stream);
-// Frees every block behind the embedded one.
+// Takes every block behind the embedded one off the chain; they are kept as
+// spare blocks for later reservations.
 void GrStreamFreeBlocks(GrStream* stream);
 // The single write path: pieces of at most 4096 bytes; 1, or 0 after a
 // failed or short write (which sets the device's write-failed flag).
