@@ -128,8 +128,7 @@ void GrStreamFreeBlocks(GrStream* stream) {
   stream->first.next = nullptr;
   while (block != nullptr) {
     GrStreamBlock* next = block->next;
-    // Without a pool the block cannot be freed later: free it now.
-    if (StreamPool(stream) != nullptr) {
+    if (stream->keepSpares != 0 && StreamPool(stream) != nullptr) {
       block->next = stream->spare;
       stream->spare = block;
     } else {
