@@ -78,8 +78,13 @@ LONG TrayValue(SettingsContext* context, BYTE code) {
     case 2: return 2;
     case 3: return 13;
     case 4: return 4;
-    case 14: return FindCommonOptionCodes(context)->secondCode;
-    case 15: return FindCommonOptionCodes(context)->firstCode;
+    case 14:
+    case 15: {
+      // No output option installed: the end row, whose trays read 0.
+      const CommonOptionCodeRow* row = FindCommonOptionCodes(context);
+      if (row->item == -1) return 0;
+      return code == 14 ? row->secondCode : row->firstCode;
+    }
     case 16: return 14;
     case 17: return 1;
     default: return code >= 5 && code <= 13 ? code + 10 : -1;

@@ -67,7 +67,10 @@ TEST_F(DevmodeTest, PrinterDevmodeOfThisDriverIsTakenUnlessKind3) {
     ASSERT_NE(context, nullptr);
     ExpectLiveOffsets(context);
     EXPECT_EQ(Dm(context)->pub.dmCopies, 7);
-    EXPECT_EQ(Text(context, 1250), u"9.00");
+    // The graphics library keeps the work items of the printer's device mode.
+    bool taken = mode != 3;
+    bool workDefaults = !taken || g_zelmLibraryKind != ZELM_LIBRARY_GRAPHICS;
+    EXPECT_EQ(Text(context, 1250), workDefaults ? u"9.00" : u"");
   }
 }
 
