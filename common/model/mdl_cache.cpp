@@ -29,11 +29,12 @@ struct LocalLock {
   LocalLock() { InitializeCriticalSection(&section); }
 };
 
-// Lives until the process ends: the cache may be used again after a detach
-// in the same process (tests).
+// Lives as long as the module's image: the cache may be used again after a
+// detach in the same process (tests). Not on the heap, so a library that is
+// unloaded leaves nothing behind.
 LocalLock& TheLocalLock() {
-  static LocalLock* lock = new LocalLock();
-  return *lock;
+  static LocalLock lock;
+  return lock;
 }
 
 constexpr WCHAR kCacheExtension[] = u"BCS";

@@ -1,0 +1,44 @@
+// Entries whose work is not built yet: each answers its failure value with
+// ERROR_NOT_SUPPORTED. On the band bitmap the engine realises brushes itself.
+#include "draw/common_checks.h"
+#include "entry/ddi_entries.h"
+#include "zwin/errors.h"
+
+extern "C" BOOL DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return GrVectorNotSupported();
+}
+
+extern "C" BOOL DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  return GrVectorNotSupported();
+}
+
+extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                     POINTL*, MIX, FLONG) {
+  return GrVectorNotSupported();
+}
+
+extern "C" BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  return GrVectorNotSupported();
+}
+
+extern "C" ULONG DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return 0;
+}
+
+extern "C" BOOL DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  return GrVectorNotSupported();
+}
+
+extern "C" BOOL DrvStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                                 RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  return GrVectorNotSupported();
+}
+
+extern "C" HANDLE DrvIcmCreateColorTransform(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
+                                             DWORD) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return nullptr;
+}
+
+extern "C" BOOL DrvIcmDeleteColorTransform(DHPDEV, HANDLE) { return GrVectorNotSupported(); }
