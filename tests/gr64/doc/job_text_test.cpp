@@ -1,0 +1,299 @@
+// The job text on a settings context of a described model: every formatter
+// and special kind against golden text, the count walk against the fill
+// walk, outside values that try to add PJL lines, and two threads formatting
+// different page forms.
+#include <cstring>
+#include <thread>
+
+#include "doc_fixture.h"
+#include "jobtext/job_text.h"
+#include "model/mdl_cache.h"
+#include "modules/chapter_table.h"
+#include "settings/font_lists.h"
+#include "settings/item_access.h"
+
+namespace gr_doc_test {
+namespace {
+
+constexpr char kModel[] = R"(
+*OpenUI *ZVX_IDC_USERCODE_EDIT_USERCODE: String
+*OptionCommand: { "@PJL SET USERCODE = <22>" "<22> <0D0A>" }
+*StringValue: 8 ASCII
+*CloseUI: *ZVX_IDC_USERCODE_EDIT_USERCODE
+
+*OpenUI *ZVX_IDC_USERCODE_EDIT_USERCODE 2: String
+*OptionCommand: { "@PJL SET USERCODE2 = " " <0D0A>" }
+*CloseUI: *ZVX_IDC_USERCODE_EDIT_USERCODE
+
+*OpenUI *ZVX_IDC_PRINTTYPE_EDIT_OWNER: Identity *ZVX_IDC_USERCODE_EDIT_USERCODE
+*CloseUI: *ZVX_IDC_PRINTTYPE_EDIT_OWNER
+
+*OpenUI *ZVX_DeviceName: String
+*OptionCommand: { "@PJL SET PRINTERNAME = " " <0D0A>" }
+*CloseUI: *ZVX_DeviceName
+
+*OpenUI *ZVX_IDC_MARGIN_EDIT_MARGIN: Numeric
+*OptionCommand: { "@PJL SET SHIFTX = " " <0D0A>" }
+*NumericValue: "3 0 0 99 1 1 10 1"
+*CloseUI: *ZVX_IDC_MARGIN_EDIT_MARGIN
+
+*OpenUI *ZVX_IDC_MARGIN_EDIT_MARGIN_TB: Numeric
+*OptionCommand: { "@PJL SET SHIFTY = " " <0D0A>" }
+*NumericValue: "3 0 0 99 1 1 10 1"
+*CloseUI: *ZVX_IDC_MARGIN_EDIT_MARGIN_TB
+
+*OpenUI *ZVX_IDC_HF_CHOICE_PAGE_FORM: PickOne
+*OptionCommand: { "@PJL SET PAGEFORM = <22>" "<22> <0D0A>" }
+*ZVX_IDC_HF_CHOICE_PAGE_FORM IDS_HF_PAGE_FORM_NUMONLY: "NUM"
+*ZVX_IDC_HF_CHOICE_PAGE_FORM IDS_HF_PAGE_FORM_ALPHABET: "ALPHA"
+*ZVX_IDC_HF_CHOICE_PAGE_FORM IDS_HF_PAGE_FORM_HYPHEN: "HYPHEN"
+*ZVX_IDC_HF_CHOICE_PAGE_FORM IDS_HF_PAGE_FORM_ALPHABETDOT: "DOT"
+*DefaultZVX_IDC_HF_CHOICE_PAGE_FORM: IDS_HF_PAGE_FORM_NUMONLY
+*CloseUI: *ZVX_IDC_HF_CHOICE_PAGE_FORM
+
+*OpenUI *ZVX_IDC_CVRMARK_CHOICE_CHAPTER: Boolean
+*OptionCommand: { "@PJL SET CHAPTER = " " <0D0A>" }
+*ZVX_IDC_CVRMARK_CHOICE_CHAPTER True: "ON"
+*ZVX_IDC_CVRMARK_CHOICE_CHAPTER False: "OFF"
+*DefaultZVX_IDC_CVRMARK_CHOICE_CHAPTER: False
+*CloseUI: *ZVX_IDC_CVRMARK_CHOICE_CHAPTER
+
+*OpenUI *ZVX_IDC_CHAPTER_CHOICE_TRAY: PickOne
+*ZVX_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY1: "TRAY1"
+*ZVX_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY2: "TRAY2"
+*ZVX_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY3: "TRAY3"
+*DefaultZVX_IDC_CHAPTER_CHOICE_TRAY: IDS_SOURCE_TRAY1
+*CloseUI: *ZVX_IDC_CHAPTER_CHOICE_TRAY
+
+*CommandGroup: JobStart {
+    Type: StringType 2
+    Type: GroupType ZVX_IDC_PRESET_EDIT_COPIES
+    Type: GroupType ZVX_IDC_USERCODE_EDIT_USERCODE
+    Type: GroupType ZVX_DeviceName
+    Type: GroupType ZVX_IDC_MARGIN_EDIT_MARGIN
+    Type: GroupType ZVX_IDC_MARGIN_EDIT_MARGIN_TB
+    Type: GroupType ZVX_IDC_EDIT_CHOICE_DUPLEX
+    Command: DuplexOn {
+        Type: GroupType ZVX_IDC_EDIT_CHOICE_DUPLEX_TYPE
+    }
+    Type: StringType 4
+}
+*CommandGroup: PageStart {
+    Type: GroupType ZVX_IDC_CVRMARK_CHOICE_CHAPTER
+}
+*CommandGroup: PageEnd {
+    Type: GroupType ZVX_IDC_HF_CHOICE_PAGE_FORM
+    Type: FontType
+}
+)";
+
+typedef int (*TextSource)(SettingsContext*, DWORD, BYTE*, DWORD*);
+
+class JobTextTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    Install(SampleWith(kModel));
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, &defaults));
+    context_ = SettingsContextCreateBasic(printer_, printer_, 0x10000);
+    ASSERT_NE(context_, nullptr);
+  }
+  void TearDown() override {
+    if (context_) SettingsContextDestroy(context_, CTX_DESTROY);
+    if (printer_) ClosePrinter(printer_);
+    DocTest::TearDown();
+  }
+
+  // The text of a program; also checks that both walks agree.
+  std::string Text(TextSource source, SettingsContext* context = nullptr) {
+    if (!context) context = context_;
+    DWORD counted = 0;
+    EXPECT_GE(source(context, 0, nullptr, &counted), 0);
+    if (counted == 0) return "";
+    std::string text(counted + 4, '\0');
+    DWORD filled = 0;
+    EXPECT_EQ(0, source(context, counted, reinterpret_cast<BYTE*>(text.data()), &filled));
+    EXPECT_EQ(counted, filled);
+    text.resize(filled);
+    return text;
+  }
+
+  void SetText(WORD item, const char* text) {
+    ItemRecord* record = ItemFind(context_, item);
+    ASSERT_NE(record, nullptr);
+    BYTE* field = ItemValuePtr(context_, record);
+    ASSERT_NE(field, nullptr);
+    memset(field, 0, StorageSize(record->storage));
+    memcpy(field, text, strnlen(text, StorageSize(record->storage) - 1));
+  }
+
+  HANDLE printer_ = nullptr;
+  SettingsContext* context_ = nullptr;
+};
+
+std::string Line(const std::string& name, const std::string& value) { return "@PJL SET " + name + " = " + value + " \r\n"; }
+
+TEST_F(JobTextTest, FormattersAndSpecials) {
+  struct Case {
+    ULONGLONG shiftDir;
+    const char* x;
+    const char* y;
+  } cases[] = {{1, "", ""}, {2, "-", ""}, {3, "", "-"}, {4, "-", "-"}};
+  SetText(203, "AB12");
+  ItemSet(context_, 96, 6);
+  ItemSet(context_, 97, 12);
+  ULONGLONG resolution = static_cast<DWORD>(ItemGet(context_, 38, nullptr));
+  std::string x = std::to_string(6 * 10 * resolution / 1200);
+  std::string y = std::to_string(12 * 10 * resolution / 1200);
+  for (const Case& c : cases) {
+    ItemSet(context_, 95, c.shiftDir);
+    std::string expected = "@PJL ENTER LANGUAGE = ZELM\r\n"
+                           // copies: the sample gives no multiplier and divisor
+                           "@PJL SET USERCODE = \"AB12\" \r\n" +
+                           Line("ZELMDRIVERNAME", "\"ZELM Printer Driver\"") +
+                           Line("PRINTERNAME", "\"ZELM Graphics\"") + Line("SHIFTX", c.x + x) +
+                           Line("SHIFTY", c.y + y) + Line("DUPLEX", "OFF") + "@PJL COMMENT ZELM PAGE END\r\n";
+    EXPECT_EQ(expected, Text(GrJobStartText)) << c.shiftDir;
+  }
+}
+
+TEST_F(JobTextTest, OutsideValuesAddNoLine) {
+  SetText(203, "1\"\r\n@PJL");
+  std::string text = Text(GrJobStartText);
+  EXPECT_NE(std::string::npos, text.find("@PJL SET USERCODE = \"1'  @PJL\" \r\n"));
+  // Device fonts come from printer data.
+  void* rows = FontListAlloc(3, sizeof(DeviceFontEntry));
+  ASSERT_NE(rows, nullptr);
+  auto* fonts = static_cast<DeviceFontEntry*>(rows);
+  fonts[0].fontId = 12;
+  memcpy(fonts[0].name, u"Cour\"ier\r\n@PJL", 15 * sizeof(WCHAR));
+  fonts[1].fontId = 0xFFFF;
+  fonts[2].fontId = 40;
+  memcpy(fonts[2].name, u"Letter", 7 * sizeof(WCHAR));
+  ItemSet(context_, 10007, reinterpret_cast<ULONG_PTR>(rows));
+  ItemSet(context_, 10006, 3);
+  EXPECT_EQ("@PJL SET PAGEFORM = \"NUM\" \r\n"
+            "@PJL SET DEVFONTID = \"12+Cour'ier  @PJL/40+Letter\" \r\n",
+            Text(GrPageEndText));
+}
+
+TEST_F(JobTextTest, DeviceFontNamesAreCutAt32Bytes) {
+  void* rows = FontListAlloc(1, sizeof(DeviceFontEntry));
+  ASSERT_NE(rows, nullptr);
+  auto* fonts = static_cast<DeviceFontEntry*>(rows);
+  fonts[0].fontId = 7;
+  for (int i = 0; i < kFontNameChars; ++i) fonts[0].name[i] = u'F';
+  ItemSet(context_, 10007, reinterpret_cast<ULONG_PTR>(rows));
+  ItemSet(context_, 10006, 1);
+  std::string text = Text(GrPageEndText);
+  EXPECT_NE(std::string::npos, text.find("@PJL SET DEVFONTID = \"7+" + std::string(32, 'F') + "\" \r\n"));
+}
+
+TEST_F(JobTextTest, PageForm) {
+  // Raw 0 has no localised row: its option text. Raw 1 has one: the string
+  // resource, or the prefix and suffix alone without the resource library.
+  ItemSet(context_, 111, 0);
+  EXPECT_EQ("@PJL SET PAGEFORM = \"NUM\" \r\n", Text(GrPageEndText));
+  ItemSet(context_, 111, 1);
+  EXPECT_EQ("@PJL SET PAGEFORM = \"\" \r\n", Text(GrPageEndText));
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmui_us.dll", DriverFile(u"zelmui_us.dll").c_str()));
+  EXPECT_EQ("@PJL SET PAGEFORM = \"Printed by\" \r\n", Text(GrPageEndText));
+  ItemSet(context_, 111, 3);
+  EXPECT_EQ("@PJL SET PAGEFORM = \"Document\" \r\n", Text(GrPageEndText));
+}
+
+TEST_F(JobTextTest, TwoDevicesFormatTheirOwnPageForms) {
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmui_us.dll", DriverFile(u"zelmui_us.dll").c_str()));
+  SettingsContext* other = SettingsContextCreateBasic(printer_, printer_, 0x10000);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, context_);
+  ItemSet(context_, 111, 1);
+  ItemSet(other, 111, 3);
+  std::string a, b;
+  bool aSame = true, bSame = true;
+  std::thread first([&] {
+    for (int i = 0; i < 200; ++i) {
+      std::string text = Text(GrPageEndText, context_);
+      aSame = aSame && text == "@PJL SET PAGEFORM = \"Printed by\" \r\n";
+    }
+  });
+  std::thread second([&] {
+    for (int i = 0; i < 200; ++i) {
+      std::string text = Text(GrPageEndText, other);
+      bSame = bSame && text == "@PJL SET PAGEFORM = \"Document\" \r\n";
+    }
+  });
+  first.join();
+  second.join();
+  EXPECT_TRUE(aSame);
+  EXPECT_TRUE(bSame);
+  SettingsContextDestroy(other, CTX_DESTROY);
+}
+
+TEST_F(JobTextTest, Chapters) {
+  EXPECT_EQ(Line("CHAPTER", "OFF"), Text(GrPageStartText));
+  ItemSet(context_, 69, 1);
+  ItemSet(context_, 58, 1);
+  ItemSet(context_, 994, 6);
+  ItemSet(context_, 995, 2);
+  ItemSet(context_, 996, 6);
+  struct Entry {
+    SHORT page, tray;
+    BYTE kind, print;
+    const char16_t* range;
+  } entries[] = {{2, 1, 0, 1, u""}, {5, 3, 3, 2, u"7"}, {7, 0, 1, 0, u""},
+                 {9, 1, 3, 0, u"3-"}, {11, 2, 0, 0, u""}, {13, 3, 3, 1, u"2-5"}};
+  for (int i = 0; i < 6; ++i) {
+    ChapterEntry* entry = ChapterEntryAt(context_, i);
+    ASSERT_NE(entry, nullptr);
+    entry->startPage = entries[i].page;
+    entry->tray = entries[i].tray;
+    entry->kind = entries[i].kind;
+    entry->print = entries[i].print;
+    size_t n = std::char_traits<char16_t>::length(entries[i].range);
+    memcpy(entry->pageRange, entries[i].range, n * sizeof(WCHAR));
+  }
+  std::string expected = Line("CHAPTER", "ON") + Line("CHAPTERPRINTTRAY1", "TRAY1") +
+                         Line("CHAPTERPRINTDUPLEX1", "ON") + Line("CHAPTERPRINTTRAY2", "TRAY2") +
+                         Line("CHAPTERPRINTDUPLEX2", "ON") + Line("CHAPTERPAGENUMBER1", "2") +
+                         Line("CHAPTERPAGE1", "COPY") + Line("CHAPTERPAGETRAY1", "CHAPTERPRINTTRAY1") +
+                         Line("CHAPTERPAGESTART2", "7") + Line("CHAPTERPAGEEND2", "7") +
+                         Line("CHAPTERPAGETRAY2", "CHAPTERPRINTTRAY2") + Line("CHAPTERPAGENUMBER3", "7") +
+                         Line("CHAPTERPAGE3", "BREAK") + Line("CHAPTERPAGESTART4", "3") +
+                         Line("CHAPTERPAGEEND4", "0") + Line("CHAPTERPAGETRAY4", "CHAPTERPRINTTRAY1") +
+                         Line("CHAPTERPAGENUMBER5", "11") + Line("CHAPTERPAGE5", "BLANK") +
+                         // the third tray is beyond wdmChapterTrayMax
+                         Line("CHAPTERPAGETRAY5", "CHAPTERPRINTTRAY3") + Line("CHAPTERPAGESTART6", "2") +
+                         Line("CHAPTERPAGEEND6", "5") + Line("CHAPTERPAGETRAY6", "CHAPTERPRINTTRAY2");
+  EXPECT_EQ(expected, Text(GrPageStartText));
+}
+
+TEST_F(JobTextTest, ChapterEntryAtStaysInsideItsArray) {
+  ItemSet(context_, 994, 2);
+  ItemSet(context_, 996, 5);  // more in use than the array was made for
+  EXPECT_NE(ChapterEntryAt(context_, 2), nullptr);
+  EXPECT_EQ(ChapterEntryAt(context_, 3), nullptr);
+  EXPECT_EQ(ChapterEntryAt(context_, -1), nullptr);
+  ItemSet(context_, 996, 1);
+  EXPECT_EQ(ChapterEntryAt(context_, 1), nullptr);
+}
+
+TEST_F(JobTextTest, CompiledDescriptorLookup) {
+  const ItemDescriptor* base = MdlFindCompiledDescriptor(873, 0, context_);
+  const ItemDescriptor* variant = MdlFindCompiledDescriptor(873, 2, context_);
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(variant, nullptr);
+  EXPECT_NE(base, variant);
+  EXPECT_EQ(0, base->variant);
+  EXPECT_EQ(2, variant->variant);
+  EXPECT_EQ(nullptr, MdlFindCompiledDescriptor(873, 5, context_));
+  // An Identity descriptor answers whatever variant is asked for.
+  const ItemDescriptor* owner = MdlFindCompiledDescriptor(1024, 7, context_);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(0, owner->type & MDL_TYPE_IDENTITY);
+  EXPECT_EQ(nullptr, MdlFindCompiledDescriptor(1438, 0, context_));
+}
+
+}  // namespace
+}  // namespace gr_doc_test

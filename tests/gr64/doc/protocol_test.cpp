@@ -1,0 +1,143 @@
+// Jobs played by the harness through the output library stand-in: the
+// block order, the job name and notification lines, the outputs without
+// start or write functions, a short write, and a reset inside the job.
+#include "doc_fixture.h"
+
+namespace gr_doc_test {
+namespace {
+
+class ProtocolTest : public DocTest {};
+
+TEST_F(ProtocolTest, TwoPageJobIsCompleteAndDecodable) {
+  Install();
+  DWORD job = Play(u"Quarterly report", 2);
+  ASSERT_NE(job, 0u);
+  std::string bytes = ReadMachineFile(JobFile(job));
+  std::vector<Block> blocks = Blocks(bytes);
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F4 F0 F5 F1", Order(blocks));
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ(0u, blocks[0].payload.find("\x1B%-12345X@PJL\r\n@PJL JOB\r\n"));
+  EXPECT_NE(std::string::npos, blocks[0].payload.find("@PJL ENTER LANGUAGE = ZELM\r\n"));
+  EXPECT_EQ("@PJL SET JOBNAME = \"Quarterly report\"\r\n", blocks[1].payload);
+  EXPECT_EQ("@PJL COMMENT ZELM PAGE END\r\n", blocks.back().payload);
+  ZjResult result = {};
+  std::string text;
+  EXPECT_TRUE(ZjDecode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ZJ_WHOLE_JOB, &text,
+                       &result))
+      << result.error;
+  EXPECT_EQ(2ul, result.pages);
+  std::string id = std::to_string(job);
+  EXPECT_EQ("StartDocEx " + id + "\r\nStartPage\r\nEndPage\r\nStartPage\r\nEndPage\r\nEndDoc\r\nClose\r\n",
+            ReadMachineFile(JobFile(job) + u".log"));
+}
+
+TEST_F(ProtocolTest, JobNameLine) {
+  Install();
+  struct Case {
+    std::u16string name;
+    std::string line;
+  } cases[] = {
+      {std::u16string(300, u'a'), "@PJL SET JOBNAME = \"" + std::string(232, 'a') + "\"\r\n"},
+      {u"Say \"hi\"", "@PJL SET JOBNAME = \"Say 'hi'\"\r\n"},
+      // A name cannot end the line and add a command.
+      {u"x\"\r\n@PJL SET COPIES = 99\r\n", "@PJL SET JOBNAME = \"x'  @PJL SET COPIES = 99  \"\r\n"},
+  };
+  for (const Case& c : cases) {
+    DWORD job = Play(c.name, 1);
+    ASSERT_NE(job, 0u);
+    std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(GR_BLOCK_JOB_TEXT, blocks[1].type);
+    EXPECT_EQ(c.line, blocks[1].payload);
+  }
+}
+
+TEST_F(ProtocolTest, JobNameKeepsDoubleByteCharactersWhole) {
+  Profile([](zwin::MachineProfile& p) { p.ansiCodePage = 932; });
+  Install();
+  // 231 single bytes, then a double-byte character that would take bytes
+  // 232 and 233: it is left out.
+  std::u16string name = std::u16string(231, u'a') + u"\u3042b";
+  DWORD job = Play(name, 1);
+  ASSERT_NE(job, 0u);
+  std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ("@PJL SET JOBNAME = \"" + std::string(231, 'a') + "\"\r\n", blocks[1].payload);
+}
+
+TEST_F(ProtocolTest, NotificationLine) {
+  struct Case {
+    const char* errSupport;
+    const char* line;
+  } cases[] = {{"True", "@PJL COMMENT NOTIFICATION = \"0x03\" \r\n"},
+               {"False", "@PJL COMMENT NOTIFICATION = \"0x01\" \r\n"}};
+  for (const Case& c : cases) {
+    std::string model = SampleText();
+    for (const char* item : {"ZVX_IDC_UTILITY_CHOICE_NOTIFY_PRINTOUT", "ZVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR",
+                             "ZVX_JobCompleteSupport", "ZVX_JobErrSupport"}) {
+      std::string name = item;
+      std::string value = name == "ZVX_JobErrSupport" ? c.errSupport : "True";
+      model += "*OpenUI *" + name + ": Boolean\n*" + name + " True: \"ON\"\n*" + name + " False: \"OFF\"\n*Default" +
+               name + ": " + value + "\n*CloseUI: *" + name + "\n";
+    }
+    Install(model);
+    DWORD job = Play(u"Doc", 1);
+    ASSERT_NE(job, 0u);
+    std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
+    EXPECT_EQ("F3 F3 F3 F4 F0 F5 F1", Order(blocks));
+    ASSERT_GE(blocks.size(), 3u);
+    EXPECT_EQ(c.line, blocks[2].payload);
+    zelm::test::ResetProcessState();
+  }
+}
+
+TEST_F(ProtocolTest, OutputLibraryVariants) {
+  Install();
+  InstallOutputLibrary("zelmspl_nostartdocex.DLL");
+  DWORD job = Play(u"Doc", 1);
+  ASSERT_NE(job, 0u);
+  EXPECT_EQ(0u, ReadMachineFile(JobFile(job) + u".log").find("StartDoc " + std::to_string(job) + "\r\n"));
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1", Order(Blocks(ReadMachineFile(JobFile(job)))));
+
+  // Bytes that nothing can take would be lost while the job says it printed.
+  InstallOutputLibrary("zelmspl_nowrite.DLL");
+  zwin::gdi::HarnessError error;
+  EXPECT_EQ(0u, Play(u"Doc", 1, &error));
+  EXPECT_EQ("DrvStartDoc", error.call);
+}
+
+TEST_F(ProtocolTest, ShortWriteFailsTheJob) {
+  Install();
+  SetPrinterDword(u"ZelmSplShortAfter", 100);
+  zwin::gdi::HarnessError error;
+  EXPECT_EQ(0u, Play(u"Doc", 2, &error));
+  EXPECT_EQ("DrvStartPage", error.call);
+}
+
+TEST_F(ProtocolTest, ResetInsideTheJobWritesTheJobTextAgain) {
+  Install();
+  zwin::gdi::Harness* h = zwin::gdi::CreateHarness(JobSetup());
+  ASSERT_NE(h, nullptr);
+  zwin::gdi::PageSpec page;
+  zwin::gdi::PageOutcome first, second;
+  ASSERT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h) && zwin::gdi::HarnessStartDoc(h, u"Doc") &&
+              zwin::gdi::HarnessPage(h, page, &first) && zwin::gdi::HarnessReset(h, {}) &&
+              zwin::gdi::HarnessPage(h, page, &second) && zwin::gdi::HarnessEndDoc(h))
+      << zwin::gdi::HarnessLastError(h).call;
+  zwin::gdi::HarnessState state = {};
+  ASSERT_TRUE(zwin::gdi::GetHarnessState(h, &state));
+  for (HSURF picture : {first.picture, second.picture})
+    if (picture) EngDeleteSurface(picture);
+  zwin::gdi::HarnessDisable(h);
+  zwin::gdi::HarnessUnload(h);
+  zwin::gdi::DeleteHarness(h);
+  std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(state.jobId)));
+  // One output: the job text again before the second page, no second name.
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F3 F4 F0 F5 F1", Order(blocks));
+  std::string id = std::to_string(state.jobId);
+  EXPECT_EQ("StartDocEx " + id + "\r\nStartPage\r\nEndPage\r\nStartPage\r\nEndPage\r\nEndDoc\r\nClose\r\n",
+            ReadMachineFile(JobFile(state.jobId) + u".log"));
+}
+
+}  // namespace
+}  // namespace gr_doc_test
