@@ -31,6 +31,18 @@ void GrStreamReset(GrStream* stream) {
 
 namespace {
 
+// A spare block of at least blockBytes (head included), off the spare list.
+GrStreamBlock* TakeSpare(GrStream* stream, SIZE_T blockBytes) {
+  for (GrStreamBlock** link = &stream->spare; *link != nullptr; link = &(*link)->next) {
+    GrStreamBlock* block = *link;
+    if (static_cast<SIZE_T>(block->end - reinterpret_cast<BYTE*>(block)) >= blockBytes) {
+      *link = block->next;
+      return block;
+    }
+  }
+  return nullptr;
+}
+
 // mark, when given, receives the stream as it is right before the
 // reservation, after the flush the reservation may make.
 BYTE* Reserve(GrStream* stream, DWORD count, GrStreamMark* mark) {
@@ -47,11 +59,14 @@ BYTE* Reserve(GrStream* stream, DWORD count, GrStreamMark* mark) {
     SIZE_T blockBytes = static_cast<SIZE_T>((rounded - 1u) / GR_STREAM_BLOCK_BYTES) *
                             GR_STREAM_BLOCK_BYTES +
                         GR_STREAM_BLOCK_BYTES + sizeof(GrStreamBlock);
-    auto* block = static_cast<GrStreamBlock*>(GrPoolAlloc(StreamPool(stream), blockBytes));
-    if (block == nullptr) return nullptr;
+    auto* block = TakeSpare(stream, blockBytes);
+    if (block == nullptr) {
+      block = static_cast<GrStreamBlock*>(GrPoolAlloc(StreamPool(stream), blockBytes));
+      if (block == nullptr) return nullptr;
+      block->end = reinterpret_cast<BYTE*>(block) + blockBytes;
+    }
     block->next = nullptr;
     block->cursor = GrBlockData(block);
-    block->end = reinterpret_cast<BYTE*>(block) + blockBytes;
     // Also after a flush: the emptied embedded block stays in front.
     stream->tail->next = block;
     stream->tail = block;
@@ -113,7 +128,12 @@ void GrStreamFreeBlocks(GrStream* stream) {
   stream->first.next = nullptr;
   while (block != nullptr) {
     GrStreamBlock* next = block->next;
-    GrPoolFree(StreamPool(stream), block);
+    if (stream->keepSpares != 0 && StreamPool(stream) != nullptr) {
+      block->next = stream->spare;
+      stream->spare = block;
+    } else {
+      GrPoolFree(StreamPool(stream), block);
+    }
     block = next;
   }
   stream->tail = &stream->first;

@@ -37,6 +37,11 @@ struct GrStream {
   HANDLE outputHandle;
   GrWriteFunction writeFunction;
   DWORD generation;    // raised by every reset; a mark from before it is stale
+  // With keepSpares (set by banding, whose pages need the same large blocks
+  // again and again) a flush keeps the blocks it empties for later
+  // reservations instead of freeing them; they go with the pool.
+  DWORD keepSpares;
+  GrStreamBlock* spare;
 };
 static_assert(offsetof(GrStream, firstData) == offsetof(GrStream, first) + sizeof(GrStreamBlock));
 
@@ -66,7 +71,8 @@ void GrTrimCommand(GrStream* stream, BYTE* end);
 int GrFlushStream(GrStream* stream);
 // Writes every block of the chain as a 0xF5 block; 1 or 0.
 int GrWriteBlocks(GrStream* stream);
-// Frees every block behind the embedded one.
+// Takes every block behind the embedded one off the chain and frees it, or
+// keeps it as a spare block with keepSpares.
 void GrStreamFreeBlocks(GrStream* stream);
 // The single write path: pieces of at most 4096 bytes; 1, or 0 after a
 // failed or short write (which sets the device's write-failed flag).

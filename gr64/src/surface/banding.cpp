@@ -26,6 +26,8 @@ extern "C" BOOL DrvStartBanding(SURFOBJ* pso, POINTL* origin) {
     if (!DrvStartPage(pso)) return FALSE;
     device->pageStartedByGdi = 0;
   }
+  // Every band of every page needs blocks of the same size: keep them.
+  device->stream.keepSpares = 1;
   device->bandOriginX = device->bandOriginY = 0;
   *origin = {0, 0};
   device->bandCount = 0;

@@ -73,3 +73,90 @@ TEST_F(EnableInProcess, AFailingPaletteFailsTheEnable) {
 
 }  // namespace
 }  // namespace gr_device_test
+
+namespace gr_device_test {
+namespace {
+
+std::u16string PathVariable() {
+  WCHAR buffer[8192];
+  DWORD n = GetEnvironmentVariableW(u"PATH", buffer, 8192);
+  return n < 8192 ? std::u16string(buffer, n) : std::u16string();
+}
+
+size_t Occurrences(const std::u16string& text, const std::u16string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+TEST_F(EnableInProcess, DriverDirectoryGoesOnPathOnce) {
+  std::u16string directory = zwin::setup::DriverDirectory();
+  directory.pop_back();  // without the trailing "\"
+  std::u16string saved = PathVariable();
+  struct Case {
+    std::u16string path;
+    size_t expected;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {u"C:\\Windows", 1, false},
+      {u"C:\\Windows;" + directory + u"\\sub", 1, true},  // part of a longer entry
+  };
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(u"PATH", c.path.c_str());
+    for (int round = 0; round < 2; round++) {
+      GDIINFO info = {};
+      DEVINFO devInfo = {};
+      DHPDEV device = Enable(&info, &devInfo);
+      ASSERT_NE(device, nullptr);
+      DrvDisablePDEV(device);
+    }
+    std::u16string now = PathVariable();
+    EXPECT_EQ(Occurrences(now, directory), c.expected);
+    if (c.unchanged) {
+      EXPECT_EQ(now, c.path);
+    }
+  }
+  SetEnvironmentVariableW(u"PATH", saved.c_str());
+}
+
+TEST_F(EnableInProcess, InsideThePrintHostAfterWindows7EmfSpoolingIsForced) {
+  struct Case {
+    DWORD major, minor;
+    const char16_t* image;
+    DWORD emfSpool;
+  };
+  for (const Case& c : {Case{6, 1, u"C:\\Windows\\splwow64.exe", 0}, Case{10, 0, u"C:\\WINDOWS\\SPLWOW64.EXE", 1},
+                        Case{10, 0, u"C:\\Program Files\\app.exe", 0}}) {
+    Profile([&](zwin::MachineProfile& p) {
+      p.osMajor = c.major;
+      p.osMinor = c.minor;
+    });
+    zwin::test::SetHostImageName(c.image);
+    GDIINFO info = {};
+    DEVINFO devInfo = {};
+    DHPDEV handle = Enable(&info, &devInfo);
+    ASSERT_NE(handle, nullptr);
+    auto* device = reinterpret_cast<GrPdev*>(handle);
+    EXPECT_EQ(device->emfSpool, c.emfSpool) << c.major << " " << std::string(c.image, c.image + 3);
+    EXPECT_EQ(device->forceRaw, 0);
+    // EMF spooling without ForceRAW lets GDI journal.
+    EXPECT_EQ((devInfo.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0, c.emfSpool == 1);
+    DrvDisablePDEV(handle);
+  }
+}
+
+TEST_F(EnableInProcess, PrintQualityZeroMeansSixHundredDots) {
+  GDIINFO info = {};
+  DEVINFO devInfo = {};
+  DHPDEV handle = Enable(&info, &devInfo);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(reinterpret_cast<GrPdev*>(handle)->resolution, 600);
+  EXPECT_EQ(info.ulLogPixelsX, 600u);
+  EXPECT_EQ(info.ulAspectXY, 848u);
+  EXPECT_EQ(info.denStyleStep, 24);
+  DrvDisablePDEV(handle);
+}
+
+}  // namespace
+}  // namespace gr_device_test
