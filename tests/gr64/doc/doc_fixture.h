@@ -1,4 +1,4 @@
-// A machine root with zelmgr.dll, the output library stand-in and a printer
+// A machine root with the output library stand-in and a printer
 // whose port is the folder "C:\jobs": every job lands in "<job id>.zelm"
 // there. The model description is the sample, or the sample with its job
 // text programs replaced.
@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "entry/ddi_entries.h"
+#include "model/mdl_cache.h"
+#include "pdev.h"
 #include "records/job_format.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
@@ -97,6 +101,8 @@ class DocTest : public zwin_test::MachineTest {
     MachineTest::SetUp();
     zelm::test::ResetProcessState();
     Profile([](zwin::MachineProfile& p) { p.isAdmin = true; });
+    savedModule_ = g_grModule;
+    g_grModule = reinterpret_cast<HMODULE>(this);
   }
 
   // Installs driver, printer and modules with the model text.
@@ -120,7 +126,6 @@ class DocTest : public zwin_test::MachineTest {
     printer.driverName = kDriverName;
     printer.portName = kJobFolder;
     ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(printer, &message)) << message;
-    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmgr.dll", DriverFile(u"zelmgr.dll").c_str()));
     InstallOutputLibrary("zelmspl.DLL");
   }
 
@@ -129,6 +134,9 @@ class DocTest : public zwin_test::MachineTest {
   }
 
   void TearDown() override {
+    g_grModule = savedModule_;
+    CachePurgeContexts(1);
+    MdlFreeCache();
     zelm::test::ResetProcessState();
     if (!driverFolder_.empty()) {
       std::error_code ec;
@@ -166,21 +174,73 @@ class DocTest : public zwin_test::MachineTest {
     return std::u16string(kJobFolder) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
   }
 
-  // Plays a job of blank pages; the job's id, 0 when it failed.
-  DWORD Play(const std::u16string& documentName, int pages, zwin::gdi::HarnessError* error = nullptr) {
-    zwin::gdi::JobSpec job;
-    job.documentName = documentName;
-    job.pages.resize(pages);
-    zwin::gdi::JobOutcome outcome;
-    bool ok = zwin::gdi::RunJob(JobSetup(), job, &outcome);
-    for (auto& page : outcome.pages)
-      if (page.picture) EngDeleteSurface(page.picture);
-    if (error) *error = outcome.error;
-    if (!ok && !error) ADD_FAILURE() << outcome.error.call << " " << outcome.error.error << " " << outcome.error.message;
-    return ok ? outcome.jobId : 0;
+  // The graphics library in this process (its objects are linked in): a
+  // device of the printer with an A4 page at 600 dpi, driven through the
+  // document and page calls as GDI drives them.
+  struct Device {
+    HANDLE printer = nullptr;
+    DHPDEV dhpdev = nullptr;
+    SURFOBJ surface = {};
+    GrPdev* pdev() { return reinterpret_cast<GrPdev*>(dhpdev); }
+  };
+
+  bool EnableDevice(Device* d) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = kPrinterName;
+    if (!d->printer && !OpenPrinterW(name.data(), &d->printer, &defaults)) return false;
+    GDIINFO info = {};
+    DEVINFO devInfo = {};
+    d->dhpdev = DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof(info), reinterpret_cast<ULONG*>(&info),
+                              sizeof(devInfo), &devInfo, nullptr, nullptr, d->printer);
+    if (!d->dhpdev) return false;
+    GrPdev* device = d->pdev();
+    device->resolution = 600;
+    device->printableWidth = 4760;
+    device->printableLength = 6776;
+    d->surface.dhpdev = d->dhpdev;
+    return true;
+  }
+
+  void DisableDevice(Device* d) {
+    if (d->dhpdev) DrvDisablePDEV(d->dhpdev);
+    d->dhpdev = nullptr;
+  }
+
+  // Plays a job of blank pages; its id, or 0 with the failing call named.
+  DWORD Play(const std::u16string& documentName, int pages, std::string* failedCall = nullptr,
+             const std::function<void(GrPdev*)>& prepare = nullptr) {
+    Device d;
+    std::string failed;
+    DWORD jobId = 0;
+    if (!EnableDevice(&d)) {
+      failed = "DrvEnablePDEV";
+    } else {
+      if (prepare) prepare(d.pdev());
+      std::u16string name = documentName;
+      DOC_INFO_1W info = {name.data(), nullptr, nullptr};
+      jobId = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&info));
+      if (!DrvStartDoc(&d.surface, name.data(), jobId)) failed = "DrvStartDoc";
+      for (int i = 0; failed.empty() && i < pages; ++i) {
+        if (!DrvStartPage(&d.surface)) failed = "DrvStartPage";
+        else if (!DrvSendPage(&d.surface)) failed = "DrvSendPage";
+      }
+      if (failed.empty()) {
+        DrvEndDoc(&d.surface, 0);
+        EndDocPrinter(d.printer);
+      } else {
+        if (failed != "DrvStartDoc") DrvEndDoc(&d.surface, ED_ABORTDOC);
+        AbortPrinter(d.printer);
+      }
+    }
+    DisableDevice(&d);
+    if (d.printer) ClosePrinter(d.printer);
+    if (failedCall) *failedCall = failed;
+    else if (!failed.empty()) ADD_FAILURE() << failed;
+    return failed.empty() ? jobId : 0;
   }
 
   std::string driverFolder_;
+  HMODULE savedModule_ = nullptr;
 };
 
 }  // namespace gr_doc_test

@@ -82,9 +82,9 @@ TEST_F(FilterTest, FailingFilters) {
   for (const Case& c : cases) {
     InstallFilter(c.build, u"zfa.dll");
     if (c.knob) SetEnvironmentVariableW(c.knob, u"zfa.dll");
-    zwin::gdi::HarnessError error;
+    std::string error;
     EXPECT_EQ(0u, Play(u"Doc", 1, &error)) << c.build;
-    EXPECT_EQ(c.failingCall, error.call) << c.build;
+    EXPECT_EQ(c.failingCall, error) << c.build;
     if (c.knob) SetEnvironmentVariableW(c.knob, nullptr);
   }
 }

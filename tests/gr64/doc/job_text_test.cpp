@@ -42,6 +42,12 @@ constexpr char kModel[] = R"(
 *NumericValue: "3 0 0 99 1 1 10 1"
 *CloseUI: *ZVX_IDC_MARGIN_EDIT_MARGIN_TB
 
+*% No multiplier and divisor: the margin is not written.
+*OpenUI *ZVX_IDC_MARGIN_EDIT_FACE_MM: Numeric
+*OptionCommand: { "@PJL SET MARGIN = " " <0D0A>" }
+*NumericValue: "3 0 0 99 1 1"
+*CloseUI: *ZVX_IDC_MARGIN_EDIT_FACE_MM
+
 *OpenUI *ZVX_IDC_HF_CHOICE_PAGE_FORM: PickOne
 *OptionCommand: { "@PJL SET PAGEFORM = <22>" "<22> <0D0A>" }
 *ZVX_IDC_HF_CHOICE_PAGE_FORM IDS_HF_PAGE_FORM_NUMONLY: "NUM"
@@ -72,6 +78,7 @@ constexpr char kModel[] = R"(
     Type: GroupType ZVX_DeviceName
     Type: GroupType ZVX_IDC_MARGIN_EDIT_MARGIN
     Type: GroupType ZVX_IDC_MARGIN_EDIT_MARGIN_TB
+    Type: GroupType ZVX_IDC_MARGIN_EDIT_FACE_MM
     Type: GroupType ZVX_IDC_EDIT_CHOICE_DUPLEX
     Command: DuplexOn {
         Type: GroupType ZVX_IDC_EDIT_CHOICE_DUPLEX_TYPE
@@ -141,6 +148,9 @@ TEST_F(JobTextTest, FormattersAndSpecials) {
     const char* y;
   } cases[] = {{1, "", ""}, {2, "-", ""}, {3, "", "-"}, {4, "-", "-"}};
   SetText(203, "AB12");
+  ItemSet(context_, 12, 3);
+  ItemSet(context_, 38, 600);
+  ItemSet(context_, 98, 5);
   ItemSet(context_, 96, 6);
   ItemSet(context_, 97, 12);
   ULONGLONG resolution = static_cast<DWORD>(ItemGet(context_, 38, nullptr));
@@ -149,7 +159,7 @@ TEST_F(JobTextTest, FormattersAndSpecials) {
   for (const Case& c : cases) {
     ItemSet(context_, 95, c.shiftDir);
     std::string expected = "@PJL ENTER LANGUAGE = ZELM\r\n"
-                           // copies: the sample gives no multiplier and divisor
+                           "@PJL SET COPIES = 3 \r\n"
                            "@PJL SET USERCODE = \"AB12\" \r\n" +
                            Line("ZELMDRIVERNAME", "\"ZELM Printer Driver\"") +
                            Line("PRINTERNAME", "\"ZELM Graphics\"") + Line("SHIFTX", c.x + x) +

@@ -2,6 +2,7 @@
 // block order, the job name and notification lines, the outputs without
 // start or write functions, a short write, and a reset inside the job.
 #include "doc_fixture.h"
+#include "settings/item_access.h"
 
 namespace gr_doc_test {
 namespace {
@@ -66,28 +67,26 @@ TEST_F(ProtocolTest, JobNameKeepsDoubleByteCharactersWhole) {
 }
 
 TEST_F(ProtocolTest, NotificationLine) {
+  std::string model = SampleText();
+  for (std::string name : {"ZVX_IDC_UTILITY_CHOICE_NOTIFY_PRINTOUT", "ZVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR"}) {
+    model += "*OpenUI *" + name + ": Boolean\n*" + name + " True: \"ON\"\n*" + name + " False: \"OFF\"\n*Default" +
+             name + ": False\n*CloseUI: *" + name + "\n";
+  }
+  Install(model);
   struct Case {
-    const char* errSupport;
+    ULONGLONG errSupport;
     const char* line;
-  } cases[] = {{"True", "@PJL COMMENT NOTIFICATION = \"0x03\" \r\n"},
-               {"False", "@PJL COMMENT NOTIFICATION = \"0x01\" \r\n"}};
+  } cases[] = {{1, "@PJL COMMENT NOTIFICATION = \"0x03\" \r\n"}, {0, "@PJL COMMENT NOTIFICATION = \"0x01\" \r\n"}};
   for (const Case& c : cases) {
-    std::string model = SampleText();
-    for (const char* item : {"ZVX_IDC_UTILITY_CHOICE_NOTIFY_PRINTOUT", "ZVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR",
-                             "ZVX_JobCompleteSupport", "ZVX_JobErrSupport"}) {
-      std::string name = item;
-      std::string value = name == "ZVX_JobErrSupport" ? c.errSupport : "True";
-      model += "*OpenUI *" + name + ": Boolean\n*" + name + " True: \"ON\"\n*" + name + " False: \"OFF\"\n*Default" +
-               name + ": " + value + "\n*CloseUI: *" + name + "\n";
-    }
-    Install(model);
-    DWORD job = Play(u"Doc", 1);
+    DWORD job = Play(u"Doc", 1, nullptr, [&](GrPdev* device) {
+      for (WORD item : {530, 531, 562}) ItemSet(device->settings, item, 1);
+      ItemSet(device->settings, 563, c.errSupport);
+    });
     ASSERT_NE(job, 0u);
     std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
     EXPECT_EQ("F3 F3 F3 F4 F0 F5 F1", Order(blocks));
     ASSERT_GE(blocks.size(), 3u);
     EXPECT_EQ(c.line, blocks[2].payload);
-    zelm::test::ResetProcessState();
   }
 }
 
@@ -101,42 +100,85 @@ TEST_F(ProtocolTest, OutputLibraryVariants) {
 
   // Bytes that nothing can take would be lost while the job says it printed.
   InstallOutputLibrary("zelmspl_nowrite.DLL");
-  zwin::gdi::HarnessError error;
+  std::string error;
   EXPECT_EQ(0u, Play(u"Doc", 1, &error));
-  EXPECT_EQ("DrvStartDoc", error.call);
+  EXPECT_EQ("DrvStartDoc", error);
 }
 
 TEST_F(ProtocolTest, ShortWriteFailsTheJob) {
   Install();
   SetPrinterDword(u"ZelmSplShortAfter", 100);
-  zwin::gdi::HarnessError error;
+  std::string error;
   EXPECT_EQ(0u, Play(u"Doc", 2, &error));
-  EXPECT_EQ("DrvStartPage", error.call);
+  EXPECT_EQ("DrvStartPage", error);
 }
 
 TEST_F(ProtocolTest, ResetInsideTheJobWritesTheJobTextAgain) {
   Install();
-  zwin::gdi::Harness* h = zwin::gdi::CreateHarness(JobSetup());
-  ASSERT_NE(h, nullptr);
-  zwin::gdi::PageSpec page;
-  zwin::gdi::PageOutcome first, second;
-  ASSERT_TRUE(zwin::gdi::HarnessLoad(h) && zwin::gdi::HarnessEnable(h) && zwin::gdi::HarnessStartDoc(h, u"Doc") &&
-              zwin::gdi::HarnessPage(h, page, &first) && zwin::gdi::HarnessReset(h, {}) &&
-              zwin::gdi::HarnessPage(h, page, &second) && zwin::gdi::HarnessEndDoc(h))
-      << zwin::gdi::HarnessLastError(h).call;
-  zwin::gdi::HarnessState state = {};
-  ASSERT_TRUE(zwin::gdi::GetHarnessState(h, &state));
-  for (HSURF picture : {first.picture, second.picture})
-    if (picture) EngDeleteSurface(picture);
-  zwin::gdi::HarnessDisable(h);
-  zwin::gdi::HarnessUnload(h);
-  zwin::gdi::DeleteHarness(h);
-  std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(state.jobId)));
+  Device first, second;
+  ASSERT_TRUE(EnableDevice(&first));
+  std::u16string name = u"Doc";
+  DOC_INFO_1W info = {name.data(), nullptr, nullptr};
+  DWORD job = StartDocPrinterW(first.printer, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_TRUE(DrvStartDoc(&first.surface, name.data(), job));
+  ASSERT_TRUE(DrvStartPage(&first.surface));
+  ASSERT_TRUE(DrvSendPage(&first.surface));
+  // ResetDC: a new device takes the job over; GDI starts its document again.
+  second.printer = first.printer;
+  ASSERT_TRUE(EnableDevice(&second));
+  ASSERT_TRUE(DrvResetPDEV(first.dhpdev, second.dhpdev));
+  DisableDevice(&first);
+  ASSERT_TRUE(DrvStartDoc(&second.surface, name.data(), job));
+  ASSERT_TRUE(DrvStartPage(&second.surface));
+  ASSERT_TRUE(DrvSendPage(&second.surface));
+  ASSERT_TRUE(DrvEndDoc(&second.surface, 0));
+  EndDocPrinter(second.printer);
+  DisableDevice(&second);
+  ClosePrinter(second.printer);
   // One output: the job text again before the second page, no second name.
-  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F3 F4 F0 F5 F1", Order(blocks));
-  std::string id = std::to_string(state.jobId);
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F3 F4 F0 F5 F1", Order(Blocks(ReadMachineFile(JobFile(job)))));
+  std::string id = std::to_string(job);
   EXPECT_EQ("StartDocEx " + id + "\r\nStartPage\r\nEndPage\r\nStartPage\r\nEndPage\r\nEndDoc\r\nClose\r\n",
-            ReadMachineFile(JobFile(state.jobId) + u".log"));
+            ReadMachineFile(JobFile(job) + u".log"));
+}
+
+TEST_F(ProtocolTest, SendPageWithoutStartPageCountsThePage) {
+  Install();
+  Device d;
+  ASSERT_TRUE(EnableDevice(&d));
+  std::u16string name = u"Doc";
+  DOC_INFO_1W info = {name.data(), nullptr, nullptr};
+  DWORD job = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_TRUE(DrvStartDoc(&d.surface, name.data(), job));
+  ASSERT_TRUE(DrvSendPage(&d.surface));
+  EXPECT_EQ(1u, d.pdev()->pageNumber);
+  ASSERT_TRUE(DrvStartPage(&d.surface));
+  EXPECT_EQ(2u, d.pdev()->pageNumber);
+  ASSERT_TRUE(DrvSendPage(&d.surface));
+  DrvEndDoc(&d.surface, 0);
+  EndDocPrinter(d.printer);
+  DisableDevice(&d);
+  ClosePrinter(d.printer);
+}
+
+TEST_F(ProtocolTest, FirstPageSuppressedKeepsOnlyTheJobText) {
+  Install();
+  Device d;
+  ASSERT_TRUE(EnableDevice(&d));
+  d.pdev()->firstPageSuppressed = 1;
+  std::u16string name = u"Doc";
+  DOC_INFO_1W info = {name.data(), nullptr, nullptr};
+  DWORD job = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_TRUE(DrvStartDoc(&d.surface, name.data(), job));
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(DrvStartPage(&d.surface));
+    ASSERT_TRUE(DrvSendPage(&d.surface));
+  }
+  DrvEndDoc(&d.surface, 0);
+  EndDocPrinter(d.printer);
+  DisableDevice(&d);
+  ClosePrinter(d.printer);
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1", Order(Blocks(ReadMachineFile(JobFile(job)))));
 }
 
 }  // namespace
