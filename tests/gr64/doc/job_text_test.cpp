@@ -188,6 +188,24 @@ TEST_F(JobTextTest, OutsideValuesAddNoLine) {
             Text(GrPageEndText));
 }
 
+TEST_F(JobTextTest, PrinterNameAddsNoLine) {
+  const char16_t name[] = u"Q\"\r\n@PJL SET COPIES = 9";
+  zwin::setup::PrinterSpec spec;
+  spec.name = name;
+  spec.driverName = kDriverName;
+  std::string message;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(spec, &message)) << message;
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, &defaults));
+  SettingsContext* context = SettingsContextCreateBasic(printer, printer, 0x10000);
+  ASSERT_NE(context, nullptr);
+  std::string text = Text(GrJobStartText, context);
+  EXPECT_NE(std::string::npos, text.find("@PJL SET PRINTERNAME = \"Q'  @PJL SET COPIES = 9\" \r\n")) << text;
+  SettingsContextDestroy(context, CTX_DESTROY);
+  ClosePrinter(printer);
+}
+
 TEST_F(JobTextTest, DeviceFontNamesAreCutAt32Bytes) {
   void* rows = FontListAlloc(1, sizeof(DeviceFontEntry));
   ASSERT_NE(rows, nullptr);

@@ -2,6 +2,7 @@
 // block order, the job name and notification lines, the outputs without
 // start or write functions, a short write, and a reset inside the job.
 #include "doc_fixture.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 
 namespace gr_doc_test {
@@ -88,6 +89,20 @@ TEST_F(ProtocolTest, NotificationLine) {
     ASSERT_GE(blocks.size(), 3u);
     EXPECT_EQ(c.line, blocks[2].payload);
   }
+}
+
+TEST_F(ProtocolTest, DeviceModeBlockFollowsTheJudge) {
+  Install();
+  DWORD job = Play(u"Doc", 2, nullptr, [](GrPdev* device) {
+    ItemSet(device->settings, 348, 0x100);
+    ItemSet(device->settings, 601, 1);
+    ItemSet(device->settings, 705, 1);
+  });
+  ASSERT_NE(job, 0u);
+  std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
+  EXPECT_EQ("F3 F3 F7 F4 F0 F5 F1 F4 F0 F5 F1", Order(blocks));
+  ASSERT_GE(blocks.size(), 3u);
+  EXPECT_EQ(GetTotalDevmodeSize(), blocks[2].payload.size());
 }
 
 TEST_F(ProtocolTest, OutputLibraryVariants) {
