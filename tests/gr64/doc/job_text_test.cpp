@@ -10,6 +10,7 @@
 #include "model/mdl_cache.h"
 #include "modules/chapter_table.h"
 #include "settings/font_lists.h"
+#include "services/names.h"
 #include "settings/item_access.h"
 
 namespace gr_doc_test {
@@ -98,9 +99,10 @@ typedef int (*TextSource)(SettingsContext*, DWORD, BYTE*, DWORD*);
 
 class JobTextTest : public DocTest {
  protected:
+  virtual const char* Model() const { return kModel; }
   void SetUp() override {
     DocTest::SetUp();
-    Install(SampleWith(kModel));
+    Install(SampleWith(Model()));
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer_, &defaults));
     context_ = SettingsContextCreateBasic(printer_, printer_, 0x10000);
@@ -321,6 +323,72 @@ TEST_F(JobTextTest, CompiledDescriptorLookup) {
   ASSERT_NE(owner, nullptr);
   EXPECT_NE(0, owner->type & MDL_TYPE_IDENTITY);
   EXPECT_EQ(nullptr, MdlFindCompiledDescriptor(1438, 0, context_));
+}
+
+constexpr char kSpecialsModel[] = R"(
+*OpenUI *ZVX_PrintMethodTime: PickOne
+*OptionCommand: { "@PJL SET TIME = " " <0D0A>" }
+*CloseUI: *ZVX_PrintMethodTime
+*OpenUI *ZVX_IniFileName: String
+*OptionCommand: { "@PJL SET INI = <22>" "<22> <0D0A>" }
+*CloseUI: *ZVX_IniFileName
+*OpenUI *ZVX_LogFileName: String
+*OptionCommand: { "@PJL SET LOG = <22>" "<22> <0D0A>" }
+*CloseUI: *ZVX_LogFileName
+*OpenUI *ZVX_DriverFileName: String
+*OptionCommand: { "@PJL SET DRV = <22>" "<22> <0D0A>" }
+*CloseUI: *ZVX_DriverFileName
+*OpenUI *ZVX_DitherFileName: String
+*OptionCommand: { "@PJL SET DITHER = <22>" "<22> <0D0A>" }
+*CloseUI: *ZVX_DitherFileName
+*OpenUI *ZVX_zdmJobBinder: PickMany
+*OptionCommand: { "@PJL SET JB = " " <0D0A>" }
+*ZVX_zdmJobBinder ZDMJOBBINDER_OFF: "OFF"
+*CloseUI: *ZVX_zdmJobBinder
+*OpenUI *ZVX_zdmMVInstalled: PickOne|TypeUnknown
+*OptionCommand: { "@PJL SET MV = " " <0D0A>" }
+*CloseUI: *ZVX_zdmMVInstalled
+
+*CommandGroup: JobStart {
+    Type: GroupType ZVX_PrintMethodTime
+    Type: GroupType ZVX_IniFileName
+    Type: GroupType ZVX_LogFileName
+    Type: GroupType ZVX_DriverFileName
+    Type: GroupType ZVX_DitherFileName
+    Type: GroupType ZVX_zdmJobBinder
+    Type: GroupType ZVX_zdmMVInstalled
+    Type: StringType 4
+}
+)";
+
+class JobTextSpecialsTest : public JobTextTest {
+ protected:
+  const char* Model() const override { return kSpecialsModel; }
+};
+
+std::string Ansi(const WCHAR* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text == u'"' ? '\'' : static_cast<char>(*text);
+  return out;
+}
+
+TEST_F(JobTextSpecialsTest, ClockPathsAndSilentItems) {
+  // 2026-03-04 05:06:07 on the machine's clock.
+  Profile([](zwin::MachineProfile& p) { p.wallClock = 134170743670000000ull; });
+  std::u16string log = u"C:\\logs\\job\"1.log";
+  ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LogFileName"), REG_SZ,
+                                           reinterpret_cast<BYTE*>(log.data()), (log.size() + 1) * sizeof(WCHAR)));
+  std::string expected = "@PJL SET DATE = \"2026/03/04\" \r\n"
+                         "@PJL SET TIME = \"05:06:07\" \r\n"
+                         "@PJL SET INI = \"" + Ansi(UserIniPath(context_)) + "\" \r\n"
+                         "@PJL SET LOG = \"C:\\logs\\job'1.log\" \r\n"
+                         "@PJL SET DRV = \"C:\\logs\\job'1.DLL\" \r\n"
+                         "@PJL SET DITHER = \"" + Ansi(DriverDirGet(context_)) + "\" \r\n"
+                         // PickMany and TypeUnknown write nothing; the literal
+                         // closes the program.
+                         "@PJL COMMENT ZELM PAGE END\r\n";
+  EXPECT_EQ(expected, Text(GrJobStartText));
+  EXPECT_FALSE(Ansi(UserIniPath(context_)).empty());
 }
 
 }  // namespace
