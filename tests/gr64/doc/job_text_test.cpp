@@ -183,6 +183,7 @@ TEST_F(JobTextTest, OutsideValuesAddNoLine) {
   fonts[1].fontId = 0xFFFF;
   fonts[2].fontId = 40;
   memcpy(fonts[2].name, u"Letter", 7 * sizeof(WCHAR));
+  FontListRelease(reinterpret_cast<void*>(static_cast<ULONG_PTR>(ItemGet(context_, 10007, nullptr))));
   ItemSet(context_, 10007, reinterpret_cast<ULONG_PTR>(rows));
   ItemSet(context_, 10006, 3);
   EXPECT_EQ("@PJL SET PAGEFORM = \"NUM\" \r\n"
@@ -214,6 +215,7 @@ TEST_F(JobTextTest, DeviceFontNamesAreCutAt32Bytes) {
   auto* fonts = static_cast<DeviceFontEntry*>(rows);
   fonts[0].fontId = 7;
   for (int i = 0; i < kFontNameChars; ++i) fonts[0].name[i] = u'F';
+  FontListRelease(reinterpret_cast<void*>(static_cast<ULONG_PTR>(ItemGet(context_, 10007, nullptr))));
   ItemSet(context_, 10007, reinterpret_cast<ULONG_PTR>(rows));
   ItemSet(context_, 10006, 1);
   std::string text = Text(GrPageEndText);
@@ -345,6 +347,12 @@ constexpr char kSpecialsModel[] = R"(
 *OptionCommand: { "@PJL SET JB = " " <0D0A>" }
 *ZVX_zdmJobBinder ZDMJOBBINDER_OFF: "OFF"
 *CloseUI: *ZVX_zdmJobBinder
+*OpenUI *ZVX_zdmPrintLog: FontTbl
+*OptionCommand: { "@PJL SET FONTTBL = " " <0D0A>" }
+*ZVX_zdmPrintLog ZDMJOBBINDER_OFF: "T1"
+*ZVX_zdmPrintLog ZDMJOBBINDER_PASSTHROUGH: "T2"
+*TTFS Fonts ZDMJOBBINDER_OFF: IDList { { "Arial" "Helvetica" } }
+*CloseUI: *ZVX_zdmPrintLog
 *OpenUI *ZVX_zdmMVInstalled: PickOne|TypeUnknown
 *OptionCommand: { "@PJL SET MV = " " <0D0A>" }
 *CloseUI: *ZVX_zdmMVInstalled
@@ -357,6 +365,7 @@ constexpr char kSpecialsModel[] = R"(
     Type: GroupType ZVX_DitherFileName
     Type: GroupType ZVX_zdmJobBinder
     Type: GroupType ZVX_zdmMVInstalled
+    Type: GroupType ZVX_zdmPrintLog
     Type: StringType 4
 }
 )";
@@ -386,9 +395,32 @@ TEST_F(JobTextSpecialsTest, ClockPathsAndSilentItems) {
                          "@PJL SET DITHER = \"" + Ansi(DriverDirGet(context_)) + "\" \r\n"
                          // PickMany and TypeUnknown write nothing; the literal
                          // closes the program.
+                         "@PJL SET FONTTBL = T2 \r\n"
                          "@PJL COMMENT ZELM PAGE END\r\n";
+  ItemSet(context_, 709, 1);
   EXPECT_EQ(expected, Text(GrJobStartText));
   EXPECT_FALSE(Ansi(UserIniPath(context_)).empty());
+}
+
+TEST_F(JobTextSpecialsTest, SubstitutionLineNeedsPairsAndATable) {
+  ItemSet(context_, 709, 0);
+  ItemSet(context_, 10004, 0);  // an empty table: no line
+  EXPECT_NE(std::string::npos, Text(GrJobStartText).find("@PJL SET FONTTBL = T1 \r\n@PJL COMMENT"));
+  void* rows = FontListAlloc(2, sizeof(FontSubstEntry));
+  ASSERT_NE(rows, nullptr);
+  auto* table = static_cast<FontSubstEntry*>(rows);
+  memcpy(table[0].trueTypeFace, u"Arial", 6 * sizeof(WCHAR));
+  memcpy(table[0].deviceFont, u"Helv\r\n@PJL", 11 * sizeof(WCHAR));
+  memcpy(table[1].trueTypeFace, u"Times", 6 * sizeof(WCHAR));
+  memcpy(table[1].deviceFont, u"Roman", 6 * sizeof(WCHAR));
+  FontListRelease(reinterpret_cast<void*>(static_cast<ULONG_PTR>(ItemGet(context_, 10005, nullptr))));
+  ItemSet(context_, 10005, reinterpret_cast<ULONG_PTR>(rows));
+  ItemSet(context_, 10004, 2);
+  EXPECT_NE(std::string::npos, Text(GrJobStartText).find("@PJL SET FONTTBL = T1 \r\n"
+                                                         "@PJL SET SUBFONTTABLE = \"Arial+Helv  @PJL/Times+Roman\" \r\n"));
+  // An option without pairs: no line, whatever the table holds.
+  ItemSet(context_, 709, 1);
+  EXPECT_EQ(std::string::npos, Text(GrJobStartText).find("SUBFONTTABLE"));
 }
 
 }  // namespace
