@@ -157,6 +157,27 @@ TEST_F(ProtocolTest, ResetInsideTheJobWritesTheJobTextAgain) {
             ReadMachineFile(JobFile(job) + u".log"));
 }
 
+TEST_F(ProtocolTest, SpooledJobNamesTheDocument) {
+  Install();
+  Device d;
+  ASSERT_TRUE(EnableDevice(&d));
+  d.pdev()->emfSpool = 1;
+  std::u16string spooled = u"Spooled \"name\"";
+  std::u16string given = u"Given";
+  DOC_INFO_1W info = {spooled.data(), nullptr, nullptr};
+  DWORD job = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_TRUE(DrvStartDoc(&d.surface, given.data(), job));
+  ASSERT_TRUE(DrvStartPage(&d.surface));
+  ASSERT_TRUE(DrvSendPage(&d.surface));
+  DrvEndDoc(&d.surface, 0);
+  EndDocPrinter(d.printer);
+  DisableDevice(&d);
+  ClosePrinter(d.printer);
+  std::vector<Block> blocks = Blocks(ReadMachineFile(JobFile(job)));
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ("@PJL SET JOBNAME = \"Spooled 'name'\"\r\n", blocks[1].payload);
+}
+
 TEST_F(ProtocolTest, SendPageWithoutStartPageCountsThePage) {
   Install();
   Device d;
