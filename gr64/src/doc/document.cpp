@@ -15,7 +15,7 @@
 #include "services/names.h"
 #include "services/path_ini.h"
 #include "settings/devmode_layout.h"
-#include "settings/devmode_merge_seam.h"
+#include "settings/devmode_build.h"
 #include "settings/item_access.h"
 #include "state/state.h"
 #include "text/charset.h"

@@ -1,7 +1,7 @@
 // Job settings at document start, as far as the document protocol needs
 // them now: the merge of the job's device mode.
 #include "doc/doc.h"
-#include "settings/devmode_merge_seam.h"
+#include "settings/devmode_build.h"
 #include "zwin/devmode.h"
 
 int GrRefreshJobSettings(GrPdev* device, BYTE* devmode, DWORD mode, HANDLE, DWORD) {

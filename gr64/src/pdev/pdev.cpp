@@ -7,7 +7,7 @@
 #include "pdev/pdev_ops.h"
 #include "plugins/plugin_registry.h"
 #include "settings/context.h"
-#include "settings/devmode_merge_seam.h"
+#include "settings/devmode_build.h"
 #include "state/state.h"
 #include "zwin/errors.h"
 #include "zwin/gdi/engine.h"

@@ -4,6 +4,8 @@
 #include "entry/ddi_entries.h"
 #include "model/mdl_cache.h"
 #include "settings/context.h"
+#include "zwin/registry.h"
+#include "zwin/ustring.h"
 
 namespace gr_device_test {
 namespace {
@@ -120,14 +122,20 @@ TEST_F(EnableInProcess, DriverDirectoryGoesOnPathOnce) {
   SetEnvironmentVariableW(u"PATH", saved.c_str());
 }
 
-TEST_F(EnableInProcess, InsideThePrintHostAfterWindows7EmfSpoolingIsForced) {
+TEST_F(EnableInProcess, InsideThePrintHostAfterWindows7ForceRawIsIgnored) {
+  // A filter plug-in that asks for RAW spooling.
+  DWORD one = 1;
+  const BYTE* b = reinterpret_cast<const BYTE*>(&one);
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::SetRegistryValue(HKEY_LOCAL_MACHINE,
+                                                         u"Software\\QUELT\\ZelmPlugins\\iZELMFilter\\raw.filter",
+                                                         u"ForceRAW", REG_DWORD, std::vector<BYTE>(b, b + 4)));
   struct Case {
     DWORD major, minor;
     const char16_t* image;
-    DWORD emfSpool;
+    LONG forceRaw;
   };
-  for (const Case& c : {Case{6, 1, u"C:\\Windows\\splwow64.exe", 0}, Case{10, 0, u"C:\\WINDOWS\\SPLWOW64.EXE", 1},
-                        Case{10, 0, u"C:\\Program Files\\app.exe", 0}}) {
+  for (const Case& c : {Case{6, 1, u"C:\\Windows\\splwow64.exe", 1}, Case{10, 0, u"C:\\WINDOWS\\SPLWOW64.EXE", 0},
+                        Case{10, 0, u"C:\\Program Files\\app.exe", 1}}) {
     Profile([&](zwin::MachineProfile& p) {
       p.osMajor = c.major;
       p.osMinor = c.minor;
@@ -138,10 +146,14 @@ TEST_F(EnableInProcess, InsideThePrintHostAfterWindows7EmfSpoolingIsForced) {
     DHPDEV handle = Enable(&info, &devInfo);
     ASSERT_NE(handle, nullptr);
     auto* device = reinterpret_cast<GrPdev*>(handle);
-    EXPECT_EQ(device->emfSpool, c.emfSpool) << c.major << " " << std::string(c.image, c.image + 3);
-    EXPECT_EQ(device->forceRaw, 0);
-    // EMF spooling without ForceRAW lets GDI journal.
-    EXPECT_EQ((devInfo.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0, c.emfSpool == 1);
+    std::string where = std::to_string(c.major) + " " + zwin::Utf16ToUtf8(c.image);
+    EXPECT_EQ(device->filtersPresent, 1u) << where;
+    EXPECT_EQ(device->forceRaw, c.forceRaw) << where;
+    if (c.forceRaw == 0) {
+      EXPECT_EQ(device->emfSpool, 1u) << where;
+    }
+    // EMF spooling lets GDI journal only without ForceRAW.
+    EXPECT_EQ((devInfo.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0, device->emfSpool == 1 && c.forceRaw == 0) << where;
     DrvDisablePDEV(handle);
   }
 }

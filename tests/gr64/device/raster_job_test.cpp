@@ -92,8 +92,7 @@ class RasterJobTest : public DeviceTest {
     DeviceTest::TearDown();
   }
 
-  // Loads and enables; false (the test skipped) while the sample's device
-  // mode carries no page yet.
+  // Loads and enables the device for the sample printer.
   bool Enable(const std::vector<BYTE>& devmode = {}) {
     zwin::gdi::HarnessSetup setup = JobSetup();
     setup.devmode = devmode;
@@ -101,7 +100,7 @@ class RasterJobTest : public DeviceTest {
     EXPECT_TRUE(zwin::gdi::HarnessLoad(h_)) << zwin::gdi::HarnessLastError(h_).message;
     bool enabled = zwin::gdi::HarnessEnable(h_);
     EXPECT_TRUE(zwin::gdi::GetHarnessState(h_, &state_));
-    if (state_.gdiinfo.ulHorzRes == 0) return false;
+    EXPECT_NE(state_.gdiinfo.ulHorzRes, 0u);
     EXPECT_TRUE(enabled) << zwin::gdi::HarnessLastError(h_).call << " " << zwin::gdi::HarnessLastError(h_).message;
     return enabled;
   }
@@ -158,7 +157,7 @@ class RasterJobTest : public DeviceTest {
 };
 
 TEST_F(RasterJobTest, MonochromeA4BandsIntoOneBitBands) {
-  if (!Enable()) GTEST_SKIP() << "the sample's device mode carries no page yet";
+  ASSERT_TRUE(Enable());
   EXPECT_EQ(state_.kind, zwin::gdi::SurfaceKind::Banded);
   EXPECT_EQ(state_.hooks, static_cast<FLONG>(GR_RASTER_HOOKS));
   EXPECT_EQ(state_.surface->iBitmapFormat, static_cast<ULONG>(BMF_1BPP));
@@ -176,7 +175,7 @@ TEST_F(RasterJobTest, TwoPageJobsReadBackAsTheDrawnPages) {
   for (bool mono : {true, false}) {
     SCOPED_TRACE(mono ? "monochrome" : "colour");
     ExportOf<PFN_CapReset>(capture_, "CapReset")();
-    if (!Enable(mono ? std::vector<BYTE>() : ColourDevmode())) GTEST_SKIP() << "no page in the device mode yet";
+    ASSERT_TRUE(Enable(mono ? std::vector<BYTE>() : ColourDevmode()));
     EXPECT_EQ(state_.surface->iBitmapFormat, static_cast<ULONG>(mono ? BMF_1BPP : BMF_24BPP));
     zwin::gdi::JobSpec job;
     job.pages = {DrawnPage(0), DrawnPage(37)};
@@ -196,7 +195,7 @@ TEST_F(RasterJobTest, TwoPageJobsReadBackAsTheDrawnPages) {
 }
 
 TEST_F(RasterJobTest, APageStartedByBandingItself) {
-  if (!Enable()) GTEST_SKIP() << "no page in the device mode yet";
+  ASSERT_TRUE(Enable());
   ASSERT_TRUE(zwin::gdi::HarnessStartDoc(h_, u"EMF"));
   PageSpec page = DrawnPage(0);
   page.startPage = false;
@@ -212,7 +211,7 @@ TEST_F(RasterJobTest, APageStartedByBandingItself) {
 }
 
 TEST_F(RasterJobTest, AWriteFailingAfterSomeBytesFailsThePageAndTheJob) {
-  if (!Enable()) GTEST_SKIP() << "no page in the device mode yet";
+  ASSERT_TRUE(Enable());
   FailWritesAfter(5000);
   ASSERT_TRUE(zwin::gdi::HarnessStartDoc(h_, u"Short"));
   zwin::gdi::PageOutcome po;
@@ -222,7 +221,7 @@ TEST_F(RasterJobTest, AWriteFailingAfterSomeBytesFailsThePageAndTheJob) {
 }
 
 TEST_F(RasterJobTest, ResetCarriesTheJob) {
-  if (!Enable()) GTEST_SKIP() << "no page in the device mode yet";
+  ASSERT_TRUE(Enable());
   // Without a document nothing is carried.
   ASSERT_TRUE(zwin::gdi::HarnessReset(h_, {}));
   ASSERT_TRUE(zwin::gdi::GetHarnessState(h_, &state_));
@@ -251,7 +250,7 @@ TEST_F(RasterJobTest, ResetCarriesTheJob) {
 }
 
 TEST_F(RasterJobTest, DrawingChecksAndGdiQuestions) {
-  if (!Enable()) GTEST_SKIP() << "no page in the device mode yet";
+  ASSERT_TRUE(Enable());
   SURFOBJ band = *state_.surface;
   RECTL rect = {0, 0, 8, 8};
   BRUSHOBJ brush = {0, nullptr, 0};
