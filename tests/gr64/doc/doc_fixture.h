@@ -1,4 +1,4 @@
-// A machine root with the output library stand-in and a printer
+// A machine root with zelmgr.dll, the output library stand-in and a printer
 // whose port is the folder "C:\jobs": every job lands in "<job id>.zelm"
 // there. The model description is the sample, or the sample with its job
 // text programs replaced.
@@ -126,6 +126,7 @@ class DocTest : public zwin_test::MachineTest {
     printer.driverName = kDriverName;
     printer.portName = kJobFolder;
     ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(printer, &message)) << message;
+    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmgr.dll", DriverFile(u"zelmgr.dll").c_str()));
     InstallOutputLibrary("zelmspl.DLL");
   }
 
@@ -172,6 +173,21 @@ class DocTest : public zwin_test::MachineTest {
   static std::u16string JobFile(DWORD jobId) {
     std::string id = std::to_string(jobId);
     return std::u16string(kJobFolder) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
+  }
+
+  // A job played by the harness through zelmgr.dll: its id, or 0.
+  DWORD PlayHarness(const std::u16string& documentName, int pages) {
+    zwin::gdi::HarnessSetup setup;
+    setup.printer = kPrinterName;
+    zwin::gdi::JobSpec job;
+    job.documentName = documentName;
+    job.pages.resize(pages);
+    zwin::gdi::JobOutcome outcome;
+    bool ok = zwin::gdi::RunJob(setup, job, &outcome);
+    for (auto& page : outcome.pages)
+      if (page.picture) EngDeleteSurface(page.picture);
+    if (!ok) ADD_FAILURE() << outcome.error.call << " " << outcome.error.error << " " << outcome.error.message;
+    return ok ? outcome.jobId : 0;
   }
 
   // The graphics library in this process (its objects are linked in): a

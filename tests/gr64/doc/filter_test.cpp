@@ -61,6 +61,23 @@ TEST_F(FilterTest, TwoFiltersPassTheJobToTheOutputLibrary) {
             ReadMachineFile(JobFile(job) + u".log"));
 }
 
+TEST_F(FilterTest, HarnessJobThroughAFilter) {
+  InstallFilter("zelmfilter.DLL", u"zfa.dll");
+  Register({"zfa.dll"});
+  DWORD job = PlayHarness(u"Harness \"job\"", 2);
+  ASSERT_NE(job, 0u);
+  std::string bytes = ReadMachineFile(JobFile(job));
+  std::vector<Block> blocks = Blocks(bytes);
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F4 F0 F5 F1", Order(blocks));
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ("@PJL SET JOBNAME = \"Harness 'job'\"\r\n", blocks[1].payload);
+  ZjResult result = {};
+  EXPECT_TRUE(ZjDecode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ZJ_WHOLE_JOB, nullptr,
+                       &result))
+      << result.error;
+  EXPECT_NE(std::string::npos, Log(u"zfa.dll").find("Bytes " + std::to_string(bytes.size()) + "\r\n"));
+}
+
 TEST_F(FilterTest, MissingFirstFilterLeavesTheLibraryAlone) {
   Register({"zmissing.dll"});
   DWORD job = Play(u"Doc", 1);

@@ -33,6 +33,19 @@ TEST_F(ProtocolTest, TwoPageJobIsCompleteAndDecodable) {
             ReadMachineFile(JobFile(job) + u".log"));
 }
 
+TEST_F(ProtocolTest, HarnessJobThroughTheOutputLibrary) {
+  Install();
+  DWORD job = PlayHarness(u"Harness job", 2);
+  ASSERT_NE(job, 0u);
+  std::string bytes = ReadMachineFile(JobFile(job));
+  EXPECT_EQ("F3 F3 F4 F0 F5 F1 F4 F0 F5 F1", Order(Blocks(bytes)));
+  ZjResult result = {};
+  EXPECT_TRUE(ZjDecode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ZJ_WHOLE_JOB, nullptr,
+                       &result))
+      << result.error;
+  EXPECT_EQ(2ul, result.pages);
+}
+
 TEST_F(ProtocolTest, JobNameLine) {
   Install();
   struct Case {
