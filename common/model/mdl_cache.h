@@ -80,6 +80,12 @@ const ItemDescriptor* MdlGetDescriptorAt(SettingsContext* context, int index);
 const ItemDescriptor* MdlFindDescriptorByKeyword(WORD identifier, SettingsContext* context);
 const ItemDescriptor* MdlGetKeywordDescriptor(SettingsContext* context, WORD identifier);
 const ItemDescriptor* MdlFindDescriptorByIdentifier(WORD identifier, SettingsContext* context);
+// The graphics library's descriptor of a job-text statement: the first in
+// list order with the identifier whose variant matches or that is an
+// Identity descriptor; null without image or match.
+const ItemDescriptor* MdlFindCompiledDescriptor(WORD identifier, WORD variant, SettingsContext* context);
+// 1 when the model describes the item with a type other than TypeUnknown.
+int MdlIsItemDefined(SettingsContext* context, WORD item);
 // The image's UIResDLLName, or null.
 const WCHAR* MdlGetUiResDllName(SettingsContext* context);
 

@@ -150,6 +150,20 @@ const ItemDescriptor* MdlFindDescriptorByIdentifier(WORD identifier, SettingsCon
   return MdlFindDescriptorByKeyword(identifier, context);
 }
 
+const ItemDescriptor* MdlFindCompiledDescriptor(WORD identifier, WORD variant, SettingsContext* context) {
+  const ModelImage* image = ImageOf(context);
+  if (!image) return nullptr;
+  for (const ItemDescriptor* d = image->header.descriptors; d; d = d->next) {
+    if (d->identifier == identifier && (d->variant == variant || (d->type & MDL_TYPE_IDENTITY) != 0)) return d;
+  }
+  return nullptr;
+}
+
+int MdlIsItemDefined(SettingsContext* context, WORD item) {
+  const ItemDescriptor* d = MdlImageFindDescriptor(item, ImageOf(context));
+  return d && (d->type & MDL_TYPE_UNKNOWN) == 0 ? 1 : 0;
+}
+
 const WCHAR* MdlGetUiResDllName(SettingsContext* context) {
   const ModelImage* image = ImageOf(context);
   return image ? image->header.uiResDllName : nullptr;
