@@ -145,17 +145,21 @@ void ClearProviderFlags(SettingsContext* context) {
   DmSetProviderUserCode2Flag(context, 0);
 }
 
-// Load, open, walk, close, unload.
+// Load, open, walk, close, unload. A session the caller opened around the
+// group stays open (and the library loaded) for the caller's later steps.
 DWORD RunGroup(SettingsContext* context, DWORD operation, DWORD mask) {
+  bool callerSession = StateOf(context)->session != nullptr;
   DWORD result = JcLoad(context);
   if (result == 0) result = OpenSessionIfClosed(context);
   if (result != 0) {
-    JcUnload(context);
+    if (!callerSession) JcUnload(context);
     return result;
   }
   DWORD walk = WalkMask(context, operation, mask);
-  CloseSessionIfOpen(context);
-  JcUnload(context);
+  if (!callerSession) {
+    CloseSessionIfOpen(context);
+    JcUnload(context);
+  }
   if (operation == kJcOpRead) ClearProviderFlags(context);
   return operation == kJcOpRead ? 0 : walk;
 }

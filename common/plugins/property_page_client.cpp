@@ -35,6 +35,9 @@ void FillPageInfo(SettingsContext* context, TbuiPageInfo* info) {
 int KestoUiCreatePage(SettingsContext* context) {
   if (!context || !context->workArea) return 0;
   KestoUiState* state = &context->workArea->kestoUi;
+  // A page still held from an earlier sheet goes first, so its library is
+  // not lost when the pointers are cleared below.
+  KestoUiRelease(context);
   int added = 0;
   auto* ansiPath = static_cast<char*>(MemAlloc(kAnsiPathBytes));
   auto* widePath = static_cast<WCHAR*>(MemAlloc(kWidePathBytes));

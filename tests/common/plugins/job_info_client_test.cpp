@@ -136,6 +136,13 @@ TEST_F(JcTest, SessionOperations) {
   EXPECT_EQ(0u, JcSendCommand(context_, 9));
   EXPECT_EQ(0u, JcSendCommand(context_, 256));
   EXPECT_EQ(u"9,256,", JcStored(u"Commands"));
+  // A store inside the caller's session leaves that session open.
+  SetItemText(context_, 204, u"Stored");
+  EXPECT_EQ(0u, JcStoreValues(context_, 0x2));
+  EXPECT_EQ(u"Stored", JcStored(u"Value2"));
+  EXPECT_EQ(u"1", Env(u"QLTJC64_OPEN_SESSIONS"));
+  EXPECT_EQ(0u, JcSendCommand(context_, 2));
+  EXPECT_EQ(u"9,256,2,", JcStored(u"Commands"));
   EXPECT_EQ(0u, JcCloseSession(context_));
   EXPECT_EQ(u"0", Env(u"QLTJC64_OPEN_SESSIONS"));
   EXPECT_EQ(nullptr, State().module);

@@ -91,6 +91,11 @@ TEST_F(PageTest, PageGoesToTheSheetAndIsReleasedWithIt) {
   EXPECT_NE(0, g_calls[0].page);
   EXPECT_EQ(u"1", Env(u"KESTOUI_INSTANCES"));
   EXPECT_EQ(loaded + 1, zwin::test::LoadedModuleCount());
+  // A second sheet without a release in between: the first page's plug-in
+  // is released, not lost.
+  ASSERT_EQ(1, KestoUiCreatePage(context_));
+  EXPECT_EQ(u"1", Env(u"KESTOUI_INSTANCES"));
+  EXPECT_EQ(loaded + 1, zwin::test::LoadedModuleCount());
   KestoUiRelease(context_);
   EXPECT_EQ(u"0", Env(u"KESTOUI_INSTANCES"));
   EXPECT_EQ(u"0", Env(u"KESTOUI_INTERFACES"));
