@@ -33,6 +33,36 @@ LRESULT Notify(Window* w, UINT code) {
   return Send(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&h));
 }
 
+void Edge(HDC dc, RECT r, int colour) { FillRect(dc, &r, GetSysColorBrush(colour)); }
+
+// The panel under the tabs in a raised frame; each tab raised, the current
+// one taller and open to the panel.
+void Paint(Window* w, TabState* s, HDC dc) {
+  ControlColours(w, WM_CTLCOLORSTATIC, dc);
+  LONG cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+  Edge(dc, RECT{0, 0, cx, cy}, COLOR_BTNFACE);
+  LONG top = kTabHeight;
+  Edge(dc, RECT{0, top, cx, top + 1}, COLOR_BTNHIGHLIGHT);
+  Edge(dc, RECT{0, top, 1, cy}, COLOR_BTNHIGHLIGHT);
+  Edge(dc, RECT{cx - 1, top, cx, cy}, COLOR_3DDKSHADOW);
+  Edge(dc, RECT{0, cy - 1, cx, cy}, COLOR_3DDKSHADOW);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
+    RECT r = ItemRect(s, i);
+    bool current = i == s->current;
+    if (!current) r.top += 2;
+    else r = RECT{r.left - 2, r.top, r.right + 2, r.bottom + 1};
+    Edge(dc, RECT{r.left, r.top, r.right, r.bottom}, COLOR_BTNFACE);
+    Edge(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, COLOR_BTNHIGHLIGHT);
+    Edge(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, COLOR_BTNHIGHLIGHT);
+    Edge(dc, RECT{r.right - 1, r.top, r.right, r.bottom - (current ? 1 : 0)}, COLOR_3DDKSHADOW);
+    const std::u16string& text = s->items[static_cast<size_t>(i)];
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), -1, &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  }
+}
+
 }  // namespace
 
 LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -92,6 +122,13 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (s) Paint(w, s, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
     case WM_LBUTTONDOWN: {
       if (!s) return 0;
       POINT pt{static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp))};

@@ -260,7 +260,9 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (w->parent) Send(w->parent, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
+      HBRUSH brush = ControlColours(w, WM_CTLCOLORSCROLLBAR, dc);
+      RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+      FillRect(dc, &all, brush);
       EndPaint(h, &ps);
       return 0;
     }
