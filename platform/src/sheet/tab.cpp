@@ -19,11 +19,22 @@ struct TabState : ControlState {
   int current = -1;
 };
 
-RECT ItemRect(const TabState* s, int index) {
+// A tab is its caption's width in the control's font and a margin.
+LONG TabWidth(const Window* w, const std::u16string& text) {
+  SIZE size{};
+  HDC dc = GetDC(nullptr);
+  if (dc) {
+    SelectObject(dc, w->font ? static_cast<HGDIOBJ>(w->font) : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()), &size);
+    ReleaseDC(nullptr, dc);
+  }
+  return std::max<LONG>(size.cx, static_cast<LONG>(text.size()) * 6) + 12;
+}
+
+RECT ItemRect(const Window* w, const TabState* s, int index) {
   LONG x = 2;
-  for (int i = 0; i < index; ++i) x += static_cast<LONG>(s->items[static_cast<size_t>(i)].size()) * 6 + 12;
-  LONG width = static_cast<LONG>(s->items[static_cast<size_t>(index)].size()) * 6 + 12;
-  return RECT{x, 0, x + width, kTabHeight};
+  for (int i = 0; i < index; ++i) x += TabWidth(w, s->items[static_cast<size_t>(i)]);
+  return RECT{x, 0, x + TabWidth(w, s->items[static_cast<size_t>(index)]), kTabHeight};
 }
 
 LRESULT Notify(Window* w, UINT code) {
@@ -49,7 +60,7 @@ void Paint(Window* w, TabState* s, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
-    RECT r = ItemRect(s, i);
+    RECT r = ItemRect(w, s, i);
     bool current = i == s->current;
     if (!current) r.top += 2;
     else r = RECT{r.left - 2, r.top, r.right + 2, r.bottom + 1};
@@ -106,7 +117,7 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TCM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!s || !r || wp >= s->items.size()) return FALSE;
-      *r = ItemRect(s, static_cast<int>(wp));
+      *r = ItemRect(w, s, static_cast<int>(wp));
       return TRUE;
     }
     case TCM_GETITEMW: {
@@ -133,7 +144,7 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!s) return 0;
       POINT pt{static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp))};
       for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
-        RECT r = ItemRect(s, i);
+        RECT r = ItemRect(w, s, i);
         if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
         if (i == s->current || Notify(w, TCN_SELCHANGING)) return 0;
         if (w->dead) return 0;
