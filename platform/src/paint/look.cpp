@@ -337,11 +337,23 @@ void PaintListRow(Window* w, HDC dc, const RECT& row, const std::u16string& text
   if (focus) DrawFocusRect(dc, &row);
 }
 
-void PaintDropButton(HDC dc, RECT r, bool enabled) {
+void PaintDropButton(HDC dc, RECT r, bool enabled) { PaintArrowButton(dc, r, 1, enabled); }
+
+void PaintRaisedBox(HDC dc, RECT r) {
   Fill(dc, r, COLOR_BTNFACE);
   Frame3d(dc, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+}
+
+void PaintArrowButton(HDC dc, RECT r, int direction, bool enabled) {
+  PaintRaisedBox(dc, r);
   LONG cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+  POINT arrow[3];
+  switch (direction) {
+    case 0: arrow[0] = {cx - 4, cy + 2}, arrow[1] = {cx + 4, cy + 2}, arrow[2] = {cx, cy - 2}; break;
+    case 1: arrow[0] = {cx - 4, cy - 2}, arrow[1] = {cx + 4, cy - 2}, arrow[2] = {cx, cy + 2}; break;
+    case 2: arrow[0] = {cx + 2, cy - 4}, arrow[1] = {cx + 2, cy + 4}, arrow[2] = {cx - 2, cy}; break;
+    default: arrow[0] = {cx - 2, cy - 4}, arrow[1] = {cx - 2, cy + 4}, arrow[2] = {cx + 2, cy}; break;
+  }
   HGDIOBJ brush = SelectObject(dc, GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
   Polygon(dc, arrow, 3);

@@ -184,6 +184,9 @@ void PaintEditFace(Window* w, HDC dc, size_t lo, size_t hi, WCHAR password, bool
 void PaintListRow(Window* w, HDC dc, const RECT& row, const std::u16string& text, bool selected, bool focus);
 // A combo box's drop button: face, frame and arrow.
 void PaintDropButton(HDC dc, RECT r, bool enabled);
+// A raised button face with a triangle: direction 0 up, 1 down, 2 left, 3 right.
+void PaintArrowButton(HDC dc, RECT r, int direction, bool enabled);
+void PaintRaisedBox(HDC dc, RECT r);
 void EnsureTaskbar();
 
 // ---- Dialogs (dialog.cpp) ------------------------------------------------------------
