@@ -161,6 +161,7 @@ static_assert(sizeof(WINDOWPOS) == 40);
 #define WM_GETTEXT 0x000Du
 #define WM_GETTEXTLENGTH 0x000Eu
 #define WM_PAINT 0x000Fu
+#define WM_NCPAINT 0x0085u
 #define WM_CLOSE 0x0010u
 #define WM_QUIT 0x0012u
 #define WM_ERASEBKGND 0x0014u
@@ -565,6 +566,8 @@ ZWINAPI HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 ZWINAPI BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 ZWINAPI HDC GetDC(HWND hWnd);
 ZWINAPI int ReleaseDC(HWND hWnd, HDC hDC);
+// A device context of the whole window, frame and caption included (WM_NCPAINT).
+ZWINAPI HDC GetWindowDC(HWND hWnd);
 
 // ---- Timers on the test clock ------------------------------------------------------------
 

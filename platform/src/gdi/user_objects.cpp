@@ -28,6 +28,7 @@ struct UserObjects {
   std::unordered_map<const void*, UserObject*> objects;
   HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
   HBRUSH sysBrushes[COLOR_MENUBAR + 1] = {};
+  HBITMAP defaultBitmap = nullptr;
 };
 
 UserObjects& Objects() {
@@ -332,6 +333,45 @@ ZWINAPI HBRUSH GetSysColorBrush(int nIndex) {
 }
 
 namespace zwin_internal {
+
+UserRecord ReadUserObject(HGDIOBJ h) {
+  UserObjects& objects = Objects();
+  std::lock_guard<std::mutex> guard(objects.lock);
+  UserRecord r;
+  auto it = h ? objects.objects.find(h) : objects.objects.end();
+  if (it == objects.objects.end()) return r;
+  const UserObject* o = it->second;
+  switch (o->kind) {
+    case UserObjectKind::kBitmap: r.kind = UserKind::kBitmap; break;
+    case UserObjectKind::kBrush: r.kind = UserKind::kBrush; break;
+    case UserObjectKind::kPen: r.kind = UserKind::kPen; break;
+    case UserObjectKind::kFont: r.kind = UserKind::kFont; break;
+  }
+  r.brush = o->brush;
+  r.pen = o->pen;
+  r.font = o->font;
+  return r;
+}
+
+HBITMAP AddUserBitmap(HBITMAP engineBitmap) {
+  UserObjects& objects = Objects();
+  std::lock_guard<std::mutex> guard(objects.lock);
+  objects.objects[engineBitmap] = new UserObject{UserObjectKind::kBitmap};
+  return engineBitmap;
+}
+
+HBITMAP DefaultBitmap() {
+  UserObjects& objects = Objects();
+  std::lock_guard<std::mutex> guard(objects.lock);
+  if (!objects.defaultBitmap) {
+    objects.defaultBitmap = EngCreateBitmap(SIZEL{1, 1}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr);
+    if (!objects.defaultBitmap) return nullptr;
+    auto* o = new UserObject{UserObjectKind::kBitmap};
+    o->stock = true;
+    objects.objects[objects.defaultBitmap] = o;
+  }
+  return objects.defaultBitmap;
+}
 
 HFONT PermanentFont(const LOGFONTW& font) {
   UserObjects& objects = Objects();

@@ -9,4 +9,18 @@ namespace zwin_internal {
 // distinct LOGFONTW, readable with GetObjectW, never counted or freed.
 HFONT PermanentFont(const LOGFONTW& font);
 
+enum class UserKind { kNone, kBitmap, kBrush, kPen, kFont };
+// A copy of an object's record for drawing; kNone for no object.
+struct UserRecord {
+  UserKind kind = UserKind::kNone;
+  LOGBRUSH brush{};
+  LOGPEN pen{};
+  LOGFONTW font{};
+};
+UserRecord ReadUserObject(HGDIOBJ h);
+// Puts an engine bitmap into the table (counted, freed by DeleteObject).
+HBITMAP AddUserBitmap(HBITMAP engineBitmap);
+// The 1x1 bitmap a new memory DC holds (stock).
+HBITMAP DefaultBitmap();
+
 }  // namespace zwin_internal

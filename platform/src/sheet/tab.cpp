@@ -19,11 +19,22 @@ struct TabState : ControlState {
   int current = -1;
 };
 
-RECT ItemRect(const TabState* s, int index) {
+// A tab is its caption's width in the control's font and a margin.
+LONG TabWidth(const Window* w, const std::u16string& text) {
+  SIZE size{};
+  HDC dc = GetDC(nullptr);
+  if (dc) {
+    SelectObject(dc, w->font ? static_cast<HGDIOBJ>(w->font) : GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<int>(text.size()), &size);
+    ReleaseDC(nullptr, dc);
+  }
+  return std::max<LONG>(size.cx, static_cast<LONG>(text.size()) * 6) + 12;
+}
+
+RECT ItemRect(const Window* w, const TabState* s, int index) {
   LONG x = 2;
-  for (int i = 0; i < index; ++i) x += static_cast<LONG>(s->items[static_cast<size_t>(i)].size()) * 6 + 12;
-  LONG width = static_cast<LONG>(s->items[static_cast<size_t>(index)].size()) * 6 + 12;
-  return RECT{x, 0, x + width, kTabHeight};
+  for (int i = 0; i < index; ++i) x += TabWidth(w, s->items[static_cast<size_t>(i)]);
+  return RECT{x, 0, x + TabWidth(w, s->items[static_cast<size_t>(index)]), kTabHeight};
 }
 
 LRESULT Notify(Window* w, UINT code) {
@@ -31,6 +42,36 @@ LRESULT Notify(Window* w, UINT code) {
   if (!parent) return 0;
   NMHDR h{w->handle, static_cast<UINT_PTR>(w->id), code};
   return Send(parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&h));
+}
+
+void Edge(HDC dc, RECT r, int colour) { FillRect(dc, &r, GetSysColorBrush(colour)); }
+
+// The panel under the tabs in a raised frame; each tab raised, the current
+// one taller and open to the panel.
+void Paint(Window* w, TabState* s, HDC dc) {
+  ControlColours(w, WM_CTLCOLORSTATIC, dc);
+  LONG cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+  Edge(dc, RECT{0, 0, cx, cy}, COLOR_BTNFACE);
+  LONG top = kTabHeight;
+  Edge(dc, RECT{0, top, cx, top + 1}, COLOR_BTNHIGHLIGHT);
+  Edge(dc, RECT{0, top, 1, cy}, COLOR_BTNHIGHLIGHT);
+  Edge(dc, RECT{cx - 1, top, cx, cy}, COLOR_3DDKSHADOW);
+  Edge(dc, RECT{0, cy - 1, cx, cy}, COLOR_3DDKSHADOW);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
+    RECT r = ItemRect(w, s, i);
+    bool current = i == s->current;
+    if (!current) r.top += 2;
+    else r = RECT{r.left - 2, r.top, r.right + 2, r.bottom + 1};
+    Edge(dc, RECT{r.left, r.top, r.right, r.bottom}, COLOR_BTNFACE);
+    Edge(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, COLOR_BTNHIGHLIGHT);
+    Edge(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, COLOR_BTNHIGHLIGHT);
+    Edge(dc, RECT{r.right - 1, r.top, r.right, r.bottom - (current ? 1 : 0)}, COLOR_3DDKSHADOW);
+    const std::u16string& text = s->items[static_cast<size_t>(i)];
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), -1, &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  }
 }
 
 }  // namespace
@@ -76,7 +117,7 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TCM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!s || !r || wp >= s->items.size()) return FALSE;
-      *r = ItemRect(s, static_cast<int>(wp));
+      *r = ItemRect(w, s, static_cast<int>(wp));
       return TRUE;
     }
     case TCM_GETITEMW: {
@@ -92,11 +133,18 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (s) Paint(w, s, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
     case WM_LBUTTONDOWN: {
       if (!s) return 0;
       POINT pt{static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp))};
       for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
-        RECT r = ItemRect(s, i);
+        RECT r = ItemRect(w, s, i);
         if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
         if (i == s->current || Notify(w, TCN_SELCHANGING)) return 0;
         if (w->dead) return 0;

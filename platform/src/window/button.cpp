@@ -191,10 +191,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
       if (Type(w) == BS_OWNERDRAW) DrawOwner(w, s, ODA_DRAWENTIRE, dc);
-      else if (w->parent) {
-        UINT ctl = Type(w) <= BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
-        Send(w->parent, ctl, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
-      }
+      else PaintButtonFace(w, dc, s->check, s->pushed, s->focus, false);
       EndPaint(h, &ps);
       return 0;
     }

@@ -67,7 +67,11 @@ LRESULT DefaultProcedure(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ERASEBKGND:
+      EraseBackground(w, reinterpret_cast<HDC>(wp));
       return 1;
+    case WM_NCPAINT:
+      PaintFrame(w);
+      return 0;
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_SETCURSOR: {
@@ -109,7 +113,7 @@ LRESULT DefaultProcedure(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-      return 0;  // brushes come with the painting layer
+      return reinterpret_cast<LRESULT>(DefaultControlColours(msg, reinterpret_cast<HDC>(wp)));
     default:
       return 0;
   }

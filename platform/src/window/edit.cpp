@@ -279,10 +279,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (w->parent) {
-        UINT ctl = (w->style & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-        Send(w->parent, ctl, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
-      }
+      PaintEditFace(w, dc, Lo(s), Hi(s), s->password, GetFocus() == h);
       EndPaint(h, &ps);
       return 0;
     }

@@ -374,8 +374,17 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (w->parent) Send(w->parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
-      if (OwnerDrawn(w)) {
+      HBRUSH brush = ControlColours(w, WM_CTLCOLORLISTBOX, dc);
+      RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+      FillRect(dc, &all, brush);
+      if (!OwnerDrawn(w)) {
+        for (int k = std::max(0, s->r.top); k < static_cast<int>(s->r.rows.size()); ++k) {
+          RECT rc = RowRect(w, s->r, k, 0);
+          if (rc.top >= all.bottom || rc.left >= all.right) break;
+          const Row& row = s->r.rows[static_cast<size_t>(k)];
+          PaintListRow(w, dc, rc, row.text, row.selected, s->focus && k == s->r.cur);
+        }
+      } else {
         LONG height = w->rect.bottom - w->rect.top;
         for (int k = std::max(0, s->r.top); k < static_cast<int>(s->r.rows.size()) && !w->dead; ++k) {
           RECT rc = RowRect(w, s->r, k, 0);
@@ -456,9 +465,23 @@ void Pick(Window* w, ComboState* s, int row) {
 void PaintCombo(Window* w, ComboState* s, HDC dc) {
   if (!w->parent) return;
   if (!ComboOwnerDrawn(w)) {
-    Send(w->parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle));
+    HBRUSH brush = ControlColours(w, WM_CTLCOLORLISTBOX, dc);
+    LONG width = w->rect.right - w->rect.left;
+    RECT field{0, 0, width, FieldHeight(s)};
+    FillRect(dc, &field, brush);
+    PaintSunkenFrame(dc, field);
+    RECT row{3, 3, width - 20, field.bottom - 3};
+    PaintListRow(w, dc, row, w->text, s->focus && !s->dropped, false);
+    PaintDropButton(dc, RECT{width - 19, 2, width - 2, field.bottom - 2}, IsEnabledRecord(w));
     return;
   }
+  // The field's frame and drop button are the combo box's; the row is the owner's.
+  ControlColours(w, WM_CTLCOLORLISTBOX, dc);
+  LONG width = w->rect.right - w->rect.left;
+  RECT field{0, 0, width, FieldHeight(s)};
+  FillRect(dc, &field, GetSysColorBrush(COLOR_WINDOW));
+  PaintSunkenFrame(dc, field);
+  PaintDropButton(dc, RECT{width - 19, 2, width - 2, field.bottom - 2}, IsEnabledRecord(w));
   DRAWITEMSTRUCT dis{};
   dis.CtlType = ODT_COMBOBOX;
   dis.CtlID = static_cast<UINT>(w->id);

@@ -1,13 +1,14 @@
 // Update regions (kept as one rectangle each), BeginPaint/EndPaint and
-// device-context handles. A window's device context is a handle with an
-// origin (the window's client origin on the screen) and a clip rectangle;
-// drawing on it comes with the painting layer (see docs/platform/windows.md).
+// device-context records. A window's device context has an origin (the
+// window's client origin on the screen) and a clip rectangle; the drawing
+// state and the calls that draw are in platform/src/paint/dc.cpp.
 #include <algorithm>
 #include <atomic>
 #include <map>
 
 #include "window/wm.h"
 #include "zwin/gdi/fonts.h"
+#include "zwin/gdi/user.h"
 
 namespace zwin_internal {
 namespace {
@@ -36,18 +37,7 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 RECT ClientOf(const Window* w) { return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}; }
 
-HDC NewDc(Window* w, bool paint) {
-  std::lock_guard<std::mutex> lock(g_dcLock);
-  uintptr_t v = g_nextDc;
-  g_nextDc += 4;
-  DeviceContext dc;
-  dc.window = w ? w->handle : nullptr;
-  dc.origin = w ? ClientOrigin(w) : POINT{};
-  dc.clip = w ? ClientOf(w) : DesktopRecord()->rect;
-  dc.paint = paint;
-  Dcs()[v] = dc;
-  return reinterpret_cast<HDC>(v);
-}
+HDC NewDc(Window* w, bool paint) { return NewDeviceContext(w, paint, false, false); }
 
 void Invalidate(Window* w, const RECT* r, bool erase) {
   if (!w->redraw) return;
@@ -59,6 +49,38 @@ void Invalidate(Window* w, const RECT* r, bool erase) {
 }
 
 }  // namespace
+
+HDC NewDeviceContext(Window* w, bool paint, bool memory, bool whole) {
+  std::lock_guard<std::mutex> lock(g_dcLock);
+  uintptr_t v = g_nextDc;
+  g_nextDc += 4;
+  DeviceContext dc;
+  dc.window = w ? w->handle : nullptr;
+  if (w && whole) {
+    RECT r = ScreenRect(w);
+    dc.origin = POINT{r.left, r.top};
+    dc.clip = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+  } else {
+    dc.origin = w ? ClientOrigin(w) : POINT{};
+    dc.clip = w ? ClientOf(w) : DesktopRecord()->rect;
+  }
+  dc.paint = paint;
+  dc.memory = memory;
+  dc.whole = whole;
+  dc.brush = GetStockObject(WHITE_BRUSH);
+  dc.pen = GetStockObject(BLACK_PEN);
+  dc.font = GetStockObject(SYSTEM_FONT);
+  Dcs()[v] = dc;
+  return reinterpret_cast<HDC>(v);
+}
+
+bool FreeDeviceContext(HDC hdc, bool memory) {
+  std::lock_guard<std::mutex> lock(g_dcLock);
+  auto it = Dcs().find(reinterpret_cast<uintptr_t>(hdc));
+  if (it == Dcs().end() || it->second.memory != memory) return false;
+  Dcs().erase(it);
+  return true;
+}
 
 DeviceContext* FindDc(HDC dc) {
   std::lock_guard<std::mutex> lock(g_dcLock);
@@ -184,7 +206,10 @@ void SetScreenDcFails(bool fails) { g_screenDcFails = fails; }
 
 }  // namespace zwin::test
 
-ZWINAPI int ReleaseDC(HWND, HDC hDC) {
-  std::lock_guard<std::mutex> lock(g_dcLock);
-  return Dcs().erase(reinterpret_cast<uintptr_t>(hDC)) ? 1 : 0;
+ZWINAPI int ReleaseDC(HWND, HDC hDC) { return FreeDeviceContext(hDC, false) ? 1 : 0; }
+
+ZWINAPI HDC GetWindowDC(HWND hWnd) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w) return nullptr;
+  return NewDeviceContext(w, false, false, true);
 }

@@ -260,7 +260,20 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (w->parent) Send(w->parent, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
+      HBRUSH brush = ControlColours(w, WM_CTLCOLORSCROLLBAR, dc);
+      RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+      FillRect(dc, &all, brush);
+      if (s) {
+        // Arrow buttons at both ends, the thumb between them.
+        Layout l = Measure(w, s);
+        bool vertical = Vertical(w), enabled = IsEnabledRecord(w);
+        auto along = [&](LONG from, LONG to) {
+          return vertical ? RECT{0, from, all.right, to} : RECT{from, 0, to, all.bottom};
+        };
+        PaintArrowButton(dc, along(0, l.arrow), vertical ? 0 : 2, enabled);
+        PaintArrowButton(dc, along(l.length - l.arrow, l.length), vertical ? 1 : 3, enabled);
+        if (l.thumbSize > 0 && enabled) PaintRaisedBox(dc, along(l.thumbStart, l.thumbStart + l.thumbSize));
+      }
       EndPaint(h, &ps);
       return 0;
     }

@@ -61,8 +61,8 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         DRAWITEMSTRUCT dis{ODT_STATIC, static_cast<UINT>(w->id), 0, ODA_DRAWENTIRE, 0, h, dc,
                            RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}, 0};
         Send(w->parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-      } else if (w->parent) {
-        Send(w->parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
+      } else {
+        PaintStaticFace(w, dc, s ? s->image : nullptr);
       }
       EndPaint(h, &ps);
       return 0;

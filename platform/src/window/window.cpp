@@ -6,6 +6,7 @@
 #include "internal/alloc.h"
 #include "internal/threads.h"
 #include "window/wm.h"
+#include "zwin/gdi/engine.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/text.h"
@@ -61,6 +62,7 @@ bool Assign(Window* w) {
 void FreeRecord(Window* w) {
   delete w->control;
   delete w->dialog;
+  if (w->surface) EngDeleteSurface(reinterpret_cast<HSURF>(w->surface));
   delete w;
 }
 

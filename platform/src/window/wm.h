@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zwin/controls.h"
+#include "zwin/gdi/draw.h"
 #include "zwin/window.h"
 
 namespace zwin_internal {
@@ -63,6 +64,7 @@ struct Window {
   std::vector<BYTE> extra;  // cbWndExtra bytes (DLGWINDOWEXTRA on dialogs)
   DialogState* dialog = nullptr;
   ControlState* control = nullptr;
+  HBITMAP surface = nullptr;  // top level: the 32-bit picture its DCs draw into
 };
 
 // ---- Table (window.cpp) -----------------------------------------------------
@@ -141,10 +143,50 @@ struct DeviceContext {
   POINT origin{};
   RECT clip{};  // client coordinates
   bool paint = false;  // from BeginPaint
+  bool memory = false;  // CreateCompatibleDC / CreateDCW: freed by DeleteDC
+  bool whole = false;   // GetWindowDC: origin and clip cover the frame too
+  // Drawing state (platform/src/paint/dc.cpp).
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ font = nullptr;
+  HGDIOBJ bitmap = nullptr;  // memory DCs
+  COLORREF textColour = 0;
+  COLORREF backColour = 0xFFFFFFu;
+  int backMode = 2;  // OPAQUE
+  POINT position{};
+  std::vector<RECT> excluded;  // ExcludeClipRect, logical coordinates
 };
 DeviceContext* FindDc(HDC dc);
+// A DC record of its own kind: window (null: the screen), memory.
+HDC NewDeviceContext(Window* w, bool paint, bool memory, bool whole);
+bool FreeDeviceContext(HDC dc, bool memory);
 unsigned OpenDcCount();
 void SetRedraw(Window* w, bool on);
+
+// ---- The controls' look (platform/src/paint/look.cpp) ----------------------------------
+
+// Frame and caption of a top-level window around its client area on its
+// surface: the insets they take (all 0 without WS_BORDER, WS_DLGFRAME or
+// WS_CAPTION, and for children).
+RECT FrameInsets(const Window* w);
+void PaintFrame(Window* w);
+// WM_ERASEBKGND's default: the class brush, a dialog's WM_CTLCOLORDLG brush.
+void EraseBackground(Window* w, HDC dc);
+// DefWindowProc's WM_CTLCOLOR* answer: system colours set in dc, their brush.
+HBRUSH DefaultControlColours(UINT msg, HDC dc);
+// Asks w's parent for w's colours (msg a WM_CTLCOLOR*); the default when it
+// gives no brush. Selects w's font into dc.
+HBRUSH ControlColours(Window* w, UINT msg, HDC dc);
+void PaintSunkenFrame(HDC dc, RECT r);
+void PaintButtonFace(Window* w, HDC dc, UINT check, bool pushed, bool focus, bool isDefault);
+void PaintStaticFace(Window* w, HDC dc, HANDLE image);
+void PaintEditFace(Window* w, HDC dc, size_t lo, size_t hi, WCHAR password, bool focus);
+void PaintListRow(Window* w, HDC dc, const RECT& row, const std::u16string& text, bool selected, bool focus);
+// A combo box's drop button: face, frame and arrow.
+void PaintDropButton(HDC dc, RECT r, bool enabled);
+// A raised button face with a triangle: direction 0 up, 1 down, 2 left, 3 right.
+void PaintArrowButton(HDC dc, RECT r, int direction, bool enabled);
+void PaintRaisedBox(HDC dc, RECT r);
 void EnsureTaskbar();
 
 // ---- Dialogs (dialog.cpp) ------------------------------------------------------------

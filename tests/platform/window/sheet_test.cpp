@@ -3,7 +3,9 @@
 #include <functional>
 #include <map>
 
+#include "support/window_png.h"
 #include "window_fixture.h"
+#include "zwin/gdi/user.h"
 #include "zwin/dialogs.h"
 #include "zwin/loader.h"
 #include "zwin/machine.h"
@@ -196,6 +198,18 @@ TEST_F(SheetTest, InvalidAnswersStopTheApply) {
     ui.Click(GetDlgItem(sheet, IDCANCEL));
   });
   EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(SheetTest, APicturedSheetLeavesNoObjectOpenOnceClosed) {
+  unsigned before = zwin::test::OpenGdiObjectCount();
+  std::string path;
+  ui_->Then([&](Ui& ui, HWND sheet) {
+    path = zwin::test::SaveWindowPng(sheet, "sheet_page");
+    ui.Click(GetDlgItem(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(path.find(".png"), std::string::npos) << path;
+  EXPECT_EQ(zwin::test::OpenGdiObjectCount(), before);
 }
 
 TEST_F(SheetTest, CancelQueriesThenResetsMadePages) {

@@ -1,0 +1,100 @@
+// zelmdlg: draws a module's dialog template into a PNG, controls only (no
+// dialog procedure runs), as the window manager paints it.
+//
+//   zelmdlg [--root DIR] [-o FILE.png] MODULE DIALOG
+//
+// MODULE is a built module file, copied into the machine root's system
+// folder and loaded as data; DIALOG is the template's number or name.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "surface_png_writer.h"
+#include "zwin/gdi/draw.h"
+#include "zwin/gdi/engine.h"
+#include "zwin/kernel.h"
+#include "zwin/loader.h"
+#include "zwin/machine.h"
+#include "zwin/window.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: zelmdlg [--root DIR] [-o FILE.png] MODULE DIALOG\n");
+  return 2;
+}
+
+// Controls only: the dialog manager's own answers.
+INT_PTR CALLBACK NoProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+std::u16string Wide(const std::string& s) {
+  std::u16string out;
+  for (unsigned char c : s) out += static_cast<char16_t>(c);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root, output = "dialog.png", module, dialog;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--root" && more) {
+      root = argv[++i];
+    } else if (a == "-o" && more) {
+      output = argv[++i];
+    } else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else if (a[0] != '-' && module.empty()) {
+      module = a;
+    } else if (a[0] != '-' && dialog.empty()) {
+      dialog = a;
+    } else {
+      std::fprintf(stderr, "zelmdlg: cannot read the argument '%s'\n", argv[i]);
+      return Usage();
+    }
+  }
+  if (module.empty() || dialog.empty()) return Usage();
+  if (!root.empty()) zwin::SetMachineRoot(root);
+
+  std::string name = module.substr(module.find_last_of('/') + 1);
+  WCHAR system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  std::u16string target = std::u16string(system, n) + u"\\" + Wide(name);
+  if (!zwin::test::InstallModule(module, target.c_str())) {
+    std::fprintf(stderr, "zelmdlg: cannot copy %s into the machine root\n", module.c_str());
+    return 1;
+  }
+  HMODULE loaded = LoadLibraryExW(target.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!loaded) {
+    std::fprintf(stderr, "zelmdlg: cannot load %s (error %lu)\n", name.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  char* end = nullptr;
+  unsigned long id = std::strtoul(dialog.c_str(), &end, 0);
+  std::u16string dialogName = Wide(dialog);
+  LPCWSTR which = (*end || id == 0 || id > 0xFFFF) ? dialogName.c_str() : MAKEINTRESOURCEW(id);
+  HWND window = CreateDialogParamW(reinterpret_cast<HINSTANCE>(loaded), which, nullptr, NoProcedure, 0);
+  int rc = 1;
+  if (!window) {
+    std::fprintf(stderr, "zelmdlg: cannot make dialog %s (error %lu)\n", dialog.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+  } else {
+    ShowWindow(window, SW_SHOWNORMAL);
+    zwin::test::PaintWindowTree(window);
+    SURFOBJ* surface = zwin::test::LockWindowSurface(window);
+    if (surface && zelm_png::WriteSurfacePng(surface, output)) {
+      std::printf("%s\n", output.c_str());
+      rc = 0;
+    } else {
+      std::fprintf(stderr, "zelmdlg: cannot write %s\n", output.c_str());
+    }
+    if (surface) EngUnlockSurface(surface);
+    DestroyWindow(window);
+  }
+  FreeLibrary(loaded);
+  return rc;
+}
