@@ -14,6 +14,7 @@ using zwin::test::Ui;
 std::vector<std::string>* g_heard = nullptr;
 WNDPROC g_parentProc = nullptr;
 bool g_keepTab = false;  // answer TCN_SELCHANGING with TRUE
+bool g_destroyOnChange = false;  // destroy the control that tells of a change
 
 LRESULT CALLBACK Listener(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   char line[96];
@@ -41,6 +42,8 @@ LRESULT CALLBACK Listener(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (line[0] && g_heard) g_heard->push_back(line);
   if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lp)->code == TCN_SELCHANGING && g_keepTab) return TRUE;
+  if (g_destroyOnChange && (msg == WM_NOTIFY || msg == WM_HSCROLL))
+    DestroyWindow(msg == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lp)->hwndFrom : reinterpret_cast<HWND>(lp));
   return CallWindowProcW(g_parentProc, h, msg, wp, lp);
 }
 
@@ -53,6 +56,7 @@ class CommonControlsTest : public WindowTest {
         SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Listener)));
     g_heard = &heard_;
     g_keepTab = false;
+    g_destroyOnChange = false;
   }
   void TearDown() override {
     g_heard = nullptr;
@@ -278,6 +282,28 @@ TEST_F(ListViewTest, APersonSelectsRowsAndEveryChangeIsTold) {
   EXPECT_EQ(Ui::Selection(lv), (std::vector<int>{1}));
   EXPECT_EQ(changes(), (std::vector<std::string>{"itemchanged 0 3->1 data 100", "itemchanged 2 2->0 data 102",
                                                 "itemchanged 0 1->0 data 100", "itemchanged 1 0->3 data 101"}));
+}
+
+// A parent that destroys the control inside its notification: the control
+// stops there, nothing reads freed memory, the handle is dead.
+TEST_F(ListViewTest, AControlDestroyedInsideItsNotificationStops) {
+  HWND lv = MakeList(0);
+  LVITEMW all{};
+  all.state = all.stateMask = LVIS_SELECTED;
+  SendMessageW(lv, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+  heard_.clear();
+  g_destroyOnChange = true;
+  ui_->Pick(lv, 2);
+  EXPECT_FALSE(IsWindow(lv));
+  EXPECT_EQ(heard_.size(), 1u);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+
+  HWND bar = Make(u"msctls_trackbar32", TBS_HORZ, 216, 30);
+  SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELONG(0, 20));
+  ui_->Slide(bar, 10);
+  EXPECT_FALSE(IsWindow(bar));
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace
