@@ -11,8 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  // Files named by the script: one small bitmap, everything else missing.
-  zrc::FileReader reader = [](const std::string& path, std::vector<uint8_t>* bytes) {
+  // Files named by the script: one small bitmap; "in.cur" and "in.ico" are
+  // the input itself (the cursor and icon readers see any bytes); everything
+  // else missing.
+  zrc::FileReader reader = [data, size](const std::string& path, std::vector<uint8_t>* bytes) {
+    if (path == "in.cur" || path == "in.ico") {
+      bytes->assign(data, data + size);
+      return true;
+    }
     if (path != "a.bmp") return false;
     bytes->assign(40, 0);
     (*bytes)[0] = 'B';

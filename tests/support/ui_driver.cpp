@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "zwin/commctrl.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 
@@ -181,8 +182,11 @@ void Ui::Pick(HWND list, int row, unsigned mods) {
     ClickAt(at, mods);
     return;
   }
+  std::u16string cls = ClassOf(list);
+  UINT rectMsg = cls == u"SysListView32" ? LVM_GETITEMRECT : cls == u"SysTabControl32" ? TCM_GETITEMRECT : LB_GETITEMRECT;
   RECT item{};
-  if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+  LRESULT got = SendMessageW(list, rectMsg, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  if (rectMsg == LB_GETITEMRECT ? got == LB_ERR : !got) {
     ADD_FAILURE() << "no row " << row << " in " << Describe(list);
     return;
   }
@@ -194,7 +198,7 @@ void Ui::Pick(HWND list, int row, unsigned mods) {
 void Ui::Pick(HWND list, const std::u16string& text, unsigned mods) {
   std::vector<std::u16string> rows = Rows(list);
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i] == text) return Pick(list, static_cast<int>(i), mods);
+    if (rows[i] == text || rows[i].substr(0, rows[i].find(u'\t')) == text) return Pick(list, static_cast<int>(i), mods);
   ADD_FAILURE() << "no row \"" << Narrow(text) << "\" in " << Describe(list);
 }
 
@@ -267,6 +271,30 @@ void Ui::DragThumb(HWND bar, int pixels) {
   PressAt(from);
 }
 
+void Ui::Slide(HWND trackbar, int pos) {
+  RECT thumb{}, channel{};
+  SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageW(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  bool vertical = (GetWindowLongW(trackbar, GWL_STYLE) & TBS_VERT) != 0;
+  int lo = static_cast<int>(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0));
+  int hi = static_cast<int>(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0));
+  POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  LONG a0 = vertical ? channel.top : channel.left, a1 = vertical ? channel.bottom : channel.right;
+  LONG along = a0 + (hi > lo ? static_cast<LONG>(static_cast<long long>(a1 - a0) * (pos - lo) / (hi - lo)) : 0);
+  POINT to = vertical ? POINT{from.x, along} : POINT{along, from.y};
+  ClientToScreen(trackbar, &from);
+  ClientToScreen(trackbar, &to);
+  if (inStep_) {
+    PressAt(from);
+    MoveTo(to);
+    Release();
+    return;
+  }
+  Then([to](Ui& ui, HWND) { ui.MoveTo(to); });
+  Then([](Ui& ui, HWND) { ui.Release(); });
+  PressAt(from);
+}
+
 void Ui::Paste(const std::u16string& text) {
   SetClipboardText(text);
   Key('V', kCtrl);
@@ -291,10 +319,90 @@ std::u16string Ui::Text(HWND w) {
 
 UINT Ui::Checked(HWND button) { return static_cast<UINT>(SendMessageW(button, BM_GETCHECK, 0, 0)); }
 
+namespace {
+
+std::u16string Cut(std::u16string t) {
+  t.resize(std::char_traits<char16_t>::length(t.c_str()));
+  return t;
+}
+
+// Tree items in display order with their depth.
+void TreeWalk(HWND tree, HTREEITEM first, int depth, std::vector<std::pair<HTREEITEM, int>>* out) {
+  for (HTREEITEM i = first; i;
+       i = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(i)))) {
+    out->push_back({i, depth});
+    TreeWalk(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(i))),
+             depth + 1, out);
+  }
+}
+
+std::vector<std::pair<HTREEITEM, int>> TreeItems(HWND tree) {
+  std::vector<std::pair<HTREEITEM, int>> items;
+  TreeWalk(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0, &items);
+  return items;
+}
+
+}  // namespace
+
+std::vector<std::u16string> Ui::Cells(HWND listView, int row) {
+  std::vector<std::u16string> cells;
+  LVCOLUMNW col{};
+  col.mask = LVCF_WIDTH;
+  for (int c = 0; SendMessageW(listView, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col)); ++c) {
+    std::u16string t(256, u'\0');
+    LVITEMW item{};
+    item.iSubItem = c;
+    item.pszText = t.data();
+    item.cchTextMax = static_cast<int>(t.size());
+    SendMessageW(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    cells.push_back(Cut(t));
+  }
+  return cells;
+}
+
 std::vector<std::u16string> Ui::Rows(HWND list) {
-  bool combo = ClassOf(list) == u"COMBOBOX";
-  LRESULT n = SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  std::u16string cls = ClassOf(list);
   std::vector<std::u16string> rows;
+  if (cls == u"SysListView32") {
+    // Cells joined by tabs.
+    LRESULT n = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      std::u16string row;
+      for (const std::u16string& c : Cells(list, static_cast<int>(i))) row += c + u"\t";
+      if (!row.empty()) row.pop_back();
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  if (cls == u"SysTabControl32") {
+    LRESULT n = SendMessageW(list, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      std::u16string t(256, u'\0');
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = t.data();
+      item.cchTextMax = static_cast<int>(t.size());
+      SendMessageW(list, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      rows.push_back(Cut(t));
+    }
+    return rows;
+  }
+  if (cls == u"SysTreeView32") {
+    // Two spaces per level.
+    for (auto [item, depth] : TreeItems(list)) {
+      std::u16string t(256, u'\0');
+      TVITEMW tv{};
+      tv.mask = TVIF_TEXT;
+      tv.hItem = item;
+      tv.pszText = t.data();
+      tv.cchTextMax = static_cast<int>(t.size());
+      SendMessageW(list, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+      rows.push_back(std::u16string(static_cast<size_t>(depth) * 2, u' ') + Cut(t));
+    }
+    return rows;
+  }
+  bool combo = cls == u"COMBOBOX";
+  LRESULT n = SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i) {
     LRESULT len = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     std::u16string t(static_cast<size_t>(std::max<LRESULT>(len, 8)) + 1, u'\0');
@@ -306,7 +414,26 @@ std::vector<std::u16string> Ui::Rows(HWND list) {
 }
 
 std::vector<int> Ui::Selection(HWND list) {
-  if (ClassOf(list) == u"COMBOBOX") {
+  std::u16string cls = ClassOf(list);
+  if (cls == u"SysListView32") {
+    std::vector<int> sel;
+    for (LRESULT i = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); i >= 0;
+         i = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))
+      sel.push_back(static_cast<int>(i));
+    return sel;
+  }
+  if (cls == u"SysTabControl32") {
+    LRESULT cur = SendMessageW(list, TCM_GETCURSEL, 0, 0);
+    return cur < 0 ? std::vector<int>{} : std::vector<int>{static_cast<int>(cur)};
+  }
+  if (cls == u"SysTreeView32") {
+    auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(list, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    std::vector<std::pair<HTREEITEM, int>> items = TreeItems(list);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (caret && items[i].first == caret) return {static_cast<int>(i)};
+    return {};
+  }
+  if (cls == u"COMBOBOX") {
     LRESULT cur = SendMessageW(list, CB_GETCURSEL, 0, 0);
     return cur == CB_ERR ? std::vector<int>{} : std::vector<int>{static_cast<int>(cur)};
   }
@@ -324,30 +451,33 @@ std::string Ui::Describe(HWND w) {
   if (!IsWindow(w)) return "(no window)";
   char id[32];
   std::snprintf(id, sizeof id, "%d", GetDlgCtrlID(w));
-  return Narrow(ClassOf(w)) + " " + id + " \"" + Narrow(Text(w)) + "\"";
+  std::u16string cls = ClassOf(w);
+  std::string line = Narrow(cls) + " " + id + " \"" + Narrow(Text(w)) + "\"";
+  if (cls == u"BUTTON") {
+    LONG type = GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX && type != BS_OWNERDRAW) {
+      UINT state = Checked(w);
+      if (state == BST_CHECKED) line += " checked";
+      if (state == BST_INDETERMINATE) line += " mixed";
+    }
+  }
+  if (cls == u"LISTBOX" || cls == u"COMBOBOX" || cls == u"SysListView32" || cls == u"SysTabControl32" ||
+      cls == u"SysTreeView32") {
+    line += " rows=" + std::to_string(Rows(w).size()) + " sel=";
+    std::string sel;
+    for (int i : Selection(w)) sel += (sel.empty() ? "" : ",") + std::to_string(i);
+    line += sel.empty() ? "-" : sel;
+  }
+  if (cls == u"SCROLLBAR") line += " pos=" + std::to_string(SendMessageW(w, SBM_GETPOS, 0, 0));
+  if (cls == u"msctls_trackbar32") line += " pos=" + std::to_string(SendMessageW(w, TBM_GETPOS, 0, 0));
+  return line;
 }
 
 std::string Ui::Listing(HWND dialog) {
   std::string out;
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (!IsWindowVisible(c)) continue;
-    std::u16string cls = ClassOf(c);
     std::string line = Describe(c);
-    if (cls == u"BUTTON") {
-      LONG type = GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK;
-      if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX && type != BS_OWNERDRAW) {
-        UINT state = Checked(c);
-        if (state == BST_CHECKED) line += " checked";
-        if (state == BST_INDETERMINATE) line += " mixed";
-      }
-    }
-    if (cls == u"LISTBOX" || cls == u"COMBOBOX") {
-      line += " rows=" + std::to_string(Rows(c).size()) + " sel=";
-      std::string sel;
-      for (int i : Selection(c)) sel += (sel.empty() ? "" : ",") + std::to_string(i);
-      line += sel.empty() ? "-" : sel;
-    }
-    if (cls == u"SCROLLBAR") line += " pos=" + std::to_string(SendMessageW(c, SBM_GETPOS, 0, 0));
     if (!IsWindowEnabled(c)) line += " disabled";
     if (GetFocus() == c) line += " focus";
     out += line + "\n";

@@ -56,7 +56,9 @@ class Ui {
   void Tab(bool back = false) { Key(VK_TAB, back ? kShift : kNoMods); }
   // The open message box answered by clicking its button with that id.
   void Answer(int id) { Click(GetDlgItem(OpenMessageBox(), id)); }
-  // Rows of a list box or combo box, by index or text, as a person clicks them.
+  // Rows of a list box, combo box or list view, or tabs of a tab control, by
+  // index or text (a list view row by its first cell too), as a person
+  // clicks them.
   void Pick(HWND listOrCombo, int row, unsigned mods = kNoMods);
   void Pick(HWND listOrCombo, const std::u16string& text, unsigned mods = kNoMods);
   // An item of the open popup menu clicked, by position.
@@ -68,6 +70,8 @@ class Ui {
   void Scroll(HWND bar, int part, ULONGLONG heldMs = 0);
   // The thumb of a scroll bar dragged by pixels along the bar.
   void DragThumb(HWND bar, int pixels);
+  // The thumb of a trackbar dragged to where pos lies on its channel.
+  void Slide(HWND trackbar, int pos);
   // Text put on the clipboard and pasted with Ctrl+V into the focus.
   void Paste(const std::u16string& text);
   // Moves the test clock on, in steps of at most stepMs, letting due timers run.
@@ -81,14 +85,20 @@ class Ui {
   static bool Enabled(HWND w) { return IsWindowEnabled(w) != 0; }
   static UINT Checked(HWND button);
   static HWND Focus() { return GetFocus(); }
+  // Rows of a list box or combo box; a list view's rows (cells joined by
+  // tabs); a tab control's titles; a tree's items in display order, two
+  // spaces per level.
   static std::vector<std::u16string> Rows(HWND listOrCombo);
+  // Selected rows, the current tab, or the tree's selected item (display order).
   static std::vector<int> Selection(HWND listOrCombo);
+  static std::vector<std::u16string> Cells(HWND listView, int row);
   static HCURSOR Cursor() { return CurrentCursor(); }
   static unsigned Beeps() { return TakeBeeps(); }
   static unsigned Timers(HWND w) { return TimerCount(w); }
-  // One line per visible control of a dialog, in tab order:
-  // CLASS id "text" [checked|mixed] [disabled] [focus] [rows=N sel=a,b]
+  // One line per visible control of a dialog, in tab order: its Describe
+  // line, then [disabled] [focus].
   static std::string Listing(HWND dialog);
+  // CLASS id "text" [checked|mixed] [rows=N sel=a,b] [pos=N]
   static std::string Describe(HWND w);
 
  private:

@@ -20,6 +20,8 @@
 //   }
 //   bitmap NAME [language N] "file.bmp"      a .bmp file without its file header
 //   rcdata NAME [language N] "file"          raw bytes
+//   cursor NAME [language N] "file.cur"      RT_CURSOR images and their RT_GROUP_CURSOR
+//   icon NAME [language N] "file.ico"        RT_ICON images and their RT_GROUP_ICON
 //   resource TYPE NAME [language N] "file"   raw bytes of any type
 //   dialog NAME [language N] { ... }         a DLGTEMPLATEEX (zrc_parse.cpp has
 //                                            its statements); styles are numbers

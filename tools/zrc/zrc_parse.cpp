@@ -287,6 +287,9 @@ class Parser {
   bool RcData();
   bool AnyResource();
   bool AddFileResource(Name type, Name name, bool bitmap);
+  bool Cursor();
+  bool Icon();
+  bool AddImageGroup(Name name, bool cursor);
   bool Dialog();
   bool Menu();
   bool MenuItems(std::vector<uint8_t>* out, int depth);
@@ -307,6 +310,7 @@ const Parser::Row Parser::kStatements[] = {
     {"versioninfo", &Parser::VersionInfo}, {"bitmap", &Parser::Bitmap},
     {"rcdata", &Parser::RcData},       {"resource", &Parser::AnyResource},
     {"dialog", &Parser::Dialog},       {"menu", &Parser::Menu},
+    {"cursor", &Parser::Cursor},       {"icon", &Parser::Icon},
 };
 
 bool Parser::Run(std::string* error) {
@@ -528,6 +532,73 @@ bool Parser::RcData() {
 bool Parser::AnyResource() {
   Name type, name;
   return ResName(&type) && ResName(&name) && AddFileResource(type, name, false);
+}
+
+// A .cur or .ico file becomes one RT_CURSOR/RT_ICON resource per image
+// (numbered after the module's highest so far) and an RT_GROUP_CURSOR/
+// RT_GROUP_ICON directory naming them. A cursor image starts with its hot
+// spot (two words); its directory entry gives width and doubled height.
+bool Parser::AddImageGroup(Name name, bool cursor) {
+  uint16_t lang;
+  std::vector<uint8_t> file;
+  if (!OptLanguage(&lang) || !ReadFile(&file)) return false;
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(file[at] | file[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16); };
+  const char* kind = cursor ? "not a .cur file" : "not an .ico file";
+  if (file.size() < 6 || u16(0) != 0 || u16(2) != (cursor ? 2 : 1) || u16(4) == 0) return Fail(kind);
+  size_t count = u16(4);
+  if (file.size() < 6 + count * 16) return Fail(kind);
+  uint16_t imageType = cursor ? 1 : 3;
+  uint16_t next = 1;
+  for (const Resource& r : m_->resources)
+    if (r.type.isId && r.type.id == imageType && r.name.isId && r.name.id >= next) next = static_cast<uint16_t>(r.name.id + 1);
+  if (next + count > 0xFFFF) return Fail("too many images");
+  Resource group;
+  group.type.id = cursor ? 12 : 14;
+  group.name = name;
+  group.language = lang;
+  Put16(&group.data, 0);
+  Put16(&group.data, cursor ? 2 : 1);
+  Put16(&group.data, static_cast<uint16_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    size_t e = 6 + i * 16;
+    uint32_t size = u32(e + 8), offset = u32(e + 12);
+    if (size < 40 || offset > file.size() || size > file.size() - offset) return Fail(std::string(kind) + ": image past the end");
+    Resource image;
+    image.type.id = imageType;
+    image.name.id = static_cast<uint16_t>(next + i);
+    image.language = lang;
+    uint16_t width = file[e] ? file[e] : 256, height = file[e + 1] ? file[e + 1] : 256;
+    if (cursor) {
+      Put16(&image.data, u16(e + 4));  // hot spot
+      Put16(&image.data, u16(e + 6));
+      Put16(&group.data, width);
+      Put16(&group.data, static_cast<uint16_t>(height * 2));
+      Put16(&group.data, 1);  // planes and bits from the image's header
+      Put16(&group.data, static_cast<uint16_t>(file[offset + 14] | file[offset + 15] << 8));
+      Put32(&group.data, size + 4);
+    } else {
+      group.data.insert(group.data.end(), file.begin() + static_cast<std::ptrdiff_t>(e),
+                        file.begin() + static_cast<std::ptrdiff_t>(e + 8));
+      Put32(&group.data, size);
+    }
+    Put16(&group.data, image.name.id);
+    image.data.insert(image.data.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
+                      file.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    m_->resources.push_back(std::move(image));
+  }
+  m_->resources.push_back(std::move(group));
+  return true;
+}
+
+bool Parser::Cursor() {
+  Name name;
+  return ResName(&name) && AddImageGroup(name, true);
+}
+
+bool Parser::Icon() {
+  Name name;
+  return ResName(&name) && AddImageGroup(name, false);
 }
 
 // ---- Dialogs --------------------------------------------------------------------

@@ -1,13 +1,14 @@
 // "SysTabControl32" as a property sheet uses it: a row of text tabs along
 // the top, one selected. A click on another tab sends TCN_SELCHANGING (a
 // non-zero answer keeps the selection), selects it, then TCN_SELCHANGE.
-// Programs' TCM_SETCURSEL never notifies.
+// Programs' TCM_SETCURSEL never notifies; Left and Right act as clicks on
+// the neighbouring tab.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "window/wm.h"
-#include "zwin/sheets.h"
+#include "zwin/commctrl.h"
 
 namespace zwin_internal {
 namespace {
@@ -72,6 +73,15 @@ void Paint(Window* w, TabState* s, HDC dc) {
     DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), -1, &r,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   }
+}
+
+// A person's choice: the parent may keep the current tab.
+void Choose(Window* w, TabState* s, int i) {
+  if (i == s->current || i < 0 || i >= static_cast<int>(s->items.size()) || Notify(w, TCN_SELCHANGING)) return;
+  if (w->dead) return;
+  s->current = i;
+  InvalidateRect(w->handle, nullptr, TRUE);
+  Notify(w, TCN_SELCHANGE);
 }
 
 }  // namespace
@@ -146,13 +156,25 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       for (int i = 0; i < static_cast<int>(s->items.size()); ++i) {
         RECT r = ItemRect(w, s, i);
         if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
-        if (i == s->current || Notify(w, TCN_SELCHANGING)) return 0;
-        if (w->dead) return 0;
-        s->current = i;
-        InvalidateRect(h, nullptr, TRUE);
-        Notify(w, TCN_SELCHANGE);
+        Choose(w, s, i);
         return 0;
       }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (!s || (wp != VK_LEFT && wp != VK_RIGHT)) return DefaultProcedure(w, msg, wp, lp);
+      Choose(w, s, s->current + (wp == VK_LEFT ? -1 : 1));
+      return 0;
+    case TCM_ADJUSTRECT: {
+      // The page area lies under the row of tabs, inside a 2-pixel border;
+      // TRUE turns a page area into the control's rectangle.
+      auto* r = reinterpret_cast<RECT*>(lp);
+      if (!r) return 0;
+      LONG sign = wp ? -1 : 1;
+      r->left += sign * 2;
+      r->top += sign * (kTabHeight + 2);
+      r->right -= sign * 2;
+      r->bottom -= sign * 2;
       return 0;
     }
     default:

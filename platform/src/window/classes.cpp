@@ -47,6 +47,9 @@ void RegisterPredefinedClasses() {
     AddPredefined(u"Shell_TrayWnd", DefWindowProcW, 0, 0);
     AddPredefined(u"#32768", MenuWindowProc, 0, 0);  // popup menus
     AddPredefined(u"SysTabControl32", TabControlProc, CS_DBLCLKS, 0);
+    AddPredefined(u"msctls_trackbar32", TrackbarProc, CS_DBLCLKS, 0);
+    AddPredefined(u"SysTreeView32", TreeViewProc, CS_DBLCLKS, 0);
+    AddPredefined(u"SysListView32", ListViewProc, CS_DBLCLKS, 0);
   });
 }
 

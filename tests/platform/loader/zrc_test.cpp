@@ -25,6 +25,15 @@ bool Compile(const std::string& script, ModuleTable* t, std::vector<uint8_t>* ta
       bytes->assign({'x', 'y', 'z'});
       return true;
     }
+    if (path == "past.cur") {
+      // One image of 40 bytes said to start at 100 in a 62-byte file.
+      bytes->assign(62, 0);
+      (*bytes)[2] = 2;
+      (*bytes)[4] = 1;
+      (*bytes)[6 + 8] = 40;
+      (*bytes)[6 + 12] = 100;
+      return true;
+    }
     return false;
   };
   zrc::Module m;
@@ -63,6 +72,9 @@ TEST(ZrcTest, ReportsFaultsWithTheirLine) {
       {"dialog 1 { wobble 3 }", "", "unknown dialog statement"},
       {"menu 1 { }", "", "an empty menu"},
       {"menu 1 { item \"x\" }", "", "expected a command id"},
+      {"cursor 1 \"data.txt\"", "", "not a .cur file"},
+      {"icon 1 \"data.txt\"", "", "not an .ico file"},
+      {"cursor 1 \"past.cur\"", "", "image past the end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -95,6 +107,39 @@ TEST(ZrcTest, DialogsHaveTheExtendedTemplateLayout) {
       0xFF, 0xFF, 0x80, 0, 'B', 0, 0, 0, 0, 0,   // class 0x80, "B", no creation data
   };
   EXPECT_EQ(d, expected);
+}
+
+// A cursor file: its image (hot spot first) and a group directory naming it;
+// a second group's images are numbered after the first's.
+TEST(ZrcTest, CursorsAndIconsBecomeImagesAndDirectories) {
+  std::vector<uint8_t> image(40, 0);
+  image[0] = 40;
+  image[14] = 1;  // bits per pixel
+  std::vector<uint8_t> file = {0, 0, 2, 0, 1, 0, 16, 16, 0, 0, 3, 0, 5, 0, 40, 0, 0, 0, 22, 0, 0, 0};
+  file.insert(file.end(), image.begin(), image.end());
+  zrc::FileReader reader = [&](const std::string& path, std::vector<uint8_t>* bytes) {
+    *bytes = file;
+    if (path == "a.ico") (*bytes)[2] = 1;
+    return true;
+  };
+  zrc::Module m;
+  std::string error;
+  ASSERT_TRUE(zrc::ParseScript("cursor 7 \"a.cur\"\ncursor HAND \"a.cur\"\nicon 8 \"a.ico\"", "x.zrc", reader, &m, &error))
+      << error;
+  ASSERT_EQ(m.resources.size(), 6u);
+  EXPECT_EQ(m.resources[0].type.id, 1);
+  EXPECT_EQ(m.resources[0].name.id, 1);
+  std::vector<uint8_t> cursorImage = {3, 0, 5, 0};
+  cursorImage.insert(cursorImage.end(), image.begin(), image.end());
+  EXPECT_EQ(m.resources[0].data, cursorImage);
+  EXPECT_EQ(m.resources[1].type.id, 12);
+  EXPECT_EQ(m.resources[1].data, (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, 44, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(m.resources[2].name.id, 2);  // the second cursor's image
+  EXPECT_EQ(m.resources[3].name.text, u"HAND");
+  EXPECT_EQ(m.resources[4].type.id, 3);
+  EXPECT_EQ(m.resources[4].data, image);
+  EXPECT_EQ(m.resources[5].type.id, 14);
+  EXPECT_EQ(m.resources[5].data, (std::vector<uint8_t>{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 3, 0, 5, 0, 40, 0, 0, 0, 1, 0}));
 }
 
 TEST(ZrcTest, LaysOutStringBlocksNamesAndOrdinals) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "window_fixture.h"
+#include "zwin/commctrl.h"
 #include "zwin/kernel.h"
 #include "zwin/resource.h"
 
@@ -14,6 +15,37 @@ using zwin::test::Ui;
 // the owner-drawn questions, and closes on OK and Cancel.
 struct Sample {
   static inline MessageLog* log = nullptr;
+
+  static void FillCommonControls(HWND dlg) {
+    SendDlgItemMessageW(dlg, 1051, TBM_SETRANGE, FALSE, MAKELONG(0, 10));
+    for (const char16_t* t : {u"Paper", u"Layout"}) {
+      TCITEMW tab{};
+      tab.mask = TCIF_TEXT;
+      tab.pszText = const_cast<LPWSTR>(t);
+      SendDlgItemMessageW(dlg, 1052, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&tab));
+    }
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT;
+    ins.item.pszText = const_cast<LPWSTR>(u"Trays");
+    ins.hParent = reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(dlg, 1053, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    ins.item.pszText = const_cast<LPWSTR>(u"Tray 1");
+    SendDlgItemMessageW(dlg, 1053, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins));
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 100;
+    col.pszText = const_cast<LPWSTR>(u"Form");
+    SendDlgItemMessageW(dlg, 1054, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+    for (const char16_t* t : {u"Letter", u"A4"}) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = 9;
+      item.pszText = const_cast<LPWSTR>(t);
+      SendDlgItemMessageW(dlg, 1054, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+  }
+
   static inline bool answerDirect = false;
 
   static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -33,12 +65,14 @@ struct Sample {
         SendDlgItemMessageW(dlg, 1041, SBM_SETRANGE, 0, 10);
         CheckDlgButton(dlg, 1011, BST_CHECKED);
         SetWindowLongPtrW(dlg, DWLP_USER, lp);
+        FillCommonControls(dlg);
         return TRUE;
       case WM_COMMAND:
         if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(dlg, LOWORD(wp));
         return TRUE;
       case WM_HSCROLL: {
         HWND bar = reinterpret_cast<HWND>(lp);
+        if (GetDlgCtrlID(bar) != 1041) return TRUE;  // the trackbar moves itself
         int pos = static_cast<int>(SendMessageW(bar, SBM_GETPOS, 0, 0));
         if (LOWORD(wp) == SB_LINEDOWN) SendMessageW(bar, SBM_SETPOS, static_cast<WPARAM>(pos + 1), TRUE);
         if (LOWORD(wp) == SB_LINEUP) SendMessageW(bar, SBM_SETPOS, static_cast<WPARAM>(pos - 1), TRUE);
@@ -110,7 +144,7 @@ TEST_F(DialogTest, SampleDialogIsMadeInTheDialogManagersOrder) {
   auto* bytes = static_cast<const WORD*>(LockResource(LoadResource(Dialogs(), res)));
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[1], 0xFFFF);
-  EXPECT_EQ(bytes[8], 17);  // cDlgItems
+  EXPECT_EQ(bytes[8], 21);  // cDlgItems
 }
 
 TEST_F(DialogTest, APersonDrivesTheSampleDialogAndReadsItBack) {
@@ -143,7 +177,11 @@ TEST_F(DialogTest, APersonDrivesTheSampleDialogAndReadsItBack) {
             "EDIT 1042 \"\"\n"
             "BUTTON 1044 \"Off\" disabled\n"
             "BUTTON 1 \"OK\"\n"
-            "BUTTON 2 \"Cancel\"\n");
+            "BUTTON 2 \"Cancel\"\n"
+            "msctls_trackbar32 1051 \"\" pos=0\n"
+            "SysTabControl32 1052 \"\" rows=2 sel=0\n"
+            "SysTreeView32 1053 \"\" rows=2 sel=-\n"
+            "SysListView32 1054 \"\" rows=2 sel=-\n");
   EXPECT_EQ(SendDlgItemMessageW(d, 1022, EM_GETPASSWORDCHAR, 0, 0), u'*');
   // The combo told its parent in a person's order.
   std::vector<std::string> combo = log_.With("WM_COMMAND 1032/");
@@ -152,19 +190,63 @@ TEST_F(DialogTest, APersonDrivesTheSampleDialogAndReadsItBack) {
                                              "dlg:WM_COMMAND 1032/4"}));
 }
 
+// The common controls of the sample: a trackbar drag, a tab change and a
+// list-view selection, in the order the dialog hears them, read back.
+TEST_F(DialogTest, APersonDrivesTheSamplesCommonControls) {
+  HWND d = Modeless();
+  Ui& ui = *ui_;
+  log_.Clear();
+  ui.Slide(GetDlgItem(d, 1051), 7);
+  ui.Pick(GetDlgItem(d, 1052), u"Layout");
+  ui.Pick(GetDlgItem(d, 1054), u"A4");
+  std::vector<std::string> heard;
+  for (const std::string& l : log_.Lines())
+    if (l.find("WM_HSCROLL") != std::string::npos || l.find("WM_NOTIFY") != std::string::npos) heard.push_back(l);
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "dlg:WM_HSCROLL 5", "dlg:WM_HSCROLL 4", "dlg:WM_HSCROLL 8",              // the drag
+                       "dlg:WM_NOTIFY 1052/-552", "dlg:WM_NOTIFY 1052/-551",                    // tab change
+                       "dlg:WM_NOTIFY 1054/-101",                                               // row chosen
+                   }));
+  EXPECT_EQ(Ui::Describe(GetDlgItem(d, 1051)), "msctls_trackbar32 1051 \"\" pos=7");
+  EXPECT_EQ(Ui::Describe(GetDlgItem(d, 1052)), "SysTabControl32 1052 \"\" rows=2 sel=1");
+  EXPECT_EQ(Ui::Rows(GetDlgItem(d, 1053)), (std::vector<std::u16string>{u"Trays", u"  Tray 1"}));
+  EXPECT_EQ(Ui::Describe(GetDlgItem(d, 1054)), "SysListView32 1054 \"\" rows=2 sel=1");
+  EXPECT_EQ(Ui::Focus(), GetDlgItem(d, 1054));
+}
+
+// zrc's cursor and icon rows give group resources the loaders find.
+TEST_F(DialogTest, TheModulesCursorAndIconLoad) {
+  HMODULE m = Dialogs();
+  EXPECT_NE(LoadCursorW(reinterpret_cast<HINSTANCE>(m), MAKEINTRESOURCEW(700)), nullptr);
+  EXPECT_NE(LoadIconW(reinterpret_cast<HINSTANCE>(m), MAKEINTRESOURCEW(701)), nullptr);
+  EXPECT_EQ(LoadCursorW(reinterpret_cast<HINSTANCE>(m), MAKEINTRESOURCEW(701)), nullptr);  // an icon, not a cursor
+  HRSRC group = FindResourceW(m, MAKEINTRESOURCEW(700), RT_GROUP_CURSOR);
+  ASSERT_NE(group, nullptr);
+  auto* dir = static_cast<const WORD*>(LockResource(LoadResource(m, group)));
+  EXPECT_EQ(dir[1], 2);   // cursors
+  EXPECT_EQ(dir[2], 1);   // one image
+  EXPECT_EQ(dir[4], 32);  // 16 high, doubled
+  HRSRC image = FindResourceW(m, MAKEINTRESOURCEW(dir[9]), RT_CURSOR);
+  ASSERT_NE(image, nullptr);
+  auto* hot = static_cast<const WORD*>(LockResource(LoadResource(m, image)));
+  EXPECT_EQ(hot[0], 3);
+  EXPECT_EQ(hot[1], 5);
+}
+
 TEST_F(DialogTest, KeysTabRadioArrowsEnterAndEsc) {
   HWND d = Modeless();
   Ui& ui = *ui_;
   std::vector<int> order;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 16; ++i) {
     order.push_back(GetDlgCtrlID(GetFocus()));
     ui.Tab();
   }
   // Hidden 1043 and disabled 1044 are skipped; the radio group is one stop.
-  EXPECT_EQ(order, (std::vector<int>{1001, 1002, 1011, 1021, 1022, 1031, 1032, 1041, 1042, 1, 2, 1001}));
+  EXPECT_EQ(order, (std::vector<int>{1001, 1002, 1011, 1021, 1022, 1031, 1032, 1041, 1042, 1, 2, 1051, 1052, 1053,
+                                     1054, 1001}));
   ui.Tab(true);
   ui.Tab(true);
-  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 2);  // Shift+Tab goes back, round the end
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1054);  // Shift+Tab goes back, round the end
   // Tab into an edit selects its text.
   SetDlgItemTextW(d, 1021, u"abc");
   SetFocus(GetDlgItem(d, 1011));
