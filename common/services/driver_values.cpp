@@ -12,6 +12,7 @@
 #include "services/names_seams.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
+#include "services/registry_read.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -142,7 +143,7 @@ int HklmTextRead(const WCHAR* subkey, const WCHAR* valueName, WCHAR* buffer, DWO
   if (bytes == 0) return 0;
   std::vector<WCHAR> read(bytes / sizeof(WCHAR) + 2, 0);
   HKEY key = nullptr;
-  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyReadOnly(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
   DWORD type = 0;
   DWORD returned = bytes;
   LONG error = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(read.data()), &returned);
@@ -283,6 +284,23 @@ int PrinterDataGet(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueN
              : 0;
 }
 
+int PrinterDataGetSized(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD* returned) {
+  if (returned) *returned = 0;
+  if (!buffer || size == 0 || !valueName) return 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  BYTE* bytes = static_cast<BYTE*>(buffer);
+  DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, bytes, size, &needed);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return 0;
+  }
+  if (needed > size) needed = size;
+  std::memset(bytes + needed, 0, size - needed);
+  if (returned) *returned = needed;
+  return 1;
+}
+
 int PrinterDataSet(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName) {
   if (!data || size == 0 || !valueName) return 0;
   return SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
@@ -305,7 +323,7 @@ int PrinterDataSetString(HANDLE printer, const WCHAR* text, DWORD size, const WC
 int ReadHklmValue(const WCHAR* subkey, const WCHAR* valueName, void* buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
   HKEY key = nullptr;
-  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyReadOnly(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
   DWORD type = 0;
   LONG error = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);

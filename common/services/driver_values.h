@@ -63,6 +63,12 @@ int HklmTextRead(const WCHAR* subkey, const WCHAR* valueName, WCHAR* buffer, DWO
 // buffer, size or name.
 
 int PrinterDataGet(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName);
+// The same, for every fixed-size read: a stored value may be shorter than the
+// buffer, so the bytes after those returned are zeroed (no earlier contents
+// survive behind it) and their count goes to *returned (when given). A value
+// longer than size fails, with the error as the thread's last error. No
+// allocation.
+int PrinterDataGetSized(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD* returned);
 int PrinterDataSetBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);
 int PrinterDataSet(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName);
 int PrinterDataSetString(HANDLE printer, const WCHAR* text, DWORD size, const WCHAR* valueName);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "services/driver_values.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
 #include "services/spooler_query.h"
@@ -69,9 +70,13 @@ int DrvRestoreCachedDeviceItems(SettingsContext*) {
   return 0;
 }
 
-int CanWritePrinterBidiFlag(SettingsContext*) {
-  // seam: the printer-data write test of device configuration
-  return 0;
+int CanWritePrinterBidiFlag(SettingsContext* context) {
+  if (!context) return 0;
+  // Writing the value back unchanged is the test: a user without the right
+  // to change the printer's data is refused here and nothing changes.
+  BYTE flag[4];
+  if (!PrinterDataGetSized(context->printerHandle, flag, sizeof(flag), u"BidiFlag", nullptr)) return 0;
+  return PrinterDataSetBinary(context->printerHandle, flag, sizeof(flag), u"BidiFlag");
 }
 
 int DrvRemoveCachedDeviceSection(SettingsContext*) {

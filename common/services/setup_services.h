@@ -23,6 +23,8 @@ int DefaultPresetsInstall(SettingsContext* context);
 int DrvQueryDeviceConfigSilent(SettingsContext* context);
 int IsCachedBidiFlagSet(SettingsContext* context);
 int DrvRestoreCachedDeviceItems(SettingsContext* context);
+// Reads the 4-byte printer-data value "BidiFlag" and writes the same bytes
+// back: 1 when both succeed (the caller may write the printer's data).
 int CanWritePrinterBidiFlag(SettingsContext* context);
 int DrvRemoveCachedDeviceSection(SettingsContext* context);
 int DrvGetServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, BYTE* buffer, DWORD size,

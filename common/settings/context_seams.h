@@ -19,7 +19,7 @@ void CondStackFree(SettingsContext* context);
 // A new item-areas block holding the default device mode, or null.
 ItemAreas* DmCreateDefault(SettingsContext* context, int mode);
 
-// Item store.
+// Item store (store/item_store.h).
 int DrvLoadSettingsAtOpen(SettingsContext* context);
 int DrvFreeFontTables(SettingsContext* context);
 // One item read from printer data under its own item name; 1 read, 0 not.
@@ -35,6 +35,6 @@ DWORD JcStoreValues(SettingsContext* context, DWORD mask);
 int UcfModulesInit(SettingsContext* context);
 void UcfModulesFree(SettingsContext* context);
 
-// Record sizes of the font lists.
+// Record sizes of the font lists (store/font_tables.cpp).
 DWORD DeviceFontEntrySize();
 DWORD FontSubstEntrySize();

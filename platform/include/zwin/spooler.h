@@ -305,5 +305,9 @@ namespace zwin::test {
 // Fault hook: while error is not 0, SetPrinterDataW, SetPrinterDataExW and
 // the deletes fail with it. 0 turns the hook off.
 ZWIN_CXX void RefusePrinterDataWrites(DWORD error);
+// Printer-data values written (SetPrinterDataW and SetPrinterDataExW calls
+// that stored a value) since the last reset, in this process.
+ZWIN_CXX unsigned long PrinterDataWriteCount();
+ZWIN_CXX void ResetPrinterDataWriteCount();
 
 }  // namespace zwin::test

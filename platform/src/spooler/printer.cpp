@@ -23,6 +23,7 @@ void ClosePrinterObject(void* object) { delete static_cast<PrinterHandle*>(objec
 const zwin_internal::HandleKind kPrinterKind = {"printer", ClosePrinterObject, nullptr};
 
 std::atomic<DWORD> g_refuseDataWrites{0};
+std::atomic<unsigned long> g_dataWrites{0};
 
 const GENERIC_MAPPING kPrinterMapping = {PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
 
@@ -226,6 +227,7 @@ DWORD SetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueNa
     hive::PutValue(*key, name, type, pData, cbData);
     return ERROR_SUCCESS;
   });
+  if (r == ERROR_SUCCESS) g_dataWrites.fetch_add(1);
   return r == ERROR_SUCCESS ? r : Fail(r);
 }
 
@@ -365,5 +367,7 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted) {
 namespace zwin::test {
 
 void RefusePrinterDataWrites(DWORD error) { g_refuseDataWrites.store(error); }
+unsigned long PrinterDataWriteCount() { return g_dataWrites.load(); }
+void ResetPrinterDataWriteCount() { g_dataWrites.store(0); }
 
 }  // namespace zwin::test

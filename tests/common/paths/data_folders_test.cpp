@@ -180,6 +180,8 @@ TEST_F(DataFolders, UserProfileValueOfAUserWithoutProfile) {
 TEST_F(DataFolders, ContextUserFolderFollowsAnAbsoluteSettingsIni) {
   ContextPtr context = Create();
   ASSERT_NE(nullptr, context);
+  // The stored-item load has asked for the settings ini; no path known yet.
+  context->workArea->settingsIniPath[0] = 0;
   WCHAR buffer[260];
   EXPECT_EQ(19, UserDataFolderGet(buffer, 260, context.get()));
   EXPECT_EQ(u"C:\\Users\\user\\_zelm", std::u16string(buffer));

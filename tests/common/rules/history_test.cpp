@@ -166,7 +166,8 @@ TEST_F(History, CommitInsideANestedPushThenRestore) {
 
 TEST_F(History, NullTableReloadsTheDefault) {
   SetSubst(Subst(u"Arial", u"Helvetica"));
-  EXPECT_EQ(0, ReplaceFontSubstTable(context_, 0, nullptr));
+  // The printer has no default table: an empty one is loaded.
+  EXPECT_EQ(1, ReplaceFontSubstTable(context_, 0, nullptr));
   EXPECT_EQ(nullptr, Slot(0));
   EXPECT_NE(nullptr, context_->workArea->savedFontSubstTable);
 }

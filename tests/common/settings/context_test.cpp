@@ -68,7 +68,8 @@ TEST_F(ContextTest, OpensWithItsOwnCopiesOfTheTemplate) {
     ASSERT_EQ(db.offset, row.offset);
     ASSERT_EQ(db.valueName, row.valueName);
     ASSERT_EQ(db.specialCode, row.specialCode);
-    ASSERT_EQ(db.groupFlags & 0x3FF, row.state);
+    // The load of the stored items marks what it writes (bits 0-1).
+    ASSERT_EQ(db.groupFlags & 0x3FC, row.state & ~ULONG_PTR{3});
     ASSERT_EQ(db.valueMap, row.mapBlock->valueMap);
     ASSERT_EQ(db.name, row.mapBlock->name);
     ASSERT_EQ(0u, row.runtimeFlags);
