@@ -1,6 +1,7 @@
 // One-shot hand-over of batch-install values.
 #include "settings/batch_handover.h"
 
+#include "plugins/job_info_client.h"
 #include "services/setup_services.h"
 #include "settings/context.h"
 #include "settings/context_seams.h"

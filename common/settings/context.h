@@ -7,6 +7,7 @@
 #include "model/model_db.h"
 #include "settings/devmode_layout.h"
 #include "settings/free_size.h"
+#include "zwin/propsheet.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 
@@ -54,6 +55,19 @@ struct JcState {
   WORD version;
 };
 static_assert(sizeof(JcState) == 48);
+
+// State of the property-page plug-in client: the two flags and the five
+// pointers, all null while no plug-in is loaded.
+struct KestoUiState {
+  DWORD registered;   // the printer has the plug-in attached
+  DWORD pathFound;    // its library path was found
+  HMODULE module;
+  FARPROC getInterface;
+  FARPROC disposeInterface;
+  const void* ops;
+  void* instance;
+};
+static_assert(sizeof(KestoUiState) == 48);
 
 // The context's setting-module rows and their private blocks.
 struct UcfModule;
@@ -134,6 +148,12 @@ struct ContextWorkArea {
   // Merge flags of the last device-mode merge (the conversion flags); 0 until
   // a merge writes them.
   DWORD mergeFlags;
+  // Property-page plug-in client.
+  KestoUiState kestoUi;
+  // The common property-sheet UI's callback and sheet handle, recorded by
+  // the sheet that collects pages.
+  PFNCOMPROPSHEET comPropSheet;
+  HANDLE comPropSheetHandle;
 };
 
 // ---------------------------------------------------------------------------

@@ -13,13 +13,3 @@ ItemAreas* DmCreateDefault(SettingsContext* context, int) {
   if (areas) DmWriteHeader(areas, context);
   return areas;
 }
-
-DWORD JcLoadItemsFromPrinterData(SettingsContext*, DWORD) {
-  // seam: JcLoadItemsFromPrinterData of the job-information client
-  return 0;
-}
-
-DWORD JcStoreValues(SettingsContext*, DWORD) {
-  // seam: JcStoreValues of the job-information client hands values to the plug-in
-  return ERROR_MOD_NOT_FOUND;
-}

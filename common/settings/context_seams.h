@@ -1,6 +1,6 @@
 // Functions context creation and destruction call that later work builds
-// (model image, condition evaluator, device-mode build, item store, job
-// information client, setting-module framework, font tables). Each keeps its
+// (model image, condition evaluator, device-mode build, item store,
+// setting-module framework, font tables). Each keeps its
 // final name and signature; see docs/seams.md for what each answers now.
 #pragma once
 
@@ -24,11 +24,6 @@ int DrvLoadSettingsAtOpen(SettingsContext* context);
 int DrvFreeFontTables(SettingsContext* context);
 // One item read from printer data under its own item name; 1 read, 0 not.
 int DrvReadItemByName(HANDLE printer, SettingsContext* context, ItemRecord* row);
-
-// Job-information client. The load answers the mask of the values it read
-// from printer data; the store answers 0 on success or the load error.
-DWORD JcLoadItemsFromPrinterData(SettingsContext* context, DWORD mask);
-DWORD JcStoreValues(SettingsContext* context, DWORD mask);
 
 // Setting-module instances of the context (event 1 / event 2); the init
 // answers 1, or 0 when memory is short.
