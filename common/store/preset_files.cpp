@@ -96,35 +96,17 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   MemFree(text);
 }
 
-// Term value: hidden-state of the option the name selects.
-int TermValue(const char* name, const ItemDescriptor* descriptor, SettingsContext* context) {
+struct TermLookup {
+  const ItemDescriptor* descriptor;
+  SettingsContext* context;
+};
+
+// A known name takes the hidden state of the option it selects.
+int ModelTermValue(const char* name, void* data) {
+  auto* lookup = static_cast<TermLookup*>(data);
   const SymbolRecord* symbol = SymbolFindByName(name);
   if (!symbol) return 0;
-  return CondIsOptionHidden(descriptor, static_cast<WORD>(symbol->value), context) ? 1 : 0;
-}
-
-int EvaluateExpression(const char* text, int running, const ItemDescriptor* descriptor, SettingsContext* context) {
-  char name[kConditionNameBytes];
-  int andBefore = 1;
-  const char* p = text;
-  for (;;) {
-    int negate = 0, andAfter = 0;
-    int consumed = ConditionTokenNext(p, name, &negate, &andAfter);
-    if (!name[0] && negate != -1) break;
-    if (!(running && !andBefore)) {
-      int value = 0;
-      if (negate != -1) {
-        value = TermValue(name, descriptor, context);
-        if (negate) value = !value;
-      }
-      running = value;
-      if (!running && andAfter) return 0;
-    }
-    andBefore = andAfter;
-    p += consumed;
-    if (consumed == 0 || !*p) break;
-  }
-  return running;
+  return CondIsOptionHidden(lookup->descriptor, static_cast<WORD>(symbol->value), lookup->context) ? 1 : 0;
 }
 
 }  // namespace
@@ -215,15 +197,35 @@ int ConditionTokenNext(const char* text, char* name, int* negate, int* andFlag) 
   return static_cast<int>(p - text);
 }
 
-int PresetConditionMatches(const WCHAR* path, SettingsContext* context) {
-  if (!path || !context) return 1;
-  const IdentifierRecord* identifier = IdentifierFindByName("ZVX_ConditionOption");
-  if (!identifier) return 1;
-  const ItemDescriptor* descriptor = MdlFindDescriptorByIdentifier(identifier->identifier, context);
-  if (!descriptor) return 1;
+int ConditionExpressionEvaluate(const char* text, int running, ConditionTermProc term, void* data) {
+  if (!text || !term) return running;
+  char name[kConditionNameBytes];
+  int andBefore = 1;
+  const char* p = text;
+  for (;;) {
+    int negate = 0, andAfter = 0;
+    const int consumed = ConditionTokenNext(p, name, &negate, &andAfter);
+    if (!name[0] && negate != -1) break;
+    if (!(running && !andBefore)) {
+      int value = 0;
+      if (negate != -1) {
+        value = term(name, data) ? 1 : 0;
+        if (negate) value = !value;
+      }
+      running = value;
+      if (!running && andAfter) return 0;
+    }
+    andBefore = andAfter;
+    p += consumed;
+    if (consumed == 0 || !*p) break;
+  }
+  return running;
+}
+
+int PresetConditionsEvaluate(const WCHAR* path, ConditionTermProc term, void* data) {
   auto* wide = static_cast<WCHAR*>(MemAlloc((kConditionKeyChars + 1) * sizeof(WCHAR)));
   auto* ansi = static_cast<char*>(MemAlloc(2 * (kConditionKeyChars + 1)));
-  if (!wide || !ansi) {
+  if (!path || !wide || !ansi) {
     MemFree(wide);
     MemFree(ansi);
     return 1;
@@ -238,13 +240,22 @@ int PresetConditionMatches(const WCHAR* path, SettingsContext* context) {
       IniReadString(kConditionSection, key, u"", wide, kConditionKeyChars + 1, path);
       if (!wide[0]) break;
       WideToAnsi(ansi, wide, 2 * (kConditionKeyChars + 1));
-      running = EvaluateExpression(ansi, running, descriptor, context);
+      running = ConditionExpressionEvaluate(ansi, running, term, data);
       if (running) break;
     }
   }
   MemFree(wide);
   MemFree(ansi);
   return running;
+}
+
+int PresetConditionMatches(const WCHAR* path, SettingsContext* context) {
+  if (!path || !context) return 1;
+  const IdentifierRecord* identifier = IdentifierFindByName("ZVX_ConditionOption");
+  if (!identifier) return 1;
+  TermLookup lookup{MdlFindDescriptorByIdentifier(identifier->identifier, context), context};
+  if (!lookup.descriptor) return 1;
+  return PresetConditionsEvaluate(path, ModelTermValue, &lookup);
 }
 
 int PresetAllowedForDriver(const WCHAR* path, SettingsContext* context) {

@@ -30,6 +30,15 @@ WCHAR* DriverDirAbsolutePathFromInfo(WCHAR* path, UINT size, SettingsContext* co
 // longer than 259 bytes (the term is false). *andFlag is 1 for '&', else 0.
 // Returns the bytes consumed.
 int ConditionTokenNext(const char* text, char* name, int* negate, int* andFlag);
+// A term's value: 1 true, 0 false (unknown names are false).
+typedef int (*ConditionTermProc)(const char* name, void* data);
+// One expression, left to right without precedence: after a true value a
+// term behind '|' is skipped; a false term followed by '&' ends it false; an
+// empty name ends it with the running value.
+int ConditionExpressionEvaluate(const char* text, int running, ConditionTermProc term, void* data);
+// [condition] of the file: alternatives of a group or-ed (read up to the
+// first missing one), groups and-ed; no section or no memory: met (1).
+int PresetConditionsEvaluate(const WCHAR* path, ConditionTermProc term, void* data);
 int PresetConditionMatches(const WCHAR* path, SettingsContext* context);
 int PresetAllowedForDriver(const WCHAR* path, SettingsContext* context);
 int PresetPassesTintBlockCheck(const WCHAR* path, SettingsContext* context);

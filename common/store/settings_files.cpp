@@ -61,6 +61,8 @@ constexpr WORD kItemPaper = 8;
 constexpr WORD kItemOutPaper = 46;
 constexpr WORD kItemWmId = 118;
 
+DWORD g_sectionBufferBytes = 0;  // test hook; 0: kIniTextSectionBufferBytes
+
 constexpr DWORD kPlainRead = kXferRead;
 constexpr DWORD kPlainWrite = kXferWrite;
 
@@ -347,6 +349,10 @@ void RestoreJobInformation(SettingsContext* context) {
 
 }  // namespace
 
+namespace zelm::test {
+void SetSectionBufferBytes(DWORD bytes) { g_sectionBufferBytes = bytes; }
+}  // namespace zelm::test
+
 int IsSecretItem(WORD item) {
   return item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 || In(item, 1113, 1116);
 }
@@ -482,7 +488,7 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
       return 0;
     }
     cursor = IniTextFindSection(section, text);
-  } else if (!buffers.Allocate(kIniTextSectionBufferBytes)) {
+  } else if (!buffers.Allocate(g_sectionBufferBytes ? g_sectionBufferBytes : kIniTextSectionBufferBytes)) {
     return 0;
   }
 
