@@ -16,6 +16,7 @@
 #include "store/settings_files.h"
 #include "zelm/library_kind.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/message_box_script.h"
 #include "zwin/spooler.h"
