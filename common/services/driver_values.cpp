@@ -9,7 +9,7 @@
 #include "services/data_folders.h"
 #include "services/memory.h"
 #include "services/names.h"
-#include "services/names_seams.h"
+#include "settings/devmode_build.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
 #include "services/registry_read.h"

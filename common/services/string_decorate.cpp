@@ -5,7 +5,7 @@
 
 #include "modules/setting_modules.h"
 #include "services/build_switches.h"
-#include "services/names_seams.h"
+#include "settings/free_size.h"
 #include "services/resource_libs.h"
 #include "services/text_convert.h"
 #include "settings/item_access.h"

@@ -12,6 +12,7 @@
 #include "settings/batch_handover.h"
 #include "settings/context_seams.h"
 #include "settings/context_test_hooks.h"
+#include "settings/devmode_build.h"
 #include "settings/font_lists.h"
 #include "zelm/library_kind.h"
 #include "zwin/kernel.h"

@@ -1,5 +1,5 @@
 // Functions context creation and destruction call that later work builds
-// (model image, condition evaluator, device-mode build, item store,
+// (model image, condition evaluator, item store,
 // setting-module framework, font tables). Each keeps its
 // final name and signature; see docs/seams.md for what each answers now.
 #pragma once
@@ -15,9 +15,6 @@ void MdlFreeCache();
 // Condition evaluator stack: 0 on success, -1 when memory is short.
 int CondStackAlloc(SettingsContext* context);
 void CondStackFree(SettingsContext* context);
-
-// A new item-areas block holding the default device mode, or null.
-ItemAreas* DmCreateDefault(SettingsContext* context, int mode);
 
 // Item store (store/item_store.h).
 int DrvLoadSettingsAtOpen(SettingsContext* context);

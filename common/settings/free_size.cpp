@@ -1,6 +1,7 @@
 // The context's custom paper sizes and the paper codes that name them.
 #include "settings/free_size.h"
 
+#include "services/resource_libs.h"
 #include "settings/context.h"
 
 FreeSizeEntry* FreeSizeEntryGet(SettingsContext* context, int index) {
@@ -24,4 +25,13 @@ LONG FreeSizePaperFromIndex(int index, int rowCount, SettingsContext*) {
     if (g_freeSizePaperRows[i].index == index) return g_freeSizePaperRows[i].paper;
   }
   return 0;
+}
+
+WCHAR* GetDefaultUiFontName(SettingsContext* context, WCHAR* buffer) {
+  if (!buffer) return nullptr;
+  const WCHAR* face = IsJapaneseResourceDll(context) ? u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF" : u"Arial";
+  int i = 0;
+  for (; face[i] && i < kUiFontNameChars - 1; ++i) buffer[i] = face[i];
+  buffer[i] = 0;
+  return buffer;
 }

@@ -49,3 +49,9 @@ LONG FreeSizePaperFromIndex(int index, int rowCount, SettingsContext* context);
 void FreeSizeListLoadOnce(SettingsContext* context);
 // Entry of paper 256 or 448 refreshed from the user-paper items.
 void FreeSizeEntryFromUserPaper(SettingsContext* context, LONG paper, int index);
+
+// The default face of the header-footer, copy-protect and watermark fonts
+// (the Japanese face with the Japanese resource library), into a buffer of
+// kUiFontNameChars characters. Returns the buffer.
+constexpr int kUiFontNameChars = 32;
+WCHAR* GetDefaultUiFontName(SettingsContext* context, WCHAR* buffer);

@@ -1,19 +1,13 @@
-// Stand-ins for the list copies and saves, locale defaults, chapter settings
-// and device-mode conversion that the settings-section files call. Each gives
+// Stand-ins for the list copies and saves, locale defaults and chapter settings
+// that the settings-section files call. Each gives
 // the simplest answer its callers can live with (docs/seams.md).
 #include "store/settings_file_seams.h"
 
 // seam: QualitySaveByIndex of the user lists saves the quality items as the entry
 int QualitySaveByIndex(SettingsContext*, int) { return 0; }
 
-// seam: QualityApplyByIndex of the user lists restores the entry's quality file
-int QualityApplyByIndex(SettingsContext*, int) { return 0; }
-
 // seam: StampSaveByIndex of the user lists saves the watermark items as the entry
 int StampSaveByIndex(SettingsContext*, int) { return 0; }
-
-// seam: StampLoadByIndex of the user lists loads the entry into the watermark items
-int StampLoadByIndex(SettingsContext*, int) { return 0; }
 
 // seam: StampCountGet of the user lists reads "StampCount"
 int StampCountGet(SettingsContext*) { return 0; }
@@ -27,23 +21,9 @@ void FreeSizeEditItemsToEntry(SettingsContext*, int) {}
 // seam: FreeSizeSourceItemsToEntry of the user lists copies items 920-924 to the entry
 void FreeSizeSourceItemsToEntry(SettingsContext*, int) {}
 
-// seam: FreeSizeEntryToSourceItems of the user lists copies the entry to items 920-924
-void FreeSizeEntryToSourceItems(SettingsContext*, int) {}
-
 // seam: PrefApplyLocaleDefaults of the user preferences sets the locale's defaults
 void PrefApplyLocaleDefaults(SettingsContext*) {}
 
 // seam: ChapterSettingsEnsureLoaded of the user lists (module event 12)
 int ChapterSettingsEnsureLoaded(SettingsContext*) { return 1; }
 
-// seam: DevmodeVersionCompare of the device-mode conversion
-int DevmodeVersionCompare(DWORD, DWORD) { return 0; }
-
-// seam: DevmodeConvertSteps of the device-mode conversion
-int DevmodeConvertSteps(DWORD, DWORD, SettingsContext*) { return 1; }
-
-// seam: DmConvertFromInput of the device-mode merge
-int DmConvertFromInput(SettingsContext*, const DEVMODEW*, DWORD) { return 1; }
-
-// seam: DmRefreshDerivedFields of the device-mode public fields
-void DmRefreshDerivedFields(DriverDevmode*, SettingsContext*, int) {}

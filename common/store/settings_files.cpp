@@ -21,6 +21,8 @@
 #include "services/text_convert.h"
 #include "services/ui_messages.h"
 #include "settings/context.h"
+#include "settings/devmode_build.h"
+#include "settings/devmode_public.h"
 #include "settings/free_size.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"

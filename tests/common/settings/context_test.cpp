@@ -74,8 +74,8 @@ TEST_F(ContextTest, OpensWithItsOwnCopiesOfTheTemplate) {
     ASSERT_EQ(db.name, row.mapBlock->name);
     ASSERT_EQ(0u, row.runtimeFlags);
   }
-  // Item 118 zdmWmID: preset and watermark groups.
-  EXPECT_EQ(0x44u, context->items->rows[117].state);
+  // Item 118 zdmWmID: preset and watermark groups (the defaults mark what they write).
+  EXPECT_EQ(0x44u, context->items->rows[117].state & ~ULONG_PTR{3});
 
   // Pages: own rows with own control arrays of the same contents.
   ASSERT_NE(tmpl->pages, context->pages);

@@ -125,6 +125,8 @@ TEST_F(ItemStore, JobTypeBitsAreOneKey) {
   ASSERT_NE(context, nullptr);
   std::u16string ini = IniPath(context);
   std::u16string section = PrinterNameGet(context);
+  // Defaults may have set other job-type bits: the key holds exactly these two.
+  for (WORD item = 211; item <= 226; ++item) ItemSet(context, item, 0);
   ItemSet(context, 211, 1);
   ItemSet(context, 213, 1);
   DrvSavePrinterItems(printer_, context, 1, 0);
