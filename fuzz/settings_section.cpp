@@ -18,7 +18,7 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
-#include "zwin/message_box_script.h"
+#include "zwin/dialogs.h"
 #include "zwin/spooler.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
@@ -78,7 +78,7 @@ struct Printer {
     context = SettingsContextCreate(handle, handle, 0, CTXK_UI, 0, nullptr, nullptr);
     Check(context && context->workArea && context->items);
     // Refused headers and locked values show boxes nobody answers here.
-    zwin::test::SetUnansweredBoxHandler([](const zwin::test::MessageBoxRecord&, void*) {}, nullptr);
+    zwin::test::AllowUnansweredMessageBoxes(true);
   }
 };
 

@@ -8,7 +8,7 @@
 #include "services/resource_libs.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
-#include "zwin/message_box_script.h"
+#include "zwin/dialogs.h"
 #include "zwin/text.h"
 #include "zwin/window.h"
 

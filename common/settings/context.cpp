@@ -15,6 +15,7 @@
 #include "settings/devmode_build.h"
 #include "settings/font_lists.h"
 #include "zelm/library_kind.h"
+#include "zwin/gdi/user.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
 #include "zwin/text.h"
@@ -204,9 +205,10 @@ void FreePageTable(SettingsContext* context) {
 }
 
 void DeleteBrushes(ContextWorkArea* work) {
-  // seam: DeleteObject of the GDI stand-in deletes the property-sheet engine's brushes
-  work->brushes[0] = nullptr;
-  work->brushes[1] = nullptr;
+  for (HGDIOBJ& brush : work->brushes) {
+    if (brush) DeleteObject(brush);
+    brush = nullptr;
+  }
 }
 
 void FreeWorkArea(SettingsContext* context) {

@@ -22,11 +22,13 @@ Ui::Ui() {
     SetMachineProfile(p);
   }
   SetIdleHandler(&Ui::OnIdle, this);
+  SetUnansweredBoxHandler(&Ui::OnUnansweredBox, this);
 }
 
 Ui::~Ui() {
   ResetWindows();
   SetIdleHandler(nullptr, nullptr);
+  SetUnansweredBoxHandler(nullptr, nullptr);
 }
 
 void Ui::Then(Step step) { steps_.push_back(std::move(step)); }
@@ -36,6 +38,8 @@ bool Ui::OnIdle(HWND loopWindow, void* self) {
   if (ui->inStep_) return false;
   if (ui->steps_.empty()) {
     ui->exhausted_.push_back(loopWindow);
+    // A message box reports itself, with its text (OnUnansweredBox).
+    if (loopWindow && loopWindow == OpenMessageBox()) return false;
     if (ui->failOnExhaustion_) ADD_FAILURE() << "the script ended while a loop waited: " << Describe(loopWindow);
     return false;
   }
@@ -45,6 +49,10 @@ bool Ui::OnIdle(HWND loopWindow, void* self) {
   step(*ui, loopWindow);
   ui->inStep_ = false;
   return true;
+}
+
+void Ui::OnUnansweredBox(const MessageBoxRecord& box, void*) {
+  ADD_FAILURE() << "a message box no one answered: \"" << Narrow(box.text) << "\" (" << Narrow(box.caption) << ")";
 }
 
 void Ui::Finish() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zwin/controls.h"
+#include "zwin/dialogs.h"
 #include "zwin/window.h"
 
 namespace zwin::test {
@@ -53,6 +54,8 @@ class Ui {
   void Type(std::u16string_view text);
   void Key(UINT vk, unsigned mods = kNoMods);
   void Tab(bool back = false) { Key(VK_TAB, back ? kShift : kNoMods); }
+  // The open message box answered by clicking its button with that id.
+  void Answer(int id) { Click(GetDlgItem(OpenMessageBox(), id)); }
   // Rows of a list box or combo box, by index or text, as a person clicks them.
   void Pick(HWND listOrCombo, int row, unsigned mods = kNoMods);
   void Pick(HWND listOrCombo, const std::u16string& text, unsigned mods = kNoMods);
@@ -90,6 +93,7 @@ class Ui {
 
  private:
   static bool OnIdle(HWND loopWindow, void* self);
+  static void OnUnansweredBox(const MessageBoxRecord& box, void* self);
   void Finish();
   POINT Center(HWND w) const;
   void Mods(unsigned mods, bool down);

@@ -60,6 +60,12 @@ struct MachineProfile {
   DWORD screenWidth = 1024;
   DWORD screenHeight = 768;
   UINT taskbarEdge = 3;
+  // comctl32.dll's version (DllGetVersion).
+  DWORD comctlMajor = 6;
+  DWORD comctlMinor = 10;
+  // The screen's font faces (EnumFontFamiliesW), ';'-separated, each
+  // "name" (TrueType) or "name!" (not TrueType).
+  std::u16string fontFaces = u"Arial;Courier New;Segoe UI;Times New Roman;Tahoma;MS Sans Serif!;@MS Mincho";
 };
 
 // The profile of the current machine root (defaults when none was set).

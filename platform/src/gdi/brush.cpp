@@ -128,7 +128,7 @@ HSURF HalftonePattern(const ColourEnd& target, HDEV hdev, ULONG rgb) {
 
 namespace zwin::gdi {
 
-ZWIN_CXX BRUSHOBJ* CreateSolidBrush(ULONG iSolidColor) {
+ZWIN_CXX BRUSHOBJ* CreateSolidBrushObj(ULONG iSolidColor) {
   if (iSolidColor == 0xFFFFFFFFu) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -137,7 +137,7 @@ ZWIN_CXX BRUSHOBJ* CreateSolidBrush(ULONG iSolidColor) {
   return b ? Publish(b) : nullptr;
 }
 
-ZWIN_CXX BRUSHOBJ* CreatePatternBrush(HSURF hsurfPattern, XLATEOBJ* pxlo) {
+ZWIN_CXX BRUSHOBJ* CreatePatternBrushObj(HSURF hsurfPattern, XLATEOBJ* pxlo) {
   Surface* s = SurfaceOfHandle(hsurfPattern);
   Bits bits;
   if (!s || !BitsOf(&s->so, &bits)) {
@@ -151,7 +151,7 @@ ZWIN_CXX BRUSHOBJ* CreatePatternBrush(HSURF hsurfPattern, XLATEOBJ* pxlo) {
   return Publish(b);
 }
 
-ZWIN_CXX BRUSHOBJ* CreateHatchBrush(ULONG iHatch, ULONG hatchColour, ULONG backColour) {
+ZWIN_CXX BRUSHOBJ* CreateHatchBrushObj(ULONG iHatch, ULONG hatchColour, ULONG backColour) {
   if (iHatch >= HS_DDI_MAX) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -180,13 +180,13 @@ ZWIN_CXX BRUSHOBJ* CreateColourBrush(SURFOBJ* target, ULONG colorref) {
   ULONG rgb = SwapRedBlue(colorref & 0xFFFFFFu);
   ULONG bits = FormatBits(end.format);
   ULONG mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-  if (!IsIndexed(end.format)) return CreateSolidBrush(EncodeDirect(end.cs, rgb) & mask);
+  if (!IsIndexed(end.format)) return CreateSolidBrushObj(EncodeDirect(end.cs, rgb) & mask);
   if (end.cs.mode != PAL_INDEXED) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   ULONG index;
-  if (ExactIndex(end.cs, rgb, &index)) return CreateSolidBrush(index);
+  if (ExactIndex(end.cs, rgb, &index)) return CreateSolidBrushObj(index);
   Device* dev = DeviceOfHandle(target->hdev);
   ULONG answer = DCR_SOLID;
   if (dev && dev->known && dev->ditherColor &&
@@ -196,7 +196,7 @@ ZWIN_CXX BRUSHOBJ* CreateColourBrush(SURFOBJ* target, ULONG colorref) {
     ULONG mode = end.format == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT;
     answer = dev->ditherColor(dev->dhpdev, mode, colorref & 0xFFFFFFu, buffer.data());
   }
-  if (answer == DCR_SOLID) return CreateSolidBrush(NearestIndex(end.cs, rgb));
+  if (answer == DCR_SOLID) return CreateSolidBrushObj(NearestIndex(end.cs, rgb));
   if (answer != DCR_HALFTONE) {
     // A dither the driver makes itself is not part of the stand-in.
     SetLastError(ERROR_NOT_SUPPORTED);

@@ -125,7 +125,7 @@ BRUSHOBJ* MakeBrush(const PlayTarget& t, const BrushSpec& b, PreparedOp* p, bool
       brush = zwin::gdi::CreateColourBrush(t.so, b.colour);
       break;
     case BrushSpec::Kind::Hatch:
-      brush = zwin::gdi::CreateHatchBrush(b.hatch, DeviceValue(t.so, b.colour), DeviceValue(t.so, b.backColour));
+      brush = zwin::gdi::CreateHatchBrushObj(b.hatch, DeviceValue(t.so, b.colour), DeviceValue(t.so, b.backColour));
       break;
     case BrushSpec::Kind::Pattern: {
       HPALETTE pal = nullptr;
@@ -140,7 +140,7 @@ BRUSHOBJ* MakeBrush(const PlayTarget& t, const BrushSpec& b, PreparedOp* p, bool
         xlo = zwin::gdi::CreateXlate(pal, dev);
       }
       if (xlo) p->xlates.push_back(xlo);
-      brush = zwin::gdi::CreatePatternBrush(pattern->hsurf, xlo);
+      brush = zwin::gdi::CreatePatternBrushObj(pattern->hsurf, xlo);
       break;
     }
   }

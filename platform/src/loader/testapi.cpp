@@ -29,6 +29,9 @@ constexpr SystemModule kSystemModules[] = {
     {"UserEnv.dll", u"USERENV.DLL"},
     {"shell32.dll", u"SHELL32.DLL"},
     {"ole32.dll", u"OLE32.DLL"},
+    {"compstui.dll", u"COMPSTUI.DLL"},
+    {"comctl32.dll", u"COMCTL32.DLL"},
+    {"UxTheme.dll", u"UXTHEME.DLL"},
 };
 
 std::string ModuleDir() {

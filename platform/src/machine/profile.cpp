@@ -56,6 +56,9 @@ MachineProfile Parse(std::istream& in) {
     else if (k == "screenWidth") p.screenWidth = static_cast<DWORD>(n);
     else if (k == "screenHeight") p.screenHeight = static_cast<DWORD>(n);
     else if (k == "taskbarEdge") p.taskbarEdge = static_cast<UINT>(n);
+    else if (k == "comctlMajor") p.comctlMajor = static_cast<DWORD>(n);
+    else if (k == "comctlMinor") p.comctlMinor = static_cast<DWORD>(n);
+    else if (k == "fontFaces") p.fontFaces = FromUtf8(v);
     else if (k == "wallClock") p.wallClock = v.empty() ? std::nullopt : std::optional<ULONGLONG>(n);
   }
   return p;
@@ -75,6 +78,7 @@ std::string Format(const MachineProfile& p) {
   o << "\nwallClock=";
   if (p.wallClock) o << *p.wallClock;
   o << "\nscreenWidth=" << p.screenWidth << "\nscreenHeight=" << p.screenHeight << "\ntaskbarEdge=" << p.taskbarEdge;
+  o << "\ncomctlMajor=" << p.comctlMajor << "\ncomctlMinor=" << p.comctlMinor << "\nfontFaces=" << ToUtf8(p.fontFaces);
   o << "\n";
   return o.str();
 }

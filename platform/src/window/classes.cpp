@@ -46,6 +46,7 @@ void RegisterPredefinedClasses() {
     AddPredefined(u"SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0);
     AddPredefined(u"Shell_TrayWnd", DefWindowProcW, 0, 0);
     AddPredefined(u"#32768", MenuWindowProc, 0, 0);  // popup menus
+    AddPredefined(u"SysTabControl32", TabControlProc, CS_DBLCLKS, 0);
   });
 }
 

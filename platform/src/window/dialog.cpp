@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "gdi/user_objects.h"
 #include "window/wm.h"
 #include "zwin/kernel.h"
 #include "zwin/resource.h"
@@ -159,30 +160,17 @@ const char16_t* ClassOfOrdinal(WORD ord) {
 
 // ---- Dialog fonts ----------------------------------------------------------------
 
-// One record per face and size, alive for the process: a dialog's WM_SETFONT
-// handle. The painting layer's object table takes these over.
-struct DialogFont {
-  std::u16string face;
-  WORD pointSize;
-  WORD weight;
-  BYTE italic;
-};
-std::mutex g_fontLock;
-std::vector<DialogFont*>& Fonts() {
-  // Never freed: records stay reachable until the process ends.
-  static auto* fonts = new std::vector<DialogFont*>;
-  return *fonts;
-}
-
+// One record per face, size, weight and italic flag in the GDI object
+// table, alive for the process: a dialog's WM_SETFONT handle.
 HFONT DialogFontFor(const DialogTemplate& t) {
   if (!(t.style & (DS_SETFONT | DS_FIXEDSYS))) return nullptr;
-  std::lock_guard<std::mutex> lock(g_fontLock);
-  for (DialogFont* f : Fonts())
-    if (f->face == t.face && f->pointSize == t.pointSize && f->weight == t.weight && f->italic == t.italic)
-      return reinterpret_cast<HFONT>(f);
-  auto* f = new DialogFont{t.face, t.pointSize, t.weight, t.italic};
-  Fonts().push_back(f);
-  return reinterpret_cast<HFONT>(f);
+  LOGFONTW f{};
+  f.lfHeight = -MulDiv(t.pointSize, 96, 72);
+  f.lfWeight = t.weight ? t.weight : FW_NORMAL;
+  f.lfItalic = t.italic ? 1 : 0;
+  f.lfCharSet = t.charset;
+  for (size_t i = 0; i < t.face.size() && i < 31; ++i) f.lfFaceName[i] = static_cast<WCHAR>(t.face[i]);
+  return PermanentFont(f);
 }
 
 RECT FromUnits(SHORT x, SHORT y, SHORT cx, SHORT cy) {

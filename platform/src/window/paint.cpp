@@ -3,9 +3,11 @@
 // origin (the window's client origin on the screen) and a clip rectangle;
 // drawing on it comes with the painting layer (see docs/platform/windows.md).
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "window/wm.h"
+#include "zwin/gdi/fonts.h"
 
 namespace zwin_internal {
 namespace {
@@ -17,6 +19,7 @@ std::map<uintptr_t, DeviceContext>& Dcs() {
   return *dcs;
 }
 uintptr_t g_nextDc = 0x1000;
+std::atomic<bool> g_screenDcFails{false};
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -168,9 +171,18 @@ ZWINAPI HDC GetDC(HWND hWnd) {
   if (hWnd) {
     w = FindWindowRecord(hWnd);
     if (!w) return nullptr;
+  } else if (g_screenDcFails) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
   return NewDc(w, false);
 }
+
+namespace zwin::test {
+
+void SetScreenDcFails(bool fails) { g_screenDcFails = fails; }
+
+}  // namespace zwin::test
 
 ZWINAPI int ReleaseDC(HWND, HDC hDC) {
   std::lock_guard<std::mutex> lock(g_dcLock);

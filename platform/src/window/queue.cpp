@@ -252,6 +252,17 @@ void RunIdle(HWND loopWindow) {
   if (w && w->dialog) ForceEndDialog(w);
 }
 
+bool RunScriptStep(HWND loopWindow) {
+  Queue& q = Mine();
+  if (!g_idle || q.exhausted) return false;
+  if (g_idle(loopWindow, g_idleContext)) {
+    q.idlePolls = 0;
+    return true;
+  }
+  q.exhausted = true;
+  return false;
+}
+
 // One message, or false. Never waits.
 bool TakeMessage(MSG* msg, HWND filter, UINT lo, UINT hi, UINT flags) {
   Queue& q = Mine();

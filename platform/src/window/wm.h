@@ -104,6 +104,9 @@ void ForgetWindowMessages(Window* w);
 void RunIdle(HWND loopWindow);
 // Whether the calling thread runs inside a window procedure.
 bool InsideProcedure();
+// The test's next scripted step, when there is one; false when there is no
+// handler or the script is exhausted (the caller then ends its loop itself).
+bool RunScriptStep(HWND loopWindow);
 void EnterModal();
 void LeaveModal();
 ULONGLONG Now();
@@ -173,6 +176,7 @@ LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);  // sheet/tab.cpp
 
 // The control record of a window of the given type, or null.
 template <typename T>

@@ -1,5 +1,6 @@
 // shell32.dll: known folders, from the machine profile. The path is task
 // memory: allocated as ole32's CoTaskMemAlloc does, so CoTaskMemFree frees it.
+#include "zwin/dialogs.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/sysmods.h"
@@ -18,4 +19,10 @@ extern "C" __attribute__((visibility("default"))) HRESULT SHGetKnownFolderPath(R
   out[dir.size()] = 0;
   *ppszPath = out;
   return S_OK;
+}
+
+// The documents folder: libzwin's SHGetFolderPathW.
+extern "C" __attribute__((visibility("default"))) HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken,
+                                                                           DWORD dwFlags, LPWSTR pszPath) {
+  return zwin::ShellFolderPath(hwnd, csidl, hToken, dwFlags, pszPath);
 }

@@ -14,6 +14,7 @@
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "settings/font_lists.h"
+#include "zwin/gdi/user.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
@@ -231,6 +232,20 @@ TEST_F(ContextTest, ContextThatForbidsParkingIsDestroyedAtRelease) {
   SettingsContext* next = Create();
   EXPECT_NE(nullptr, next);
   SettingsContextDestroy(next, CTX_DESTROY);
+}
+
+TEST_F(ContextTest, DestructionDeletesTheSheetBrushes) {
+  SettingsContext* context = Create();
+  ASSERT_NE(nullptr, context);
+  ASSERT_NE(nullptr, context->workArea);
+  unsigned before = zwin::test::OpenGdiObjectCount();
+  context->workArea->brushes[0] = CreateSolidBrush(RGB(1, 2, 3));
+  context->workArea->brushes[1] = CreateSolidBrush(RGB(4, 5, 6));
+  HGDIOBJ first = context->workArea->brushes[0];
+  EXPECT_EQ(zwin::test::OpenGdiObjectCount(), before + 2);
+  SettingsContextDestroy(context, CTX_DESTROY);
+  EXPECT_EQ(zwin::test::OpenGdiObjectCount(), before);
+  EXPECT_EQ(GetObjectType(first), 0u);
 }
 
 TEST_F(ContextTest, DeviceCapabilityContextsStayInTheirOwnCache) {

@@ -12,7 +12,7 @@
 #include "services/names.h"
 #include "settings/item_access.h"
 #include "zwin/loader.h"
-#include "zwin/message_box_script.h"
+#include "zwin/dialogs.h"
 #include "zwin/profile.h"
 
 namespace files_test {

@@ -47,8 +47,8 @@ TEST_F(GdiFallbackTest, TextWithOpaqueRectangleAndExtraRectangles) {
   text.text = u"AB";
   text.origin = POINTL{5, 20};
   STROBJ* pstro = zwin::gdi::CreateStr(pfo, text);
-  BRUSHOBJ* fore = zwin::gdi::CreateSolidBrush(0x000000);
-  BRUSHOBJ* back = zwin::gdi::CreateSolidBrush(0x808080);
+  BRUSHOBJ* fore = zwin::gdi::CreateSolidBrushObj(0x000000);
+  BRUSHOBJ* back = zwin::gdi::CreateSolidBrushObj(0x808080);
   RECTL opaque{2, 2, 40, 28};
   RECTL extra[] = {{5, 25, 29, 26}, {0, 0, 0, 0}};
   ASSERT_TRUE(EngTextOut(bm.so, pstro, pfo, nullptr, extra, &opaque, fore, back, nullptr, kCopy));
@@ -85,7 +85,7 @@ TEST_F(GdiFallbackTest, TextSkipsAGlyphTheFontCannotGive) {
   text.text = u"AB";
   text.origin = POINTL{0, 16};
   STROBJ* pstro = zwin::gdi::CreateStr(pfo, text);
-  BRUSHOBJ* fore = zwin::gdi::CreateSolidBrush(9);
+  BRUSHOBJ* fore = zwin::gdi::CreateSolidBrushObj(9);
   ASSERT_TRUE(EngTextOut(bm.so, pstro, pfo, nullptr, nullptr, nullptr, fore, nullptr, nullptr, kCopy));
   EXPECT_EQ(bm.Get(0, 0), 0u) << "the first glyph is left out";
   EXPECT_EQ(bm.Get(12, 0), 9u) << "the second glyph's frame";
@@ -111,7 +111,7 @@ TEST_F(GdiFallbackTest, AlternateAgainstWindingOfASelfCrossingFigure) {
   for (FLONG mode : {FLONG{FP_ALTERNATEMODE}, FLONG{FP_WINDINGMODE}}) {
     Bitmap bm(BMF_1BPP, 40, 40);
     PATHOBJ* ppo = Polyline(star, true);
-    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(1);
+    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(1);
     ASSERT_TRUE(EngFillPath(bm.so, ppo, nullptr, brush, nullptr, kCopy, mode));
     for (const Probe& p : probes) {
       bool expected = mode == FP_WINDINGMODE ? p.winding : p.alternate;
@@ -128,7 +128,7 @@ TEST_F(GdiFallbackTest, FillIncludesLeftAndTopEdgesOnly) {
   PathSpec spec;
   spec.figures.push_back(zwin::gdi::RectangleFigure(RECTL{2, 3, 6, 5}));
   PATHOBJ* ppo = zwin::gdi::CreatePath(spec);
-  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(5);
+  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(5);
   ASSERT_TRUE(EngFillPath(bm.so, ppo, nullptr, brush, nullptr, kCopy, FP_ALTERNATEMODE));
   for (LONG y = 0; y < 10; ++y)
     for (LONG x = 0; x < 10; ++x)
@@ -156,7 +156,7 @@ TEST_F(GdiFallbackTest, CosmeticLineAtEveryOctant) {
     SCOPED_TRACE(::testing::Message() << "direction " << d.x << ", " << d.y);
     Bitmap bm(BMF_8BPP, 41, 41);
     PATHOBJ* ppo = Polyline({{20, 20}, {20 + d.x, 20 + d.y}}, false);
-    BRUSHOBJ* pen = zwin::gdi::CreateSolidBrush(3);
+    BRUSHOBJ* pen = zwin::gdi::CreateSolidBrushObj(3);
     LINEATTRS la{};
     ASSERT_TRUE(EngStrokePath(bm.so, ppo, nullptr, nullptr, pen, nullptr, &la, kCopy));
     std::set<std::pair<LONG, LONG>> expected;
@@ -174,7 +174,7 @@ TEST_F(GdiFallbackTest, CosmeticLineAtEveryOctant) {
 TEST_F(GdiFallbackTest, CosmeticXorPolylineDrawsEachJointOnce) {
   Bitmap bm(BMF_8BPP, 20, 20);
   PATHOBJ* ppo = Polyline({{2, 2}, {10, 2}, {10, 10}, {2, 10}}, true);
-  BRUSHOBJ* pen = zwin::gdi::CreateSolidBrush(0xFF);
+  BRUSHOBJ* pen = zwin::gdi::CreateSolidBrushObj(0xFF);
   LINEATTRS la{};
   ASSERT_TRUE(EngStrokePath(bm.so, ppo, nullptr, nullptr, pen, nullptr, &la, R2_XORPEN | (R2_XORPEN << 8)));
   for (POINTL corner : {POINTL{2, 2}, POINTL{10, 2}, POINTL{10, 10}, POINTL{2, 10}})
@@ -187,7 +187,7 @@ TEST_F(GdiFallbackTest, CosmeticXorPolylineDrawsEachJointOnce) {
 TEST_F(GdiFallbackTest, GeometricPenIsFilledAndCosmeticStylesFailLoudly) {
   Bitmap bm(BMF_8BPP, 40, 40);
   PATHOBJ* ppo = Polyline({{10, 20}, {30, 20}}, false);
-  BRUSHOBJ* pen = zwin::gdi::CreateSolidBrush(4);
+  BRUSHOBJ* pen = zwin::gdi::CreateSolidBrushObj(4);
   LINEATTRS la{};
   la.fl = LA_GEOMETRIC;
   la.iEndCap = ENDCAP_BUTT;
@@ -234,7 +234,7 @@ TEST_F(GdiFallbackTest, HatchFillKeepsTheBackgroundUnderATransparentMix) {
   PathSpec spec;
   spec.figures.push_back(zwin::gdi::RectangleFigure(RECTL{0, 0, 16, 16}));
   PATHOBJ* ppo = zwin::gdi::CreatePath(spec);
-  BRUSHOBJ* hatch = zwin::gdi::CreateHatchBrush(HS_HORIZONTAL, 1, 2);
+  BRUSHOBJ* hatch = zwin::gdi::CreateHatchBrushObj(HS_HORIZONTAL, 1, 2);
   ASSERT_TRUE(EngFillPath(bm.so, ppo, nullptr, hatch, nullptr, R2_COPYPEN | (R2_NOP << 8), FP_ALTERNATEMODE));
   EXPECT_EQ(bm.Get(3, 4), 1u) << "a hatch line";
   EXPECT_EQ(bm.Get(3, 5), 7u) << "the background stays";
@@ -246,7 +246,7 @@ TEST_F(GdiFallbackTest, HatchFillKeepsTheBackgroundUnderATransparentMix) {
 
 TEST_F(GdiFallbackTest, BadInputFailsCleanly) {
   Bitmap bm(BMF_8BPP, 8, 8);
-  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(1);
+  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(1);
   PathSpec far;
   far.figures.push_back(zwin::gdi::PolylineFigure({{0, 0}, {1 << 24, 3}}, true));
   PATHOBJ* farPath = zwin::gdi::CreatePath(far);
@@ -317,7 +317,7 @@ TEST_F(GdiFallbackTest, EngineCallOnDeviceSurfaceGoesThroughDrvCopyBitsBothWays)
   PathSpec spec;
   spec.figures.push_back(zwin::gdi::RectangleFigure(RECTL{10, 10, 20, 15}));
   PATHOBJ* ppo = zwin::gdi::CreatePath(spec);
-  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(0x0000FF);
+  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(0x0000FF);
   RECTL clipRect{12, 0, 50, 40};
   CLIPOBJ* clip = zwin::gdi::CreateClip(DC_RECT, &clipRect, 1);
   ASSERT_TRUE(EngFillPath(so, ppo, clip, brush, nullptr, kCopy, FP_ALTERNATEMODE));

@@ -210,7 +210,7 @@ TEST_F(GdiObjectTest, RegionEnumeratedInBatchesAndAsOutline) {
   zwin::gdi::GetClipRects(pco, &rects);
   for (FLONG mode : {FLONG{FP_ALTERNATEMODE}, FLONG{FP_WINDINGMODE}}) {
     Bitmap bm(BMF_8BPP, 60, 40);
-    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(7);
+    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(7);
     ASSERT_TRUE(EngFillPath(bm.so, outline, nullptr, brush, nullptr, R2_COPYPEN | (R2_COPYPEN << 8), mode));
     for (LONG y = 0; y < 40; ++y) {
       for (LONG x = 0; x < 60; ++x) {
@@ -306,7 +306,7 @@ TEST_F(RealizeTest, PatternBrushRealisedOnceForTwoUses) {
   pattern.Set(0, 0, 1);
   ULONG colours[2] = {0x112233, 0xFFFFFF};  // a 0 bit is the text colour
   XLATEOBJ* xlo = zwin::gdi::CreateTableXlate(colours, 2);
-  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrush(pattern.h, xlo);
+  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrushObj(pattern.h, xlo);
   ASSERT_TRUE(zwin::gdi::BindBrush(brush, target_->so));
 
   void* first = BRUSHOBJ_pvGetRbrush(brush);
@@ -325,7 +325,7 @@ TEST_F(RealizeTest, PatternBrushRealisedOnceForTwoUses) {
 }
 
 TEST_F(RealizeTest, HatchesAndIndexedPatternsComeWithATable) {
-  BRUSHOBJ* hatch = zwin::gdi::CreateHatchBrush(HS_CROSS, 0x0000FF, 0xFFFFFF);
+  BRUSHOBJ* hatch = zwin::gdi::CreateHatchBrushObj(HS_CROSS, 0x0000FF, 0xFFFFFF);
   zwin::gdi::BindBrush(hatch, target_->so);
   ASSERT_NE(BRUSHOBJ_pvGetRbrush(hatch), nullptr);
   EXPECT_EQ(g_realize.lastHatch, static_cast<ULONG>(HS_CROSS));
@@ -338,7 +338,7 @@ TEST_F(RealizeTest, HatchesAndIndexedPatternsComeWithATable) {
 
   // An indexed pattern given without a translation still gets a table.
   Bitmap indexed(BMF_8BPP, 8, 8);
-  BRUSHOBJ* plain = zwin::gdi::CreatePatternBrush(indexed.h, nullptr);
+  BRUSHOBJ* plain = zwin::gdi::CreatePatternBrushObj(indexed.h, nullptr);
   zwin::gdi::BindBrush(plain, target_->so);
   ASSERT_NE(BRUSHOBJ_pvGetRbrush(plain), nullptr);
   EXPECT_TRUE(g_realize.xlateHadTable);
@@ -348,7 +348,7 @@ TEST_F(RealizeTest, HatchesAndIndexedPatternsComeWithATable) {
 
 TEST_F(RealizeTest, RefusalsAndAllocationFailure) {
   Bitmap pattern(BMF_24BPP, 8, 8);
-  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrush(pattern.h, nullptr);
+  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrushObj(pattern.h, nullptr);
   EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush), nullptr) << "not bound to a surface";
   zwin::gdi::BindBrush(brush, target_->so);
 
@@ -362,7 +362,7 @@ TEST_F(RealizeTest, RefusalsAndAllocationFailure) {
   EXPECT_NE(BRUSHOBJ_pvGetRbrush(brush), nullptr) << "a refused brush is asked again";
   EXPECT_EQ(g_realize.calls, 3);
 
-  BRUSHOBJ* solid = zwin::gdi::CreateSolidBrush(0x123456);
+  BRUSHOBJ* solid = zwin::gdi::CreateSolidBrushObj(0x123456);
   zwin::gdi::BindBrush(solid, target_->so);
   EXPECT_EQ(BRUSHOBJ_pvGetRbrush(solid), nullptr) << "solid colours need no realisation";
   EXPECT_EQ(g_realize.calls, 3);

@@ -28,7 +28,7 @@ TEST_F(GdiRopTest, EveryRop3OnOneBitPixels) {
     pattern.Set(i, 0, (i >> 2) & 1);
     src.Set(i, 0, (i >> 1) & 1);
   }
-  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrush(pattern.h, nullptr);
+  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrushObj(pattern.h, nullptr);
   ASSERT_NE(brush, nullptr);
   Bitmap dst(BMF_1BPP, 8, 1);
   for (ULONG rop = 0; rop < 256; ++rop) {
@@ -54,7 +54,7 @@ TEST_F(GdiRopTest, EveryRop3OnTwentyFourBitPixels) {
     pattern.Set(i, 0, p[i]);
     src.Set(i, 0, s[i]);
   }
-  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrush(pattern.h, nullptr);
+  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrushObj(pattern.h, nullptr);
   Bitmap dst(BMF_24BPP, n + 2, 1);
   for (ULONG rop = 0; rop < 256; ++rop) {
     dst.Fill(0x5A5A5A);
@@ -79,7 +79,7 @@ TEST_F(GdiRopTest, Rop4FormsWithAMask) {
     src.Set(i, 0, 0x102030 * (i + 1));
     mask.Set(i + 3, 0, (0xB4 >> i) & 1);
   }
-  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(0x00FF00);
+  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(0x00FF00);
   const ULONG forms[] = {0xCCCC, 0x6666, 0xAACC, 0xCCAA, 0xAAAA, 0x0000, 0xFFFF, 0xF0CC};
   for (ULONG rop4 : forms) {
     for (LONG i = 0; i < n; ++i) dst.Set(i, 0, 0x0F0F0F + i);
@@ -107,7 +107,7 @@ TEST_F(GdiRopTest, PatternFollowsTheBrushOrigin) {
   Bitmap pattern(BMF_8BPP, 4, 3);
   for (LONG y = 0; y < 3; ++y)
     for (LONG x = 0; x < 4; ++x) pattern.Set(x, y, 10 * y + x + 1);
-  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrush(pattern.h, nullptr);
+  BRUSHOBJ* brush = zwin::gdi::CreatePatternBrushObj(pattern.h, nullptr);
   const POINTL origins[] = {{0, 0}, {1, 2}, {-3, 5}, {100, -7}};
   for (const POINTL& org : origins) {
     Bitmap dst(BMF_8BPP, 16, 12);
@@ -127,7 +127,7 @@ TEST_F(GdiRopTest, PatternFollowsTheBrushOrigin) {
 
 TEST_F(GdiRopTest, HatchBrushesTakeTheirTranslation) {
   // Bit 1 of a hatch is the hatch colour (pulXlate[1]).
-  BRUSHOBJ* cross = zwin::gdi::CreateHatchBrush(HS_CROSS, 0x0000FF, 0xFFFFFF);
+  BRUSHOBJ* cross = zwin::gdi::CreateHatchBrushObj(HS_CROSS, 0x0000FF, 0xFFFFFF);
   ASSERT_NE(cross, nullptr);
   EXPECT_EQ(cross->iSolidColor, 0xFFFFFFFFu);
   Bitmap dst(BMF_24BPP, 16, 16);
@@ -138,7 +138,7 @@ TEST_F(GdiRopTest, HatchBrushesTakeTheirTranslation) {
     for (LONG x = 0; x < 16; ++x)
       ASSERT_EQ(dst.Get(x, y), (x % 8 == 4 || y % 8 == 4) ? 0x0000FFu : 0xFFFFFFu) << x << "," << y;
   zwin::gdi::DeleteBrush(cross);
-  EXPECT_EQ(zwin::gdi::CreateHatchBrush(HS_DDI_MAX, 0, 0), nullptr);
+  EXPECT_EQ(zwin::gdi::CreateHatchBrushObj(HS_DDI_MAX, 0, 0), nullptr);
 }
 
 TEST_F(GdiRopTest, ClipToARegion) {
@@ -160,7 +160,7 @@ TEST_F(GdiRopTest, ClipToARegion) {
       bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
       EXPECT_FALSE(overlap) << i << " and " << j;
     }
-  BRUSHOBJ* ones = zwin::gdi::CreateSolidBrush(1);
+  BRUSHOBJ* ones = zwin::gdi::CreateSolidBrushObj(1);
   Bitmap dst(BMF_1BPP, 16, 16);
   RECTL target{0, 0, 16, 13};  // the region goes below the target: cut
   ASSERT_TRUE(EngBitBlt(dst.so, nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, ones, nullptr, 0x5A5A));
@@ -203,7 +203,7 @@ TEST_F(GdiRopTest, TopDownAndBottomUpGiveTheSamePixels) {
         srcTd.Set(x, y, v);
         srcBu.Set(x, y, v);
       }
-    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(0x5 & top);
+    BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(0x5 & top);
     for (Bitmap* d : {&td, &bu}) {
       Bitmap& s = d == &td ? srcTd : srcBu;
       RECTL r{2, 1, 11, 8};

@@ -116,7 +116,7 @@ TEST_F(GdiStretchTest, MaskAndRopFollowTheSource) {
     EXPECT_EQ(dst.Get(x, 0), ((x / 2) & 1) ? 0x111111u * (x / 2 + 1) : 0xABCDEFu) << "x " << x;
 
   // With a ROP4, a brush and the mask: 0xCCAA copies where the mask is 0.
-  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrush(0x0000FF);
+  BRUSHOBJ* brush = zwin::gdi::CreateSolidBrushObj(0x0000FF);
   dst.Fill(0xABCDEF);
   ASSERT_TRUE(EngStretchBltROP(dst.so, src.so, mask.so, nullptr, nullptr, nullptr, nullptr, &d, &s, &maskAt,
                                COLORONCOLOR, brush, 0xCCAA));
@@ -153,10 +153,10 @@ void DrawPage(const PageKit& k, Bitmap& dst, LONG bandY) {
   auto at = [bandY](POINTL p) { return POINTL{p.x, p.y - bandY}; };
   ULONG white = k.format == BMF_1BPP ? 1 : 0xFFFFFF;
   RECTL all = shift(RECTL{0, 0, dst.cx(), 40});
-  BRUSHOBJ* whiteBrush = zwin::gdi::CreateSolidBrush(white);
+  BRUSHOBJ* whiteBrush = zwin::gdi::CreateSolidBrushObj(white);
   ASSERT_TRUE(EngBitBlt(dst.so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, whiteBrush, nullptr, 0xF0F0));
 
-  BRUSHOBJ* pattern = zwin::gdi::CreatePatternBrush(k.pattern->h, k.patternXlate);
+  BRUSHOBJ* pattern = zwin::gdi::CreatePatternBrushObj(k.pattern->h, k.patternXlate);
   RECTL r1 = shift(RECTL{3, 5, 40, 30});
   POINTL o1 = at(POINTL{2, 7});
   ASSERT_TRUE(EngBitBlt(dst.so, nullptr, nullptr, nullptr, nullptr, &r1, nullptr, nullptr, pattern, &o1, 0xF0F0));

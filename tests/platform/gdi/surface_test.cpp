@@ -113,7 +113,7 @@ TEST_F(GdiSurfaceTest, DeviceSurfacesHaveNoBits) {
   SetLastError(0);
   EXPECT_FALSE(EngEraseSurface(so, &r, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  BRUSHOBJ* black = zwin::gdi::CreateSolidBrush(0);
+  BRUSHOBJ* black = zwin::gdi::CreateSolidBrushObj(0);
   EXPECT_FALSE(EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, black, nullptr, 0xF0F0));
   zwin::gdi::DeleteBrush(black);
   EngUnlockSurface(so);

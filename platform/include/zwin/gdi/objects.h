@@ -70,15 +70,15 @@ ZWIN_CXX bool GetClipRects(const CLIPOBJ* pco, std::vector<RECTL>* rects);
 // ---- Brushes -------------------------------------------------------------------
 
 // A solid brush of a device colour (an index on an indexed surface).
-ZWIN_CXX BRUSHOBJ* CreateSolidBrush(ULONG iSolidColor);
+ZWIN_CXX BRUSHOBJ* CreateSolidBrushObj(ULONG iSolidColor);
 // A pattern brush: the pattern bitmap and the translation from its format
 // to the destination's (null: the pattern already holds destination values).
 // Both stay the caller's and must outlive the brush.
-ZWIN_CXX BRUSHOBJ* CreatePatternBrush(HSURF hsurfPattern, XLATEOBJ* pxlo);
+ZWIN_CXX BRUSHOBJ* CreatePatternBrushObj(HSURF hsurfPattern, XLATEOBJ* pxlo);
 // A hatch brush (HS_HORIZONTAL .. HS_DIAGCROSS) in destination values: the
 // hatch lines in hatchColour, the rest in backColour. Its translation is
 // {backColour, hatchColour}, as GDI gives a hatch's (bit 1 the hatch).
-ZWIN_CXX BRUSHOBJ* CreateHatchBrush(ULONG iHatch, ULONG hatchColour, ULONG backColour);
+ZWIN_CXX BRUSHOBJ* CreateHatchBrushObj(ULONG iHatch, ULONG hatchColour, ULONG backColour);
 // GDI's brush for an RGB colour (a COLORREF, red in the low byte) on target:
 // the packed colour on a direct surface; on an indexed surface the index of
 // an exact palette entry, else a halftone pattern of the ordered dither when
