@@ -111,7 +111,7 @@ class PrinterNameSwap {
   bool swapped_ = false;
 };
 
-// Section of a transfer (Algorithms of the section choice), cleaned.
+// The section a transfer reads or writes, cleaned of brackets.
 void ChooseSection(SettingsContext* context, DWORD flags, WCHAR* section) {
   const bool read = (flags & kXferRead) != 0;
   const WCHAR* name = nullptr;
@@ -290,8 +290,7 @@ void ConvertFrom(int version, SettingsContext* context) {
 
 bool IsPlainCall(DWORD flags) { return (flags & ~kXferSilent) == 0; }
 
-// Device items of a plain restore or save (Algorithms of the section's
-// device items): which of the range take part.
+// Which device items a plain restore or save transfers.
 bool DeviceItemTakesPart(SettingsContext* context, ULONG_PTR item, DWORD flags) {
   if (item == 10354 || item == 10355) return !(flags == kPlainRead && CanWritePrinterBidiFlag(context) == 0);
   if (item == kItemLockInfo || In(item, 10418, 10434))
