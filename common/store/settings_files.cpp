@@ -63,6 +63,11 @@ constexpr WORD kItemPaper = 8;
 constexpr WORD kItemOutPaper = 46;
 constexpr WORD kItemWmId = 118;
 
+// Restores running on this thread: the merge of a restore applies the
+// selected quality file, which is a restore again; the nested one skips the
+// merge so the two never call each other without end.
+thread_local int g_restoreDepth = 0;
+
 DWORD g_sectionBufferBytes = 0;  // test hook; 0: kIniTextSectionBufferBytes
 
 constexpr DWORD kPlainRead = kXferRead;
@@ -833,7 +838,14 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
   RestoreJobInformation(context);
   const bool adjust = g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION && ItemGet(context, 128, nullptr) == 1;
   if (adjust) ItemSet(context, 128, 0);
-  DmConvertFromInput(context, nullptr, 0x10000008);
+  if (g_restoreDepth == 0) {
+    // The merge is the restore's own: a caller's merge flags stay as they were.
+    const DWORD mergeFlags = context->workArea->mergeFlags;
+    ++g_restoreDepth;
+    DmConvertFromInput(context, nullptr, 0x10000008);
+    --g_restoreDepth;
+    context->workArea->mergeFlags = mergeFlags;
+  }
   if (adjust) ItemSet(context, 128, 1);
   NotifyChapterRecheck(context);
   if (uiModeChange) ItemSet(context, kItemUiModeChange, 1);
