@@ -278,3 +278,27 @@ TEST_F(DevmodeTest, ProcessOwnedBytesSurviveAnyPrivatePart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exclusion library leaves a locked item at its value; the others reset it.
+TEST_F(DevmodeTest, LockedItemsAndModelDefaults) {
+  AddPrinter();
+  SettingsContext* context = Create();
+  ASSERT_NE(context, nullptr);
+  DmItemsFromModelDefaults(context);
+  LONG duplexDefault = Get(context, 58);
+  Set(context, 58, duplexDefault == 0 ? 1 : 0);
+  LONG locked = Get(context, 58);
+  Set(context, 10423, 1);  // duplex lock
+  DmItemsFromModelDefaults(context);
+  bool exclusion = g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION;
+  EXPECT_EQ(Get(context, 58), exclusion ? locked : duplexDefault);
+  // Without the lock bit every build takes the default.
+  Set(context, 10423, 0);
+  Set(context, 58, locked);
+  DmItemsFromModelDefaults(context);
+  EXPECT_EQ(Get(context, 58), duplexDefault);
+}
+
+}  // namespace
