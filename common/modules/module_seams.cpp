@@ -3,9 +3,6 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: PresetListAppend of the preset module writes the settings ini's preset list
-int PresetListAppend(SettingsContext*, const WCHAR*, const WCHAR*, const WCHAR*) { return 0; }
-
 // seam: PresetCache of the preset module (the user lists' preset cache)
 int PresetCache(SettingsContext*, int) { return 0; }
 

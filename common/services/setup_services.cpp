@@ -6,6 +6,7 @@
 
 #include "services/driver_values.h"
 #include "services/memory.h"
+#include "services/names.h"
 #include "services/path_ini.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
@@ -94,10 +95,13 @@ int UserCodeIniStore(const WCHAR*, int, SettingsContext*) {
   return 0;
 }
 
-int DriverIniGetDefaultQst(WCHAR* buffer, SettingsContext*) {
-  // seam: the driver ini's default settings file of printer setup
-  if (buffer) buffer[0] = 0;
-  return 0;
+int DriverIniGetDefaultQst(WCHAR* buffer, SettingsContext* context) {
+  if (!buffer) return 0;
+  buffer[0] = 0;
+  if (!context) return 0;
+  const WCHAR* ini = DriverIniPath(context);
+  if (!ini || !ini[0] || ini[1] != u':') return 0;
+  return IniReadStringChecked(ini, GetLanguageSection(context), u"DefaultQst", buffer);
 }
 
 int UserIniMergeKeys(SettingsContext*, int, const WCHAR*) {

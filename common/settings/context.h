@@ -154,6 +154,8 @@ struct ContextWorkArea {
   // the sheet that collects pages.
   PFNCOMPROPSHEET comPropSheet;
   HANDLE comPropSheetHandle;
+  // Settings-section files: the custom media values kept for one save.
+  void* customMediaSaved;
 };
 
 // ---------------------------------------------------------------------------

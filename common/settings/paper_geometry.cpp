@@ -17,6 +17,7 @@
 #include "settings/option_flags.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
+#include "store/settings_files.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ void ApplySelectedQualityFile(SettingsContext* context) {
   IniReadString(section, key, u"", path, 260, ini);
   // The path comes from a file every user can write: the restore applies the
   // list-path rule when it opens it.
-  DrvRestoreSettingsFile(context, path, 0x1010);
+  DrvRestoreSettingsFile(context->printerHandle, path, 0x1010, context);
   if (!(context->workArea->mergeFlags & kMergeKeepHiddenOptions)) return;
   WCHAR nameKey[48];
   wsprintfW(nameKey, u"%sName", key);

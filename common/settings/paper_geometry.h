@@ -61,5 +61,3 @@ void NotifyModulesEvent13(SettingsContext* context);
 // respectively to the edit items 915-919.
 void FreeSizeEntryToNumberedItems(SettingsContext* context, int index);
 void FreeSizeEntryToEditItems(SettingsContext* context, int index);
-// Settings-section files: restores the settings from the file.
-int DrvRestoreSettingsFile(SettingsContext* context, const WCHAR* path, DWORD flags);

@@ -3,6 +3,7 @@
 // version, user and locale answers, MulDiv.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "zwin/errors.h"
@@ -56,6 +57,21 @@ ZWINAPI BOOL LocalUnlock(HLOCAL hMem);
 ZWINAPI SIZE_T LocalSize(HLOCAL hMem);
 ZWINAPI UINT LocalFlags(HLOCAL hMem);
 ZWINAPI HLOCAL LocalHandle(LPCVOID pMem);
+
+// ---- System message texts --------------------------------------------------
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+
+// System texts only (FORMAT_MESSAGE_FROM_SYSTEM): English texts of the codes
+// the stand-in sets; any other code answers 0 with ERROR_MR_MID_NOT_FOUND.
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer receives a LocalAlloc block
+// the caller frees with LocalFree. Inserts are never expanded.
+ZWINAPI DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                             LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 
 // ---- Handles --------------------------------------------------------------
 

@@ -28,5 +28,12 @@ namespace zwin::test {
 // in a temporary file, the old file still in place). Tests end the process
 // there to show that a write dying midway loses nothing. Null: no hook.
 ZWIN_CXX void SetProfileWriteHook(void (*hook)(const char* step));
+// Counts of the W calls since the last reset: key reads (string and int
+// reads naming a section and a key), key writes (the same for writes) and
+// section writes.
+ZWIN_CXX void ResetProfileCounters();
+ZWIN_CXX unsigned long ProfileKeyReads();
+ZWIN_CXX unsigned long ProfileKeyWrites();
+ZWIN_CXX unsigned long ProfileSectionWrites();
 }  // namespace zwin::test
 #endif

@@ -396,8 +396,22 @@ std::vector<std::u16string> SplitList(const WCHAR* s) {
 
 }  // namespace zwin_profile
 
+namespace {
+std::atomic<unsigned long> g_keyReads{0};
+std::atomic<unsigned long> g_keyWrites{0};
+std::atomic<unsigned long> g_sectionWrites{0};
+}  // namespace
+
 namespace zwin::test {
 void SetProfileWriteHook(void (*hook)(const char* step)) { zwin_profile::g_hook.store(hook); }
+void ResetProfileCounters() {
+  g_keyReads = 0;
+  g_keyWrites = 0;
+  g_sectionWrites = 0;
+}
+unsigned long ProfileKeyReads() { return g_keyReads; }
+unsigned long ProfileKeyWrites() { return g_keyWrites; }
+unsigned long ProfileSectionWrites() { return g_sectionWrites; }
 }  // namespace zwin::test
 
 using namespace zwin_profile;
@@ -447,6 +461,7 @@ DWORD CopyListW(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size
 
 ZWINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
                                        DWORD nSize, LPCWSTR lpFileName) {
+  if (lpAppName && lpKeyName) ++g_keyReads;
   try {
     std::u16string app, key, def;
     bool hasApp = Opt(lpAppName, &app), hasKey = Opt(lpKeyName, &key), hasDef = Opt(lpDefault, &def);
@@ -466,6 +481,7 @@ ZWINAPI DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
 
 ZWINAPI UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
   if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+  ++g_keyReads;
   try {
     return ReadInt(lpAppName, lpKeyName, nDefault, lpFileName);
   } catch (...) {
@@ -497,6 +513,7 @@ ZWINAPI DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSiz
 }
 
 ZWINAPI BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (lpAppName && lpKeyName) ++g_keyWrites;
   try {
     std::u16string app, key, value;
     bool hasApp = Opt(lpAppName, &app), hasKey = Opt(lpKeyName, &key), hasValue = Opt(lpString, &value);
@@ -510,6 +527,7 @@ ZWINAPI BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LP
 }
 
 ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  ++g_sectionWrites;
   try {
     if (!lpAppName) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,0 +1,42 @@
+// The preset list of the settings ini: "Count" and the "PresetList%d" keys
+// with their "Name" and "Comment" companions, in the printer's section.
+#include <cstdio>
+
+#include "modules/setting_modules.h"
+#include "modules/ucf_modules.h"
+#include "services/names.h"
+#include "services/path_ini.h"
+#include "services/text_convert.h"
+
+namespace {
+
+constexpr int kPresetCacheClear = 3;
+
+void WriteKey(const WCHAR* section, const char* key, const WCHAR* value, const WCHAR* ini) {
+  WCHAR wide[48];
+  IniWriteString(section, AnsiToWide(wide, key, 48), value, ini);
+}
+
+}  // namespace
+
+int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment) {
+  if (!context) return 0;
+  const WCHAR* ini = UserIniPath(context);
+  const WCHAR* section = PrinterNameGet(context);
+  if (!ini || !ini[0] || !section) return 0;
+  // The terminal-server write guard stays off: no process sets its option.
+  const int count = IniReadInt(section, u"Count", 0, ini);
+  char key[48];
+  std::snprintf(key, sizeof key, "PresetList%d", count);
+  WriteKey(section, key, filePath ? filePath : u"", ini);
+  std::snprintf(key, sizeof key, "PresetList%dName", count);
+  WriteKey(section, key, name ? name : u"", ini);
+  std::snprintf(key, sizeof key, "PresetList%dComment", count);
+  WriteKey(section, key, comment ? comment : u"", ini);
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", count + 1);
+  WCHAR wide[16];
+  const BOOL written = IniWriteString(section, u"Count", AnsiToWide(wide, number, 16), ini);
+  PresetCache(context, kPresetCacheClear);
+  return written ? 1 : 0;
+}

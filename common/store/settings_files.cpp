@@ -1,0 +1,855 @@
+// The settings-section engine: one ini section per snapshot of a context's
+// items, with its header, filters, locks and the rule that no secret is ever
+// written.
+#include "store/settings_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/mdl_cache.h"
+#include "modules/ucf_modules.h"
+#include "plugins/job_info_client.h"
+#include "services/build_switches.h"
+#include "services/data_folders.h"
+#include "services/ini_text.h"
+#include "services/memory.h"
+#include "services/names.h"
+#include "services/path_ini.h"
+#include "services/paths.h"
+#include "services/process_locks.h"
+#include "services/setup_services.h"
+#include "services/text_convert.h"
+#include "services/ui_messages.h"
+#include "settings/context.h"
+#include "settings/devmode_build.h"
+#include "settings/devmode_public.h"
+#include "settings/free_size.h"
+#include "settings/item_access.h"
+#include "settings/item_rules.h"
+#include "settings/value_checks.h"
+#include "settings/paper_geometry.h"
+#include "store/item_store.h"
+#include "store/lock_data.h"
+#include "store/preset_files.h"
+#include "store/settings_file_seams.h"
+#include "store/settings_sections.h"
+#include "zelm/library_kind.h"
+#include "zwin/profile.h"
+#include "zwin/text.h"
+
+namespace {
+
+constexpr char16_t kQsdSection[] = u"ZELMQsdSection";
+constexpr char16_t kPrnSection[] = u"ZELMPrnSection";
+constexpr char16_t kPsetFile[] = u"zelmpset.txt";
+constexpr char16_t kKeyVersion[] = u"QstVersion";
+constexpr char16_t kKeyMachine[] = u"QstMachine";
+constexpr char16_t kKeyLanguage[] = u"QstLanguage";
+constexpr char16_t kKeyOsKind[] = u"QstOSKind";
+
+constexpr WORD kMsgNotForPrinter = 10023;
+constexpr WORD kMsgLocked = 12041;
+constexpr int kLockCapability = 2;
+constexpr int kWalkLastRow = 1248;
+constexpr DWORD kGrowRoom = 65536;          // room a retried append is given
+constexpr DWORD kMaxSectionBytes = 64u << 20;
+
+constexpr WORD kItemPresetNo = 37;
+constexpr WORD kItemUiModeChange = 36;
+constexpr WORD kItemLanguage = 169;
+constexpr WORD kItemOsKind = 707;
+constexpr WORD kItemLockInfo = 10386;
+constexpr WORD kItemPaper = 8;
+constexpr WORD kItemOutPaper = 46;
+constexpr WORD kItemWmId = 118;
+
+// Restores running on this thread: the merge of a restore applies the
+// selected quality file, which is a restore again; the nested one skips the
+// merge so the two never call each other without end.
+thread_local int g_restoreDepth = 0;
+
+DWORD g_sectionBufferBytes = 0;  // test hook; 0: kIniTextSectionBufferBytes
+
+constexpr DWORD kPlainRead = kXferRead;
+constexpr DWORD kPlainWrite = kXferWrite;
+
+ULONG_PTR PresetField(const ItemRecord* row) { return (row->state >> 2) & 3u; }
+ULONG_PTR QualityField(const ItemRecord* row) { return (row->state >> 4) & 3u; }
+ULONG_PTR WatermarkField(const ItemRecord* row) { return (row->state >> 6) & 3u; }
+
+bool In(ULONG_PTR item, ULONG_PTR first, ULONG_PTR last) { return item >= first && item <= last; }
+
+bool IsUsablePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+
+bool LocksOn(SettingsContext* context) { return IsCapabilityOn(context, kLockCapability) != 0; }
+
+WCHAR* Decimal(WCHAR* buffer, long long value) {
+  char narrow[32];
+  std::snprintf(narrow, sizeof narrow, "%lld", value);
+  return AnsiToWide(buffer, narrow, 32);
+}
+
+// The cached printer name read as another name for one transfer; put back
+// on every path.
+class PrinterNameSwap {
+ public:
+  explicit PrinterNameSwap(SettingsContext* context) : context_(context) {
+    if (context_ && context_->workArea) {
+      PrinterNameGet(context_);
+      std::memcpy(saved_, context_->workArea->printerName, sizeof saved_);
+    }
+  }
+  ~PrinterNameSwap() { Restore(); }
+  void Set(const WCHAR* name) {
+    if (!context_ || !context_->workArea || !name) return;
+    lstrcpynW(context_->workArea->printerName, name, kWorkNameChars);
+    swapped_ = true;
+  }
+  void Restore() {
+    if (swapped_) std::memcpy(context_->workArea->printerName, saved_, sizeof saved_);
+    swapped_ = false;
+  }
+
+ private:
+  SettingsContext* context_;
+  WCHAR saved_[kWorkNameChars] = {};
+  bool swapped_ = false;
+};
+
+// The section a transfer reads or writes, cleaned of brackets.
+void ChooseSection(SettingsContext* context, DWORD flags, WCHAR* section) {
+  const bool read = (flags & kXferRead) != 0;
+  const WCHAR* name = nullptr;
+  if ((flags & kXferLanguage) && read)
+    name = GetLanguageSection(context);
+  else if (flags & kXferLanguage)
+    name = PrinterNameGet(context);
+  else if ((flags & kXferDevice) && read)
+    name = GetLanguageSection(context);
+  else if (flags & kXferQsdSection)
+    name = kQsdSection;
+  else
+    name = PrinterNameGet(context);
+  section[0] = 0;
+  if (name) lstrcpynW(section, name, kWorkNameChars);
+  SanitizeSectionName(section);
+}
+
+// The row of a walk step; null when the step is skipped.
+ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
+  ItemRecord* row = &context->items->rows[index];
+  const ULONG_PTR own = row->itemNumber;
+  const bool read = (flags & kXferRead) != 0;
+  const bool write = (flags & kXferWrite) != 0;
+  if (((flags & kXferPreset) && (read || ((flags & kXferProbeDriver) && write))) && PresetField(row) == 0)
+    return nullptr;
+  if ((flags & kXferPreset) && (flags & kXferLanguage) && PresetField(row) == 0) return nullptr;
+  if ((flags & kXferQuality) && QualityField(row) == 0) return nullptr;
+  if ((flags & kXferWatermark) && WatermarkField(row) == 0) return nullptr;
+  if (!(flags & kXferWatermark) && write && In(own, 1022, 1032)) return nullptr;
+  if ((flags & kXferDevice) && In(own, 1, 5)) return nullptr;
+  if (flags & kXferSourceFreeSize) {
+    row = ItemFind(context, static_cast<WORD>(920 + index));
+  } else if (flags & kXferFreeSize) {
+    row = ItemFind(context, static_cast<WORD>(915 + index));
+  }
+  if (!row) return nullptr;
+  const ULONG_PTR item = row->itemNumber;
+  SkipItemEventArgs skip{row, 0};
+  UcfNotifyModules(context, kModuleEventSkipItem, &skip);
+  if (skip.answer == 1) return nullptr;
+  if ((flags & kXferWorkItems) && StorageArea(row->storage) != ITEM_AREA_WORK) return nullptr;
+  if ((flags & kXferDeviceItems) && !IsStoredDeviceItem(row) && !IsCustomMediaSlotItem(context, row)) return nullptr;
+  if (flags == kPlainRead &&
+      (In(item, 1, 5) || item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 ||
+       In(item, 697, 914) || In(item, 1250, 1543) || In(item, 10001, 10434) || item == 562 || item == 563))
+    return nullptr;
+  if ((flags & kXferQsdSection) && PresetField(row) == 0) return nullptr;
+  if (In(item, 1113, 1116)) return nullptr;
+  if ((flags & kXferDevice) && (item == 530 || item == 531 || item == 562 || item == 563)) return nullptr;
+  if (LocksOn(context) && In(item, 1201, 1216)) return nullptr;
+  if (flags == kPlainWrite && (item == 207 || item == 208 || In(item, 608, 610) || In(item, 681, 683)))
+    return nullptr;
+  // No write carries a secret, whatever its flags.
+  if (write && IsSecretItem(static_cast<WORD>(item))) return nullptr;
+  // Pointer items hold addresses of this process: never taken from a file.
+  if (read && ItemIsPointerItem(item)) return nullptr;
+  if (!ItemKeyName(context, static_cast<WORD>(item))) return nullptr;
+  return row;
+}
+
+// Points the row at the transfer's section and its name for one item.
+class RowRedirect {
+ public:
+  RowRedirect(ItemRecord* row, const WCHAR* section, const WCHAR* key)
+      : row_(row), section_(row->section), valueName_(row->valueName) {
+    row_->section = section;
+    row_->valueName = key;
+  }
+  ~RowRedirect() {
+    row_->section = section_;
+    row_->valueName = valueName_;
+  }
+
+ private:
+  ItemRecord* row_;
+  const WCHAR* section_;
+  const WCHAR* valueName_;
+};
+
+// The write buffers of one section: ANSI lines and their UTF-16 list, grown
+// together when a line does not fit.
+struct SectionBuffers {
+  char* ansi = nullptr;
+  WCHAR* wide = nullptr;
+  DWORD capacity = 0;  // bytes of ansi; wide holds 2 * capacity bytes
+  DWORD offset = 0;
+  bool failed = false;
+
+  bool Allocate(DWORD bytes) {
+    ansi = static_cast<char*>(MemAlloc(bytes));
+    wide = static_cast<WCHAR*>(MemAlloc(static_cast<SIZE_T>(bytes) * 2));
+    capacity = bytes;
+    return ansi && wide;
+  }
+  // Doubles both; false without memory (the old buffers stay).
+  bool Grow() {
+    if (capacity >= kMaxSectionBytes) return false;
+    const DWORD bytes = capacity * 2;
+    auto* newAnsi = static_cast<char*>(MemAlloc(bytes));
+    auto* newWide = static_cast<WCHAR*>(MemAlloc(static_cast<SIZE_T>(bytes) * 2));
+    if (!newAnsi || !newWide) {
+      MemFree(newAnsi);
+      MemFree(newWide);
+      return false;
+    }
+    std::memcpy(newAnsi, ansi, offset);
+    MemFree(ansi);
+    MemFree(wide);
+    ansi = newAnsi;
+    wide = newWide;
+    capacity = bytes;
+    return true;
+  }
+  ~SectionBuffers() {
+    MemFree(ansi);
+    MemFree(wide);
+  }
+};
+
+// Runs an append; a refused one is retried with grown buffers until the
+// line had room. Memory running out marks the whole write failed.
+template <typename Append>
+int AppendGrowing(SectionBuffers* buffers, Append append) {
+  for (;;) {
+    const DWORD before = buffers->offset;
+    if (append()) return 1;
+    buffers->offset = before;
+    if (buffers->capacity - before >= kGrowRoom) return 0;  // not a matter of room
+    if (!buffers->Grow()) {
+      buffers->failed = true;
+      return 0;
+    }
+  }
+}
+
+// The ANSI lines as a UTF-16 list of NUL-terminated strings.
+WCHAR* BuildSectionList(SectionBuffers* buffers) {
+  const DWORD chars = buffers->capacity;
+  buffers->ansi[buffers->offset] = 0;
+  AnsiToWide(buffers->wide, buffers->ansi, static_cast<int>(chars));
+  WCHAR* text = buffers->wide;
+  DWORD out = 0;
+  for (DWORD in = 0; text[in]; ++in) {
+    if (text[in] == u'\r' || text[in] == u'\n') {
+      if (text[in] == u'\r' && text[in + 1] == u'\n') ++in;
+      text[out++] = 0;
+    } else {
+      text[out++] = text[in];
+    }
+  }
+  // The list ends with a second NUL (an empty list with two).
+  if (out == 0 || text[out - 1] != 0) text[out++] = 0;
+  text[out] = 0;
+  return text;
+}
+
+int ReadHeaderInt(const WCHAR* key, const WCHAR* path, const WCHAR* section, const char* cursor) {
+  if (cursor) {
+    DWORD resume = 0;
+    return IniTextGetInt(key, 0xFFFF, cursor, &resume);
+  }
+  return IniReadInt(section, key, 0xFFFF, path);
+}
+
+int SettingsFileVersion(SettingsContext* context) {
+  return context->profile ? static_cast<int>(context->profile->devmodeVersion) : 0;
+}
+
+void ConvertFrom(int version, SettingsContext* context) {
+  const int current = SettingsFileVersion(context);
+  if (version == 0xFFFF || version < 300 || current < 300) return;
+  if (DevmodeVersionCompare(static_cast<DWORD>(version), static_cast<DWORD>(current)) == 1)
+    DevmodeConvertSteps(static_cast<DWORD>(version), static_cast<DWORD>(current), context);
+}
+
+bool IsPlainCall(DWORD flags) { return (flags & ~kXferSilent) == 0; }
+
+// Which device items a plain restore or save transfers.
+bool DeviceItemTakesPart(SettingsContext* context, ULONG_PTR item, DWORD flags) {
+  if (item == 10354 || item == 10355) return !(flags == kPlainRead && CanWritePrinterBidiFlag(context) == 0);
+  if (item == kItemLockInfo || In(item, 10418, 10434))
+    return LocksOn(context) && (flags == kPlainWrite || (flags & kXferDevice));
+  return false;
+}
+
+constexpr WORD kFontTableFirst = 10004;
+constexpr WORD kFontTableLast = 10009;
+
+// Items 10004-10009 kept around a device-item transfer; a write stores 0.
+struct FontTableKeep {
+  ULONGLONG values[kFontTableLast - kFontTableFirst + 1] = {};
+  SettingsContext* context;
+  FontTableKeep(SettingsContext* c, bool write) : context(c) {
+    for (WORD i = kFontTableFirst; i <= kFontTableLast; ++i) {
+      ItemRecord* row = ItemFind(context, i);
+      values[i - kFontTableFirst] = ItemValueRead(context, row);
+      if (write && row && context->itemAreas) ItemValueWriteIn(context->itemAreas, row, 0);
+    }
+  }
+  ~FontTableKeep() {
+    for (WORD i = kFontTableFirst; i <= kFontTableLast; ++i) {
+      ItemRecord* row = ItemFind(context, i);
+      if (row && context->itemAreas) ItemValueWriteIn(context->itemAreas, row, values[i - kFontTableFirst]);
+    }
+  }
+};
+
+// One item straight through the profile functions.
+int TransferOneDirect(SettingsContext* context, ItemRecord* row, const WCHAR* path, const WCHAR* section,
+                      DWORD flags) {
+  const WCHAR* key = ItemKeyName(context, static_cast<WORD>(row->itemNumber));
+  if (!key) return 1;
+  RowRedirect redirect(row, section, key);
+  if (flags & kXferRead) {
+    if (ItemIsPointerItem(row->itemNumber)) return 1;
+    return DrvReadItemFromIni(context, row, path, nullptr, nullptr);
+  }
+  if (IsSecretItem(static_cast<WORD>(row->itemNumber))) return 1;
+  if (row->itemNumber == kItemLockInfo && LocksOn(context)) {
+    // The file gets whether any lock bit is set; the item keeps its value.
+    WCHAR value[32];
+    return IniWriteString(section, key, Decimal(value, IsAnyLockBitSet(context)), path) ? 1 : 0;
+  }
+  return DrvWriteItemToIni(context->printerHandle, context, row, path, nullptr, nullptr, 0);
+}
+
+// The job-information exchange of a restore; zelmexc runs none.
+void RestoreJobInformation(SettingsContext* context) {
+  if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return;
+  JcOpenSession(context);
+  JcReadValues(context, 1);
+  JcWriteValues(context, 14494);
+  JcCloseSession(context);
+}
+
+}  // namespace
+
+namespace zelm::test {
+void SetSectionBufferBytes(DWORD bytes) { g_sectionBufferBytes = bytes; }
+}  // namespace zelm::test
+
+int IsSecretItem(WORD item) {
+  return item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 || In(item, 1113, 1116);
+}
+
+int IsSameVersionMajor(WORD first, WORD second) { return first / 100 == second / 100 ? 1 : 0; }
+
+int DrvWriteSettingsHeader(const WCHAR* path, char* buffer, SettingsContext* context, const WCHAR* section,
+                           DWORD* offset, DWORD capacity, int versionOnly) {
+  if (!context || !section) return 0;
+  struct Key {
+    const char16_t* name;
+    long long value;
+  };
+  const Key keys[] = {
+      {kKeyVersion, SettingsFileVersion(context)},
+      {kKeyMachine, context->profile ? static_cast<long long>(context->profile->modelCode) : 0},
+      {kKeyLanguage, static_cast<long long>(ItemGet(context, kItemLanguage, nullptr))},
+      {kKeyOsKind, static_cast<long long>(ItemGet(context, kItemOsKind, nullptr))},
+  };
+  const int count = versionOnly ? 1 : 4;
+  for (int i = 0; i < count; ++i) {
+    WCHAR value[32];
+    Decimal(value, keys[i].value);
+    if (buffer) {
+      DWORD local = 0;
+      if (!IniTextAppend(offset ? offset : &local, keys[i].name, value, buffer, capacity)) return 0;
+    } else if (!IniWriteString(section, keys[i].name, value, path)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags, int showMessage,
+                           SettingsContext* context, const char* cursor, char* buffer, DWORD* offset,
+                           DWORD capacity, int sameHundreds) {
+  if (!context || !section) return 0;
+  const bool read = (flags & kXferRead) != 0;
+  const bool listSection = (flags & (kXferWatermark | kXferFreeSize)) != 0;
+  if (!listSection && (flags & (kXferSourceFreeSize | kXferDevice))) return 1;
+  if (!read) return DrvWriteSettingsHeader(path, buffer, context, section, offset, capacity, listSection ? 1 : 0);
+  if (flags & kXferLanguage) return 1;
+  const int version = ReadHeaderInt(kKeyVersion, path, section, cursor);
+  if (listSection) {
+    ConvertFrom(version, context);
+    return 1;
+  }
+  const int machine = ReadHeaderInt(kKeyMachine, path, section, cursor);
+  const int language = ReadHeaderInt(kKeyLanguage, path, section, cursor);
+  const int current = SettingsFileVersion(context);
+  bool accepted = version != 0xFFFF && machine != 0xFFFF && language != 0xFFFF && context->profile &&
+                  static_cast<ULONG_PTR>(machine) == context->profile->modelCode &&
+                  static_cast<ULONGLONG>(language) == ItemGet(context, kItemLanguage, nullptr);
+  if (accepted) {
+    accepted = sameHundreds ? IsSameVersionMajor(static_cast<WORD>(version), static_cast<WORD>(current)) != 0
+                            : version == current;
+  }
+  if (!accepted) {
+    if (showMessage && !(flags & kXferQuality)) ShowUiWarningWithString(context, nullptr, kMsgNotForPrinter, path);
+    return 0;
+  }
+  ConvertFrom(version, context);
+  return 1;
+}
+
+int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
+                        WORD item) {
+  if (!context || !key) return 0;
+  WCHAR text[261] = {};
+  IniReadString(section, key, u"", text, 261, path);
+  if (!text[0]) return 0;
+  char narrow[64];
+  WideToAnsi(narrow, text, sizeof narrow);
+  char* end = nullptr;
+  const long long value = std::strtoll(narrow, &end, 10);
+  if (item == 91 && IsNupKindAllLocked(context)) return (value >= 1 && value <= 4) ? 1 : 0;
+  const ULONGLONG current = (g_zelmLibraryKind == ZELM_LIBRARY_GRAPHICS) ? ItemGetUi(context, item, nullptr)
+                                                                   : ItemGet(context, item, nullptr);
+  return static_cast<ULONGLONG>(value) == current ? 1 : 0;
+}
+
+int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
+  if (!context) return 0;
+  struct Locked {
+    WORD item;
+    int (*lock)(SettingsContext*);
+  };
+  static const Locked kLocked[] = {
+      {13, IsTrayLocked},     {54, IsMediaLocked},  {56, IsNupKindLocked},   {91, IsNupKindLocked},
+      {209, IsPrintTypeLocked}, {58, IsDuplexLocked}, {15, IsColorLocked},  {152, IsResolutionLocked},
+      {38, IsResolutionLocked}, {39, IsResolutionLocked},
+  };
+  for (const Locked& row : kLocked) {
+    bool locked = row.lock(context) != 0;
+    if (row.item == 91 && IsNupKindAllLocked(context)) locked = true;
+    if (!locked) continue;
+    bool passes = true;
+    if (row.item == 152) {
+      const int kind = GetResolutionItemKind(context);
+      if (kind == -1)
+        passes = false;
+      else if (kind == 1)
+        passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+    } else {
+      passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+    }
+    if (!passes) {
+      ShowUiWarningWithString(context, nullptr, kMsgLocked, path);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context || !context->workArea || !context->items) return 0;
+  SetSettingsLoadStatus(context, kLoadOk);
+  if (!IsUsablePath(path)) {
+    SetSettingsLoadStatus(context, kLoadUnreadable);
+    return 0;
+  }
+  const bool read = (flags & kXferRead) != 0;
+  WCHAR section[kWorkNameChars];
+  ChooseSection(context, flags, section);
+
+  char* text = nullptr;
+  const char* cursor = nullptr;
+  SectionBuffers buffers;
+  if (read) {
+    text = IniTextLoad(path);
+    if (!text) {
+      SetSettingsLoadStatus(context, kLoadUnreadable);
+      return 0;
+    }
+    cursor = IniTextFindSection(section, text);
+  } else if (!buffers.Allocate(g_sectionBufferBytes ? g_sectionBufferBytes : kIniTextSectionBufferBytes)) {
+    return 0;
+  }
+
+  int headerOk = 0;
+  if (read) {
+    headerOk = DrvCheckSettingsHeader(path, section, flags, !(flags & kXferSilent), context, cursor, nullptr,
+                                      nullptr, 0, 1);
+  } else {
+    headerOk = AppendGrowing(&buffers, [&] {
+      return DrvCheckSettingsHeader(path, section, flags, 0, context, nullptr, buffers.ansi, &buffers.offset,
+                                    buffers.capacity, 1);
+    });
+    if (buffers.failed) return 0;
+  }
+  if (!headerOk) {
+    IniTextFree(text);
+    SetSettingsLoadStatus(context, kLoadHeaderRefused);
+    return 1;
+  }
+
+  if (flags == kPlainRead && LocksOn(context) && IsAnyLockBitSet(context) &&
+      !DrvCheckLockedValues(context, path, section, flags)) {
+    IniTextFree(text);
+    SetSettingsLoadStatus(context, kLoadLocked);
+    return 0;
+  }
+
+  int result = 1;
+  INT_PTR last = (flags & kXferDeviceItems) ? context->items->count - 1 : kWalkLastRow;
+  if (last > context->items->count - 1) last = context->items->count - 1;
+  if (flags & (kXferSourceFreeSize | kXferFreeSize)) last = 4;
+  DWORD resume = 0;
+  for (INT_PTR index = 0; index <= last; ++index) {
+    if (!(flags & (kXferSourceFreeSize | kXferFreeSize)) && index >= 696 && index <= 913) continue;
+    ItemRecord* row = SelectRow(context, flags, index);
+    if (!row) continue;
+    const WORD item = static_cast<WORD>(row->itemNumber);
+    RowRedirect redirect(row, section, ItemKeyName(context, item));
+    if (read) {
+      if (!DrvReadItemFromIni(context, row, path, cursor, &resume)) result = 0;
+      if (flags == kPlainRead && item == kItemPresetNo) ItemSet(context, kItemPresetNo, 255);
+    } else {
+      const int written = AppendGrowing(&buffers, [&] {
+        return DrvWriteItemToIni(printer, context, row, path, buffers.ansi, &buffers.offset, buffers.capacity);
+      });
+      if (buffers.failed) return 0;  // the file stays as it was
+      if (!written) result = 0;
+    }
+  }
+
+  if (!read) {
+    if (flags == kPlainWrite) DrvWriteDeviceItems(path, kXferDevice, context);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+    WCHAR* list = BuildSectionList(&buffers);
+    result = WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
+  }
+  IniTextFree(text);
+
+  SectionDoneEventArgs done{flags, path};
+  UcfNotifyModules(context, kModuleEventSectionDone, &done);
+  return result;
+}
+
+int DrvTransferSectionDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context, WORD first,
+                                  WORD last) {
+  if (!context) return 0;
+  if (flags != kPlainRead && flags != kPlainWrite) return 1;
+  if (!IsUsablePath(path)) return 0;
+  WCHAR section[kWorkNameChars];
+  ChooseSection(context, flags, section);
+  int result = 1;
+  for (DWORD item = first; item <= last; ++item) {
+    if (!DeviceItemTakesPart(context, item, flags)) continue;
+    ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+    if (!row) continue;
+    if (flags == kPlainWrite) {
+      if (!TransferOneDirect(context, row, path, section, flags)) result = 0;
+      continue;
+    }
+    if (!TransferOneDirect(context, row, path, section, flags)) {
+      result = 0;
+      continue;
+    }
+    if (result) DrvWriteItemToPrinterData(context->printerHandle, context, row);
+  }
+  return result;
+}
+
+int DrvTransferItemRange(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section, WCHAR*,
+                         WORD first, WORD last) {
+  if (!context || !section || !IsUsablePath(path)) return 1;
+  for (DWORD item = first; item <= last; ++item) {
+    if ((flags & kXferDevice) && In(item, 10001, 10003)) continue;
+    ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+    if (!row) continue;
+    TransferOneDirect(context, row, path, section, flags);
+  }
+  return 1;
+}
+
+int DrvTransferDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context) return 0;
+  WCHAR section[kWorkNameChars];
+  if ((flags & kXferRead) && (flags & kXferDevice)) {
+    lstrcpynW(section, GetLanguageSection(context), kWorkNameChars);
+  } else {
+    lstrcpynW(section, kPrnSection, kWorkNameChars);
+  }
+  WCHAR key[kWorkNameChars];
+  FontTableKeep keep(context, (flags & kXferWrite) != 0);
+  DrvTransferItemRange(path, flags, context, section, key, 10001, 10434);
+  DrvTransferItemRange(path, flags, context, section, key, 1453, 1543);
+  return 1;
+}
+
+int DrvReadDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context) {
+  return DrvTransferDeviceItems(path, (flags & ~kXferWrite) | kXferRead, context);
+}
+
+int DrvWriteDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context) return 0;
+  WCHAR pset[kPathChars] = {};
+  if (flags & kXferDevice) {
+    DataFolderPath(pset, kPathChars, kPsetFile, context);
+    path = pset;
+  }
+  return DrvTransferDeviceItems(path, (flags & ~kXferRead) | kXferWrite, context);
+}
+
+int DrvSaveDeviceItemsToDefaultQst(SettingsContext* context) {
+  if (!context) return 0;
+  WCHAR path[kPathChars] = {};
+  if (!DriverIniGetDefaultQst(path, context)) return 1;
+  DriverDirAbsolutePath(path, kPathChars, context);
+  if (!IsUsablePath(path)) return 1;
+  WCHAR section[kWorkNameChars];
+  lstrcpynW(section, GetLanguageSection(context), kWorkNameChars);
+  DrvWriteSettingsHeader(path, nullptr, context, section, nullptr, 0, 0);
+  WCHAR key[kWorkNameChars];
+  FontTableKeep keep(context, true);
+  DrvTransferItemRange(path, kXferWrite | kXferDevice, context, section, key, 10004, 10434);
+  DrvTransferItemRange(path, kXferWrite | kXferDevice, context, section, key, 1453, 1543);
+  return 1;
+}
+
+int DrvWriteQsdSection(HANDLE printer, const WCHAR*, DWORD flags, SettingsContext* context) {
+  WCHAR pset[kPathChars] = {};
+  DataFolderPath(pset, kPathChars, kPsetFile, context);
+  return DrvTransferSettingsSection(printer, pset, flags | kXferQsdSection | kXferWrite, context);
+}
+
+int DrvExportQsdSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context) return 0;
+  PrinterNameSwap swap(context);
+  if ((flags & ~(kXferWrite | kXferSilent)) == 0) swap.Set(DriverNameGet(context));
+  return DrvWriteQsdSection(printer, path, flags, context);
+}
+
+namespace {
+
+struct CustomMediaRow {
+  ULONGLONG saved;
+  DWORD substituted;
+  WORD item;
+  WORD replacement;
+};
+static_assert(sizeof(CustomMediaRow) == 16);
+
+constexpr WORD kCustomMediaItems[] = {29, 54, 404, 405, 406, 407, 409};
+constexpr int kCustomMediaRows = 7;
+
+bool CustomPaperByQuery(SettingsContext* context) {
+  return IsCapabilityOn(context, 5) && IsFeatureBitOn(12) && IsDriverVariantFlagSet(context, 1);
+}
+
+}  // namespace
+
+int CustomMediaValuesSubstitute(SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  auto* rows = static_cast<CustomMediaRow*>(MemAlloc(sizeof(CustomMediaRow) * kCustomMediaRows));
+  if (!rows) return 0;
+  for (int i = 0; i < kCustomMediaRows; ++i) {
+    rows[i].item = kCustomMediaItems[i];
+    rows[i].replacement = 1;
+    const ULONGLONG raw = ItemGet(context, rows[i].item, nullptr);
+    if (raw >= 1025 && raw <= 1040) {
+      rows[i].saved = raw;
+      rows[i].substituted = 1;
+      ItemSetUi(context, rows[i].item, rows[i].replacement);
+    }
+  }
+  MemFree(context->workArea->customMediaSaved);
+  context->workArea->customMediaSaved = rows;
+  return 1;
+}
+
+void CustomMediaValuesRestore(SettingsContext* context) {
+  if (!context || !context->workArea || !context->workArea->customMediaSaved) return;
+  auto* rows = static_cast<CustomMediaRow*>(context->workArea->customMediaSaved);
+  for (int i = 0; i < kCustomMediaRows; ++i) {
+    if (rows[i].substituted) ItemSet(context, rows[i].item, rows[i].saved);
+  }
+  MemFree(rows);
+  context->workArea->customMediaSaved = nullptr;
+}
+
+int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  bool substituted = false;
+  if (CustomPaperByQuery(context) && (IsPlainCall(flags) || (flags & kXferSaveLanguage)) &&
+      ItemGet(context, 468, nullptr) == 0) {
+    if (!CustomMediaValuesSubstitute(context)) return 0;
+    substituted = true;
+  }
+  PrinterNameSwap swap(context);
+  if (flags & kXferSaveLanguage) {
+    WCHAR code[16];
+    lstrcpynW(code, LanguageCodeCopy(context), 16);
+    swap.Set(code);
+    flags &= ~kXferSaveLanguage;
+  } else if (IsPlainCall(flags)) {
+    swap.Set(DriverNameGet(context));
+  }
+  LockGlobalMutex(context);
+  void* kept = nullptr;
+  if ((flags & ~(kXferWrite | kXferPreset | kXferSilent)) == 0 && context->itemAreas) {
+    kept = MemAlloc(kItemAreasSize);
+    if (kept) std::memcpy(kept, context->itemAreas, kItemAreasSize);
+    const LONG paper = static_cast<LONG>(ItemGet(context, kItemPaper, nullptr));
+    if (FreeSizeIsPaper(paper)) FreeSizeEntryToSourceItems(context, paper - 384);
+    const LONG outPaper = static_cast<LONG>(ItemGet(context, kItemOutPaper, nullptr));
+    if (FreeSizeIsPaper(outPaper)) FreeSizeEntryToEditItems(context, outPaper - 384);
+    const LONG watermark = GetSelectedWatermark(context);
+    if (watermark >= 0) StampLoadByIndex(context, watermark);
+    const LONG quality = GetSelectedQualityEntry(context);
+    if (quality >= 0) {
+      swap.Restore();
+      QualityApplyByIndex(context, quality);
+      if (flags == 0 || flags == kXferSilent) swap.Set(DriverNameGet(context));
+    }
+    ChapterSettingsEnsureLoaded(context);
+    DmRefreshDerivedFields(reinterpret_cast<DriverDevmode*>(context->itemAreas), context, 2);
+  }
+  const int section = DrvTransferSettingsSection(printer, path, flags | kXferWrite, context);
+  const int devices = DrvTransferSectionDeviceItems(path, flags | kXferWrite, context, 10001, 10434);
+  if (kept) {
+    std::memcpy(context->itemAreas, kept, kItemAreasSize);
+    MemFree(kept);
+  }
+  UnlockGlobalMutex(context);
+  swap.Restore();
+  if (substituted) CustomMediaValuesRestore(context);
+  return section && devices ? 1 : 0;
+}
+
+int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  const bool plain = IsPlainCall(flags);
+  LockGlobalMutex(context);
+  PrinterNameSwap swap(context);
+  if ((plain || (flags & kXferProbeDriver)) && IsUsablePath(path)) {
+    const WCHAR* driver = DriverNameGet(context);
+    WCHAR probe[16] = {};
+    WCHAR driverSection[kWorkNameChars] = {};
+    if (driver) lstrcpynW(driverSection, driver, kWorkNameChars);
+    IniReadString(driverSection, kKeyVersion, u"*", probe, 16, path);
+    if (driver && zwin_wcscmp(probe, u"*") != 0) swap.Set(driver);
+  }
+  ULONGLONG osKind = 0;
+  ULONGLONG special[16] = {};
+  if (plain) {
+    osKind = ItemGet(context, kItemOsKind, nullptr);
+    for (int i = 0; i < 16; ++i) special[i] = ItemGet(context, static_cast<WORD>(1169 + i), nullptr);
+  }
+  const DWORD engineFlags = flags | kXferRead;
+  const int section = DrvTransferSettingsSection(printer, path, engineFlags, context);
+  const LONG status = GetSettingsLoadStatus(context);
+  int devices = 1;
+  if (status != static_cast<LONG>(kLoadLocked))
+    devices = DrvTransferSectionDeviceItems(path, engineFlags, context, 10001, 10434);
+  int result = section && devices ? 1 : 0;
+  if (result && status == static_cast<LONG>(kLoadHeaderRefused) && (flags & kXferQuality)) {
+    WCHAR dataCopy[kPathChars] = {};
+    if (MakeQualityDataPath(dataCopy, path, kPathChars, context))
+      PresetFileRefreshSections(path, dataCopy, kXferQuality, context);
+  }
+  if (plain && status != static_cast<LONG>(kLoadLocked)) {
+    for (int i = 0; i < 16; ++i) ItemSet(context, static_cast<WORD>(1169 + i), special[i]);
+    const LONG outPaper = static_cast<LONG>(ItemGet(context, kItemOutPaper, nullptr));
+    if (FreeSizeIsPaper(outPaper)) {
+      FreeSizeEditItemsToEntry(context, outPaper - 384);
+      FreeSizeSaveByIndex(context, outPaper - 384);
+    }
+    const LONG paper = static_cast<LONG>(ItemGet(context, kItemPaper, nullptr));
+    if (FreeSizeIsPaper(paper)) {
+      FreeSizeSourceItemsToEntry(context, paper - 384);
+      FreeSizeEntryToEditItems(context, paper - 384);
+      FreeSizeSaveByIndex(context, paper - 384);
+    }
+    LONG watermark = GetSelectedWatermark(context);
+    if (watermark >= 0) {
+      const int count = StampCountGet(context);
+      if (watermark >= count) {
+        watermark = count;
+        ItemSet(context, kItemWmId, static_cast<ULONGLONG>(watermark));
+      }
+      StampSaveByIndex(context, watermark);
+    }
+    // Operating-system fix-ups with the kept generation byte.
+    if (osKind == 0 || osKind == 1) {
+      ItemSet(context, 27, 1);
+      ItemSet(context, 28, 1);
+      ItemRecord* fields = nullptr;
+      const ULONGLONG mask = ItemGet(context, 6, &fields);
+      if (fields) ItemValueWrite(context, fields, mask & ~0x01800000ull);
+      ItemSet(context, 130, 0);
+      ItemSetUi(context, 131, static_cast<ULONGLONG>(MdlGetDefaultValue(131, context)));
+      ItemSetUi(context, 132, static_cast<ULONGLONG>(MdlGetDefaultValue(132, context)));
+    }
+    ItemRecord* fields = nullptr;
+    const ULONGLONG mask = ItemGet(context, 6, &fields);
+    if (fields) {
+      ItemValueWrite(context, fields,
+                     (osKind == 0 || osKind == 3) ? (mask | 0x02000000ull) : (mask & ~0x02000000ull));
+    }
+    ItemSet(context, kItemOsKind, osKind);
+  }
+  {
+    WCHAR current[kWorkNameChars];
+    lstrcpynW(current, context->workArea->printerName, kWorkNameChars);
+    swap.Restore();
+    const LONG quality = GetSelectedQualityEntry(context);
+    if (quality >= 0) QualitySaveByIndex(context, quality);
+    swap.Set(current);
+  }
+  ItemSet(context, kItemPresetNo, 255);
+  const bool uiModeChange = ItemGet(context, kItemUiModeChange, nullptr) == 1;
+  if (uiModeChange) ItemSet(context, kItemUiModeChange, 0);
+  PrefApplyLocaleDefaults(context);
+  swap.Restore();
+  RestoreJobInformation(context);
+  const bool adjust = g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION && ItemGet(context, 128, nullptr) == 1;
+  if (adjust) ItemSet(context, 128, 0);
+  if (g_restoreDepth == 0) {
+    // The merge is the restore's own: a caller's merge flags stay as they were.
+    const DWORD mergeFlags = context->workArea->mergeFlags;
+    ++g_restoreDepth;
+    DmConvertFromInput(context, nullptr, 0x10000008);
+    --g_restoreDepth;
+    context->workArea->mergeFlags = mergeFlags;
+  }
+  if (adjust) ItemSet(context, 128, 1);
+  NotifyChapterRecheck(context);
+  if (uiModeChange) ItemSet(context, kItemUiModeChange, 1);
+  SetSettingsLoadStatus(context, status);
+  UnlockGlobalMutex(context);
+  return result;
+}

@@ -1,0 +1,139 @@
+// Fuzz target: arbitrary bytes as a settings file, restored through the
+// settings-section engine with the flags its callers use, then the device
+// items of "ZELMPrnSection" and of the language section. Whatever the file
+// holds, no pointer item may change, a plain restore reads no secret, and a
+// save of the result carries no secret.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "settings/context.h"
+#include "settings/item_access.h"
+#include "store/settings_files.h"
+#include "zelm/library_kind.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/machine.h"
+#include "zwin/dialogs.h"
+#include "zwin/spooler.h"
+
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
+
+namespace {
+
+constexpr WORD kSecrets[] = {207, 208, 608, 609, 610, 682, 683, 1113, 1114, 1115, 1116};
+constexpr WORD kPointers[] = {10005, 10007, 10009, 10011};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string TempFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const char* made = mkdtemp(buffer.data());
+  return made ? std::string(made) : std::string();
+}
+
+struct Printer {
+  HANDLE handle = nullptr;
+  SettingsContext* context = nullptr;
+  std::string root;
+  std::string host;
+
+  ~Printer() {
+    SettingsContextReleaseAs(context, CTX_DESTROY);
+    ClosePrinter(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(host, ec);
+    std::filesystem::remove_all(root, ec);
+  }
+
+  Printer() {
+    root = TempFolder("zelm-fuzz-settings-");
+    zwin::SetMachineRoot(root);
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.isAdmin = true;
+    zwin::SetMachineProfile(profile);
+    host = TempFolder("zelm-fuzz-driver-");
+    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
+    zwin::setup::DriverSpec driver;
+    driver.name = u"ZELM Printer Driver";
+    driver.hostFolder = host;
+    driver.driverFile = u"zelmgr.dll";
+    driver.dataFile = u"zelm.zmd";
+    driver.configFile = u"zelmui.dll";
+    zwin::setup::PrinterSpec printer;
+    printer.name = u"ZELM Fuzz";
+    printer.driverName = driver.name;
+    Check(zwin::setup::InstallDriverAndAddPrinter(driver, printer) == ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = printer.name;
+    Check(OpenPrinterW(name.data(), &handle, &defaults));
+    context = SettingsContextCreate(handle, handle, 0, CTXK_UI, 0, nullptr, nullptr);
+    Check(context && context->workArea && context->items);
+    // Refused headers and locked values show boxes nobody answers here.
+    zwin::test::AllowUnansweredMessageBoxes(true);
+  }
+};
+
+void WriteBytes(const char16_t* path, const uint8_t* data, size_t size) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Check(file != INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  if (size) Check(WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
+  CloseHandle(file);
+}
+
+std::string ReadBytes(const char16_t* path) {
+  std::string host;
+  DWORD error = 0;
+  if (!zwin::test::MapPath(path, &host, &error)) return {};
+  std::ifstream in(host, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Printer printer;
+  SettingsContext* context = printer.context;
+  const char16_t* path = u"C:\\fuzz.qst";
+  ULONGLONG pointers[4];
+  for (int i = 0; i < 4; ++i) pointers[i] = ItemGet(context, kPointers[i], nullptr);
+  ULONGLONG secrets[sizeof kSecrets / sizeof kSecrets[0]];
+  for (size_t i = 0; i < sizeof kSecrets / sizeof kSecrets[0]; ++i) secrets[i] = ItemGet(context, kSecrets[i], nullptr);
+
+  WriteBytes(path, data, size);
+  DrvRestoreSettingsFile(printer.handle, path, 0, context);
+  for (size_t i = 0; i < sizeof kSecrets / sizeof kSecrets[0]; ++i)
+    Check(ItemGet(context, kSecrets[i], nullptr) == secrets[i]);
+  const DWORD flags[] = {0x8004, 0x20004, 0x2010, 0x1010, 0x8010, 0x20, 0x80, 0x200, 0x100, 0x2004};
+  for (DWORD f : flags) {
+    WriteBytes(path, data, size);
+    DrvTransferSettingsSection(printer.handle, path, f | kXferRead, context);
+  }
+  DrvReadDeviceItems(path, 0, context);
+  DrvReadDeviceItems(path, kXferDevice, context);
+  for (int i = 0; i < 4; ++i) Check(ItemGet(context, kPointers[i], nullptr) == pointers[i]);
+
+  // What was read goes out again without a secret.
+  for (DWORD f : {0x0u, 0x4u, 0x8000u}) {
+    WriteBytes(u"C:\\out.qst", nullptr, 0);
+    DrvSaveSettingsFile(printer.handle, u"C:\\out.qst", f, context);
+    const std::string text = ReadBytes(u"C:\\out.qst");
+    for (WORD item : kSecrets) {
+      const WCHAR* key = ItemKeyName(context, item);
+      if (!key) continue;
+      std::string narrow;
+      for (const WCHAR* k = key; *k; ++k) narrow.push_back(static_cast<char>(*k));
+      Check(text.find("\n" + narrow + "=") == std::string::npos);
+    }
+  }
+  return 0;
+}
