@@ -296,7 +296,7 @@ TEST_F(ModuleLanguages, ScriptsAreTheElevenAndAllInTheModule) {
   for (const Language& language : kLanguages) {
     if (!declared_.count(language.id)) missing += std::string(" ") + language.locale;
   }
-  if (!missing.empty()) GTEST_SKIP() << "languages without a script yet:" << missing;
+  EXPECT_TRUE(missing.empty()) << "languages without a script:" << missing;
 }
 
 // Every language's ids and the rules every text meets in its code page.
