@@ -21,63 +21,20 @@
 #include "zelm/library_kind.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
+#include "fuzz_printer.h"
 #include "zwin/text.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
 namespace {
 
+using zelm_fuzz::Check;
+
 constexpr WORD kSecrets[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116, 1552};
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-std::string TempFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const char* made = mkdtemp(buffer.data());
-  return made ? std::string(made) : std::string();
-}
-
-struct Printer {
-  HANDLE handle = nullptr;
-  SettingsContext* context = nullptr;
-  std::string root;
-  std::string host;
-
-  ~Printer() {
-    SettingsContextReleaseAs(context, CTX_DESTROY);
-    ClosePrinter(handle);
-    std::error_code ec;
-    std::filesystem::remove_all(host, ec);
-    std::filesystem::remove_all(root, ec);
-  }
-
-  Printer() {
-    root = TempFolder("zelm-fuzz-lock-");
-    zwin::SetMachineRoot(root);
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;  // the printer opened with full access
-    zwin::SetMachineProfile(profile);
-    host = TempFolder("zelm-fuzz-driver-");
-    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = host;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    zwin::setup::PrinterSpec printer;
-    printer.name = u"ZELM Fuzz";
-    printer.driverName = driver.name;
-    Check(zwin::setup::InstallDriverAndAddPrinter(driver, printer) == ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = printer.name;
-    Check(OpenPrinterW(name.data(), &handle, &defaults));
-    context = SettingsContextCreate(handle, handle, 0, CTXK_UI, 0, nullptr, nullptr);
-    Check(context && context->workArea && context->workArea->lockDefaultCopy);
+struct Printer : zelm_fuzz::FuzzPrinter {
+  Printer() : FuzzPrinter("zelm-fuzz-lock-", 0, CTXK_UI) {
+    Check(context->workArea && context->workArea->lockDefaultCopy);
   }
 };
 

@@ -19,65 +19,23 @@
 #include "zwin/machine.h"
 #include "zwin/registry.h"
 #include "zwin/spooler.h"
+#include "fuzz_printer.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_GRAPHICS;
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using zelm_fuzz::Check;
 
-std::string TempFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const char* made = mkdtemp(buffer.data());
-  return made ? std::string(made) : std::string();
-}
-
-struct Printer {
-  HANDLE handle = nullptr;
-  SettingsContext* context = nullptr;
-  std::string root;
-  std::string host;
+struct Printer : zelm_fuzz::FuzzPrinter {
   std::string dir;
 
-  ~Printer() {
-    SettingsContextReleaseAs(context, CTX_DESTROY);
-    ClosePrinter(handle);
-    std::error_code ec;
-    std::filesystem::remove_all(host, ec);
-    std::filesystem::remove_all(root, ec);
-  }
-
-  Printer() {
-    root = TempFolder("zelm-fuzz-plug-");
-    zwin::SetMachineRoot(root);
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;  // the printer opened with full access
-    zwin::SetMachineProfile(profile);
-    host = TempFolder("zelm-fuzz-driver-");
-    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = host;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    zwin::setup::PrinterSpec printer;
-    printer.name = u"ZELM Fuzz";
-    printer.driverName = driver.name;
-    Check(zwin::setup::InstallDriverAndAddPrinter(driver, printer) == ERROR_SUCCESS);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = printer.name;
-    Check(OpenPrinterW(name.data(), &handle, &defaults));
-    context = SettingsContextCreate(handle, handle, 0, CTXK_GRAPHICS, 0, nullptr, nullptr);
-    Check(context != nullptr);
+  Printer() : FuzzPrinter("zelm-fuzz-plug-", 0, CTXK_GRAPHICS) {
     std::u16string wideDir = zwin::setup::DriverDirectory();
     wideDir.pop_back();
     for (char16_t c : wideDir) dir += static_cast<char>(c);
     // The stores are then read as a user who is not an administrator.
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
     profile.isAdmin = false;
     zwin::SetMachineProfile(profile);
   }

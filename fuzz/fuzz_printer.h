@@ -1,0 +1,77 @@
+// A fresh machine root with one installed printer and a settings context on
+// it, for fuzz targets that feed outside data to a real context. Made once
+// per process; the folders go when it does.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "settings/context.h"
+#include "zwin/machine.h"
+#include "zwin/spooler.h"
+
+namespace zelm_fuzz {
+
+inline void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+inline std::string TempFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const char* made = mkdtemp(buffer.data());
+  return made ? std::string(made) : std::string();
+}
+
+struct FuzzPrinter {
+  HANDLE handle = nullptr;
+  SettingsContext* context = nullptr;
+  std::string root;
+  std::string host;
+
+  // The printer is installed and opened with full access by an administrator.
+  FuzzPrinter(const char* rootPrefix, WORD contextFlags, DWORD contextKind) {
+    root = TempFolder(rootPrefix);
+    zwin::SetMachineRoot(root);
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.isAdmin = true;
+    zwin::SetMachineProfile(profile);
+    host = TempFolder("zelm-fuzz-driver-");
+    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll"}) std::ofstream(host + "/" + file) << "x";
+    zwin::setup::DriverSpec driver;
+    driver.name = u"ZELM Printer Driver";
+    driver.hostFolder = host;
+    driver.driverFile = u"zelmgr.dll";
+    driver.dataFile = u"zelm.zmd";
+    driver.configFile = u"zelmui.dll";
+    zwin::setup::PrinterSpec printer;
+    printer.name = u"ZELM Fuzz";
+    printer.driverName = driver.name;
+    Check(zwin::setup::InstallDriverAndAddPrinter(driver, printer) == ERROR_SUCCESS);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = printer.name;
+    Check(OpenPrinterW(name.data(), &handle, &defaults));
+    context = SettingsContextCreate(handle, handle, contextFlags, contextKind, 0, nullptr, nullptr);
+    Check(context != nullptr);
+  }
+
+  ~FuzzPrinter() {
+    SettingsContextReleaseAs(context, CTX_DESTROY);
+    ClosePrinter(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(host, ec);
+    std::filesystem::remove_all(root, ec);
+  }
+
+  FuzzPrinter(const FuzzPrinter&) = delete;
+  FuzzPrinter& operator=(const FuzzPrinter&) = delete;
+};
+
+}  // namespace zelm_fuzz
