@@ -5,7 +5,6 @@
 
 #include "model/mdl_cache.h"
 #include "modules/ucf_modules.h"
-#include "plugins/plugin_seams.h"
 #include "services/build_switches.h"
 #include "services/language.h"
 #include "services/memory.h"
@@ -15,6 +14,7 @@
 #include "settings/item_access.h"
 #include "settings/private_fields.h"
 #include "store/item_store.h"
+#include "store/user_code.h"
 #include "zelm/library_kind.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"

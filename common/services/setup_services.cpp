@@ -10,6 +10,8 @@
 #include "services/path_ini.h"
 #include "services/spooler_query.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
+#include "store/user_code.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
@@ -90,9 +92,38 @@ int DrvGetServerPrinterData(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, 
   return 0;
 }
 
-int UserCodeIniStore(const WCHAR*, int, SettingsContext*) {
-  // seam: the user-code ini of printer setup
-  return 0;
+int UserCodeIniStore(const WCHAR*, int mode, SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  auto* path = static_cast<WCHAR*>(MemAlloc(kWorkPathChars * sizeof(WCHAR)));
+  if (!path) return 0;
+  const WCHAR* section = PrinterNameGet(context);
+  if (!UserCodeIniPath(path, context) || !section || !section[0]) {
+    MemFree(path);
+    return 0;
+  }
+  int written = 0;
+  if (mode == 2) {
+    IniWriteString(section, u"UserCode", u"0", path);
+    IniWriteString(section, u"UserCodeFIX", u"0", path);
+    written = 1;
+  } else {
+    if (mode == 0) {
+      IniWriteString(section, u"UserCode", u"0", path);
+      IniWriteString(section, u"UserCodeFIX", u"0", path);
+      IniWriteString(section, u"UserCodeString", u"", path);
+    }
+    WCHAR code[9] = {};
+    if (ItemGet(context, 10002, nullptr) != 0 && ItemGetString(context, ItemFind(context, 10003), code, 9) &&
+        code[0]) {
+      IniWriteString(section, u"UserCode", u"1", path);
+      IniWriteString(section, u"UserCodeFIX", u"1", path);
+      IniWriteString(section, u"UserCodeString", code, path);
+      if (mode == 1) IniWriteString(u"QUELT UserCode", u"MRUUserCode", code, path);
+      written = 1;
+    }
+  }
+  MemFree(path);
+  return written;
 }
 
 int DriverIniGetDefaultQst(WCHAR* buffer, SettingsContext* context) {

@@ -4,6 +4,8 @@
 // accessors. The record itself (15 fields) is in model/model_db.h.
 #pragma once
 
+#include <cstddef>
+
 #include "model/model_db.h"
 #include "settings/devmode_layout.h"
 #include "settings/free_size.h"
@@ -68,6 +70,38 @@ struct KestoUiState {
   void* instance;
 };
 static_assert(sizeof(KestoUiState) == 48);
+
+// The personal defaults of the user-code ini (28 bytes): the user code and
+// its two marks, the display language, the default paper (dmPaperSize), the
+// unit (1 inch, 0 millimetre) and the country group (1, 2, 5 or 0).
+struct UserPrefsRecord {
+  BYTE codeUse;
+  BYTE codeFixed;
+  WCHAR code[9];
+  WORD displayLanguage;
+  WORD paper;
+  WORD unit;
+  WORD countryGroup;
+};
+static_assert(sizeof(UserPrefsRecord) == 28);
+static_assert(offsetof(UserPrefsRecord, code) == 2);
+static_assert(offsetof(UserPrefsRecord, displayLanguage) == 20);
+static_assert(offsetof(UserPrefsRecord, countryGroup) == 26);
+
+// The user-code provider library while it is loaded: its module, the three
+// entry points, its data handle, and two ANSI codes (the log code kept
+// before the provider's code replaced it, and the provider's code).
+struct UserCodeProviderState {
+  HMODULE module;
+  FARPROC open;
+  FARPROC close;
+  FARPROC getCode;
+  HANDLE data;
+  char keptCode[32];
+  char providerCode[32];
+};
+static_assert(sizeof(UserCodeProviderState) == 104);
+static_assert(offsetof(UserCodeProviderState, keptCode) == 40);
 
 // The context's setting-module rows and their private blocks.
 struct UcfModule;
@@ -156,6 +190,9 @@ struct ContextWorkArea {
   HANDLE comPropSheetHandle;
   // Settings-section files: the custom media values kept for one save.
   void* customMediaSaved;
+  // User code: the personal defaults and the provider library.
+  UserPrefsRecord userPrefs;
+  UserCodeProviderState userCodeProvider;
 };
 
 // ---------------------------------------------------------------------------

@@ -310,6 +310,15 @@ int IsCommonOptionCode(LONG code, int kind) {
   return 0;
 }
 
-int UserCodeSwitch() { return 0; }
+namespace {
+
+// Off in this build; only tests switch the user-code store on.
+int g_userCodeSwitch = 0;
+
+}  // namespace
+
+int UserCodeSwitch() { return g_userCodeSwitch; }
+
+void zelm::test::SetUserCodeSwitch(int on) { g_userCodeSwitch = on ? 1 : 0; }
 
 int IsBuildFeatureOn() { return 1; }

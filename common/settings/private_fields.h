@@ -155,3 +155,9 @@ int GetAllowedValueListLength(const PjlValueList* values);
 // block and the job-information exchanges are on.
 int UserCodeSwitch();
 int IsBuildFeatureOn();
+
+namespace zelm::test {
+// Turns the user-code store switch on (1) or back off (0) for tests of the
+// route it gates.
+void SetUserCodeSwitch(int on);
+}  // namespace zelm::test

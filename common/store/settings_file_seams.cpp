@@ -21,9 +21,6 @@ void FreeSizeEditItemsToEntry(SettingsContext*, int) {}
 // seam: FreeSizeSourceItemsToEntry of the user lists copies items 920-924 to the entry
 void FreeSizeSourceItemsToEntry(SettingsContext*, int) {}
 
-// seam: PrefApplyLocaleDefaults of the user preferences sets the locale's defaults
-void PrefApplyLocaleDefaults(SettingsContext*) {}
-
 // seam: ChapterSettingsEnsureLoaded of the user lists (module event 12)
 int ChapterSettingsEnsureLoaded(SettingsContext*) { return 1; }
 

@@ -12,5 +12,4 @@ int StampCountGet(SettingsContext* context);
 int FreeSizeSaveByIndex(SettingsContext* context, int index);
 void FreeSizeEditItemsToEntry(SettingsContext* context, int index);
 void FreeSizeSourceItemsToEntry(SettingsContext* context, int index);
-void PrefApplyLocaleDefaults(SettingsContext* context);
 int ChapterSettingsEnsureLoaded(SettingsContext* context);

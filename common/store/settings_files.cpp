@@ -33,6 +33,7 @@
 #include "store/preset_files.h"
 #include "store/settings_file_seams.h"
 #include "store/settings_sections.h"
+#include "store/user_code.h"
 #include "zelm/library_kind.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"

@@ -40,6 +40,8 @@ const LocaleRow kLocales[] = {
      u"United Kingdom", u"GBR", u"en", u"GB", 1252, 850, 10000, u",", 0, 9, u".", u",", u"/", u":"},
     {0x0C09, u"en-AU", u"ENA", u"English", u"English", u"English (Australia)", 61, u"Australia", u"Australia",
      u"AUS", u"en", u"AU", 1252, 850, 10000, u",", 0, 9, u".", u",", u"/", u":"},
+    {0x1C09, u"en-ZA", u"ENS", u"English", u"English", u"English (South Africa)", 27, u"South Africa",
+     u"South Africa", u"ZAF", u"en", u"ZA", 1252, 437, 10000, u",", 0, 9, u".", u",", u"/", u":"},
     {0x1009, u"en-CA", u"ENC", u"English", u"English", u"English (Canada)", 2, u"Canada", u"Canada", u"CAN", u"en",
      u"CA", 1252, 850, 10000, u",", 0, 1, u".", u",", u"-", u":"},
     {0x0411, u"ja-JP", u"JPN", u"Japanese", u"\u65E5\u672C\u8A9E", u"Japanese (Japan)", 81, u"Japan",
