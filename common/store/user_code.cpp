@@ -80,7 +80,9 @@ void IniClose(UcodeIni* ini) {
   ini->path = nullptr;
 }
 
-void Put(const UcodeIni& ini, const WCHAR* key, const WCHAR* value) { IniWriteString(ini.section, key, value, ini.path); }
+void Put(const UcodeIni& ini, const WCHAR* key, const WCHAR* value) {
+  IniWriteString(ini.section, key, value, ini.path);
+}
 
 void PutNumber(const UcodeIni& ini, const WCHAR* key, int value) {
   WCHAR text[16];
@@ -88,7 +90,9 @@ void PutNumber(const UcodeIni& ini, const WCHAR* key, int value) {
   Put(ini, key, text);
 }
 
-void PutRecent(const UcodeIni& ini, const WCHAR* code) { IniWriteString(kRecentSection, u"MRUUserCode", code, ini.path); }
+void PutRecent(const UcodeIni& ini, const WCHAR* code) {
+  IniWriteString(kRecentSection, u"MRUUserCode", code, ini.path);
+}
 
 UserPrefsRecord* Prefs(SettingsContext* context) { return &context->workArea->userPrefs; }
 

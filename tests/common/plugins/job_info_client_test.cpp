@@ -210,7 +210,7 @@ TEST_F(JcTest, RegisterDriverInfoWithAndWithoutTheLibrary) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), JcRegisterDriverInfo(context_));
   EXPECT_EQ(0u, DmGetProviderUserCodeFlag(context_));  // the flags are reset without the library
   EXPECT_EQ(u"<none>", JcStored(u"Value256"));
-  // The user code route answers 0 until the user lists come.
+  // No user code in "zelmucode.ini": nothing to take.
   EXPECT_EQ(1, JcUseLogCodeAsUserCode(context_));
 
   InstallLibrary();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/settings/printer_fixture.h"
+#include "plugins/job_info_client.h"
 #include "services/names.h"
 #include "services/setup_services.h"
 #include "settings/context.h"
@@ -184,7 +185,10 @@ TEST(CountryGroup, WholeCodesOneAndTwoAndEveryCodeBeginningWithFive) {
     int group;
   } cases[] = {{u"1", 1},  {u"2", 2},   {u"20", 0}, {u"212", 0}, {u"27", 0}, {u"5", 5},
                {u"52", 5}, {u"595", 5}, {u"81", 0}, {u"7", 0},   {u"", 0},   {u"12", 0}};
-  for (const Case& c : cases) EXPECT_EQ(c.group, CountryGroupFromCode(c.code)) << std::string(c.code, c.code + std::char_traits<char16_t>::length(c.code));
+  for (const Case& c : cases) {
+    std::u16string code = c.code;
+    EXPECT_EQ(c.group, CountryGroupFromCode(c.code)) << std::string(code.begin(), code.end());
+  }
   EXPECT_EQ(0, CountryGroupFromCode(nullptr));
 }
 
@@ -216,7 +220,6 @@ TEST_F(UserCode, LocaleDefaultsByCountryCode) {
     EXPECT_EQ(c.group ? 1 : 0, prefs.unit) << c.country;
     EXPECT_EQ(c.group ? 1 : 9, prefs.paper) << c.country;
 
-    std::memset(context->workArea->userPrefs.code, 0, sizeof(prefs.code));
     EXPECT_EQ(1, PrefLocaleDefaults(nullptr, context));
     EXPECT_EQ(c.group, prefs.countryGroup);
     EXPECT_EQ(c.group ? 1 : 9, prefs.paper) << c.country;
@@ -370,6 +373,22 @@ TEST_F(UserCode, JobCodeFromTheIni) {
       EXPECT_EQ(u"", Get(context, u"MRUUserCode", kRecent));
     }
   }
+}
+
+TEST_F(UserCode, JobInformationTakesTheLogCodeAsUserCode) {
+  SettingsContext* context = Make();
+  ASSERT_NE(nullptr, context);
+  Put(context, u"UserCode", u"1");
+  Put(context, u"UserCodeString", u"AB12");
+  ItemSetString(context, ItemFind(context, 203), u"");
+  EXPECT_EQ(1, JcUseLogCodeAsUserCode(context));
+  EXPECT_EQ(u"AB12", Text(context, 203));
+
+  // A code not in use is not taken.
+  Put(context, u"UserCode", u"0");
+  ItemSetString(context, ItemFind(context, 203), u"");
+  EXPECT_EQ(1, JcUseLogCodeAsUserCode(context));
+  EXPECT_EQ(u"", Text(context, 203));
 }
 
 TEST_F(UserCode, JobCodeFromPrinterDataWhenTheServerFixesIt) {
