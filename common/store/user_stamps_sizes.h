@@ -99,6 +99,14 @@ UINT MmTenthsToInchHundredths(UINT value);
 // ---------------------------------------------------------------------------
 // Other services.
 
+// Module event 12: the covers-and-chapters module loads its chapter list once;
+// the answer is preset to 1.
+constexpr UINT kModuleEventChapterLoad = 12;
+struct ChapterLoadEventArgs {
+  ULONGLONG answer;
+};
+static_assert(sizeof(ChapterLoadEventArgs) == 8);
+
 // Items 994 and 995 from the printer's section of the settings ini.
 int ChapterMaxLoad(SettingsContext* context);
 // Module event 12 with the answer preset to 1; the answer.

@@ -14,6 +14,7 @@
 #include "settings/item_rules.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "store/user_stamps_sizes.h"
 
 namespace {
 
@@ -310,6 +311,7 @@ TEST_F(OverCheckChainTest, ReadingItem835RewritesTheGeometryAndSendsEvent45) {
   };
   ASSERT_EQ(zelm::test::SetContextModuleRows(ctx(), &row, 1), 1);
   FreeSizeEntry* entry = FreeSizeEntryGet(ctx(), 0);
+  MarkChangeGroups(ctx(), kChangeGroupFreeSizes);  // the list counts as loaded
   entry->width = 9921;
   entry->length = 14031;
   ctx()->profile->freeSizeWidthMax = 200000;
@@ -326,6 +328,24 @@ TEST_F(OverCheckChainTest, ReadingItem835RewritesTheGeometryAndSendsEvent45) {
   EXPECT_EQ(Get(47), 7015);  // A4 output from its row
   EXPECT_EQ(seen, std::vector<UINT>{45});
   EXPECT_EQ(devmode()->pub.dmPaperWidth, 2100);
+}
+
+TEST_F(OverCheckChainTest, ReadingItem835LoadsTheCustomSizesAndKeepsTheChangeMarks) {
+  Set(8, 384);
+  devmode()->pub.dmPaperSize = 384;
+  ClearChangeGroups(ctx(), kChangeGroupFreeSizes);
+  Set(54, 3);
+  ItemRecord* media = ItemFind(ctx(), 54);
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(media->state & 3u, 0u);
+  EXPECT_EQ(CondEvaluate(kReads835, ctx()), 1);
+  ExpectSettled();
+  // The geometry loaded the list under a history push and pop with restore;
+  // the caller's change and its mark are still there.
+  EXPECT_NE(GetChangeGroups(ctx()) & kChangeGroupFreeSizes, 0u);
+  EXPECT_EQ(Get(54), 3);
+  EXPECT_NE(media->state & 3u, 0u);
+  EXPECT_NE(work()->settingsChanged, 0u);
 }
 
 }  // namespace
