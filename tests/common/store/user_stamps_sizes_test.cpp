@@ -139,6 +139,25 @@ TEST_F(UserLists, ReloadWalksTheCountedEntriesAndKeepsTheDeviceMode) {
   EXPECT_EQ(5u, ItemGet(context_, kItemWmFontPoint, nullptr));
 }
 
+TEST_F(UserLists, SelectedWatermarkReloadsOnlyWhileOnWithAKnownKind) {
+  SaveStamp(1, 31);
+  struct Case {
+    ULONGLONG on;
+    ULONGLONG kind;
+    bool reloads;
+  };
+  const Case cases[] = {{1, 2, true}, {1, 128, true}, {0, 2, false}, {1, 7, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.on);
+    ItemSet(context_, 60, c.on);
+    ItemSet(context_, 117, c.kind);
+    ItemSetUi(context_, kItemWmId, 1);
+    ItemSet(context_, kItemWmFontPoint, 2);
+    StampReloadSelected(context_);
+    EXPECT_EQ(c.reloads ? 31u : 2u, ItemGet(context_, kItemWmFontPoint, nullptr));
+  }
+}
+
 TEST_F(UserLists, DriverCountOfCustomSizes) {
   const std::string lang = files_test::Narrow(lang_);
   for (int count : {8, 10, 0, 11}) {
