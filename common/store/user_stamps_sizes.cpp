@@ -426,6 +426,10 @@ void FreeSizeLoadDefaults(SettingsContext* context) {
 void FreeSizeListLoadOnce(SettingsContext* context) {
   if (!Usable(context)) return;
   if (GetChangeGroups(context) & kChangeGroupFreeSizes) return;
+  // Marked before the walk too: a read inside it that asks for the sizes
+  // again finds them loading and does not start another walk. The push
+  // keeps the mark, so the pop brings it back.
+  MarkChangeGroups(context, kChangeGroupFreeSizes);
   {
     ListWalk walk(context);
     for (int index = 0; index < kFreeSizeSlots; ++index) {
@@ -527,8 +531,8 @@ int FreeSizeEntryExtent(SettingsContext* context, LONG paperCode, BOOL throughEd
   LONG length = entry->length;
   if (throughEditItems) {
     FreeSizeEntryToEditItems(context, index);
-    width = static_cast<LONG>(ItemGet(context, 916, nullptr));
-    length = static_cast<LONG>(ItemGet(context, 917, nullptr));
+    width = SignedUiItem(context, 916);
+    length = SignedUiItem(context, 917);
   }
   extent->cx = static_cast<LONG>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(width), kDriverDpi));
   extent->cy = static_cast<LONG>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(length), kDriverDpi));

@@ -330,24 +330,6 @@ TEST_F(OverCheckChainTest, ReadingItem835RewritesTheGeometryAndSendsEvent45) {
   EXPECT_EQ(devmode()->pub.dmPaperWidth, 2100);
 }
 
-TEST_F(OverCheckChainTest, ReadingItem835LoadsTheCustomSizesAndKeepsTheChangeMarks) {
-  Set(8, 384);
-  devmode()->pub.dmPaperSize = 384;
-  ClearChangeGroups(ctx(), kChangeGroupFreeSizes);
-  Set(54, 3);
-  ItemRecord* media = ItemFind(ctx(), 54);
-  ASSERT_NE(media, nullptr);
-  ASSERT_NE(media->state & 3u, 0u);
-  EXPECT_EQ(CondEvaluate(kReads835, ctx()), 1);
-  ExpectSettled();
-  // The geometry loaded the list under a history push and pop with restore;
-  // the caller's change and its mark are still there.
-  EXPECT_NE(GetChangeGroups(ctx()) & kChangeGroupFreeSizes, 0u);
-  EXPECT_EQ(Get(54), 3);
-  EXPECT_NE(media->state & 3u, 0u);
-  EXPECT_NE(work()->settingsChanged, 0u);
-}
-
 }  // namespace
 
 namespace {

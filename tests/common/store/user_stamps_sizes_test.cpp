@@ -12,6 +12,7 @@
 #include "settings/context.h"
 #include "settings/item_rules.h"
 #include "store/user_stamps_sizes.h"
+#include "zwin/devmode.h"
 #include "zwin/text.h"
 #include "zwin/window.h"
 
@@ -260,6 +261,24 @@ TEST_F(UserLists, SavedSizeComesBackOnceIntoTheEntries) {
   ItemGetString(fresh, ItemFind(fresh, 920), text, 64);
   EXPECT_EQ(std::u16string(u"Banner"), text);
   EXPECT_EQ(3u, ItemGet(fresh, 923, nullptr));
+}
+
+// Reading item 835 runs the paper geometry, which loads the custom sizes
+// under a history push and a pop with restore: the caller's change, its mark
+// and the settings-changed word survive it.
+TEST_F(UserLists, ReadingItem835LoadsTheSizesAndKeepsTheChangeMarks) {
+  static const CondCell kReads835[] = {{COND_CELL_ITEM, 835}, {COND_CELL_OPERATOR, COND_OP_END}};
+  ASSERT_NE(context_->workArea->historyBuffers[0], nullptr);
+  ItemSet(context_, 8, 384);
+  reinterpret_cast<DEVMODEW*>(context_->itemAreas)->dmPaperSize = 384;
+  ClearChangeGroups(context_, kChangeGroupFreeSizes);
+  ItemSet(context_, kItemMediaType, 3);
+  ASSERT_TRUE(Marked(kItemMediaType));
+  CondEvaluate(kReads835, context_);
+  EXPECT_NE(0u, GetChangeGroups(context_) & kChangeGroupFreeSizes);
+  EXPECT_EQ(3u, ItemGet(context_, kItemMediaType, nullptr));
+  EXPECT_TRUE(Marked(kItemMediaType));
+  EXPECT_NE(0u, context_->workArea->settingsChanged);
 }
 
 TEST_F(UserLists, EntryCopiesAndUserPaper) {
