@@ -4,9 +4,3 @@
 
 // seam: QualityApplyByIndex of the user lists applies a user quality entry
 int QualityApplyByIndex(SettingsContext*, int) { return 0; }
-
-// seam: StampLoadByIndex of the user lists reloads a watermark entry
-int StampLoadByIndex(SettingsContext*, int) { return 0; }
-
-// seam: FreeSizeEntryToSourceItems of the user lists copies a custom size into items 920-924
-void FreeSizeEntryToSourceItems(SettingsContext*, int) {}

@@ -1,6 +1,5 @@
 // Functions of other parts of the library that item access and the item
-// rules call. Until those parts are built, their bodies in item_seams.cpp
-// give the simplest answer a caller can live with.
+// rules call.
 #pragma once
 
 #include "model/cond_eval.h"

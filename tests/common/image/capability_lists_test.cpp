@@ -12,6 +12,8 @@
 #include "settings/context.h"
 #include "settings/free_size.h"
 #include "settings/item_access.h"
+#include "settings/item_rules.h"
+#include "store/user_stamps_sizes.h"
 #include "zwin/loader.h"
 
 namespace {
@@ -122,13 +124,16 @@ TEST_F(CapabilityLists, NoSourceOrPaperDescriptor) {
 
 TEST_F(CapabilityLists, PapersWithCustomSizes) {
   Open(std::string(kHeader) + Papers(""));
-  // The custom entries as the custom-size list would fill them.
+  // The custom entries as the custom-size list would fill them; the list
+  // counts as loaded, so no read replaces them.
+  MarkChangeGroups(context_, kChangeGroupFreeSizes);
   FreeSizeEntry* user = FreeSizeEntryGet(context_, 10);
   FreeSizeEntry* first = FreeSizeEntryGet(context_, 0);
   ASSERT_NE(user, nullptr);
   ASSERT_NE(first, nullptr);
-  user->width = 9921;  // A4 in 1/1200 inch
-  user->length = 14031;
+  // The user paper's entry is refreshed from its items: A4 in 1/1200 inch.
+  ItemSetUi(context_, 340, 9921);
+  ItemSetUi(context_, 341, 14031);
   std::strcpy(user->displayNameA, "not shown");
   first->width = 4800;
   first->length = 6000;

@@ -14,6 +14,7 @@
 #include "settings/item_rules.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "store/user_stamps_sizes.h"
 
 namespace {
 
@@ -310,6 +311,7 @@ TEST_F(OverCheckChainTest, ReadingItem835RewritesTheGeometryAndSendsEvent45) {
   };
   ASSERT_EQ(zelm::test::SetContextModuleRows(ctx(), &row, 1), 1);
   FreeSizeEntry* entry = FreeSizeEntryGet(ctx(), 0);
+  MarkChangeGroups(ctx(), kChangeGroupFreeSizes);  // the list counts as loaded
   entry->width = 9921;
   entry->length = 14031;
   ctx()->profile->freeSizeWidthMax = 200000;

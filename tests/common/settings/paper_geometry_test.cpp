@@ -12,9 +12,11 @@
 #include "services/path_ini.h"
 #include "settings/context.h"
 #include "settings/free_size.h"
+#include "settings/item_rules.h"
 #include "settings/option_flags.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "store/user_stamps_sizes.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ class PaperGeometryTest : public ModelContextTest {
   void SetEntry(int index, LONG width, LONG length, WORD tray = 0) {
     FreeSizeEntry* entry = FreeSizeEntryGet(ctx(), index);
     ASSERT_NE(entry, nullptr);
+    MarkChangeGroups(ctx(), kChangeGroupFreeSizes);  // the list counts as loaded
     entry->width = width;
     entry->length = length;
     entry->tray = tray;
