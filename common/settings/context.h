@@ -156,6 +156,9 @@ struct ContextWorkArea {
   HANDLE comPropSheetHandle;
   // Settings-section files: the custom media values kept for one save.
   void* customMediaSaved;
+  // User lists: one cached block of preset and watermark values per preset
+  // index, or null.
+  void* presetCache[16];
 };
 
 // ---------------------------------------------------------------------------

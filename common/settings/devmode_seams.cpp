@@ -2,9 +2,6 @@
 // simplest answer its callers can live with (docs/seams.md).
 #include "settings/devmode_build.h"
 
-// seam: QualityApplyByIndex of the user lists applies a user quality entry
-int QualityApplyByIndex(SettingsContext*, int) { return 0; }
-
 // seam: StampLoadByIndex of the user lists reloads a watermark entry
 int StampLoadByIndex(SettingsContext*, int) { return 0; }
 

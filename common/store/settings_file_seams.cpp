@@ -3,9 +3,6 @@
 // the simplest answer its callers can live with (docs/seams.md).
 #include "store/settings_file_seams.h"
 
-// seam: QualitySaveByIndex of the user lists saves the quality items as the entry
-int QualitySaveByIndex(SettingsContext*, int) { return 0; }
-
 // seam: StampSaveByIndex of the user lists saves the watermark items as the entry
 int StampSaveByIndex(SettingsContext*, int) { return 0; }
 

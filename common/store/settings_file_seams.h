@@ -6,7 +6,6 @@
 #include "model/model_db.h"
 #include "zwin/types.h"
 
-int QualitySaveByIndex(SettingsContext* context, int index);
 int StampSaveByIndex(SettingsContext* context, int index);
 int StampCountGet(SettingsContext* context);
 int FreeSizeSaveByIndex(SettingsContext* context, int index);
