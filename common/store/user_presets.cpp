@@ -9,6 +9,7 @@
 
 #include "modules/setting_modules.h"
 #include "services/data_folders.h"
+#include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/names.h"
 #include "services/os_checks.h"
@@ -54,6 +55,8 @@ constexpr UINT kQualityNameChars = 260;
 constexpr char16_t kKeyReadonly[] = u"Readonly";
 constexpr char16_t kDefaultSectionSuffix[] = u".DefaultSection";
 constexpr const char16_t* kListExtensions[] = {u"qst", u"qsr", u"qsq", u"qsd"};
+
+int g_presetFileNumbers = kPresetFileNumbers;
 
 // ---------------------------------------------------------------------------
 // List paths.
@@ -279,6 +282,19 @@ BYTE* CacheField(SettingsContext* context, const ItemRecord* row, UINT bytes) {
   const BYTE* base = reinterpret_cast<const BYTE*>(context->itemAreas);
   if (field < base || static_cast<SIZE_T>(field - base) + bytes > kItemAreasSize) return nullptr;
   return field;
+}
+
+// "QstMachine" of the file's printer section, 0 when it has none or the file
+// cannot be read. One read of the file: the name search may look at
+// thousands.
+int MachineKeyOf(const WCHAR* path, const WCHAR* section) {
+  char* text = IniTextLoad(path);
+  if (!text) return 0;
+  WCHAR clean[kWorkNameChars];
+  lstrcpynW(clean, section, kWorkNameChars);
+  const int value = IniTextGetInt(u"QstMachine", 0, IniTextFindSection(SanitizeSectionName(clean), text), nullptr);
+  IniTextFree(text);
+  return value;
 }
 
 int PresetIndexOfKey(const WCHAR* key) {
@@ -514,14 +530,14 @@ int PresetFileNameNew(SettingsContext* context, WCHAR* buffer) {
     length = DataFolderGet(folder, kPathChars, context);
   const WCHAR* section = PrinterNameGet(context);
   if (length <= 0 || !folder[0] || !section) return 0;
-  for (int i = 0; i < kPresetFileNumbers; ++i) {
-    char narrow[16];
+  for (int i = 0; i < g_presetFileNumbers; ++i) {
+    char narrow[24];
     std::snprintf(narrow, sizeof narrow, "\\user%04d.qst", i);
-    WCHAR name[16];
-    AnsiToWide(name, narrow, 16);
+    WCHAR name[24];
+    AnsiToWide(name, narrow, 24);
     const std::u16string candidate = std::u16string(folder) + name;
     if (candidate.size() >= kPresetFileNameChars) return 0;
-    if (IniReadInt(section, u"QstMachine", 0, candidate.c_str()) == 0) {
+    if (MachineKeyOf(candidate.c_str(), section) == 0) {
       std::memcpy(buffer, candidate.c_str(), (candidate.size() + 1) * sizeof(WCHAR));
       return 1;
     }
@@ -815,3 +831,7 @@ void ItemRangeCheckAndCorrect(SettingsContext* context, WORD first, WORD last) {
 WCHAR* PrinterNameGetByHandleAlias(HANDLE printer, WCHAR* buffer, DWORD size) {
   return PrinterNameGetByHandle(printer, buffer, size);
 }
+
+namespace zelm::test {
+void SetPresetFileNumbers(int count) { g_presetFileNumbers = count > 0 ? count : kPresetFileNumbers; }
+}  // namespace zelm::test
