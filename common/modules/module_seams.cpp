@@ -3,9 +3,6 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: PresetCache of the preset module (the user lists' preset cache)
-int PresetCache(SettingsContext*, int) { return 0; }
-
 // seam: ModelDialogHook of the dialog engine
 INT_PTR ModelDialogHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 

@@ -7,10 +7,9 @@
 #include "services/names.h"
 #include "services/path_ini.h"
 #include "services/text_convert.h"
+#include "store/user_presets.h"
 
 namespace {
-
-constexpr int kPresetCacheClear = 3;
 
 void WriteKey(const WCHAR* section, const char* key, const WCHAR* value, const WCHAR* ini) {
   WCHAR wide[48];
@@ -37,6 +36,6 @@ int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHA
   std::snprintf(number, sizeof number, "%d", count + 1);
   WCHAR wide[16];
   const BOOL written = IniWriteString(section, u"Count", AnsiToWide(wide, number, 16), ini);
-  PresetCache(context, kPresetCacheClear);
+  PresetCache(context, nullptr, kPresetCacheClear);
   return written ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "services/setup_services.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
+#include "store/user_presets.h"
 #include "zelm/library_kind.h"
 
 namespace {
@@ -104,7 +105,7 @@ int UcfModulesInit(SettingsContext* context) {
   work->chapterListLoaded = 0;
   work->controlTextId = 0;
   work->evaluatorNesting = 0;
-  PresetCache(context, 0);
+  PresetCache(context, nullptr, kPresetCacheReset);
   DWORD count = 0;
   const UcfModule* table = GetUcfModuleTable(&count);
   // A row whose private block is missing would be handed null by every
@@ -123,7 +124,7 @@ void UcfModulesFree(SettingsContext* context) {
   MemFree(work->chapterList);
   work->chapterList = nullptr;
   work->chapterListLoaded = 0;
-  PresetCache(context, 3);
+  PresetCache(context, nullptr, kPresetCacheClear);
   UcfModuleInstances* instances = InstancesOf(context);
   if (!instances) return;
   UcfNotifyModules(context, kEventFree, nullptr);

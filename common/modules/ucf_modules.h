@@ -82,7 +82,6 @@ INT_PTR NullControlHook(SettingsContext* context, PageRecord* page, ControlRecor
                         WPARAM wParam, LPARAM lParam, void* privateData);
 
 // The preset module's list cache: mode 0 empties it, mode 3 frees it.
-int PresetCache(SettingsContext* context, int mode);
 
 // ---------------------------------------------------------------------------
 // Control texts of the dialog engine.

@@ -47,7 +47,7 @@ int CopyDefault(const WCHAR* defaultValue, WCHAR* destination, UINT size) {
 
 char* IniTextLoad(const WCHAR* path) {
   if (!path || !path[0] || path[1] != u':') return nullptr;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size{};
   char* text = nullptr;

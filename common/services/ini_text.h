@@ -10,8 +10,9 @@ constexpr DWORD kIniTextSectionBufferBytes = 32768;
 
 // The whole file as one block of its bytes and a NUL, to be released with
 // IniTextFree. Null when the path is empty or has no drive (':' as second
-// character), when the file cannot be opened or read in full, or without
-// memory. A missing file is created empty (its text is one NUL byte).
+// character), when the file is missing or cannot be opened or read in full,
+// or without memory. A read never creates a file: the paths of the settings
+// ini's lists are outside input.
 char* IniTextLoad(const WCHAR* path);
 // Releases a text of IniTextLoad (null is accepted); returns 1.
 int IniTextFree(char* text);

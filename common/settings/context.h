@@ -193,6 +193,9 @@ struct ContextWorkArea {
   // User code: the personal defaults and the provider library.
   UserPrefsRecord userPrefs;
   UserCodeProviderState userCodeProvider;
+  // User lists: one cached block of preset and watermark values per preset
+  // index, or null.
+  void* presetCache[16];
 };
 
 // ---------------------------------------------------------------------------

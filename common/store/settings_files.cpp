@@ -31,9 +31,10 @@
 #include "store/item_store.h"
 #include "store/lock_data.h"
 #include "store/preset_files.h"
-#include "store/settings_file_seams.h"
 #include "store/settings_sections.h"
+#include "store/user_stamps_sizes.h"
 #include "store/user_code.h"
+#include "store/user_presets.h"
 #include "zelm/library_kind.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"
@@ -777,7 +778,10 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
   if (status != static_cast<LONG>(kLoadLocked))
     devices = DrvTransferSectionDeviceItems(path, engineFlags, context, 10001, 10434);
   int result = section && devices ? 1 : 0;
-  if (result && status == static_cast<LONG>(kLoadHeaderRefused) && (flags & kXferQuality)) {
+  // The rebuild writes into the path, which may come from a list of the
+  // settings ini: only a data-folder file is rebuilt.
+  if (result && status == static_cast<LONG>(kLoadHeaderRefused) && (flags & kXferQuality) &&
+      ListPathWritable(context, path)) {
     WCHAR dataCopy[kPathChars] = {};
     if (MakeQualityDataPath(dataCopy, path, kPathChars, context))
       PresetFileRefreshSections(path, dataCopy, kXferQuality, context);

@@ -50,11 +50,14 @@ class IniText : public zwin_test::MachineTest {
   char* text_ = nullptr;
 };
 
-TEST_F(IniText, MissingFileIsCreatedEmptyAndPathsNeedADrive) {
+TEST_F(IniText, MissingFileIsNotCreatedAndPathsNeedADrive) {
+  // A read never creates the file it was given.
+  EXPECT_EQ(nullptr, IniTextLoad(kPath));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kPath));
+  Write("");
   text_ = IniTextLoad(kPath);
   ASSERT_NE(nullptr, text_);
   EXPECT_EQ('\0', text_[0]);
-  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kPath));
   EXPECT_EQ(nullptr, IniTextFindSection(u"any", text_));
   EXPECT_EQ(nullptr, IniTextFindSection(u"any", nullptr));
   for (const char16_t* path : {u"", u"ini\\x.ini", u"\\\\server\\share\\x.ini", u"C:\\missing\\x.ini"})
