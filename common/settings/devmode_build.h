@@ -60,9 +60,7 @@ int CopyDevmodeToCaller(const DEVMODEW* source, const DEVMODEW* caller, DEVMODEW
 int ConvertDevmodeByMode(const WCHAR* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size,
                          DWORD mode);
 
-// Functions of later work (docs/seams.md).
-
-// User lists: the user quality entry of the index applied to the items; the
+// User lists (common/store/user_presets.cpp, user_stamps_sizes.cpp): the user quality entry of the index applied to the items; the
 // watermark entry of the index reloaded from the settings ini; the custom
 // size entry copied into the custom-size source items 920-924.
 int QualityApplyByIndex(SettingsContext* context, int index);

@@ -20,6 +20,7 @@
 #include "settings/private_fields.h"
 #include "store/item_store.h"
 #include "store/settings_files.h"
+#include "store/user_presets.h"
 #include "zelm/library_kind.h"
 #include "zwin/text.h"
 #include "zwin/window.h"
@@ -236,7 +237,7 @@ int StampSaveByIndex(SettingsContext* context, int index) {
   StampSectionFormat(section, index, 0, context);
   ItemSetUi(context, kItemWmId, static_cast<ULONG>(index));
   const int result = StampSaveSection(context, section);
-  PresetCache(context, kPresetCacheFree);
+  PresetCache(context, nullptr, kPresetCacheClear);
   return result;
 }
 
@@ -254,7 +255,7 @@ int StampDeleteByIndex(SettingsContext* context, int index) {
     }
   }
   StampCountSet(context, count - 1);
-  PresetCache(context, kPresetCacheFree);
+  PresetCache(context, nullptr, kPresetCacheClear);
   return 1;
 }
 
