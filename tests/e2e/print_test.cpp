@@ -1,0 +1,147 @@
+// The sample document printed through the print host's library: the job's
+// blocks and texts against golden text, every page rebuilt from the job
+// equal to the driver's picture (zelmprint checks that itself), the picture
+// equal to the engine's reference, and the options seen in the job.
+#include "e2e_fixture.h"
+
+namespace e2e_test {
+namespace {
+
+struct JobCase {
+  const char* name;
+  const char* paper;
+  bool colour;
+};
+
+class PrintTest : public E2eTest {};
+
+// A colour A4 page is about 100 MB of bands, too much under the sanitizers,
+// so the colour job is printed on A6.
+TEST_F(PrintTest, SampleJobsMatchTheirGoldenTextAndTheReference) {
+  const JobCase cases[] = {{"mono-a4-600", "A4", false}, {"colour-a6-600", "A6", true}};
+  Install();
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZpPrintOptions options = Options(c.name);
+    options.paper = c.paper;
+    options.colour = c.colour;
+    ReferenceCheck check;
+    check.monochrome = !c.colour;
+    check.expectedFormat = c.colour ? BMF_24BPP : BMF_1BPP;
+    options.pageHook = CompareWithReference;
+    options.hookContext = &check;
+    ZpPrintResult result;
+    std::string job = Print(options, &result);
+    ASSERT_FALSE(job.empty()) << result.error;
+    EXPECT_EQ(result.pages, 2u);
+    EXPECT_EQ(check.pages, 2u);
+    for (const std::string& p : check.problems) ADD_FAILURE() << p;
+    JobView view = ViewJob(job);
+    ExpectGolden(c.name, view.golden);
+    ASSERT_FALSE(view.imageFormats.empty());
+    for (unsigned f : view.imageFormats) {
+      EXPECT_EQ(f & 0x10, 0u) << "no image is converted to grey";
+      if (c.colour)
+        EXPECT_GT(f & 0x0F, 2u) << "24-bit colour images";
+      else
+        EXPECT_EQ(f & 0x0F, 0u) << "1-bit images";
+    }
+    ASSERT_EQ(result.pictures.size(), 2u);
+    ASSERT_EQ(view.pageBegins.size(), 2u);
+    for (size_t i = 0; i < result.pictures.size(); i++) {
+      unsigned width = 0, height = 0;
+      ASSERT_TRUE(PngSize(result.pictures[i], &width, &height)) << result.pictures[i];
+      EXPECT_EQ(static_cast<long>(width), view.pageBegins[i].width);
+      EXPECT_EQ(static_cast<long>(height), view.pageBegins[i].length);
+    }
+  }
+}
+
+TEST_F(PrintTest, CopiesLandscapeAndResolutionReachTheJob) {
+  Install();
+  ZpPrintOptions options = Options("options");
+  options.paper = "A6";
+  options.copies = 3;
+  options.landscape = true;
+  options.resolution = 1200;
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  JobView view = ViewJob(job);
+  ASSERT_GE(view.texts.size(), 2u);
+  EXPECT_NE(view.texts[0].find("@PJL SET COPIES = 3 \r\n"), std::string::npos) << view.texts[0];
+  EXPECT_NE(view.texts[0].find("@PJL SET RESOLUTION = 1200 \r\n"), std::string::npos) << view.texts[0];
+  std::string pageText;
+  for (const std::string& t : view.texts)
+    if (t.find("ORIENTATION") != std::string::npos) pageText = t;
+  EXPECT_NE(pageText.find("@PJL SET ORIENTATION = LANDSCAPE \r\n"), std::string::npos) << pageText;
+  ASSERT_EQ(view.pageBegins.size(), 2u);
+  for (const JobView::PageBegin& p : view.pageBegins) {
+    EXPECT_EQ(p.xdpi, 1200u);
+    EXPECT_EQ(p.ydpi, 1200u);
+    EXPECT_GT(p.width, p.length) << "landscape";
+  }
+}
+
+// The stand-in filter passes the job on unchanged and logs the chain it was given.
+TEST_F(PrintTest, TheSameJobThroughTheOutputFilter) {
+  Install();
+  ZpPrintOptions plain = Options("plain");
+  plain.paper = "A6";
+  ZpPrintResult result;
+  std::string direct = Print(plain, &result);
+  ASSERT_FALSE(direct.empty()) << result.error;
+  ZpPrintOptions filtered = Options("filtered");
+  filtered.paper = "A6";
+  filtered.filter = true;
+  std::string through = Print(filtered, &result);
+  ASSERT_FALSE(through.empty()) << result.error;
+  EXPECT_TRUE(direct == through) << "the filter changed the job";
+  std::u16string dir = zwin::setup::DriverDirectory();
+  std::string narrowDir(dir.begin(), dir.end());
+  std::string log = ReadMachineFile(dir + u"zelmfilter.DLL.log");
+  EXPECT_NE(log.find("Chain 0 " + narrowDir + "zelmfilter.DLL\r\nChain 1 " + narrowDir + "zelmspl.DLL\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Bytes " + std::to_string(through.size()) + "\r\n"), std::string::npos) << log;
+  // A print without --filter takes the registration away again.
+  ZpPrintOptions again = Options("again");
+  again.paper = "A6";
+  ASSERT_FALSE(Print(again, &result).empty()) << result.error;
+  EXPECT_EQ(ReadMachineFile(dir + u"ZELMPLUG.ini"), "");
+}
+
+TEST_F(PrintTest, AFailingOutputReportsNoJob) {
+  Install();
+  DWORD after = 20000;
+  ASSERT_EQ(zwin::setup::SetPrinterData(ZP_PRINTER_NAME, u"PrinterDriverData", u"ZelmSplFailAfter", REG_DWORD,
+                                        std::vector<BYTE>(reinterpret_cast<BYTE*>(&after),
+                                                          reinterpret_cast<BYTE*>(&after) + sizeof(after))),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ZpPrintOptions options = Options("failing");
+  options.paper = "A6";
+  ZpPrintResult result;
+  EXPECT_EQ(ZpPrint(options, &result), 0);
+  EXPECT_NE(result.error.find("Drv"), std::string::npos) << result.error;
+  EXPECT_EQ(result.jobId, 0u);
+  EXPECT_TRUE(result.pictures.empty());
+  EXPECT_FALSE(std::filesystem::exists(options.out));
+}
+
+// Printer initialisation is not built: the installed printer carries none of its data.
+TEST_F(PrintTest, TheInstalledPrinterHasNoInitialisationData) {
+  Install();
+  HANDLE printer = nullptr;
+  std::u16string name = ZP_PRINTER_NAME;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  for (const char16_t* value : {u"LogFileName"}) {
+    DWORD type = 0, needed = 0;
+    BYTE buffer[512];
+    EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, buffer, sizeof(buffer), &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+  ClosePrinter(printer);
+}
+
+}  // namespace
+}  // namespace e2e_test
