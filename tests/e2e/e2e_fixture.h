@@ -264,6 +264,20 @@ class E2eTest : public zwin_test::MachineTest {
     model->replace(at, end - at, key + " " + value);
   }
 
+  // The model text with the default of a Numeric item's block set to `value`
+  // (the second number of its NumericValue).
+  static void SetNumericDefault(std::string* model, const std::string& identifier, const std::string& value) {
+    size_t block = model->find("*OpenUI *" + identifier + ":");
+    ASSERT_NE(block, std::string::npos) << identifier;
+    size_t at = model->find("*NumericValue:", block);
+    ASSERT_NE(at, std::string::npos) << identifier;
+    at = model->find('"', at);
+    size_t first = model->find(' ', at);
+    size_t second = model->find(' ', first + 1);
+    ASSERT_TRUE(at != std::string::npos && first != std::string::npos && second != std::string::npos);
+    model->replace(first + 1, second - first - 1, value);
+  }
+
   std::string out_;
   std::string package_;
 };

@@ -57,6 +57,26 @@ TEST_F(PrintTest, SampleJobsMatchTheirGoldenTextAndTheReference) {
   }
 }
 
+// Colour process 2 bands a monochrome job in 24 bits; the bands go out as
+// 8-bit grey, and zelmprint rebuilds them as the grey of the driver's picture.
+TEST_F(PrintTest, ColourProcessTwoSendsGreyBands) {
+  Install([](std::string* model) { SetNumericDefault(model, "ZVX_IDC_USER_OTHERS_CHOICE_APPLICATION", "2"); });
+  ZpPrintOptions options = Options("process2");
+  options.paper = "A6";
+  ReferenceCheck check;
+  check.monochrome = true;
+  check.expectedFormat = BMF_24BPP;
+  options.pageHook = CompareWithReference;
+  options.hookContext = &check;
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  EXPECT_EQ(check.pages, 2u);
+  JobView view = ViewJob(job);
+  ASSERT_FALSE(view.imageFormats.empty());
+  for (unsigned f : view.imageFormats) EXPECT_EQ(f, 0x32u) << "8-bit grey, no palette";
+}
+
 TEST_F(PrintTest, CopiesLandscapeAndResolutionReachTheJob) {
   Install();
   ZpPrintOptions options = Options("options");
@@ -128,19 +148,26 @@ TEST_F(PrintTest, AFailingOutputReportsNoJob) {
   EXPECT_FALSE(std::filesystem::exists(options.out));
 }
 
-// Printer initialisation is not built: the installed printer carries none of its data.
+// Printer initialisation is not built: the installed printer carries no log
+// file name, no font tables and no settings file, and the golden texts are
+// that printer's. Written by hand, the log file name reaches the job text.
 TEST_F(PrintTest, TheInstalledPrinterHasNoInitialisationData) {
   Install();
   HANDLE printer = nullptr;
   std::u16string name = ZP_PRINTER_NAME;
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-  for (const char16_t* value : {u"LogFileName"}) {
+  for (const char16_t* value : {u"LogFileName", u"DeviceFontNum", u"OptionFontNum", u"FontTableNum",
+                                u"DefFontTableNum", u"LastFontTableNum"}) {
     DWORD type = 0, needed = 0;
     BYTE buffer[512];
     EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, buffer, sizeof(buffer), &needed),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   }
   ClosePrinter(printer);
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((zwin::setup::DriverDirectory() + u"*.ini").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a settings file in the driver directory";
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
 }  // namespace
