@@ -16,7 +16,7 @@
 #define ZP_JOB_FOLDER u"C:\\ZELM\\Jobs"
 // What every refused device surface is told.
 #define ZP_VECTOR_MESSAGE \
-  "the settings choose vector mode (a device surface); vector pages are not drawn yet, only raster pages"
+  "vector mode (a device surface) was chosen; vector pages are not drawn yet, only raster pages"
 
 // Makes (or reuses) the machine root at the host folder `root` and installs
 // the driver package folder `package` (as the build assembles it) and the
