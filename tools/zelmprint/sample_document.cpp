@@ -31,12 +31,15 @@ constexpr COLORREF Rgb(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r | (static_cast<ULONG>(g) << 8) | (static_cast<ULONG>(b) << 16));
 }
 
-// Units of the layout grid to device pixels.
+// Units of the layout grid to device pixels: lengths, and positions across
+// (the grid is centred on a page wider than it).
 struct Grid {
   double unit;
+  LONG left;
   LONG operator()(double units) const { return static_cast<LONG>(std::lround(units * unit)); }
-  RECTL Rect(double left, double top, double width, double height) const {
-    return RECTL{(*this)(left), (*this)(top), (*this)(left + width), (*this)(top + height)};
+  LONG X(double units) const { return left + (*this)(units); }
+  RECTL Rect(double x, double top, double width, double height) const {
+    return RECTL{X(x), (*this)(top), X(x + width), (*this)(top + height)};
   }
 };
 
@@ -62,7 +65,7 @@ DrawOp Text(const Grid& g, const std::u16string& text, double x, double baseline
   op.font.heightPixels = std::max<LONG>(g(height), 8);
   op.font.iUniq = FontUniq(op.font.heightPixels);
   op.text.text = text;
-  op.text.origin = POINTL{g(x), g(baseline)};
+  op.text.origin = POINTL{g.X(x), g(baseline)};
   op.brush = Solid(colour);
   return op;
 }
@@ -256,7 +259,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
 
   // Cosmetic lines in a fan, then wide lines with the three joins.
   std::vector<PathFigure> fan;
-  POINTL hub{g(60), g(1180)};
+  POINTL hub{g.X(60), g(1180)};
   for (int i = 0; i <= 12; i++) {
     double angle = -M_PI / 2 + i * M_PI / 24;
     fan.push_back(Line(hub, {hub.x + g(230 * std::cos(angle)), hub.y + g(230 * std::sin(angle))}));
@@ -267,7 +270,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   const COLORREF pens[] = {Rgb(0, 0, 0), Rgb(0, 96, 192), Rgb(192, 32, 32)};
   for (int i = 0; i < 3; i++) {
     double x = 340 + i * 100;
-    std::vector<POINTL> zigzag = {{g(x), g(1180)}, {g(x + 40), g(960)}, {g(x + 80), g(1180)}};
+    std::vector<POINTL> zigzag = {{g.X(x), g(1180)}, {g.X(x + 40), g(960)}, {g.X(x + 80), g(1180)}};
     ops.push_back(Stroke({zwin::gdi::PolylineFigure(zigzag, false)},
                          Wide(static_cast<FLOATL>(g(14)), joins[i], caps[i], pens[i])));
   }
@@ -275,7 +278,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   // A filled star with a wide outline.
   DrawOp star;
   star.kind = DrawKind::StrokeAndFillPath;
-  star.path.figures = {Star({g(810), g(1080)}, g(120))};
+  star.path.figures = {Star({g.X(810), g(1080)}, g(120))};
   star.fillMode = FP_WINDINGMODE;
   star.brush = Solid(Rgb(255, 200, 0));
   star.pen = Wide(static_cast<FLOATL>(g(4)), JOIN_MITER, ENDCAP_BUTT, ink);
@@ -300,7 +303,7 @@ PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
     ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 20, Rgb(0, 0, 0)));
   }
   LONG top = g(90), imageHeight = std::max<LONG>(g(bottom) - top, 1);
-  ops.push_back(Image(RECTL{g(600), top, g(600) + g(200), top + imageHeight},
+  ops.push_back(Image(RECTL{g.X(600), top, g.X(600) + g(200), top + imageHeight},
                       RingImage(g(200), imageHeight, {0x103080, 0xFFF0C8})));
   return page;
 }
@@ -309,6 +312,7 @@ PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
 
 std::vector<PageSpec> SampleDocumentPages(const SampleDocumentInfo& info) {
   if (info.width <= 0 || info.height <= 0) return {};
-  Grid g{std::min(info.width / 1000.0, info.height / 1414.0)};
+  double unit = std::min(info.width / 1000.0, info.height / 1414.0);
+  Grid g{unit, (info.width - static_cast<LONG>(std::lround(1000 * unit))) / 2};
   return {TestPage(info, g), BandPage(info, g)};
 }
