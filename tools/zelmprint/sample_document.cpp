@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using zwin::gdi::BitmapSpec;
 using zwin::gdi::BrushSpec;
@@ -18,7 +19,6 @@ using zwin::gdi::DrawKind;
 using zwin::gdi::DrawOp;
 using zwin::gdi::PageSpec;
 using zwin::gdi::PathFigure;
-using zwin::gdi::PathSpec;
 
 namespace {
 
@@ -182,11 +182,11 @@ DrawOp Image(const RECTL& dest, BitmapSpec source) {
   return op;
 }
 
-// A five-pointed star around (cx, cy).
+// A five-pointed star drawn in one closed figure.
 PathFigure Star(POINTL centre, LONG radius) {
   std::vector<POINTL> points;
   for (int i = 0; i < 5; i++) {
-    double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+    double angle = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
     points.push_back({centre.x + static_cast<LONG>(std::lround(radius * std::cos(angle))),
                       centre.y + static_cast<LONG>(std::lround(radius * std::sin(angle)))});
   }
@@ -261,7 +261,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   std::vector<PathFigure> fan;
   POINTL hub{g.X(60), g(1180)};
   for (int i = 0; i <= 12; i++) {
-    double angle = -M_PI / 2 + i * M_PI / 24;
+    double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 24;
     fan.push_back(Line(hub, {hub.x + g(230 * std::cos(angle)), hub.y + g(230 * std::sin(angle))}));
   }
   ops.push_back(Stroke(std::move(fan), Cosmetic(black)));
