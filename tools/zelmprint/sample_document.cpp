@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using zwin::gdi::BitmapSpec;
 using zwin::gdi::BrushSpec;
@@ -18,7 +19,6 @@ using zwin::gdi::DrawKind;
 using zwin::gdi::DrawOp;
 using zwin::gdi::PageSpec;
 using zwin::gdi::PathFigure;
-using zwin::gdi::PathSpec;
 
 namespace {
 
@@ -31,12 +31,15 @@ constexpr COLORREF Rgb(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r | (static_cast<ULONG>(g) << 8) | (static_cast<ULONG>(b) << 16));
 }
 
-// Units of the layout grid to device pixels.
+// Units of the layout grid to device pixels: lengths, and positions across
+// (the grid is centred on a page wider than it).
 struct Grid {
   double unit;
+  LONG left;
   LONG operator()(double units) const { return static_cast<LONG>(std::lround(units * unit)); }
-  RECTL Rect(double left, double top, double width, double height) const {
-    return RECTL{(*this)(left), (*this)(top), (*this)(left + width), (*this)(top + height)};
+  LONG X(double units) const { return left + (*this)(units); }
+  RECTL Rect(double x, double top, double width, double height) const {
+    return RECTL{X(x), (*this)(top), X(x + width), (*this)(top + height)};
   }
 };
 
@@ -62,7 +65,7 @@ DrawOp Text(const Grid& g, const std::u16string& text, double x, double baseline
   op.font.heightPixels = std::max<LONG>(g(height), 8);
   op.font.iUniq = FontUniq(op.font.heightPixels);
   op.text.text = text;
-  op.text.origin = POINTL{g(x), g(baseline)};
+  op.text.origin = POINTL{g.X(x), g(baseline)};
   op.brush = Solid(colour);
   return op;
 }
@@ -113,20 +116,22 @@ DrawOp Rulers(const SampleDocumentInfo& info, const RECTL& inside, LONG small, L
   return Stroke(std::move(ticks), Cosmetic(Rgb(0, 0, 0)));
 }
 
-// Concentric rings with a checkered quarter: a 1-bit picture at device size.
-BitmapSpec RingImage(LONG size) {
+// Concentric rings with a checkered top-left quarter: a 1-bit picture at
+// device size in the two colours of the palette (0x00RRGGBB).
+BitmapSpec RingImage(LONG cx, LONG cy, std::vector<ULONG> palette) {
   BitmapSpec b;
   b.format = BMF_1BPP;
-  b.cx = b.cy = size;
-  b.palette = {0x000000, 0xFFFFFF};
-  b.pixels.resize(static_cast<size_t>(size) * size);
-  double ring = std::max(2.0, size / 24.0);
-  for (LONG y = 0; y < size; y++) {
-    for (LONG x = 0; x < size; x++) {
-      double dx = x - size / 2.0, dy = y - size / 2.0;
-      ULONG bit = static_cast<ULONG>(std::sqrt(dx * dx + dy * dy) / ring) % 2;
-      if (x < size / 2 && y < size / 2) bit = ((x / static_cast<LONG>(ring)) + (y / static_cast<LONG>(ring))) % 2;
-      b.pixels[static_cast<size_t>(y) * size + x] = bit;
+  b.cx = cx;
+  b.cy = cy;
+  b.palette = std::move(palette);
+  b.pixels.resize(static_cast<size_t>(cx) * cy);
+  LONG ring = std::max<LONG>(2, std::min(cx, cy) / 24);
+  for (LONG y = 0; y < cy; y++) {
+    for (LONG x = 0; x < cx; x++) {
+      double dx = x - cx / 2.0, dy = y - cy / 2.0;
+      ULONG bit = static_cast<ULONG>(std::sqrt(dx * dx + dy * dy)) / ring % 2;
+      if (x < cx / 2 && y < cy / 2) bit = static_cast<ULONG>(x / ring + y / ring) % 2;
+      b.pixels[static_cast<size_t>(y) * cx + x] = bit;
     }
   }
   return b;
@@ -177,11 +182,11 @@ DrawOp Image(const RECTL& dest, BitmapSpec source) {
   return op;
 }
 
-// A five-pointed star around (cx, cy).
+// A five-pointed star drawn in one closed figure.
 PathFigure Star(POINTL centre, LONG radius) {
   std::vector<POINTL> points;
   for (int i = 0; i < 5; i++) {
-    double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+    double angle = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
     points.push_back({centre.x + static_cast<LONG>(std::lround(radius * std::cos(angle))),
                       centre.y + static_cast<LONG>(std::lround(radius * std::sin(angle)))});
   }
@@ -194,17 +199,18 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   const COLORREF black = Rgb(0, 0, 0);
   const COLORREF ink = Rgb(0x10, 0x30, 0x80);
 
-  // Frame and rulers.
-  RECTL frame = g.Rect(10, 10, 980, std::min(1390.0, info.height / g.unit - 20));
+  // Frame and rulers round the whole printable page.
+  RECTL frame{g(6), g(6), info.width - g(6), info.height - g(6)};
   ops.push_back(Stroke({zwin::gdi::RectangleFigure(frame)}, Wide(static_cast<FLOATL>(g(3)), JOIN_MITER, ENDCAP_SQUARE,
                                                                   black)));
-  RECTL inside{frame.left + g(4), frame.top + g(4), frame.right - g(4), frame.bottom - g(4)};
-  ops.push_back(Rulers(info, inside, g(8), g(22)));
+  RECTL inside{frame.left + g(3), frame.top + g(3), frame.right - g(3), frame.bottom - g(3)};
+  if (info.dpi != 0) ops.push_back(Rulers(info, inside, g(8), g(22)));
 
   // Title and what the page was printed with.
   ops.push_back(Text(g, u"ZELM test page", 60, 90, 44, ink));
   const std::u16string lines[] = {u"Printer: " + info.printer,   u"Driver: " + info.driver,
                                   u"Paper: " + info.paper,       u"Resolution: " + info.resolution,
+                                  info.colour ? u"Colour" : u"Monochrome",
                                   u"Page 1 of 2",                u"Date: " + info.date};
   double baseline = 135;
   for (const std::u16string& line : lines) {
@@ -217,6 +223,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
     BYTE level = static_cast<BYTE>(255 - i * 255 / 10);
     ops.push_back(Fill(g.Rect(60 + i * 80, 310, 80, 60), Solid(Rgb(level, level, level))));
   }
+  ops.push_back(Stroke({zwin::gdi::RectangleFigure(g.Rect(60, 310, 880, 60))}, Cosmetic(black)));
   const COLORREF patches[] = {Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(0, 0, 255), Rgb(0, 255, 255),
                               Rgb(255, 0, 255), Rgb(255, 255, 0), Rgb(255, 128, 0), Rgb(128, 64, 32)};
   for (int i = 0; i < 8; i++) ops.push_back(Fill(g.Rect(60 + i * 110, 390, 100, 60), Solid(patches[i])));
@@ -243,7 +250,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   ops.push_back(Fill(g.Rect(660, 480, 280, 160), hatch));
 
   // Images: 1 bit and 24 bits as they are, and a small one stretched.
-  ops.push_back(Image(g.Rect(60, 670, 240, 240), RingImage(g(240))));
+  ops.push_back(Image(g.Rect(60, 670, 240, 240), RingImage(g(240), g(240), {0x000000, 0xFFFFFF})));
   ops.push_back(Image(g.Rect(330, 670, 300, 240), GradientImage(g(300), g(240))));
   DrawOp stretch = Image(g.Rect(660, 670, 280, 240), TileImage());
   stretch.kind = DrawKind::StretchBlt;
@@ -252,9 +259,9 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
 
   // Cosmetic lines in a fan, then wide lines with the three joins.
   std::vector<PathFigure> fan;
-  POINTL hub{g(60), g(1180)};
+  POINTL hub{g.X(60), g(1180)};
   for (int i = 0; i <= 12; i++) {
-    double angle = -M_PI / 2 + i * M_PI / 24;
+    double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 24;
     fan.push_back(Line(hub, {hub.x + g(230 * std::cos(angle)), hub.y + g(230 * std::sin(angle))}));
   }
   ops.push_back(Stroke(std::move(fan), Cosmetic(black)));
@@ -263,7 +270,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   const COLORREF pens[] = {Rgb(0, 0, 0), Rgb(0, 96, 192), Rgb(192, 32, 32)};
   for (int i = 0; i < 3; i++) {
     double x = 340 + i * 100;
-    std::vector<POINTL> zigzag = {{g(x), g(1180)}, {g(x + 40), g(960)}, {g(x + 80), g(1180)}};
+    std::vector<POINTL> zigzag = {{g.X(x), g(1180)}, {g.X(x + 40), g(960)}, {g.X(x + 80), g(1180)}};
     ops.push_back(Stroke({zwin::gdi::PolylineFigure(zigzag, false)},
                          Wide(static_cast<FLOATL>(g(14)), joins[i], caps[i], pens[i])));
   }
@@ -271,7 +278,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   // A filled star with a wide outline.
   DrawOp star;
   star.kind = DrawKind::StrokeAndFillPath;
-  star.path.figures = {Star({g(810), g(1080)}, g(120))};
+  star.path.figures = {Star({g.X(810), g(1080)}, g(120))};
   star.fillMode = FP_WINDINGMODE;
   star.brush = Solid(Rgb(255, 200, 0));
   star.pen = Wide(static_cast<FLOATL>(g(4)), JOIN_MITER, ENDCAP_BUTT, ink);
@@ -281,24 +288,23 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   return page;
 }
 
-// Text and an image that run the length of the page, so every band edge
-// cuts through both.
+// Lines of text one under the other and an image, both running the length
+// of the page, so every band edge cuts through text and image.
 PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
   PageSpec page;
   auto& ops = page.ops;
   double bottom = info.height / g.unit - 30;
   ops.push_back(Text(g, u"Page 2 of 2", 40, 70, 36, Rgb(0x10, 0x30, 0x80)));
-  const double lineHeight = 22;
-  int n = 0;
+  const double lineHeight = 20;  // the font's cell: the lines touch
+  int n = 1;
   for (double baseline = 110; baseline < bottom; baseline += lineHeight, n++) {
-    std::u16string line = u"Line " + std::u16string(1, static_cast<char16_t>(u'0' + n / 10 % 10)) +
-                          std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) +
-                          u": the quick brown fox jumps over the lazy dog";
-    ops.push_back(Text(g, line, 40, baseline, 24, Rgb(0, 0, 0)));
+    std::u16string number(1, static_cast<char16_t>(u'0' + n / 10 % 10));
+    number += static_cast<char16_t>(u'0' + n % 10);
+    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 20, Rgb(0, 0, 0)));
   }
-  LONG imageWidth = g(240), imageHeight = std::max<LONG>(g(bottom - 90), 1);
-  ops.push_back(Image(RECTL{g(720), g(90), g(720) + imageWidth, g(90) + imageHeight},
-                      GradientImage(imageWidth, imageHeight)));
+  LONG top = g(90), imageHeight = std::max<LONG>(g(bottom) - top, 1);
+  ops.push_back(Image(RECTL{g.X(600), top, g.X(600) + g(200), top + imageHeight},
+                      RingImage(g(200), imageHeight, {0x103080, 0xFFF0C8})));
   return page;
 }
 
@@ -306,6 +312,7 @@ PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
 
 std::vector<PageSpec> SampleDocumentPages(const SampleDocumentInfo& info) {
   if (info.width <= 0 || info.height <= 0) return {};
-  Grid g{std::min(info.width / 1000.0, info.height / 1414.0)};
+  double unit = std::min(info.width / 1000.0, info.height / 1414.0);
+  Grid g{unit, (info.width - static_cast<LONG>(std::lround(1000 * unit))) / 2};
   return {TestPage(info, g), BandPage(info, g)};
 }
