@@ -170,5 +170,57 @@ TEST_F(PrintTest, TheInstalledPrinterHasNoInitialisationData) {
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
+// What printer initialisation will write, written here by hand: a log file
+// name, two device fonts and a substitution table.
+TEST_F(PrintTest, PrinterDataGivesTheFontAndLogFileLines) {
+  Install();
+  auto set = [](const char16_t* name, DWORD type, const void* data, size_t size) {
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    ASSERT_EQ(zwin::setup::SetPrinterData(ZP_PRINTER_NAME, u"PrinterDriverData", name, type,
+                                          std::vector<BYTE>(bytes, bytes + size)),
+              static_cast<DWORD>(ERROR_SUCCESS))
+        << std::string(name, name + std::char_traits<char16_t>::length(name));
+  };
+  auto text32 = [](const std::u16string& s, char16_t* to) {
+    for (size_t i = 0; i < s.size() && i < 32; i++) to[i] = s[i];
+  };
+  std::u16string log = u"C:\\ZELM\\sample.log";
+  set(u"LogFileName", REG_SZ, log.c_str(), (log.size() + 1) * sizeof(char16_t));
+  struct Font {
+    DWORD id;
+    char16_t name[32];
+  } fonts[2] = {};
+  static_assert(sizeof(Font) == 68);
+  fonts[0].id = 3;
+  text32(u"Courier", fonts[0].name);
+  fonts[1].id = 12;
+  text32(u"Letter Gothic", fonts[1].name);
+  SHORT count = 2;
+  set(u"DeviceFontNum", REG_BINARY, &count, sizeof(count));
+  set(u"DeviceFont", REG_BINARY, fonts, sizeof(fonts));
+  char16_t face[32] = {}, device[32] = {};
+  text32(u"Arial", face);
+  text32(u"Helvetica", device);
+  count = 1;
+  set(u"FontTableNum", REG_BINARY, &count, sizeof(count));
+  set(u"TTFontTable1", REG_BINARY, face, sizeof(face));
+  set(u"DevFontTable1", REG_BINARY, device, sizeof(device));
+
+  ZpPrintOptions options = Options("initialised");
+  options.paper = "A6";
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  JobView view = ViewJob(job);
+  ASSERT_FALSE(view.texts.empty());
+  const std::string& text = view.texts[0];
+  EXPECT_NE(text.find("@PJL SET LOGFILE = \"C:\\ZELM\\sample.log\" \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("@PJL SET DRIVERFILE = \"C:\\ZELM\\sample.DLL\" \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("@PJL SET SUBFONTTABLE = \"Arial+Helvetica\" \r\n"
+                      "@PJL SET DEVFONTID = \"3+Courier/12+Letter Gothic\" \r\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace e2e_test
