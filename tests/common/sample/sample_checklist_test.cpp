@@ -376,3 +376,97 @@ TEST_F(SampleChecklist, ChecksFailOnAShortModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample shows the whole language: every keyword, both option forms and
+// both ID-list forms, defaults, numbered variants and Identity items, every
+// item type and TypeUnknown, every word of the message vocabularies, and
+// conditional job text with ElseIf and Else.
+TEST_F(SampleChecklist, UsesEveryKeywordAndForm) {
+  MdlReader* reader = MdlReaderOpenMemory(sample_.data(), static_cast<DWORD>(sample_.size()));
+  MdlStatement* statement = MdlStatementCreate();
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(statement, nullptr);
+  std::set<std::string> keywords;
+  std::string values;
+  bool defaults = false, wordOptions = false, idListWithCommands = false, bareIdList = false;
+  int result;
+  while ((result = MdlReadStatement(statement, reader)) == MDL_READ_OK || result == MDL_READ_BAD) {
+    if (result != MDL_READ_OK) continue;
+    std::string keyword = statement->keyword.bytes;
+    std::string value = statement->value.bytes;
+    keywords.insert(keyword);
+    values += value + "\n";
+    if (keyword.rfind("DefaultZVX_", 0) == 0) defaults = true;
+    if (keyword.rfind("ZVX_", 0) == 0) {
+      if (statement->word1.length) wordOptions = true;
+      if (value.rfind("IDList", 0) == 0) (value.find('"') != std::string::npos ? idListWithCommands : bareIdList) = true;
+    }
+  }
+  MdlStatementFree(statement);
+  MdlReaderClose(reader);
+  for (const char* k : {"FileVersion", "OpenUI", "CloseUI", "NumericValue", "StringValue", "PageValue", "PageMMValue",
+                        "SlotPaper", "OptionCommand", "CommandGroup", "DeviceFonts", "FontCartridge", "TTFS",
+                        "CommandString", "Judge", "Item", "Action", "Transact", "AlertAction", "Alert", "Exclusive",
+                        "UIResDLLName", "ExcDepDLLName"}) {
+    EXPECT_TRUE(keywords.count(k)) << "keyword " << k << " is not used";
+  }
+  EXPECT_TRUE(defaults);
+  EXPECT_TRUE(wordOptions);
+  EXPECT_TRUE(idListWithCommands);
+  EXPECT_TRUE(bareIdList);
+  for (const char* word : {"Command:", "ElseIf:", "Else {", "GroupType", "StringType", "FontType", "JobStart",
+                           "JobEnd", "PageStart", "PageEnd", "DocReset"}) {
+    EXPECT_NE(values.find(word), std::string::npos) << word << " is not used";
+  }
+
+  std::set<WORD> types;
+  bool identity = false, unknown = false, variant = false;
+  for (const ItemDescriptor* d = state_->header->descriptors; d; d = d->next) {
+    types.insert(MdlBaseType(d->type));
+    identity |= (d->type & MDL_TYPE_IDENTITY) != 0;
+    unknown |= (d->type & MDL_TYPE_UNKNOWN) != 0;
+    variant |= d->variant != 0 && (d->type & MDL_TYPE_IDENTITY) == 0;
+  }
+  for (WORD type : {MDL_TYPE_PICK_ONE, MDL_TYPE_PICK_MANY, MDL_TYPE_BOOLEAN, MDL_TYPE_NUMERIC, MDL_TYPE_STRING,
+                    MDL_TYPE_PICK_PAGE, MDL_TYPE_PICK_SLOT, MDL_TYPE_FONT_TABLE}) {
+    EXPECT_TRUE(types.count(type)) << "type " << type << " is not used";
+  }
+  EXPECT_TRUE(identity);
+  EXPECT_TRUE(unknown);
+  EXPECT_TRUE(variant);
+
+  std::set<WORD> icons, buttons, timings;
+  for (const RuleGroup* g = state_->groups[MDL_RULE_ALERT - 1]; g; g = g->next) {
+    for (auto* a = static_cast<const AlertEntry*>(g->first); a; a = a->next.ptr) {
+      icons.insert(a->icon);
+      buttons.insert(a->buttons);
+      timings.insert(a->timing);
+    }
+  }
+  EXPECT_EQ(icons, (std::set<WORD>{0x10, 0x20, 0x30, 0x40}));
+  EXPECT_EQ(buttons, (std::set<WORD>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(timings, (std::set<WORD>{0, 1, 2, 3}));
+
+  // Answers of both button pairs, and actions on a page and on the built-in
+  // functions.
+  std::set<WORD> answers;
+  for (const RuleGroup* g = state_->groups[MDL_RULE_ALERT_ACTION - 1]; g; g = g->next) {
+    for (auto* a = static_cast<const AlertActionEntry*>(g->first); a; a = a->next.ptr) answers.insert(a->answer);
+  }
+  for (const char* name : {"IDYESBUTTON", "IDNOBUTTON", "IDOKBUTTON", "IDCANCELBUTTON"}) {
+    EXPECT_TRUE(answers.count(IdentifierFindByName(name)->identifier)) << name;
+  }
+  bool pageTarget = false, builtIn = false;
+  for (const RuleGroup* g = state_->groups[MDL_RULE_ACTION - 1]; g; g = g->next) {
+    for (auto* a = static_cast<const ActionEntry*>(g->first); a; a = a->next.ptr) {
+      pageTarget |= a->targetKind == ACTION_TARGET_PAGE;
+      builtIn |= a->targetKind == ACTION_TARGET_ITEM && a->target == IdentifierFindByName("ZVX_BuiltInFunc")->item;
+    }
+  }
+  EXPECT_TRUE(pageTarget);
+  EXPECT_TRUE(builtIn);
+}
+
+}  // namespace
