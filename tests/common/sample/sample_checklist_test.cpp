@@ -235,6 +235,15 @@ class SampleChecklist : public ::testing::Test {
     } else if (need == "command") {
       ASSERT_NE(d->commands, nullptr);
       EXPECT_NE(d->commands->first, nullptr);
+    } else if (need == "plain-frame") {
+      // A value the command set takes from the model: a bare SET line.
+      ASSERT_NE(d->commands, nullptr);
+      ASSERT_NE(d->commands->first, nullptr);
+      ASSERT_NE(d->commands->second, nullptr);
+      std::string first = d->commands->first;
+      EXPECT_EQ(first.rfind("@PJL SET ", 0), 0u) << first;
+      EXPECT_TRUE(first.ends_with(" = ")) << first;
+      EXPECT_STREQ(d->commands->second, " \r\n");
     } else if (need == "options") {
       ASSERT_TRUE(base & 1);
       int count = 0;
