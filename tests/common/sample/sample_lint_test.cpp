@@ -405,7 +405,10 @@ TEST_F(SampleLint, ExclusiveEntriesNameDescribedItemsAndExistingRules) {
   for (const ExclusiveEntry* e = state_->exclusives; e; e = e->next) {
     ++entries;
     SCOPED_TRACE("Exclusive entry of identifier " + std::to_string(e->identifier));
-    EXPECT_TRUE(Describes(e->identifier));
+    // Pages and rule blocks (an identifier of no item) have no descriptor.
+    const IdentifierRecord* id = IdentifierFind(e->identifier);
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(Describes(e->identifier) || id->item == 0);
     check(judges, e->hide.raw, "Judge");
     check(judges, e->disable.raw, "Judge");
     check(judges, e->lock.raw, "Judge");
