@@ -288,21 +288,23 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   return page;
 }
 
-// Lines of text one under the other and an image, both running the length
+// Lines of text one under the other and an image, both running to the foot
 // of the page, so every band edge cuts through text and image.
 PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
   PageSpec page;
   auto& ops = page.ops;
-  double bottom = info.height / g.unit - 30;
+  double foot = info.height / g.unit;
   ops.push_back(Text(g, u"Page 2 of 2", 40, 70, 36, Rgb(0x10, 0x30, 0x80)));
-  const double lineHeight = 20;  // the font's cell: the lines touch
+  // The cells of the lines overlap a little, so no rounding leaves a gap
+  // between them for a band edge to fall into.
+  const double lineHeight = 20;
   int n = 1;
-  for (double baseline = 110; baseline < bottom; baseline += lineHeight, n++) {
+  for (double baseline = 110; baseline < foot + lineHeight; baseline += lineHeight, n++) {
     std::u16string number(1, static_cast<char16_t>(u'0' + n / 10 % 10));
     number += static_cast<char16_t>(u'0' + n % 10);
-    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 20, Rgb(0, 0, 0)));
+    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 21, Rgb(0, 0, 0)));
   }
-  LONG top = g(90), imageHeight = std::max<LONG>(g(bottom) - top, 1);
+  LONG top = g(90), imageHeight = std::max<LONG>(info.height - top, 1);
   ops.push_back(Image(RECTL{g.X(600), top, g.X(600) + g(200), top + imageHeight},
                       RingImage(g(200), imageHeight, {0x103080, 0xFFF0C8})));
   return page;
