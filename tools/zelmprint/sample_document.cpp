@@ -1,8 +1,8 @@
 // The sample document. Every operation is one the raster driver hands to the
 // engine unchanged, so a page the driver drew can be held against the
 // engine's own rendering of it: no cosmetic styled pens (the engine refuses
-// them), and on monochrome pages the one stretch is the only area where the
-// driver's own halftone may differ.
+// them), and the one stretch asks for the halftone a monochrome job forces
+// on every stretch, so even that area comes out the same.
 //
 // The layout is made on a grid of 1000 units across, scaled to the smaller
 // side of the page, so every paper and resolution gets the same picture;
@@ -254,7 +254,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   ops.push_back(Image(g.Rect(330, 670, 300, 240), GradientImage(g(300), g(240))));
   DrawOp stretch = Image(g.Rect(660, 670, 280, 240), TileImage());
   stretch.kind = DrawKind::StretchBlt;
-  stretch.stretchMode = COLORONCOLOR;
+  stretch.stretchMode = HALFTONE;  // as applications print pictures; what a monochrome job forces anyway
   ops.push_back(stretch);
 
   // Cosmetic lines in a fan, then wide lines with the three joins.

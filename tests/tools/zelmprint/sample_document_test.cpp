@@ -157,6 +157,12 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
                                  << zwin_test::SaveSurfacePicture(picture, name) << " "
                                  << zwin_test::SaveSurfacePicture(ref, name + "-reference");
     EXPECT_EQ(comparison.notCompared.size(), !c.colour && p == 0 ? 1u : 0u);
+    if (!comparison.notCompared.empty()) {
+      // The document's stretch asks for halftone itself: the area left out matches too.
+      ASSERT_TRUE(zwin::gdi::ComparePictures(picture, ref, pages[p], {}, &comparison));
+      EXPECT_TRUE(comparison.same) << comparison.differing << " pixels, first at " << comparison.first.x << ","
+                                   << comparison.first.y;
+    }
     EngUnlockSurface(ref);
     EngDeleteSurface(reference);
     EngUnlockSurface(picture);
