@@ -1,8 +1,8 @@
 // The sample document. Every operation is one the raster driver hands to the
 // engine unchanged, so a page the driver drew can be held against the
 // engine's own rendering of it: no cosmetic styled pens (the engine refuses
-// them), and on monochrome pages the one stretch is the only area where the
-// driver's own halftone may differ.
+// them), and the one stretch asks for the halftone a monochrome job forces
+// on every stretch, so even that area comes out the same.
 //
 // The layout is made on a grid of 1000 units across, scaled to the smaller
 // side of the page, so every paper and resolution gets the same picture;
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 using zwin::gdi::BitmapSpec;
@@ -155,17 +156,23 @@ BitmapSpec GradientImage(LONG cx, LONG cy) {
   return b;
 }
 
-// A small picture to be stretched: a colour checkerboard with a cross.
-BitmapSpec TileImage() {
+// Light and dark colour blocks in turn, crossed by two diagonals drawn
+// dark on the light blocks and light on the dark ones, at device size; a
+// monochrome job keeps them apart by the nearest colour.
+BitmapSpec BlockImage(LONG cx, LONG cy) {
   BitmapSpec b;
   b.format = BMF_24BPP;
-  b.cx = 16;
-  b.cy = 12;
-  const ULONG colours[4] = {0xE03020, 0x2060E0, 0xF0D020, 0x30A040};
-  for (LONG y = 0; y < b.cy; y++) {
-    for (LONG x = 0; x < b.cx; x++) {
-      ULONG c = colours[((x / 4) + (y / 4) * 2) % 4];
-      if (x == y || x == b.cx - 1 - y) c = 0x000000;
+  b.cx = cx;
+  b.cy = cy;
+  const ULONG colours[4] = {0xF0D020, 0xB02020, 0x60D0F0, 0x2040A0};
+  LONG cellX = std::max<LONG>(cx / 4, 1), cellY = std::max<LONG>(cy / 3, 1);
+  LONG line = std::max<LONG>(cx / 40, 1);
+  for (LONG y = 0; y < cy; y++) {
+    for (LONG x = 0; x < cx; x++) {
+      ULONG block = static_cast<ULONG>(x / cellX + y / cellY) % 4;
+      ULONG c = colours[block];
+      LONG along = static_cast<LONG>(static_cast<long long>(y) * cx / cy);
+      if (std::abs(x - along) < line || std::abs(cx - 1 - x - along) < line) c = block % 2 == 0 ? 0x000000 : 0xFFFFFF;
       b.pixels.push_back(c);
     }
   }
@@ -249,12 +256,13 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   hatch.colour = Rgb(0, 0, 0);
   ops.push_back(Fill(g.Rect(660, 480, 280, 160), hatch));
 
-  // Images: 1 bit and 24 bits as they are, and a small one stretched.
+  // Images: 1 bit and 24 bits as they are, and a 24-bit one a quarter of
+  // its size stretched.
   ops.push_back(Image(g.Rect(60, 670, 240, 240), RingImage(g(240), g(240), {0x000000, 0xFFFFFF})));
-  ops.push_back(Image(g.Rect(330, 670, 300, 240), GradientImage(g(300), g(240))));
-  DrawOp stretch = Image(g.Rect(660, 670, 280, 240), TileImage());
+  ops.push_back(Image(g.Rect(660, 670, 280, 240), BlockImage(g(280), g(240))));
+  DrawOp stretch = Image(g.Rect(330, 670, 300, 240), GradientImage(std::max<LONG>(g(75), 1), std::max<LONG>(g(60), 1)));
   stretch.kind = DrawKind::StretchBlt;
-  stretch.stretchMode = COLORONCOLOR;
+  stretch.stretchMode = HALFTONE;  // as applications print pictures; what a monochrome job forces anyway
   ops.push_back(stretch);
 
   // Cosmetic lines in a fan, then wide lines with the three joins.
@@ -288,21 +296,23 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   return page;
 }
 
-// Lines of text one under the other and an image, both running the length
+// Lines of text one under the other and an image, both running to the foot
 // of the page, so every band edge cuts through text and image.
 PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
   PageSpec page;
   auto& ops = page.ops;
-  double bottom = info.height / g.unit - 30;
+  double foot = info.height / g.unit;
   ops.push_back(Text(g, u"Page 2 of 2", 40, 70, 36, Rgb(0x10, 0x30, 0x80)));
-  const double lineHeight = 20;  // the font's cell: the lines touch
+  // The cells of the lines overlap a little, so no rounding leaves a gap
+  // between them for a band edge to fall into.
+  const double lineHeight = 20;
   int n = 1;
-  for (double baseline = 110; baseline < bottom; baseline += lineHeight, n++) {
+  for (double baseline = 110; baseline < foot + lineHeight; baseline += lineHeight, n++) {
     std::u16string number(1, static_cast<char16_t>(u'0' + n / 10 % 10));
     number += static_cast<char16_t>(u'0' + n % 10);
-    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 20, Rgb(0, 0, 0)));
+    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 21, Rgb(0, 0, 0)));
   }
-  LONG top = g(90), imageHeight = std::max<LONG>(g(bottom) - top, 1);
+  LONG top = g(90), imageHeight = std::max<LONG>(info.height - top, 1);
   ops.push_back(Image(RECTL{g.X(600), top, g.X(600) + g(200), top + imageHeight},
                       RingImage(g(200), imageHeight, {0x103080, 0xFFF0C8})));
   return page;

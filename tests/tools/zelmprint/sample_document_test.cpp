@@ -32,6 +32,8 @@ struct Case {
   ULONG format;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class SampleDocumentTest : public zwin_test::MachineTest, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
@@ -121,6 +123,24 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
     for (size_t i = 0; i < outcome.ops.size(); i++)
       EXPECT_FALSE(outcome.ops[i].failed) << "page " << p + 1 << " operation " << i;
     EXPECT_GT(outcome.bands.size(), 2u) << "page " << p + 1;
+    if (p == 1) {
+      // Every band edge cuts through a line of text and through the image.
+      for (size_t b = 1; b < outcome.bands.size(); b++) {
+        LONG edge = outcome.bands[b].y;
+        if (edge >= info.height) continue;  // the band after a page that fills its last band
+        bool text = false, image = false;
+        for (const zwin::gdi::DrawOp& op : pages[p].ops) {
+          if (op.kind == zwin::gdi::DrawKind::Text) {
+            LONG ascent = 0, descent = 0;
+            zwin::gdi::TestFontExtent(op.font, &ascent, &descent);
+            text = text || (op.text.origin.y - ascent < edge && edge < op.text.origin.y + descent);
+          } else if (op.kind == zwin::gdi::DrawKind::BitBlt) {
+            image = image || (op.dest.top < edge && edge < op.dest.bottom);
+          }
+        }
+        EXPECT_TRUE(text && image) << "band edge at " << edge;
+      }
+    }
     ASSERT_NE(outcome.picture, nullptr);
     SURFOBJ* picture = EngLockSurface(outcome.picture);
     HSURF reference = zwin::gdi::RenderReference(h_, pages[p]);
@@ -137,6 +157,12 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
                                  << zwin_test::SaveSurfacePicture(picture, name) << " "
                                  << zwin_test::SaveSurfacePicture(ref, name + "-reference");
     EXPECT_EQ(comparison.notCompared.size(), !c.colour && p == 0 ? 1u : 0u);
+    if (!comparison.notCompared.empty()) {
+      // The document's stretch asks for halftone itself: the area left out matches too.
+      ASSERT_TRUE(zwin::gdi::ComparePictures(picture, ref, pages[p], {}, &comparison));
+      EXPECT_TRUE(comparison.same) << comparison.differing << " pixels, first at " << comparison.first.x << ","
+                                   << comparison.first.y;
+    }
     EngUnlockSurface(ref);
     EngDeleteSurface(reference);
     EngUnlockSurface(picture);
