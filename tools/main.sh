@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: install missing build dependencies, build the optimised tree,
-# install the sample driver and a printer into a fresh machine root, and run
-# the tools on it.
+# install the sample driver and the printer "ZELM Sample" into a fresh
+# machine root, print the sample document through zelmgr.dll into a ZELM
+# job, show the job with the decoder and keep a picture of each page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,26 +21,27 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 build=build/release
+out=$build/main-job
 root=$(mktemp -d "${TMPDIR:-/tmp}/zelm-main-XXXXXX")
 trap 'rm -rf "$root"' EXIT
-driver=$(mktemp -d "${TMPDIR:-/tmp}/zelm-driver-XXXXXX")
-trap 'rm -rf "$root" "$driver"' EXIT
-cp samples/zelmdata.zmd "$driver/"
-for lib in zelmui zelmgr; do
-  if [ -f "$build/modules/$lib.dll" ]; then cp "$build/modules/$lib.dll" "$driver/"; else : > "$driver/$lib.dll"; fi
-done
-
-echo "== installing the sample driver and printer in $root"
-"$build/tools/zelmsetup/zelmsetup" --root "$root" \
-  install-driver "$driver" --name "ZELM Printer Driver" --driver-file zelmgr.dll \
-    --data-file zelmdata.zmd --config-file zelmui.dll \
-  add-printer --name "ZELM Printer" --driver "ZELM Printer Driver" --port "FILE:" \
-  list
+rm -rf "$out"
+mkdir -p "$out"
 
 echo "== checking the sample model description"
 "$build/tools/zelmmdl/zelmmdl" check samples/zelmdata.zmd
 
-echo "== decoding a ZELM job"
-"$build/tools/zelmjob/zelmjob" --self-test
+echo "== installing the driver package and the printer \"ZELM Sample\" in $root"
+"$build/tools/zelmprint/zelmprint" install --root "$root"
 
-echo "main job done"
+echo "== printing the sample document (A4, monochrome, 600 dpi)"
+"$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \
+  --paper A4 --orientation portrait --copies 1 --resolution 600 --dump > "$out/sample.txt"
+
+echo "== the job, as the decoder reads it"
+cat "$out/sample.txt"
+
+echo "== main job done; in $out:"
+echo "   sample.zelm        the ZELM job the driver wrote"
+echo "   sample.txt         the decoder's listing of it (shown above)"
+echo "   sample-page-1.png  page 1 as the driver drew it"
+echo "   sample-page-2.png  page 2 as the driver drew it"

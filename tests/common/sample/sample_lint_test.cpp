@@ -191,8 +191,13 @@ TEST_F(SampleLint, JobTextIsWholePjlLines) {
     std::string first = d->commands->first ? d->commands->first : "";
     std::string second = d->commands->second ? d->commands->second : "";
     EXPECT_EQ(first.rfind("@PJL SET ", 0), 0u) << first;
-    EXPECT_TRUE(first.ends_with(" = ")) << first;
-    EXPECT_EQ(second, " \r\n");
+    // A text value (a name, a path) stands in quotes.
+    if (first.ends_with(" = \"")) {
+      EXPECT_EQ(second, "\" \r\n");
+    } else {
+      EXPECT_TRUE(first.ends_with(" = ")) << first;
+      EXPECT_EQ(second, " \r\n");
+    }
     if (MdlBaseType(d->type) & 1) {
       for (auto* e = static_cast<const OptionEntry*>(d->values); e; e = e->next) {
         std::string value = e->command ? e->command : "";
@@ -400,7 +405,10 @@ TEST_F(SampleLint, ExclusiveEntriesNameDescribedItemsAndExistingRules) {
   for (const ExclusiveEntry* e = state_->exclusives; e; e = e->next) {
     ++entries;
     SCOPED_TRACE("Exclusive entry of identifier " + std::to_string(e->identifier));
-    EXPECT_TRUE(Describes(e->identifier));
+    // Pages and rule blocks (an identifier of no item) have no descriptor.
+    const IdentifierRecord* id = IdentifierFind(e->identifier);
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(Describes(e->identifier) || id->item == 0);
     check(judges, e->hide.raw, "Judge");
     check(judges, e->disable.raw, "Judge");
     check(judges, e->lock.raw, "Judge");

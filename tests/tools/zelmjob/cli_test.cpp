@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,12 @@ class ZelmJobTool : public ::testing::Test {
 };
 
 std::vector<unsigned char> Block(unsigned char type, std::vector<unsigned char> payload) {
-  std::vector<unsigned char> b = {type, 0, 0, 0, static_cast<unsigned char>(payload.size()), 0, 0, 0};
-  b.insert(b.end(), payload.begin(), payload.end());
+  // Sized once: GCC 12 at -O2 takes an insert behind an 8-byte list for a
+  // write out of bounds (-Warray-bounds), which failed the optimised build.
+  std::vector<unsigned char> b(8 + payload.size(), 0);
+  b[0] = type;
+  b[4] = static_cast<unsigned char>(payload.size());
+  std::copy(payload.begin(), payload.end(), b.begin() + 8);
   return b;
 }
 

@@ -1,0 +1,226 @@
+// The sample document printed through the print host's library: the job's
+// blocks and texts against golden text, every page rebuilt from the job
+// equal to the driver's picture (zelmprint checks that itself), the picture
+// equal to the engine's reference, and the options seen in the job.
+#include "e2e_fixture.h"
+
+namespace e2e_test {
+namespace {
+
+struct JobCase {
+  const char* name;
+  const char* paper;
+  bool colour;
+};
+
+class PrintTest : public E2eTest {};
+
+// A colour A4 page is about 100 MB of bands, too much under the sanitizers,
+// so the colour job is printed on A6.
+TEST_F(PrintTest, SampleJobsMatchTheirGoldenTextAndTheReference) {
+  const JobCase cases[] = {{"mono-a4-600", "A4", false}, {"colour-a6-600", "A6", true}};
+  Install();
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZpPrintOptions options = Options(c.name);
+    options.paper = c.paper;
+    options.colour = c.colour;
+    ReferenceCheck check;
+    check.monochrome = !c.colour;
+    check.expectedFormat = c.colour ? BMF_24BPP : BMF_1BPP;
+    options.pageHook = CompareWithReference;
+    options.hookContext = &check;
+    ZpPrintResult result;
+    std::string job = Print(options, &result);
+    ASSERT_FALSE(job.empty()) << result.error;
+    EXPECT_EQ(result.pages, 2u);
+    EXPECT_EQ(check.pages, 2u);
+    for (const std::string& p : check.problems) ADD_FAILURE() << p;
+    JobView view = ViewJob(job);
+    ExpectGolden(c.name, view.golden);
+    ASSERT_FALSE(view.imageFormats.empty());
+    for (unsigned f : view.imageFormats) {
+      EXPECT_EQ(f & 0x10, 0u) << "no image is converted to grey";
+      if (c.colour)
+        EXPECT_GT(f & 0x0F, 2u) << "24-bit colour images";
+      else
+        EXPECT_EQ(f & 0x0F, 0u) << "1-bit images";
+    }
+    ASSERT_EQ(result.pictures.size(), 2u);
+    ASSERT_EQ(view.pageBegins.size(), 2u);
+    for (size_t i = 0; i < result.pictures.size(); i++) {
+      unsigned width = 0, height = 0;
+      ASSERT_TRUE(PngSize(result.pictures[i], &width, &height)) << result.pictures[i];
+      EXPECT_EQ(static_cast<long>(width), view.pageBegins[i].width);
+      EXPECT_EQ(static_cast<long>(height), view.pageBegins[i].length);
+    }
+  }
+}
+
+// Colour process 2 bands a monochrome job in 24 bits; the bands go out as
+// 8-bit grey, and zelmprint rebuilds them as the grey of the driver's picture.
+TEST_F(PrintTest, ColourProcessTwoSendsGreyBands) {
+  Install([](std::string* model) { SetNumericDefault(model, "ZVX_IDC_USER_OTHERS_CHOICE_APPLICATION", "2"); });
+  ZpPrintOptions options = Options("process2");
+  options.paper = "A6";
+  ReferenceCheck check;
+  check.monochrome = true;
+  check.expectedFormat = BMF_24BPP;
+  options.pageHook = CompareWithReference;
+  options.hookContext = &check;
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  EXPECT_EQ(check.pages, 2u);
+  JobView view = ViewJob(job);
+  ASSERT_FALSE(view.imageFormats.empty());
+  for (unsigned f : view.imageFormats) EXPECT_EQ(f, 0x32u) << "8-bit grey, no palette";
+}
+
+TEST_F(PrintTest, CopiesLandscapeAndResolutionReachTheJob) {
+  Install();
+  ZpPrintOptions options = Options("options");
+  options.paper = "A6";
+  options.copies = 3;
+  options.landscape = true;
+  options.resolution = 1200;
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  JobView view = ViewJob(job);
+  ASSERT_GE(view.texts.size(), 2u);
+  EXPECT_NE(view.texts[0].find("@PJL SET COPIES = 3 \r\n"), std::string::npos) << view.texts[0];
+  EXPECT_NE(view.texts[0].find("@PJL SET RESOLUTION = 1200 \r\n"), std::string::npos) << view.texts[0];
+  std::string pageText;
+  for (const std::string& t : view.texts)
+    if (t.find("ORIENTATION") != std::string::npos) pageText = t;
+  EXPECT_NE(pageText.find("@PJL SET ORIENTATION = LANDSCAPE \r\n"), std::string::npos) << pageText;
+  ASSERT_EQ(view.pageBegins.size(), 2u);
+  for (const JobView::PageBegin& p : view.pageBegins) {
+    EXPECT_EQ(p.xdpi, 1200u);
+    EXPECT_EQ(p.ydpi, 1200u);
+    EXPECT_GT(p.width, p.length) << "landscape";
+  }
+}
+
+// The stand-in filter passes the job on unchanged and logs the chain it was given.
+TEST_F(PrintTest, TheSameJobThroughTheOutputFilter) {
+  Install();
+  ZpPrintOptions plain = Options("plain");
+  plain.paper = "A6";
+  ZpPrintResult result;
+  std::string direct = Print(plain, &result);
+  ASSERT_FALSE(direct.empty()) << result.error;
+  ZpPrintOptions filtered = Options("filtered");
+  filtered.paper = "A6";
+  filtered.filter = true;
+  std::string through = Print(filtered, &result);
+  ASSERT_FALSE(through.empty()) << result.error;
+  EXPECT_TRUE(direct == through) << "the filter changed the job";
+  std::u16string dir = zwin::setup::DriverDirectory();
+  std::string narrowDir(dir.begin(), dir.end());
+  std::string log = ReadMachineFile(dir + u"zelmfilter.DLL.log");
+  EXPECT_NE(log.find("Chain 0 " + narrowDir + "zelmfilter.DLL\r\nChain 1 " + narrowDir + "zelmspl.DLL\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Bytes " + std::to_string(through.size()) + "\r\n"), std::string::npos) << log;
+  // A print without --filter takes the registration away again.
+  ZpPrintOptions again = Options("again");
+  again.paper = "A6";
+  ASSERT_FALSE(Print(again, &result).empty()) << result.error;
+  EXPECT_EQ(ReadMachineFile(dir + u"ZELMPLUG.ini"), "");
+}
+
+TEST_F(PrintTest, AFailingOutputReportsNoJob) {
+  Install();
+  DWORD after = 20000;
+  ASSERT_EQ(zwin::setup::SetPrinterData(ZP_PRINTER_NAME, u"PrinterDriverData", u"ZelmSplFailAfter", REG_DWORD,
+                                        std::vector<BYTE>(reinterpret_cast<BYTE*>(&after),
+                                                          reinterpret_cast<BYTE*>(&after) + sizeof(after))),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ZpPrintOptions options = Options("failing");
+  options.paper = "A6";
+  ZpPrintResult result;
+  EXPECT_EQ(ZpPrint(options, &result), 0);
+  EXPECT_NE(result.error.find("Drv"), std::string::npos) << result.error;
+  EXPECT_EQ(result.jobId, 0u);
+  EXPECT_TRUE(result.pictures.empty());
+  EXPECT_FALSE(std::filesystem::exists(options.out));
+}
+
+// Printer initialisation is not built: the installed printer carries no log
+// file name, no font tables and no settings file, and the golden texts are
+// that printer's. Written by hand, the log file name reaches the job text.
+TEST_F(PrintTest, TheInstalledPrinterHasNoInitialisationData) {
+  Install();
+  HANDLE printer = nullptr;
+  std::u16string name = ZP_PRINTER_NAME;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  for (const char16_t* value : {u"LogFileName", u"DeviceFontNum", u"OptionFontNum", u"FontTableNum",
+                                u"DefFontTableNum", u"LastFontTableNum"}) {
+    DWORD type = 0, needed = 0;
+    BYTE buffer[512];
+    EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, buffer, sizeof(buffer), &needed),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
+  ClosePrinter(printer);
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((zwin::setup::DriverDirectory() + u"*.ini").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a settings file in the driver directory";
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+// What printer initialisation will write, written here by hand: a log file
+// name, two device fonts and a substitution table.
+TEST_F(PrintTest, PrinterDataGivesTheFontAndLogFileLines) {
+  Install();
+  auto set = [](const char16_t* name, DWORD type, const void* data, size_t size) {
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    ASSERT_EQ(zwin::setup::SetPrinterData(ZP_PRINTER_NAME, u"PrinterDriverData", name, type,
+                                          std::vector<BYTE>(bytes, bytes + size)),
+              static_cast<DWORD>(ERROR_SUCCESS))
+        << std::string(name, name + std::char_traits<char16_t>::length(name));
+  };
+  auto text32 = [](const std::u16string& s, char16_t* to) {
+    for (size_t i = 0; i < s.size() && i < 32; i++) to[i] = s[i];
+  };
+  std::u16string log = u"C:\\ZELM\\sample.log";
+  set(u"LogFileName", REG_SZ, log.c_str(), (log.size() + 1) * sizeof(char16_t));
+  struct Font {
+    DWORD id;
+    char16_t name[32];
+  } fonts[2] = {};
+  static_assert(sizeof(Font) == 68);
+  fonts[0].id = 3;
+  text32(u"Courier", fonts[0].name);
+  fonts[1].id = 12;
+  text32(u"Letter Gothic", fonts[1].name);
+  SHORT count = 2;
+  set(u"DeviceFontNum", REG_BINARY, &count, sizeof(count));
+  set(u"DeviceFont", REG_BINARY, fonts, sizeof(fonts));
+  char16_t face[32] = {}, device[32] = {};
+  text32(u"Arial", face);
+  text32(u"Helvetica", device);
+  count = 1;
+  set(u"FontTableNum", REG_BINARY, &count, sizeof(count));
+  set(u"TTFontTable1", REG_BINARY, face, sizeof(face));
+  set(u"DevFontTable1", REG_BINARY, device, sizeof(device));
+
+  ZpPrintOptions options = Options("initialised");
+  options.paper = "A6";
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  JobView view = ViewJob(job);
+  ASSERT_FALSE(view.texts.empty());
+  const std::string& text = view.texts[0];
+  EXPECT_NE(text.find("@PJL SET LOGFILE = \"C:\\ZELM\\sample.log\" \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("@PJL SET DRIVERFILE = \"C:\\ZELM\\sample.DLL\" \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("@PJL SET SUBFONTTABLE = \"Arial+Helvetica\" \r\n"
+                      "@PJL SET DEVFONTID = \"3+Courier/12+Letter Gothic\" \r\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace e2e_test

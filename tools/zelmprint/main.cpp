@@ -1,0 +1,126 @@
+// zelmprint: the print host. Installs the driver package and the printer
+// "ZELM Sample" in a machine root, and prints the sample document through
+// zelmgr.dll into a ZELM job file with a PNG picture of each page.
+//   zelmprint install --root <dir> [--package <dir>]
+//   zelmprint print --root <dir> --out <file> [options]
+// Exit status: 0 done, 1 a step failed, 2 usage.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "print_host.h"
+
+#ifndef ZELMPRINT_PACKAGE_DIR
+#define ZELMPRINT_PACKAGE_DIR ""
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: zelmprint install --root <dir> [--package <dir>]\n"
+    "       zelmprint print --root <dir> --out <file> [--paper <name>] [--orientation portrait|landscape]\n"
+    "                 [--copies <n>] [--color] [--resolution 300|600|1200] [--dump] [--filter] [--vector]\n"
+    "\n"
+    "install  makes or reuses the machine root and installs the driver package (default: the one\n"
+    "         the build assembled) and the printer \"ZELM Sample\"\n"
+    "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
+    "         into <file>, writes <file without .zelm>-page-<n>.png for each page as the driver\n"
+    "         drew it; --dump shows the job, --filter sends it through the stand-in output filter\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "zelmprint: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseInt(const std::string& text, int* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long n = std::strtol(text.c_str(), &end, 10);
+  if (*end || n < -100000 || n > 100000) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
+int Install(const std::vector<std::string>& args) {
+  std::string root, package = ZELMPRINT_PACKAGE_DIR;
+  for (size_t i = 0; i < args.size(); i++) {
+    if ((args[i] == "--root" || args[i] == "--package") && i + 1 < args.size()) {
+      (args[i] == "--root" ? root : package) = args[i + 1];
+      i++;
+    } else {
+      return Usage("unknown or incomplete option " + args[i] + " of install");
+    }
+  }
+  if (root.empty()) return Usage("install needs --root");
+  if (package.empty()) return Usage("install needs --package");
+  std::string message;
+  if (!ZpInstall(root, package, &message)) {
+    std::fprintf(stderr, "zelmprint: install failed: %s\n", message.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "zelmprint: installed the printer \"ZELM Sample\" in %s\n", root.c_str());
+  return 0;
+}
+
+int Print(const std::vector<std::string>& args) {
+  ZpPrintOptions options;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
+    if (a == "--color" || a == "--colour") {
+      options.colour = true;
+    } else if (a == "--dump") {
+      options.dump = true;
+    } else if (a == "--filter") {
+      options.filter = true;
+    } else if (a == "--vector") {
+      options.vector = true;
+    } else if (i + 1 < args.size() && (a == "--root" || a == "--out" || a == "--paper" || a == "--orientation" ||
+                                       a == "--copies" || a == "--resolution")) {
+      const std::string& v = args[++i];
+      if (a == "--root") {
+        options.root = v;
+      } else if (a == "--out") {
+        options.out = v;
+      } else if (a == "--paper") {
+        options.paper = v;
+      } else if (a == "--orientation") {
+        if (v != "portrait" && v != "landscape") return Usage("--orientation is portrait or landscape");
+        options.landscape = v == "landscape";
+      } else if (a == "--copies") {
+        if (!ParseInt(v, &options.copies)) return Usage("bad --copies " + v);
+      } else if (!ParseInt(v, &options.resolution)) {
+        return Usage("bad --resolution " + v);
+      }
+    } else {
+      return Usage("unknown or incomplete option " + a + " of print");
+    }
+  }
+  if (options.root.empty()) return Usage("print needs --root");
+  if (options.out.empty()) return Usage("print needs --out");
+  ZpPrintResult result;
+  if (!ZpPrint(options, &result)) {
+    std::fprintf(stderr, "zelmprint: print failed: %s\n", result.error.c_str());
+    return 1;
+  }
+  if (options.dump) std::fwrite(result.listing.data(), 1, result.listing.size(), stdout);
+  std::fprintf(stderr, "zelmprint: job %lu, %u pages: %s\n", result.jobId, result.pages, options.out.c_str());
+  for (const std::string& p : result.pictures) std::fprintf(stderr, "zelmprint: page picture %s\n", p.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command");
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "install") return Install(args);
+  if (command == "print") return Print(args);
+  return Usage("unknown command " + command);
+}

@@ -1,0 +1,63 @@
+// The print host: installs the driver package and the sample printer in a
+// machine root, and prints the sample document through the graphics library
+// as GDI would (the stand-in's harness), then checks the job it wrote
+// against the pages the driver drew. `zelmprint` is a thin command line over
+// it; the end-to-end tests call it directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zwin/gdi/harness.h"
+
+#define ZP_PRINTER_NAME u"ZELM Sample"
+#define ZP_DRIVER_NAME u"ZELM Printer Driver"
+// The printer's port: a folder, so the output library writes "<job id>.zelm" there.
+#define ZP_JOB_FOLDER u"C:\\ZELM\\Jobs"
+// What every refused device surface is told.
+#define ZP_VECTOR_MESSAGE \
+  "vector mode (a device surface) was chosen; vector pages are not drawn yet, only raster pages"
+
+// Makes (or reuses) the machine root at the host folder `root` and installs
+// the driver package folder `package` (as the build assembles it) and the
+// printer ZP_PRINTER_NAME. 1, or 0 with *message naming the step.
+int ZpInstall(const std::string& root, const std::string& package, std::string* message);
+
+// Called after each page is drawn, with the page's outcome (its picture is
+// still alive): tests compare it with the reference renderer.
+typedef void (*ZpPageHook)(void* context, zwin::gdi::Harness* harness, const zwin::gdi::PageSpec& page,
+                           const zwin::gdi::PageOutcome& outcome);
+
+struct ZpPrintOptions {
+  std::string root;  // host folder of the machine root
+  std::string out;   // host path of the job copy; pictures go to <out without .zelm>-page-<n>.png
+  std::string paper = "A4";
+  bool landscape = false;
+  int copies = 1;
+  bool colour = false;
+  int resolution = 600;
+  bool vector = false;  // asks for a device surface (refused)
+  bool filter = false;  // registers the stand-in output filter before the job
+  bool dump = false;    // puts the decoder's listing in the result
+  bool pictures = true; // writes the page PNGs
+  std::u16string documentName = u"ZELM sample document";
+  ZpPageHook pageHook = nullptr;
+  void* hookContext = nullptr;
+};
+
+struct ZpPrintResult {
+  unsigned long jobId = 0;
+  unsigned pages = 0;
+  std::vector<std::string> pictures;  // host paths of the PNGs written
+  std::string listing;                // with dump
+  std::string error;                  // the step or DDI call that failed, and why
+};
+
+// Prints the sample document. 1 when the job was finished, read back whole
+// and every page rebuilt from it equals what the driver drew; else 0 with
+// result->error set and no job copy written.
+int ZpPrint(const ZpPrintOptions& options, ZpPrintResult* result);
+
+// The device mode ZpPrint builds: public fields only (paper, orientation,
+// copies, colour, resolution). Empty with *error set for a value not offered.
+std::vector<BYTE> ZpPublicDevmode(const ZpPrintOptions& options, std::string* error);
