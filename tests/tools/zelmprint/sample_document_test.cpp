@@ -2,97 +2,59 @@
 // as the driver's bands held it equals the engine's reference rendering.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <string>
 
+#include "print_host.h"
 #include "sample_document.h"
 #include "support/machine_fixture.h"
 #include "support/surface_png.h"
-#include "zwin/devmode.h"
 #include "zwin/files.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/kernel.h"
-#include "zwin/loader.h"
-#include "zwin/machine.h"
-#include "zwin/spooler.h"
 
 namespace {
 
-constexpr char16_t kDriverName[] = u"ZELM Printer Driver";
-constexpr char16_t kPrinterName[] = u"ZELM Sample";
-constexpr char16_t kJobFolder[] = u"C:\\jobs";
-
 struct Case {
   const char* name;
-  SHORT paper;
+  const char* paper;
   bool colour;
-  SHORT dpi;
+  int dpi;
   bool landscape;
   ULONG format;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The printer as the print host installs it, from the package the build assembled.
 class SampleDocumentTest : public zwin_test::MachineTest, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    zwin::SetMachineProfile(profile);
-    driverFolder_ = zwin_test::MakeTempFolder("zelm-doc-driver-");
-    for (const char* file : {"zelmgr.dll", "zelmui.dll", "zelmfr.hlp"})
-      std::ofstream(driverFolder_ + "/" + file) << "contents of " << file;
-    std::filesystem::copy_file(ZELM_SAMPLE_FILE, driverFolder_ + "/zelm.zmd");
-    zwin::setup::DriverSpec driver;
-    driver.name = kDriverName;
-    driver.hostFolder = driverFolder_;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelmfr.hlp";
     std::string message;
-    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
-    CreateDirectoryW(kJobFolder, nullptr);
-    zwin::setup::PrinterSpec printer;
-    printer.name = kPrinterName;
-    printer.driverName = kDriverName;
-    printer.portName = kJobFolder;
-    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::AddPrinter(printer, &message)) << message;
-    std::u16string drivers = zwin::setup::DriverDirectory();
-    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmgr.dll", (drivers + u"zelmgr.dll").c_str()));
-    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmspl.DLL", (drivers + u"zelmspl.DLL").c_str()));
+    ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
   }
 
   void TearDown() override {
     if (h_ != nullptr) zwin::gdi::DeleteHarness(h_);
-    std::error_code ec;
-    std::filesystem::remove_all(driverFolder_, ec);
     MachineTest::TearDown();
   }
 
-  static std::vector<BYTE> Devmode(SHORT paper, bool colour, SHORT dpi, bool landscape) {
-    DEVMODEW dm = {};
-    dm.dmSize = sizeof(DEVMODEW);
-    dm.dmFields = DM_PAPERSIZE | DM_COLOR | DM_ORIENTATION | DM_PRINTQUALITY | DM_YRESOLUTION;
-    dm.dmPaperSize = paper;
-    dm.dmColor = colour ? 2 : 1;
-    dm.dmOrientation = landscape ? 2 : 1;
-    dm.dmPrintQuality = dm.dmYResolution = dpi;
-    const BYTE* p = reinterpret_cast<const BYTE*>(&dm);
-    return std::vector<BYTE>(p, p + sizeof(dm));
-  }
-
-  std::string driverFolder_;
   zwin::gdi::Harness* h_ = nullptr;
 };
 
 TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
   const Case& c = GetParam();
   zwin::gdi::HarnessSetup setup;
-  setup.printer = kPrinterName;
-  setup.devmode = Devmode(c.paper, c.colour, c.dpi, c.landscape);
+  setup.printer = ZP_PRINTER_NAME;
+  ZpPrintOptions options;
+  options.paper = c.paper;
+  options.colour = c.colour;
+  options.resolution = c.dpi;
+  options.landscape = c.landscape;
+  std::string error;
+  setup.devmode = ZpPublicDevmode(options, &error);
+  ASSERT_FALSE(setup.devmode.empty()) << error;
   h_ = zwin::gdi::CreateHarness(setup);
   ASSERT_TRUE(zwin::gdi::HarnessLoad(h_)) << zwin::gdi::HarnessLastError(h_).call;
   ASSERT_TRUE(zwin::gdi::HarnessEnable(h_)) << zwin::gdi::HarnessLastError(h_).call;
@@ -103,9 +65,9 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
   EXPECT_EQ(state.gdiinfo.ulHorzRes > state.gdiinfo.ulVertRes, c.landscape);
 
   SampleDocumentInfo info;
-  info.printer = kPrinterName;
-  info.driver = kDriverName;
-  info.paper = c.paper == 9 ? u"A4" : u"A6";
+  info.printer = ZP_PRINTER_NAME;
+  info.driver = ZP_DRIVER_NAME;
+  info.paper = std::u16string(c.paper, c.paper + std::strlen(c.paper));
   info.resolution = c.dpi == 600 ? u"600 dpi" : u"1200 dpi";
   info.date = u"2026-12-13 15:40";
   info.width = static_cast<LONG>(state.gdiinfo.ulHorzRes);
@@ -172,7 +134,7 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
 
   // The job reached the port folder.
   std::string id = std::to_string(state.jobId);
-  std::u16string job = std::u16string(kJobFolder) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
+  std::u16string job = std::u16string(ZP_JOB_FOLDER) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
   HANDLE file = CreateFileW(job.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_GT(GetFileSize(file, nullptr), 10000u);
@@ -181,9 +143,9 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
 
 // A colour A4 page is about 100 MB of bands, too much under the sanitizers.
 INSTANTIATE_TEST_SUITE_P(Jobs, SampleDocumentTest,
-                         ::testing::Values(Case{"A4_mono", 9, false, 600, false, BMF_1BPP},
-                                           Case{"A6_colour", 70, true, 600, false, BMF_24BPP},
-                                           Case{"A6_mono_1200_landscape", 70, false, 1200, true, BMF_1BPP}),
+                         ::testing::Values(Case{"A4_mono", "A4", false, 600, false, BMF_1BPP},
+                                           Case{"A6_colour", "A6", true, 600, false, BMF_24BPP},
+                                           Case{"A6_mono_1200_landscape", "A6", false, 1200, true, BMF_1BPP}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
