@@ -30,6 +30,8 @@
 
 namespace e2e_test {
 
+using zwin_test::ReadMachineFile;
+
 // 2026-03-02 09:30:00 as FILETIME ticks.
 constexpr ULONGLONG kWallClock = 134169174000000000ull;
 
@@ -38,17 +40,6 @@ inline std::string ReadHostFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-inline std::string ReadMachineFile(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got != 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
 }
 
 // Text with line ends, escape and other control bytes made visible.

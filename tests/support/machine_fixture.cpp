@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/machine.h"
 
 namespace zwin_test {
@@ -14,6 +16,17 @@ std::string MakeTempFolder(const char* prefix) {
   buf.push_back('\0');
   const char* made = mkdtemp(buf.data());
   return made ? std::string(made) : std::string();
+}
+
+std::string ReadMachineFile(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got != 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
 }
 
 void MachineTest::SetUp() {

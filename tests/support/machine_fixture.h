@@ -10,6 +10,9 @@ namespace zwin_test {
 // Host path of a new empty folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
 
+// The bytes of a file of the current machine root; "" when it cannot be opened.
+std::string ReadMachineFile(const std::u16string& path);
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

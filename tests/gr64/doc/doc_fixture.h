@@ -31,6 +31,8 @@
 
 namespace gr_doc_test {
 
+using zwin_test::ReadMachineFile;
+
 constexpr char16_t kDriverName[] = u"ZELM Printer Driver";
 constexpr char16_t kPrinterName[] = u"ZELM Graphics";
 constexpr char16_t kJobFolder[] = u"C:\\jobs";
@@ -52,17 +54,6 @@ inline std::string SampleWith(const std::string& extra) {
   std::string text = SampleText();
   size_t cut = text.find("*CommandGroup: JobStart");
   return text.substr(0, cut) + extra;
-}
-
-inline std::string ReadMachineFile(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got != 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
 }
 
 // The blocks of a job file; a cut block ends the list with type 0.

@@ -9,9 +9,7 @@
 #include "sample_document.h"
 #include "support/machine_fixture.h"
 #include "support/surface_png.h"
-#include "zwin/files.h"
 #include "zwin/gdi/engine.h"
-#include "zwin/kernel.h"
 
 namespace {
 
@@ -135,10 +133,7 @@ TEST_P(SampleDocumentTest, EveryPageAsTheDriverDrewItEqualsTheReference) {
   // The job reached the port folder.
   std::string id = std::to_string(state.jobId);
   std::u16string job = std::u16string(ZP_JOB_FOLDER) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
-  HANDLE file = CreateFileW(job.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_GT(GetFileSize(file, nullptr), 10000u);
-  CloseHandle(file);
+  EXPECT_GT(zwin_test::ReadMachineFile(job).size(), 10000u);
 }
 
 // A colour A4 page is about 100 MB of bands, too much under the sanitizers.
