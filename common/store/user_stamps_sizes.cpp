@@ -49,7 +49,6 @@ constexpr int kStringChars = 261;        // the size names: at most 260 characte
 constexpr int kEntryTextBytes = 64;      // 63 bytes of text and a terminator
 constexpr int kWideNameChars = kEntryTextBytes / 2;
 constexpr int kClassNameChars = 48;
-constexpr int kPresetCacheFree = 3;
 constexpr int kFreeSizeListCount = 10;   // written as "FreeSizeCount"
 constexpr int kDriverDpi = 1200;
 
