@@ -117,6 +117,17 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     if (StartsWithNoCase(line, name) && line[nameLength] == '=') break;
     line = IniTextNextLine(line);
   }
+  // A key the section repeats reads as the profile functions read it: the
+  // first occurrence wins, wherever the lookup began.
+  if (!secondPass) {
+    for (const char* earlier = section; earlier < start && !AtSectionEnd(earlier);
+         earlier = IniTextNextLine(earlier)) {
+      if (StartsWithNoCase(earlier, name) && earlier[nameLength] == '=') {
+        line = earlier;
+        break;
+      }
+    }
+  }
   const char* value = line + nameLength + 1;
   size_t length = 0;
   while (length + 1 < size && value[length] && value[length] != '\r' && value[length] != '\n') ++length;

@@ -24,7 +24,8 @@ const char* IniTextFindSection(const WCHAR* section, const char* text);
 
 // Looks the key up in the section (lines "key=value", no blanks around '=',
 // key without case) from *resume bytes after the cursor to the section's end
-// and once more from its start up to where it began. Found: the value (cut to
+// and once more from its start up to where it began; a key the section
+// repeats gives its first occurrence, as the profile functions read it. Found: the value (cut to
 // size-1 bytes) into the destination, *resume set to the line after the
 // match, the count of bytes copied returned. Not found: the default (cut to
 // size-1 characters) and its length; *resume is kept, or 0 when the search

@@ -426,11 +426,11 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
   return 1;
 }
 
-int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
-                        WORD item) {
+int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item) {
   if (!context || !key) return 0;
   WCHAR text[261] = {};
-  IniReadString(section, key, u"", text, 261, path);
+  // The text the transfer reads, and read the same way.
+  IniTextGetString(key, u"", text, 261, sectionText, nullptr);
   if (!text[0]) return 0;
   char narrow[64];
   WideToAnsi(narrow, text, sizeof narrow);
@@ -442,7 +442,7 @@ int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR
   return static_cast<ULONGLONG>(value) == current ? 1 : 0;
 }
 
-int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
+int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD) {
   if (!context) return 0;
   struct Locked {
     WORD item;
@@ -463,9 +463,9 @@ int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHA
       if (kind == -1)
         passes = false;
       else if (kind == 1)
-        passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+        passes = DrvCheckLockedValue(context, sectionText, ItemKeyName(context, row.item), row.item) != 0;
     } else {
-      passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+      passes = DrvCheckLockedValue(context, sectionText, ItemKeyName(context, row.item), row.item) != 0;
     }
     if (!passes) {
       ShowUiWarningWithString(context, nullptr, kMsgLocked, path);
@@ -518,7 +518,7 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
   }
 
   if (flags == kPlainRead && LocksOn(context) && IsAnyLockBitSet(context) &&
-      !DrvCheckLockedValues(context, path, section, flags)) {
+      !DrvCheckLockedValues(context, path, cursor, flags)) {
     IniTextFree(text);
     SetSettingsLoadStatus(context, kLoadLocked);
     return 0;

@@ -456,7 +456,9 @@ TEST_F(ContextTest, TickWrapNeitherShortensNorLengthensTheAge) {
     // Reuse shows in the destroy observer: an expired context is destroyed,
     // and the allocator may hand its address to the new one.
     EXPECT_EQ(c.reused, !WasDestroyed(parked));
-    if (c.reused) EXPECT_EQ(parked, taken);
+    if (c.reused) {
+      EXPECT_EQ(parked, taken);
+    }
     SettingsContextDestroy(taken, CTX_DESTROY);
   }
 }

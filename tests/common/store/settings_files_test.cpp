@@ -253,7 +253,15 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
     const char* tray;  // null: no key
     LONG status;
   };
-  const Case cases[] = {{"4", kLoadOk}, {"5", kLoadLocked}, {nullptr, kLoadLocked}, {"", kLoadLocked}};
+  // A repeated key reads as its first occurrence in the check and the
+  // transfer alike: the later 5 neither passes the check nor is taken.
+  const Case cases[] = {{"4", kLoadOk},
+                        {"5", kLoadLocked},
+                        {nullptr, kLoadLocked},
+                        {"", kLoadLocked},
+                        {"4\r\ndmCopies=1\r\ndmDefaultSource=5", kLoadOk},
+                        {"5\r\ndmCopies=1\r\ndmDefaultSource=4", kLoadLocked}};
+  const ULONGLONG tray = ItemGet(context_, 13, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tray ? c.tray : "missing");
     std::string text = "[ZELM Test]\r\n" + Header(322, ModelCode()) + media + "=6\r\n";
@@ -265,6 +273,7 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
     EXPECT_TRUE(c.status != kLoadLocked || result == 0);
     EXPECT_EQ(c.status, GetSettingsLoadStatus(context_));
     EXPECT_EQ(c.status == kLoadOk ? 6u : 2u, ItemGet(context_, kItemMediaType, nullptr));
+    EXPECT_EQ(tray, ItemGet(context_, 13, nullptr));
     auto boxes = zwin::test::MessageBoxes();
     ASSERT_EQ(c.status == kLoadLocked ? 1u : 0u, boxes.size());
     if (!boxes.empty()) {

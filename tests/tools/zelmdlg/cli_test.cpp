@@ -9,13 +9,13 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int exit = -1;
   std::string text;  // stdout and stderr
 };
 
-Run RunTool(const std::string& args) {
-  Run r;
+ToolRun RunTool(const std::string& args) {
+  ToolRun r;
   FILE* p = popen((std::string(ZELMDLG_PATH) + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buffer[512];
@@ -45,11 +45,13 @@ TEST(ZelmDlgTool, MessagesAndExitCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Run r = RunTool(c.args);
+    ToolRun r = RunTool(c.args);
     EXPECT_EQ(c.exit, r.exit) << r.text;
     EXPECT_NE(std::string::npos, r.text.find(c.says)) << r.text;
     // A failure names the error's text, not only its number.
-    if (c.exit == 1) EXPECT_EQ(std::string::npos, r.text.find(": error ")) << r.text;
+    if (c.exit == 1) {
+      EXPECT_EQ(std::string::npos, r.text.find(": error ")) << r.text;
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(pattern, ec);
