@@ -3,6 +3,8 @@
 // access, and the lines of a section built in a buffer for one write.
 #pragma once
 
+#include <string>
+
 #include "zwin/types.h"
 
 // Size of the append buffer of one settings section.
@@ -46,6 +48,18 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
 
 // The first byte after the next LF, or the terminating NUL.
 const char* IniTextNextLine(const char* text);
+
+// The one form of a value in every settings, preset and list file, so that a
+// value never ends its line early: a value holding CR or LF, or beginning
+// with the mark U+007F, is written as the mark followed by the value with
+// '%', CR, LF and U+007F as "%25", "%0D", "%0A" and "%7F". Any other value is
+// written as it is, so files written before read as they did.
+constexpr WCHAR kIniEscapeMark = 0x7F;
+// The stored form of value (the value itself when it needs none).
+std::u16string IniValueEncode(const WCHAR* value);
+// Decodes a stored value in place (a value without the mark is kept); the
+// count of characters left.
+DWORD IniValueDecode(WCHAR* text);
 
 // Every '[' and ']' of the name becomes ','; the same pointer (null for null).
 WCHAR* SanitizeSectionName(WCHAR* name);
