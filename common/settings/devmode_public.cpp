@@ -397,15 +397,15 @@ void DmMergePublicFields(DriverDevmode* current, const DriverDevmode* incoming, 
   MergePaper(current, incoming, context, f);
 
   if (f & DM_SCALE) {
-    LONG minimum = static_cast<LONG>(p.slot29);
-    LONG maximum = static_cast<LONG>(p.slot30);
+    LONG minimum = static_cast<LONG>(p.scaleMin);
+    LONG maximum = static_cast<LONG>(p.scaleMax);
     NumericRangeOf(context, 11, &minimum, &maximum);
     if (in.dmScale < minimum || in.dmScale > maximum) cur.dmScale = static_cast<SHORT>(p.defaultScale);
   }
   ClearBits(cur, DM_SCALE);
   if (f & DM_COPIES) {
-    LONG minimum = static_cast<LONG>(p.slot31);
-    LONG maximum = static_cast<LONG>(p.slot32);
+    LONG minimum = static_cast<LONG>(p.copiesMin);
+    LONG maximum = static_cast<LONG>(p.copiesMax);
     NumericRangeOf(context, 12, &minimum, &maximum);
     if (in.dmCopies < minimum || in.dmCopies > maximum) cur.dmCopies = static_cast<SHORT>(p.defaultCopies);
     SetBits(cur, DM_COPIES);

@@ -12,6 +12,7 @@
 #include "services/build_switches.h"
 #include "services/data_folders.h"
 #include "services/ini_text.h"
+#include "store/secret_items.h"
 #include "services/memory.h"
 #include "services/names.h"
 #include "services/path_ini.h"
@@ -163,15 +164,13 @@ ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
   if ((flags & kXferWorkItems) && StorageArea(row->storage) != ITEM_AREA_WORK) return nullptr;
   if ((flags & kXferDeviceItems) && !IsStoredDeviceItem(row) && !IsCustomMediaSlotItem(context, row)) return nullptr;
   if (flags == kPlainRead &&
-      (In(item, 1, 5) || item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 ||
-       In(item, 697, 914) || In(item, 1250, 1543) || In(item, 10001, 10434) || item == 562 || item == 563))
+      (In(item, 1, 5) || IsSecretItem(static_cast<WORD>(item)) || In(item, 697, 914) || In(item, 1250, 1543) || In(item, 10001, 10434) || item == 562 || item == 563))
     return nullptr;
   if ((flags & kXferQsdSection) && PresetField(row) == 0) return nullptr;
   if (In(item, 1113, 1116)) return nullptr;
   if ((flags & kXferDevice) && (item == 530 || item == 531 || item == 562 || item == 563)) return nullptr;
   if (LocksOn(context) && In(item, 1201, 1216)) return nullptr;
-  if (flags == kPlainWrite && (item == 207 || item == 208 || In(item, 608, 610) || In(item, 681, 683)))
-    return nullptr;
+  if (flags == kPlainWrite && item == 681) return nullptr;
   // No write carries a secret, whatever its flags.
   if (write && IsSecretItem(static_cast<WORD>(item))) return nullptr;
   // Pointer items hold addresses of this process: never taken from a file.
@@ -351,7 +350,7 @@ void RestoreJobInformation(SettingsContext* context) {
   if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return;
   JcOpenSession(context);
   JcReadValues(context, 1);
-  JcWriteValues(context, 14494);
+  JcWriteValues(context, kJcMaskJobFields & ~kJcInfoLanguage);
   JcCloseSession(context);
 }
 
@@ -361,9 +360,7 @@ namespace zelm::test {
 void SetSectionBufferBytes(DWORD bytes) { g_sectionBufferBytes = bytes; }
 }  // namespace zelm::test
 
-int IsSecretItem(WORD item) {
-  return item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 || In(item, 1113, 1116);
-}
+int IsSecretItem(WORD item) { return IsSecretItemNumber(item) ? 1 : 0; }
 
 int IsSameVersionMajor(WORD first, WORD second) { return first / 100 == second / 100 ? 1 : 0; }
 
@@ -847,7 +844,7 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     // The merge is the restore's own: a caller's merge flags stay as they were.
     const DWORD mergeFlags = context->workArea->mergeFlags;
     ++g_restoreDepth;
-    DmConvertFromInput(context, nullptr, 0x10000008);
+    DmConvertFromInput(context, nullptr, kMergeRestoreFile | kMergeInBuffer);
     --g_restoreDepth;
     context->workArea->mergeFlags = mergeFlags;
   }

@@ -10,6 +10,7 @@
 #include "common/store/settings_files_fixture.h"
 #include "services/paths.h"
 #include "settings/item_rules.h"
+#include "store/secret_items.h"
 #include "store/settings_files.h"
 
 namespace {
@@ -165,8 +166,7 @@ TEST_F(SettingsSections, TextValuesComeBackWholeAndPlantNoKey) {
 }
 
 TEST_F(SettingsSections, NoSecretInAnyWrittenFile) {
-  const WORD secrets[] = {207, 208, 608, 609, 610, 682, 683, 1113, 1114, 1115, 1116};
-  for (WORD item : secrets) {
+  for (WORD item : kSecretItems) {
     ItemRecord* row = ItemFind(context_, item);
     if (!row) continue;
     if (ItemIsText(row))
@@ -185,7 +185,7 @@ TEST_F(SettingsSections, NoSecretInAnyWrittenFile) {
     WCHAR psetPath[260] = {};
     DataFolderPath(psetPath, 260, u"zelmpset.txt", context_);
     const std::string pset = ReadFileText(psetPath);
-    for (WORD item : secrets) {
+    for (WORD item : kSecretItems) {
       const std::string key = files_test::Narrow(Key(context_, item));
       if (key.empty()) continue;
       EXPECT_EQ(std::string::npos, text.find("\n" + key + "=")) << key;
