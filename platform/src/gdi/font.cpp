@@ -341,7 +341,13 @@ ZWINAPI BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
 namespace zwin::gdi {
 
 ZWIN_CXX void TestFontExtent(const TestFontSpec& spec, LONG* ascent, LONG* descent) {
-  Metrics m = MetricsOf(spec);
+  TestFontSpec face = spec;
+  if (!spec.face.empty() && spec.heightPixels > 0 && spec.heightPixels <= 32767) {
+    // A real font's extent follows from its face's metrics.
+    face.useTransform = false;
+    CloseRealFont(OpenRealFont(&face));
+  }
+  Metrics m = MetricsOf(face);
   if (ascent) *ascent = m.ascent;
   if (descent) *descent = m.descent;
 }

@@ -111,7 +111,7 @@ struct TestGlyph {
 };
 // The glyph of code c by the font's rule (whatever failingGlyphs says).
 ZWIN_CXX bool TestFontGlyph(const TestFontSpec& spec, HGLYPH c, TestGlyph* glyph);
-// The font's ascent and descent in device pixels.
+// The font's ascent and descent in device pixels (a real font's from its face).
 ZWIN_CXX void TestFontExtent(const TestFontSpec& spec, LONG* ascent, LONG* descent);
 
 // Either kind of font, by spec.face. Null with ERROR_INVALID_PARAMETER for a
