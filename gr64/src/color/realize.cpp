@@ -3,6 +3,7 @@
 // Pixel (x, y) of a pattern is read at pvScan0 + y * lDelta, so both row
 // orders give the same tile, and a pattern of any size is repeated as
 // pixel (x mod width, y mod height).
+#include <cstddef>
 #include <cstring>
 
 #include "color/color_ops.h"

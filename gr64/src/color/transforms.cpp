@@ -4,6 +4,7 @@
 #include "color/color_ops.h"
 #include "entry/ddi_entries.h"
 #include "zwin/errors.h"
+#include "zwin/files.h"
 #include "zwin/icm.h"
 
 namespace {

@@ -27,7 +27,7 @@ const BYTE kMixToRop3[17] = {
 
 // The ROP3s that depend on pattern and destination alone, in the order of
 // the mixes 1-16 with the same truth table (the pattern as the pen).
-const BYTE kPatternRop3OfMix[16] = {
+constexpr BYTE kPatternRop3OfMix[16] = {
     0x00,  // 1
     0x05,  // 2
     0x0A,  // 3

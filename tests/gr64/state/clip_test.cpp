@@ -69,12 +69,13 @@ TEST_F(ClipTest, FailuresAnswerMinusOneAndLeaveTheCache) {
   EXPECT_EQ(-1, GrSetClip(pdev(), complex));
   zwin::test::FailClipPath(false);
   EXPECT_EQ(paths, zwin::test::LivePathCount());
+  CLIPOBJ* rect = Clip(DC_RECT, area, 5);
   {
     NoRoom full(pdev());
-    EXPECT_EQ(-1, GrSetClip(pdev(), Clip(DC_RECT, area, 5)));
+    EXPECT_EQ(-1, GrSetClip(pdev(), rect));
   }
   EXPECT_EQ(0, GrSetClip(pdev(), nullptr));  // still no clip in force: nothing
-  EXPECT_GT(GrSetClip(pdev(), Clip(DC_RECT, area, 5)), 0);
+  EXPECT_GT(GrSetClip(pdev(), rect), 0);
   {
     NoRoom full(pdev());
     EXPECT_EQ(-1, GrSetClip(pdev(), nullptr));

@@ -91,7 +91,7 @@ class StateTest : public gr_doc_test::DocTest {
     if (hdev_ == nullptr) {
       hdev_ = zwin::gdi::CreateEngineDevice();
       static const DRVFN functions[] = {
-          {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(DrvRealizeBrush)},
+          {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&DrvRealizeBrush))},
       };
       zwin::gdi::SetDeviceDriver(hdev_, functions, 1);
     }
@@ -126,8 +126,7 @@ class StateTest : public gr_doc_test::DocTest {
     EndDocPrinter(printer_);
     jobOpen_ = false;
     job_ = gr_doc_test::ReadMachineFile(JobFile(jobId_));
-    ZjWalker walker = {&records, KeepRecord, KeepRecord};
-    walker.block = KeepBlock;
+    ZjWalker walker = {&records, KeepBlock, KeepRecord};
     EXPECT_EQ(1, ZjWalk(reinterpret_cast<const unsigned char*>(job_.data()), job_.size(), &walker));
     ZjResult result = {};
     EXPECT_TRUE(ZjDecode(reinterpret_cast<const unsigned char*>(job_.data()), job_.size(), ZJ_WHOLE_JOB, nullptr,

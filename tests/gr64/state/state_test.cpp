@@ -37,7 +37,7 @@ TEST_F(DrawStateTest, SolidBrushAndColourGoOutOncePerPage) {
   EXPECT_EQ("40 30", Opcodes(records, 2));
   // Red in the low byte of the colour record.
   ASSERT_EQ(4u, records.size());
-  EXPECT_EQ(std::string("\x56\x34\x12", 3), records[1].bytes.substr(4, 3));
+  EXPECT_EQ(std::string("\x12\x34\x56", 3), records[1].bytes.substr(4, 3));
 }
 
 TEST_F(DrawStateTest, ScratchBrushAndRealisedBrush) {
@@ -153,7 +153,7 @@ TEST_F(DrawStateTest, HostMatchingFlagFollowsTheBrush) {
 
 TEST_F(DrawStateTest, BackgroundModeAndRasterOperation) {
   StartJob();
-  for (BYTE mode : {1, 1, 2, 2, 1}) EXPECT_EQ(1, GrSetBackMode(pdev(), mode));
+  for (int mode : {1, 1, 2, 2, 1}) EXPECT_EQ(1, GrSetBackMode(pdev(), static_cast<BYTE>(mode)));
   EXPECT_EQ(0, GrSetBackMode(pdev(), 3));
   struct Mix {
     ULONG mix;

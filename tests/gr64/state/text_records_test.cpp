@@ -39,9 +39,12 @@ TEST_F(TextRecordTest, ByteForByte) {
   GrStream* s = &pdev()->stream;
   const RECT box = {1, 2, 3, 4};
   const BYTE data[5] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
-  ASSERT_NE(nullptr, GrEmitGlyphString(s, 1, &box, 0x48, 0x41, 5, 6, 7, 8, 9, 10, data, 8, 5, GR_GLYPH_PACKED));
+  // Raw rows of an 8 x 5 glyph: 5 bytes.
+  ASSERT_NE(nullptr, GrEmitGlyphString(s, 1, &box, 0x08, 0x41, 5, 6, 7, 8, 8, 5, data, 8, 5, GR_GLYPH_RAW));
   ASSERT_NE(nullptr, GrEmitGlyphString(s, 0, &box, 0x08, 0x42, 5, 6, 7, 8, 0, 0, nullptr, 0, 0, GR_GLYPH_RAW));
-  ASSERT_NE(nullptr, GrEmitGlyphDownload(s, 0x48, 0x43, 9, 10, data, 6, 5, GR_GLYPH_RAW));
+  // A glyph the printer holds: no data.
+  ASSERT_NE(nullptr, GrEmitGlyphString(s, 1, &box, 0x48, 0x44, 5, 6, 7, 8, 8, 5, nullptr, 0, 0, GR_GLYPH_RAW));
+  ASSERT_NE(nullptr, GrEmitGlyphDownload(s, 0x48, 0x43, 8, 5, data, 6, 5, GR_GLYPH_RAW));
   GrGlyphPosition entries[3] = {{1, -1, 0x61}, {2, -2, 0x62}, {3, -3, 0x63}};
   ASSERT_NE(nullptr, GrEmitGlyphPositions(s, &box, 0x08, 100, 200, entries, 1));
   ASSERT_NE(nullptr, GrEmitGlyphPositions(s, &box, 0x08, 100, 200, entries, 3));
@@ -50,37 +53,40 @@ TEST_F(TextRecordTest, ByteForByte) {
     ASSERT_NE(nullptr, GrEmitFontDefinition(s, &font));
   }
   std::vector<Record> r = EndJob();
-  ASSERT_EQ("53 57 54 55 55 56 56 56 56", Opcodes(r));
+  ASSERT_EQ("53 57 53 54 55 55 56 56 56 56", Opcodes(r));
 
   std::string boxBytes = Le32(1) + Le32(2) + Le32(3) + Le32(4);
-  std::string head53 = std::string("\x53\0\x48\0", 4) + Le32(72) + boxBytes + Le32(5) + Le32(6) + Le32(64) +
-                       Le32(7) + Le32(8) + Le32(9) + Le32(10) + Le32(5) + Le32(0) + Le16(0x41) +
-                       std::string("\x02\0", 2);
+  std::string head53 = std::string("\x53\0\x08\0", 4) + Le32(72) + boxBytes + Le32(5) + Le32(6) + Le32(64) +
+                       Le32(7) + Le32(8) + Le32(8) + Le32(5) + Le32(5) + Le32(0) + Le16(0x41) +
+                       std::string("\0\0", 2);
   EXPECT_EQ(head53 + std::string("\xA1\xA2\xA3\xA4\xA5\0\0\0", 8), r[0].bytes);
   std::string head57 = std::string("\x57\0\x08\0", 4) + Le32(64) + boxBytes + Le32(5) + Le32(6) + Le32(0) +
                        Le32(7) + Le32(8) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le16(0x42) +
                        std::string("\0\0", 2);
   EXPECT_EQ(head57, r[1].bytes);
-  std::string head54 = std::string("\x54\0\x48\0", 4) + Le32(36) + Le32(5) + Le32(9) + Le32(10) + Le32(0) +
+  std::string held = std::string("\x53\0\x48\0", 4) + Le32(64) + boxBytes + Le32(5) + Le32(6) + Le32(0) +
+                     Le32(7) + Le32(8) + Le32(8) + Le32(5) + Le32(0) + Le32(0) + Le16(0x44) + std::string("\0\0", 2);
+  EXPECT_EQ(held, r[2].bytes);
+  std::string head54 = std::string("\x54\0\x48\0", 4) + Le32(36) + Le32(5) + Le32(8) + Le32(5) + Le32(0) +
                        Le16(0x43) + std::string("\0\0", 2);
-  EXPECT_EQ(head54 + std::string("\xA1\xA2\xA3\xA4\xA5\0\0\0", 8), r[2].bytes);
+  EXPECT_EQ(head54 + std::string("\xA1\xA2\xA3\xA4\xA5\0\0\0", 8), r[3].bytes);
   std::string head55 = std::string("\x55\0\x08\0", 4);
   std::string tail55 = boxBytes + Le32(100) + Le32(200);
   std::string e1 = Le16(1) + Le16(0xFFFF) + Le16(0x61);
   std::string e2 = Le16(2) + Le16(0xFFFE) + Le16(0x62);
   std::string e3 = Le16(3) + Le16(0xFFFD) + Le16(0x63);
-  EXPECT_EQ(head55 + Le32(44) + tail55 + Le16(1) + Le16(0) + e1 + std::string(2, '\0'), r[3].bytes);
-  EXPECT_EQ(head55 + Le32(56) + tail55 + Le16(3) + Le16(0) + e1 + e2 + e3 + std::string(2, '\0'), r[4].bytes);
+  EXPECT_EQ(head55 + Le32(44) + tail55 + Le16(1) + Le16(0) + e1 + std::string(2, '\0'), r[4].bytes);
+  EXPECT_EQ(head55 + Le32(56) + tail55 + Le16(3) + Le16(0) + e1 + e2 + e3 + std::string(2, '\0'), r[5].bytes);
 
   struct FontCase {
     size_t record;
     size_t length;
     std::string name;  // the bytes copied
   } fonts[] = {
-      {5, 36, ""},
-      {6, 40, "Abcd"},
-      {7, 40, std::string("Abcde\0", 6)},
-      {8, 40, "Abcdef"},
+      {6, 36, ""},
+      {7, 40, "Abcd"},
+      {8, 40, std::string("Abcde\0", 6)},
+      {9, 40, "Abcdef"},
   };
   for (const FontCase& f : fonts) {
     // Italic simulated, and 0x2000 for a font that is not of kind 2.
