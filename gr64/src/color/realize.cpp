@@ -152,7 +152,7 @@ bool Realize(GrPdev* device, Tile* tile, SURFOBJ* pattern, XLATEOBJ* xlate, ULON
     OneBitTile(tile, pattern, xlate);
     return true;
   }
-  DWORD colours[2];
+  DWORD colours[2] = {0, 0};
   bool eightByEight = pattern->sizlBitmap.cx == 8 && pattern->sizlBitmap.cy == 8;
   if (format == BMF_24BPP && eightByEight &&
       GrTwoColourPattern(static_cast<const BYTE*>(pattern->pvScan0), pattern->lDelta, format, colours)) {

@@ -116,6 +116,30 @@ TEST_F(TransformTest, ResetInsideADocumentMovesThePairs) {
   EXPECT_EQ(0, OpenProfiles());
 }
 
+TEST_F(TransformTest, HarnessResetInsideADocument) {
+  zwin::gdi::Harness* h = zwin::gdi::CreateHarness(JobSetup());
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(zwin::gdi::HarnessLoad(h));
+  ASSERT_TRUE(zwin::gdi::HarnessEnable(h));
+  ASSERT_TRUE(zwin::gdi::HarnessStartDoc(h, u"Colours"));
+  HANDLE held = zwin::gdi::HarnessIcmCreateColorTransform(h, &space_, nullptr, 0, profile_.data(),
+                                                          static_cast<ULONG>(profile_.size()), nullptr, 0);
+  ASSERT_NE(held, nullptr);
+  HANDLE dropped = zwin::gdi::HarnessIcmCreateColorTransform(h, &space_, nullptr, 0, profile_.data(),
+                                                             static_cast<ULONG>(profile_.size()), nullptr, 0);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(zwin::gdi::HarnessIcmDeleteColorTransform(h, dropped));
+  ASSERT_TRUE(zwin::gdi::HarnessReset(h, {})) << zwin::gdi::HarnessLastError(h).message;
+  EXPECT_EQ(1, Open());
+  EXPECT_TRUE(zwin::gdi::HarnessIcmDeleteColorTransform(h, held));
+  EXPECT_EQ(0, Open());
+  EXPECT_EQ(0, OpenProfiles());
+  EXPECT_TRUE(zwin::gdi::HarnessEndDoc(h));
+  EXPECT_TRUE(zwin::gdi::HarnessDisable(h));
+  zwin::gdi::HarnessUnload(h);
+  zwin::gdi::DeleteHarness(h);
+}
+
 TEST_F(TransformTest, InvalidDevice) {
   GrPdev other = {};
   SetLastError(0);
