@@ -153,10 +153,13 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // The transforms belong to the DC, not the job: each goes to the new
-  // device, which alone releases it.
-  GrColorTransformsMove(oldDevice, newDevice);
-  if ((oldDevice->flags & GR_PDEV_DOC_OPEN) == 0) return TRUE;
+  // The transforms belong to the DC, not the job: on success each goes to
+  // the new device, which alone releases it (a failed reset keeps the old
+  // device, and with it the transforms).
+  if ((oldDevice->flags & GR_PDEV_DOC_OPEN) == 0) {
+    GrColorTransformsMove(oldDevice, newDevice);
+    return TRUE;
+  }
   newDevice->pageNumber = oldDevice->pageNumber;
   oldDevice->flags |= GR_PDEV_RESET_IN_JOB;
   newDevice->flags |= GR_PDEV_RESET_IN_JOB | GR_PDEV_DOC_OPEN;
@@ -200,5 +203,6 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     newDevice->firstPageSuppressed = oldDevice->firstPageSuppressed;
     newDevice->printMethod = oldDevice->printMethod;
   }
+  GrColorTransformsMove(oldDevice, newDevice);
   return TRUE;
 }
