@@ -5,7 +5,7 @@
 
 #include "services/memory.h"
 #include "services/services_hooks.h"
-#include "settings/context_test_hooks.h"
+#include "services/process_locks_test_hooks.h"
 #include "zwin/kernel.h"
 #include "zwin/security.h"
 #include "zwin/sync.h"

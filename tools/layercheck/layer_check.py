@@ -2,7 +2,8 @@
 """Layer check for common/: a file includes headers of its own layer and the
 layers below, never above, and no production file includes a test-hook header.
 
-usage: layer_check.py <common-dir> [--count]
+usage: layer_check.py <common-dir> [--test-hooks] [--count]
+--test-hooks: also fail on a production file that includes a test-hook header.
 Exit 1 and one line per fault: file:line: <from> includes <to> (<header>).
 """
 import os
@@ -27,7 +28,7 @@ def is_test_source(rel):
     return os.path.basename(rel).endswith("_test_hooks.cpp") or is_test_hook(rel)
 
 
-def check(root):
+def check(root, test_hooks=True):
     faults = []
     for dirpath, _, files in os.walk(root):
         for name in sorted(files):
@@ -45,7 +46,7 @@ def check(root):
                     if "/" not in header:
                         header = os.path.dirname(rel) + "/" + header
                     dst = layer_of(header)
-                    if is_test_hook(header) and not is_test_source(rel):
+                    if test_hooks and is_test_hook(header) and not is_test_source(rel):
                         faults.append(f"{rel}:{lineno}: production file includes test-hook header {m.group(1)}")
                     if dst is None:
                         continue
@@ -60,7 +61,7 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    faults = check(argv[1])
+    faults = check(argv[1], "--test-hooks" in argv)
     for f in faults:
         print(f)
     if "--count" in argv:

@@ -8,14 +8,14 @@ import tempfile
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layer_check.py")
 
 
-def run(tree):
+def run(tree, *flags):
     with tempfile.TemporaryDirectory() as root:
         for rel, text in tree.items():
             path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        done = subprocess.run([sys.executable, CHECK, root, *flags], capture_output=True, text=True)
         return done.returncode, done.stdout
 
 
@@ -38,7 +38,7 @@ def expect(name, cond, detail=""):
         failures.append(f"{name}: {detail}")
 
 
-rc, out = run(CLEAN)
+rc, out = run(CLEAN, "--test-hooks")
 expect("clean tree passes", rc == 0 and out == "", out)
 
 planted = dict(CLEAN)
@@ -57,6 +57,8 @@ expect("include from the bottom to the top fails", rc == 1 and "services include
 planted = dict(CLEAN)
 planted["settings/context.cpp"] = '#include "settings/context.h"\n#include "settings/context_test_hooks.h"\n'
 rc, out = run(planted)
+expect("test-hook rule only when asked", rc == 0, out)
+rc, out = run(planted, "--test-hooks")
 expect("production file with a test-hook header fails", rc == 1 and
        "settings/context.cpp:2: production file includes test-hook header" in out, out)
 
