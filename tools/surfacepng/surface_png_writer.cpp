@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zwin/gdi/objects.h"
+#include "zwin/gdi/page_pictures.h"
 
 namespace zelm_png {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "zelmjob_walk.h"
 #include "zwin/gdi/objects.h"
+#include "zwin/gdi/page_pictures.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ bool ReadDrawn(const ZpDrawnPage* page, Drawn* d) {
 }
 
 struct Checker {
-  const ZpDrawnPage* pages;
-  size_t count;
-  ZpCheckBuffer* buffer;
-  std::string* why;
+  const ZpDrawnPage* pages = nullptr;
+  size_t count = 0;
+  ZpCheckBuffer* buffer = nullptr;
+  std::string* why = nullptr;
 
   // The page being rebuilt.
   unsigned page = 0;
@@ -163,7 +164,7 @@ std::string Failure(const Checker* c) {
   std::string text = "page " + std::to_string(c->page) + " rebuilt from the job differs from the driver's picture in band " +
                      std::to_string(c->band) + " (rows " + std::to_string(c->bandTop) + " to " +
                      std::to_string(c->bandBottom - 1) + ") in " + std::to_string(c->differing) +
-                     " pixels, the first at " + std::to_string(c->firstX) + "," + std::to_string(c->firstY) + " (" +
+                     (c->differing == 1 ? " pixel" : " pixels") + ", the first at " + std::to_string(c->firstX) + "," + std::to_string(c->firstY) + " (" +
                      Hex(c->jobValue) + " in the job, " + Hex(c->drawnValue) + " drawn";
   if (c->jobValue & kGreyRecord) text += ", grey " + Hex(Grey(c->drawnValue));
   return text + ")";
@@ -311,7 +312,11 @@ bool CheckWhole(Checker* c, const unsigned char* job, size_t size, unsigned page
 
 int ZpCheckPages(const unsigned char* job, size_t size, const ZpDrawnPage* pages, size_t count,
                  ZpCheckBuffer* buffer, std::string* why) {
-  Checker c{pages, count, buffer, why};
+  Checker c;
+  c.pages = pages;
+  c.count = count;
+  c.buffer = buffer;
+  c.why = why;
   c.seen.assign(count + 1, false);
   c.grey.assign(count + 1, false);
   ZjWalker walker = {&c, nullptr, OnRecord};
@@ -328,7 +333,11 @@ int ZpCheckPages(const unsigned char* job, size_t size, const ZpDrawnPage* pages
     }
   }
   for (unsigned page : c.rebuildWhole) {
-    Checker whole{pages, count, buffer, why};
+    Checker whole;
+    whole.pages = pages;
+    whole.count = count;
+    whole.buffer = buffer;
+    whole.why = why;
     whole.grey = c.grey;
     if (!CheckWhole(&whole, job, size, page)) return 0;
   }
