@@ -2,11 +2,12 @@
 // monochrome, 600 dpi) drawn by the engine alone into page bitmaps, printed
 // (`zelmprint print`: the job only) and printed with pictures and the page
 // check (`--png --check`), in the same run. print_per_draw and
-// checked_per_draw are the print times over the drawing time; the goals are
-// at most 1.5 and 3.
+// checked_per_draw are the print times over the drawing time (processor
+// time; the _wall counters on elapsed time); the goals are at most 1.5 and 3.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,13 +19,27 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Wall and processor time (every thread of the process: the picture
+// worker's work counts) since a start.
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = Cpu();
+  static double Cpu() {
+    timespec t = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+};
+struct Spent {
+  double wall = 0, cpu = 0;
+};
+Spent Since(const Clock& start) {
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count(), Clock::Cpu() - start.cpu};
 }
 
-// The engine drawing the document's pages, each into a page bitmap, on the
-// device the driver gives for the print's device mode.
-bool DrawPages(const ZpPrintOptions& options, double* seconds) {
+// The engine making and drawing the document's pages, each into a page
+// bitmap, on the device the driver gives for the print's device mode.
+bool DrawPages(const ZpPrintOptions& options, Spent* spent) {
   std::string error;
   zwin::gdi::HarnessSetup setup;
   setup.printer = ZP_PRINTER_NAME;
@@ -44,26 +59,27 @@ bool DrawPages(const ZpPrintOptions& options, double* seconds) {
     info.height = static_cast<LONG>(state.gdiinfo.ulVertRes);
     info.dpi = state.gdiinfo.ulLogPixelsX;
     info.colour = false;
+    // The document is made in the time, as the print makes it.
+    Clock start;
     std::vector<zwin::gdi::PageSpec> pages = SampleDocumentPages(info);
-    auto start = std::chrono::steady_clock::now();
     for (const zwin::gdi::PageSpec& page : pages) {
       HSURF picture = zwin::gdi::RenderReference(h, page);
       ok = ok && picture != nullptr;
       if (picture) EngDeleteSurface(picture);
     }
-    *seconds = Seconds(start);
+    *spent = Since(start);
   }
   zwin::gdi::DeleteHarness(h);
   return ok;
 }
 
-bool Print(ZpPrintOptions options, bool picturesAndCheck, double* seconds) {
+bool Print(ZpPrintOptions options, bool picturesAndCheck, Spent* spent) {
   options.pictures = picturesAndCheck;
   options.check = picturesAndCheck;
   ZpPrintResult result;
-  auto start = std::chrono::steady_clock::now();
+  Clock start;
   int ok = ZpPrint(options, &result);
-  *seconds = Seconds(start);
+  *spent = Since(start);
   return ok == 1;
 }
 
@@ -84,26 +100,33 @@ void BM_PrintHost(benchmark::State& state) {
   options.root = root;
   options.out = std::string(folder) + "/sample.zelm";
   // A first print builds the model image cache the later ones read.
-  double warm = 0;
+  Spent warm;
   Print(options, false, &warm);
-  double draw = 0, print = 0, checked = 0;
+  Spent draw, print, checked;
   for (auto _ : state) {
-    double d = 0, p = 0, c = 0;
+    Spent d, p, c;
     if (!DrawPages(options, &d) || !Print(options, false, &p) || !Print(options, true, &c)) {
       state.SkipWithError("a print failed");
       break;
     }
-    draw += d;
-    print += p;
-    checked += c;
-    state.SetIterationTime(d + p + c);
+    draw.wall += d.wall;
+    draw.cpu += d.cpu;
+    print.wall += p.wall;
+    print.cpu += p.cpu;
+    checked.wall += c.wall;
+    checked.cpu += c.cpu;
+    state.SetIterationTime(d.wall + p.wall + c.wall);
   }
-  if (draw > 0) {
-    state.counters["draw_s"] = draw / static_cast<double>(state.iterations());
-    state.counters["print_s"] = print / static_cast<double>(state.iterations());
-    state.counters["checked_s"] = checked / static_cast<double>(state.iterations());
-    state.counters["print_per_draw"] = print / draw;
-    state.counters["checked_per_draw"] = checked / draw;
+  if (draw.cpu > 0 && draw.wall > 0) {
+    double n = static_cast<double>(state.iterations());
+    state.counters["draw_s"] = draw.wall / n;
+    state.counters["print_s"] = print.wall / n;
+    state.counters["checked_s"] = checked.wall / n;
+    // On processor time, which a machine busy with other work leaves alone.
+    state.counters["print_per_draw"] = print.cpu / draw.cpu;
+    state.counters["checked_per_draw"] = checked.cpu / draw.cpu;
+    state.counters["print_per_draw_wall"] = print.wall / draw.wall;
+    state.counters["checked_per_draw_wall"] = checked.wall / draw.wall;
   }
   std::filesystem::remove_all(folder);
 }
