@@ -233,6 +233,15 @@ void Paint(Checker* c, const ZjImage& image, long firstY, long lastY, long first
     if (sy < 0 || sy >= image.rows) continue;
     const unsigned char* src = image.bits + static_cast<size_t>(sy) * image.rowBytes;
     uint32_t* dst = RowAt(c, static_cast<LONG>(image.y + dy)) + image.x;
+    if (unscaled && kind == 0 && image.sourceX >= 0) {
+      // Plain 1-bit rows, the most common image of a monochrome job.
+      long last = std::min<long long>(lastX, image.pixelsPerRow - image.sourceX);
+      for (long dx = firstX; dx < last; dx++) {
+        long long sx = image.sourceX + dx;
+        dst[dx] = lut[(src[sx >> 3] >> (7 - (sx & 7))) & 1];
+      }
+      continue;
+    }
     for (long dx = firstX; dx < lastX; dx++) {
       long long sx = unscaled ? image.sourceX + dx : image.sourceX + static_cast<long long>(dx) * image.pixelsPerRow / w;
       if (sx < 0 || sx >= image.pixelsPerRow) continue;
