@@ -170,16 +170,25 @@ TEST_F(PrintTest, WithoutPicturesOrCheckOnlyTheJobIsWritten) {
 }
 
 // Where the damage goes: one bit of the second page's first plain image
-// record, and the page pixel it shows.
+// record, and the page pixel it shows. A page's records are read from the
+// joined payloads of a run of F5 blocks, so a record's offset in that run
+// leads back to the job.
 struct Damage {
   std::string* job = nullptr;
-  std::vector<ZjBlock> blocks;
+  std::vector<ZjBlock> run, lastRun;  // F5 blocks of the run being read, and of the one before
   bool done = false;
   long x = -1, y = -1;
 };
 
 int DamageBlock(void* context, const ZjBlock* block) {
-  static_cast<Damage*>(context)->blocks.push_back(*block);
+  auto* d = static_cast<Damage*>(context);
+  if (block->type == 0xF5) {
+    d->run.push_back(*block);
+  } else if (!d->run.empty()) {
+    // The run's records are walked right after this block.
+    d->lastRun = d->run;
+    d->run.clear();
+  }
   return 1;
 }
 
@@ -188,20 +197,19 @@ int DamageRecord(void* context, const ZjRecord* record) {
   ZjImage image;
   if (d->done || record->page != 2 || !ZjReadImage(record, &image)) return 1;
   if ((image.format0 & 0xF) != 0 || image.width != image.pixelsPerRow || image.height != image.rows ||
-      image.sourceX != 0 || image.sourceY != 0 || image.x < 0 || image.y < 0 || image.pixelsPerRow < 8)
+      image.sourceX != 0 || image.sourceY != 0 || image.x < 0 || image.y < 0)
     return 1;
-  // The record's head in the job, with its rows in the same block.
-  size_t head = d->job->find(std::string(reinterpret_cast<const char*>(record->data), 56));
-  if (head == std::string::npos) return 1;
-  for (const ZjBlock& b : d->blocks) {
-    if (b.type == 0xF5 && b.offset <= head && head + record->length <= b.offset + b.length) {
-      size_t bits = head + static_cast<size_t>(image.bits - record->data) + image.rowBytes * (image.rows / 2);
+  size_t at = record->offset + static_cast<size_t>(image.bits - record->data) + image.rowBytes * (image.rows / 2);
+  for (const ZjBlock& b : d->lastRun.empty() ? d->run : d->lastRun) {
+    if (at < b.length) {
+      size_t bits = b.offset + at;
       (*d->job)[bits] = static_cast<char>((*d->job)[bits] ^ 0x80);
       d->x = image.x;
       d->y = image.y + image.rows / 2;
       d->done = true;
       return 1;
     }
+    at -= b.length;
   }
   return 1;
 }
