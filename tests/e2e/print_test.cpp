@@ -158,9 +158,17 @@ TEST_F(PrintTest, WithoutPicturesOrCheckOnlyTheJobIsWritten) {
   options.paper = "A6";
   options.pictures = false;
   options.check = false;
+  // Progress: each finished page with the job's bytes so far.
+  std::vector<std::string> progress;
+  options.progressContext = &progress;
+  options.progress = [](void* context, unsigned page, unsigned pages, unsigned long long bytes) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::to_string(page) + "/" + std::to_string(pages) +
+                                                               (bytes > 0 ? " bytes" : " none"));
+  };
   ZpPrintResult result;
   std::string job = Print(options, &result);
   ASSERT_FALSE(job.empty()) << result.error;
+  EXPECT_EQ(progress, (std::vector<std::string>{"1/2 bytes", "2/2 bytes"}));
   EXPECT_TRUE(result.pictures.empty());
   EXPECT_EQ(result.bytes, job.size());
   EXPECT_EQ(ViewJob(job).pageBegins.size(), 2u);
