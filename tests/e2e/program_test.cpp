@@ -46,8 +46,9 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
     EXPECT_EQ(Run(c.args, &output), c.status) << c.args << "\n" << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.args << "\n" << output;
     // A failure says why in words, not by a bare number.
-    if (c.status == 1) {
-      EXPECT_EQ(output.find("error "), output.find("(error ")) << output;
+    size_t number = output.find("error ");
+    if (c.status == 1 && number != std::string::npos) {
+      EXPECT_TRUE(number > 0 && output[number - 1] == '(') << output;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(out));
