@@ -191,5 +191,8 @@ ZWIN_CXX void StopFailingObjectCalls();
 // The folder real fonts are opened from (empty: the system's DejaVu folder).
 // Fonts made before keep their faces.
 ZWIN_CXX void SetFontFolder(const std::string& folder);
+// Paths alive now (made by CreatePath, the engine or CLIPOBJ_ppoGetPath and
+// not yet freed); a call that ends with more than it started with leaked one.
+ZWIN_CXX ULONG LivePathCount();
 
 }  // namespace zwin::test
