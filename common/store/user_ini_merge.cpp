@@ -3,11 +3,17 @@
 
 #include <cstring>
 
+#include "modules/ucf_modules.h"
+#include "services/data_folder_security.h"
+#include "services/data_folders.h"
 #include "services/names.h"
 #include "services/os_checks.h"
 #include "services/path_ini.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
+#include "store/settings_files.h"
 #include "store/item_store.h"
+#include "zwin/files.h"
 #include "zwin/spooler.h"
 #include "zwin/text.h"
 
@@ -98,3 +104,119 @@ int UserIniMergeKeys(SettingsContext* context, int mode, const WCHAR* value) {
   }
   return 1;
 }
+
+namespace {
+
+constexpr DWORD kListValueChars = 1024;
+constexpr int kNoVersion = 0xFFFF;
+
+const WORD kFreeSizeKeyList[] = {915, 916, 917, 918, 919, 0};
+const WORD kWatermarkKeyList[] = {117, 935, 936, 937, 938, 939, 940, 941, 942, 943, 944, 118, 945, 946,
+                                  947, 948, 949, 950, 951, 952, 929, 930, 931, 932, 933, 1081, 1098, 0};
+
+// Copies one key; empty driver values are written too (always) or skipped.
+void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to, bool evenEmpty) {
+  WCHAR value[kListValueChars];
+  IniReadString(section, key, u"", value, kListValueChars, from);
+  if (evenEmpty || value[0]) IniWriteString(section, key, value, to);
+}
+
+void CopyList(SettingsContext* context, const WCHAR* countKey, const char16_t* sectionFormat, const WORD* keys,
+              const WCHAR* language, const WCHAR* driverIni, const WCHAR* settingsIni) {
+  int count = IniReadInt(language, countKey, 0, driverIni);
+  WCHAR text[16];
+  wsprintfW(text, u"%d", count);
+  IniWriteString(language, countKey, text, settingsIni);
+  for (int i = 0; i < count && i < 256; ++i) {
+    WCHAR section[64];
+    wsprintfW(section, sectionFormat, i, language);
+    CopyKey(section, u"QstVersion", driverIni, settingsIni, false);
+    for (const WORD* item = keys; *item; ++item)
+      if (const WCHAR* key = ItemKeyName(context, *item)) CopyKey(section, key, driverIni, settingsIni, true);
+  }
+}
+
+}  // namespace
+
+int DriverIniBatchInstallDone(const WCHAR* driverIni) {
+  WCHAR value[8];
+  IniReadString(u"BatchInstallDone", u"BatchInstallDone", u"", value, 8, driverIni);
+  return value[0] ? 1 : 0;
+}
+
+int UserIniSetDefaultJobPaths(HANDLE printer) {
+  WCHAR ini[260], folder[260], name[260], path[300];
+  if (!UserIniPathByHandle(ini, 1, printer) || !PrinterNameGetByHandle(printer, name, 260) || !name[0]) return 0;
+  if (UserDataFolderGetByHandle(folder, 260, printer) <= 0) return 0;
+  wsprintfW(path, u"%s\\QMP", folder);
+  IniWriteString(name, u"DrvDefJobMergePath", path, ini);
+  wsprintfW(path, u"%s\\PREVIEW", folder);
+  IniWriteString(name, u"DrvDefPreviewPath", path, ini);
+  return 1;
+}
+
+int UserIniMergeDriverLists(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
+                            const PRINTER_INFO_2W* printerInfo) {
+  if (!settingsIni || !driverIni || !context) return 0;
+  const WCHAR* language = GetLanguageSection(context);
+  bool merge = GetFileAttributesW(settingsIni) == INVALID_FILE_ATTRIBUTES;
+  if (!merge) {
+    int version = IniReadInt(language ? language : u"", u"QstVersion", kNoVersion, settingsIni);
+    merge = version == kNoVersion ||
+            !IsSameVersionMajor(static_cast<WORD>(version), static_cast<WORD>(g_modelProfile.userSetupDevmodeVersion));
+  }
+  ListsMergedEvent event{driverIni, settingsIni, 1};
+  if (!merge) {
+    UcfNotifyModules(context, kModuleEventListsMerged, &event);
+    return 1;
+  }
+  const WCHAR* printer = PrinterNameGetWithInfo(context, printerInfo);
+  if (!Present(printer) || !Present(language)) return 0;
+  CopyList(context, u"FreeSizeCount", u"FreeSize%d%s", kFreeSizeKeyList, language, driverIni, settingsIni);
+  CopyList(context, u"StampCount", u"Stamp%d%s", kWatermarkKeyList, language, driverIni, settingsIni);
+  event.notMerged = 0;
+  UcfNotifyModules(context, kModuleEventListsMerged, &event);
+  for (const WCHAR* key : {u"QstVersion", u"bIsBIDISupportForZELMModel", u"bIsBIDISupportForZELMFont",
+                           u"bIsBIDISupportForZELM"})
+    CopyKey(language, key, driverIni, settingsIni, true);
+  return 1;
+}
+
+int UserIniCopyQstVersion(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context) {
+  const WCHAR* language = GetLanguageSection(context);
+  if (!settingsIni || !driverIni || !Present(language)) return 0;
+  CopyKey(language, u"QstVersion", driverIni, settingsIni, true);
+  return 1;
+}
+
+int UserIniCopyPrinterInformation(const WCHAR*, const WCHAR* settingsIni, const WCHAR* driverIni) {
+  if (!settingsIni || !driverIni) return 0;
+  CopyKey(u"PrinterInformation", u"QUELTINFO", driverIni, settingsIni, true);
+  return 1;
+}
+
+int UserIniApplyDefaultFreeSizes(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
+                                 const DRIVER_INFO_3W* driverInfo, int mode) {
+  const WCHAR* language = GetLanguageSection(context);
+  if (!settingsIni || !driverIni || driverIni[0] == 0 || driverIni[1] != u':' || !Present(language)) return 0;
+  WCHAR name[kValueChars + 1];
+  IniReadString(language, u"DefaultQst", u"", name, kValueChars, driverIni);
+  if (!name[0]) return 0;
+  WCHAR preset[2 * kValueChars + 2];
+  if (name[1] == u':') {
+    lstrcpynW(preset, name, 2 * kValueChars + 2);
+  } else {
+    const WCHAR* dir = DriverDirGetWithInfo(context, driverInfo);
+    wsprintfW(preset, u"%s%s", dir ? dir : u"", name);
+  }
+  int count = IniReadInt(language, u"FreeSizeCount", 0, driverIni);
+  for (int i = 0; i < count && i < 256; ++i) {
+    WCHAR section[64];
+    wsprintfW(section, u"FreeSize%d%s", i, language);
+    for (const WORD* item = kFreeSizeKeyList; *item; ++item)
+      if (const WCHAR* key = ItemKeyName(context, *item)) CopyKey(section, key, preset, settingsIni, false);
+  }
+  int written = IniWriteKeepFileTime(u"BatchInstallDone", u"BatchInstallDone", u"1", driverIni, mode);
+  return written || mode != 1 ? 1 : 0;
+}
+

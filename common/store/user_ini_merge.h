@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "zwin/spooler.h"
 #include "zwin/types.h"
 
 struct MergeKeyRow {
@@ -20,3 +21,39 @@ constexpr int kMergeKeyRows = 22;
 // 1, or 0 when the settings ini, the printer name or (modes 0 and 2) the
 // language code is missing, or mode 1 has no value. Other modes: 1.
 int UserIniMergeKeys(SettingsContext* context, int mode, const WCHAR* value);
+
+// ---------------------------------------------------------------------------
+// The driver's lists and printer information copied into a settings ini.
+
+// Module event 15, sent after the lists were (notMerged 0) or were not (1)
+// merged.
+constexpr UINT kModuleEventListsMerged = 15;
+struct ListsMergedEvent {
+  const WCHAR* driverIni;
+  const WCHAR* settingsIni;
+  int notMerged;
+};
+
+// "DrvDefJobMergePath" and "DrvDefPreviewPath" of the per-user settings ini:
+// the per-user data folder + "\QMP" and "\PREVIEW". 1, or 0 without the
+// ini path or the printer name.
+int UserIniSetDefaultJobPaths(HANDLE printer);
+// When the settings ini is missing or its "QstVersion" is absent or of
+// another major version: the driver's custom sizes and watermarks and the
+// four language keys are copied. 1, or 0 without the printer name or the
+// language code.
+int UserIniMergeDriverLists(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
+                            const PRINTER_INFO_2W* printerInfo);
+// "QstVersion" of the language section; 1 when copied.
+int UserIniCopyQstVersion(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context);
+// "QUELTINFO" of "PrinterInformation"; 1.
+int UserIniCopyPrinterInformation(const WCHAR* section, const WCHAR* settingsIni, const WCHAR* driverIni);
+// The default preset file's custom sizes (non-empty keys) into the settings
+// ini, then the driver ini's "BatchInstallDone" marker with its time kept. 1
+// when the marker step ran; 0 without a default preset file or when mode 1
+// cannot open the driver ini.
+int UserIniApplyDefaultFreeSizes(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
+                                 const DRIVER_INFO_3W* driverInfo, int mode);
+// 1 when the driver ini holds the "BatchInstallDone" marker.
+int DriverIniBatchInstallDone(const WCHAR* driverIni);
+

@@ -17,7 +17,7 @@ TEST(MergeKeyTable, RowsInWalkOrder) {
   int rows = 0, kinds[5] = {};
   while (kMergeKeyTable[rows].name) ++kinds[kMergeKeyTable[rows++].kind];
   EXPECT_EQ(rows, kMergeKeyRows);
-  EXPECT_EQ(kinds[0], 16);
+  EXPECT_EQ(kinds[0], 17);
   EXPECT_EQ(kinds[1], 1);
   EXPECT_EQ(kinds[2], 1);
   EXPECT_EQ(kinds[3], 2);
@@ -61,7 +61,7 @@ TEST_F(UserIniMerge, CopyTakesEveryDriverValueAndTheRefreshFlag) {
   Driver(u"DrvDefJobMergePath", u"C:\\plain");
   Driver(u"DrvDefJobMergePath2k", u"C:\\qmp");
   Driver(u"DrvDefPreviewPath2k", u"C:\\preview");
-  User(u"APIUseFlag", u"user");
+  User(u"MergeSubKey", u"user");
   const DWORD refresh = 1;
   SetData(u"PresetRefresh", REG_DWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&refresh),
                                                           reinterpret_cast<const BYTE*>(&refresh) + 4));
@@ -69,7 +69,7 @@ TEST_F(UserIniMerge, CopyTakesEveryDriverValueAndTheRefreshFlag) {
   EXPECT_EQ(Value(u"MergeKey"), u"mk");
   EXPECT_EQ(Value(u"DrvDefJobMergePath"), u"C:\\qmp");  // the "2k" key, under the plain name
   EXPECT_EQ(Value(u"DrvDefPreviewPath"), u"C:\\preview");
-  EXPECT_EQ(Value(u"APIUseFlag"), u"");  // an empty driver value is copied too
+  EXPECT_EQ(Value(u"MergeSubKey"), u"");  // an empty driver value is copied too
   EXPECT_EQ(Value(u"PresetRefresh"), u"1");
   EXPECT_EQ(Value(u"DefaultQst"), u"<none>");
   const DWORD off = 0;
@@ -82,10 +82,10 @@ TEST_F(UserIniMerge, CopyTakesEveryDriverValueAndTheRefreshFlag) {
 TEST_F(UserIniMerge, RefreshFillsOnlyWhatTheDriverLeavesEmpty) {
   Driver(u"MergeKey", u"mk");
   User(u"MergeKey", u"user");
-  User(u"APIUseFlag", u"user");
+  User(u"MergeSubKey", u"user");
   EXPECT_EQ(1, UserIniMergeKeys(context_.get(), 2, nullptr));
   EXPECT_EQ(Value(u"MergeKey"), u"user");
-  EXPECT_EQ(Value(u"APIUseFlag"), u"");
+  EXPECT_EQ(Value(u"MergeSubKey"), u"");
   EXPECT_EQ(Value(u"PresetRefresh"), u"1");
 }
 
