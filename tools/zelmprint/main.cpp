@@ -21,12 +21,14 @@ const char kUsage[] =
     "usage: zelmprint install --root <dir> [--package <dir>]\n"
     "       zelmprint print --root <dir> --out <file> [--paper <name>] [--orientation portrait|landscape]\n"
     "                 [--copies <n>] [--color] [--resolution 300|600|1200] [--dump] [--filter] [--vector]\n"
+    "                 [--user-code <code>] [--owner <name>]\n"
     "\n"
     "install  makes or reuses the machine root and installs the driver package (default: the one\n"
     "         the build assembled) and the printer \"ZELM Sample\"\n"
     "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
     "         into <file>, writes <file without .zelm>-page-<n>.png for each page as the driver\n"
-    "         drew it; --dump shows the job, --filter sends it through the stand-in output filter\n";
+    "         drew it; --dump shows the job, --filter sends it through the stand-in output filter;\n"
+    "         --user-code and --owner set the job's user code and owner as an application does\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "zelmprint: %s\n%s", problem.c_str(), kUsage);
@@ -76,7 +78,8 @@ int Print(const std::vector<std::string>& args) {
     } else if (a == "--vector") {
       options.vector = true;
     } else if (i + 1 < args.size() && (a == "--root" || a == "--out" || a == "--paper" || a == "--orientation" ||
-                                       a == "--copies" || a == "--resolution")) {
+                                       a == "--copies" || a == "--resolution" || a == "--user-code" ||
+                                       a == "--owner")) {
       const std::string& v = args[++i];
       if (a == "--root") {
         options.root = v;
@@ -87,6 +90,10 @@ int Print(const std::vector<std::string>& args) {
       } else if (a == "--orientation") {
         if (v != "portrait" && v != "landscape") return Usage("--orientation is portrait or landscape");
         options.landscape = v == "landscape";
+      } else if (a == "--user-code") {
+        options.userCode = v;
+      } else if (a == "--owner") {
+        options.owner = v;
       } else if (a == "--copies") {
         if (!ParseInt(v, &options.copies)) return Usage("bad --copies " + v);
       } else if (!ParseInt(v, &options.resolution)) {

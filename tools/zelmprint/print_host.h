@@ -41,6 +41,10 @@ struct ZpPrintOptions {
   bool dump = false;    // puts the decoder's listing in the result
   bool pictures = true; // writes the page PNGs
   std::u16string documentName = u"ZELM sample document";
+  // Job fields set by escape before the document starts (111, 112), as an
+  // application does; empty: not sent.
+  std::string userCode;
+  std::string owner;
   ZpPageHook pageHook = nullptr;
   void* hookContext = nullptr;
 };

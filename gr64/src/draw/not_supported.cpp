@@ -21,11 +21,6 @@ extern "C" BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOB
   return GrVectorNotSupported();
 }
 
-extern "C" ULONG DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
-}
-
 extern "C" BOOL DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return GrVectorNotSupported();
 }

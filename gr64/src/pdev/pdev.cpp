@@ -189,7 +189,8 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
   }
   newDevice->colorTransforms[0] = oldDevice->colorTransforms[0];
   newDevice->colorTransforms[1] = oldDevice->colorTransforms[1];
-  if (newDevice->rasterMode != 0) GrCarryJobFields(oldDevice, newDevice);
+  // Raster or vector, the job keeps the fields the application set.
+  GrCarryJobFields(oldDevice, newDevice);
   GrGlyphCacheEmpty(oldDevice);
   newDevice->glyphCounter = oldDevice->glyphCounter;
   newDevice->takeOver = oldDevice->takeOver;
