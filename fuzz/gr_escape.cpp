@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdev->firstPageSuppressed = (flags & 4) != 0;
   pdev->flags = (flags & 8) != 0 ? pdev->flags | GR_PDEV_PAGE_OPEN : pdev->flags & ~GR_PDEV_PAGE_OPEN;
   std::vector<BYTE> input(inputBytes);
-  std::memcpy(input.data(), data + 13, std::min(inputBytes, size - 13));
+  if (!input.empty()) std::memcpy(input.data(), data + 13, std::min(inputBytes, size - 13));
   std::vector<BYTE> output(outputBytes);
   ULONG result = DrvEscape(&device.surface, escape, static_cast<ULONG>(inputBytes),
                            (flags & 1) != 0 || input.empty() ? nullptr : input.data(),

@@ -10,6 +10,7 @@
 #include "services/names.h"
 #include "settings/item_access.h"
 #include "zwin/profile.h"
+#include "zwin/text.h"
 
 namespace gr_doc_test {
 namespace {
@@ -81,10 +82,10 @@ TEST_F(EscapeTest, SetCopyCountClampsStoresAndEchoes) {
     EXPECT_EQ(1u, Esc(kGrEscSetCopyCount, &c.count, 4, out, 4));
     DWORD echoed;
     std::memcpy(&echoed, out, 4);
-    EXPECT_EQ(c.stored, echoed);
+    EXPECT_EQ(static_cast<DWORD>(c.stored), echoed);
     EXPECT_EQ(0xEE, out[4]);
     EXPECT_EQ(c.stored, d_.pdev()->copies);
-    EXPECT_EQ(c.stored, ItemGet(d_.pdev()->settings, 12, nullptr));
+    EXPECT_EQ(static_cast<ULONGLONG>(c.stored), ItemGet(d_.pdev()->settings, 12, nullptr));
   }
   // No input, a short input: failed. A 2-byte output is too small for the echo.
   EXPECT_EQ(kGrEscapeFailed, Esc(kGrEscSetCopyCount, nullptr, 0));
@@ -94,17 +95,6 @@ TEST_F(EscapeTest, SetCopyCountClampsStoresAndEchoes) {
   EXPECT_EQ(1u, Esc(kGrEscSetCopyCount, &three, 4, small, 2));
   EXPECT_EQ(0xEE, small[0]);
   EXPECT_EQ(3, d_.pdev()->copies);
-}
-
-// Item 12 is no job field: a count set before the document starts gives way
-// to the device mode's at the refresh (the job's copies come from GDI).
-TEST_F(EscapeTest, CopyCountBeforeStartDocGivesWayToTheDeviceMode) {
-  LONG five = 5;
-  ASSERT_EQ(1u, Esc(kGrEscSetCopyCount, &five, 4));
-  DWORD job = StartDoc();
-  ASSERT_NE(0u, job);
-  EXPECT_EQ(1u, ItemGet(d_.pdev()->settings, 12, nullptr));
-  EndDoc();
 }
 
 TEST_F(EscapeTest, OutputsNeedRoomForWhatIsWritten) {
@@ -210,9 +200,8 @@ TEST_F(EscapeTest, SettingsIniPathIsTheOneTheContextReads) {
   // At most the input's characters.
   EXPECT_EQ(1u, Esc(121, path.c_str(), 8));
   EXPECT_EQ(u"C:\\a", std::u16string(UserIniPath(d_.pdev()->settings)));
-  // The job text's INIFILE line and the "PrnMethod" check read it.
+  // The job text's INIFILE line reads it, as DrvStartDoc's "PrnMethod" check does.
   ASSERT_EQ(1u, Esc(121, path.c_str(), static_cast<ULONG>((path.size() + 1) * 2)));
-  WritePrivateProfileStringW(kPrinterName, u"PrnMethod", u"0", path.c_str());
   DWORD job = StartDoc();
   ASSERT_NE(0u, job);
   ASSERT_TRUE(DrvStartPage(&d_.surface));
@@ -289,13 +278,20 @@ TEST_F(EscapeTest, PassthroughWritesRawBytes) {
 }
 
 TEST_F(EscapeTest, PassthroughWriteFailureFailsTheNextPage) {
-  SetPrinterDword(u"ZelmSplFailAfter", 1);
+  // The output library reads its knobs through the device's printer handle.
+  DisableDevice(&d_);
+  ClosePrinter(d_.printer);
+  d_.printer = nullptr;
+  SetPrinterDword(u"ZelmSplFailAfter", 8000);
+  ASSERT_TRUE(EnableDevice(&d_));
   d_.pdev()->firstPageSuppressed = 1;
   DWORD job = StartDoc();
   ASSERT_NE(0u, job);
   ASSERT_TRUE(DrvStartPage(&d_.surface));
-  std::vector<BYTE> raw = {4, 0, 'R', 'A', 'W', '!'};
-  EXPECT_EQ(kGrEscapeFailed, Esc(kGrEscPassthrough, raw.data(), 6));
+  std::vector<BYTE> raw(2 + 9000, 'r');
+  raw[0] = static_cast<BYTE>(9000 & 0xFF);
+  raw[1] = static_cast<BYTE>(9000 >> 8);
+  EXPECT_EQ(kGrEscapeFailed, Esc(kGrEscPassthrough, raw.data(), static_cast<ULONG>(raw.size())));
   DrvSendPage(&d_.surface);
   EXPECT_FALSE(DrvStartPage(&d_.surface));
   DrvEndDoc(&d_.surface, ED_ABORTDOC);

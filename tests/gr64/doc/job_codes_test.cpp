@@ -7,6 +7,7 @@
 #include "doc_fixture.h"
 #include "settings/item_access.h"
 #include "zwin/profile.h"
+#include "zwin/text.h"
 
 namespace gr_doc_test {
 namespace {

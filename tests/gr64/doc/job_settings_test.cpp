@@ -2,6 +2,7 @@
 // job, on devices of the graphics library linked into the test.
 #include <cstring>
 
+#include "doc/doc.h"
 #include "doc_fixture.h"
 #include "jobsettings/job_settings.h"
 #include "pdev/pdev_ops.h"
@@ -133,6 +134,22 @@ TEST_F(JobSettingsTest, JobFieldsSetByEscapeSurviveTheReload) {
   Close(&d);
 }
 
+// Item 12 is no job field: a count set by escape 17 before the document
+// starts gives way to the job's device mode at the refresh.
+TEST_F(JobSettingsTest, CopyCountBeforeStartDocGivesWayToTheDeviceMode) {
+  std::vector<BYTE> devmode = OwnDevmode();
+  Device d;
+  ASSERT_TRUE(Enable(&d, devmode));
+  LONG five = 5;
+  ASSERT_EQ(1u, DrvEscape(&d.surface, 17, 4, &five, 0, nullptr));
+  EXPECT_EQ(5u, ItemGet(d.pdev()->settings, 12, nullptr));
+  ASSERT_NE(0u, StartDoc(&d));
+  EXPECT_EQ(static_cast<ULONGLONG>(reinterpret_cast<DEVMODEW*>(devmode.data())->dmCopies),
+            ItemGet(d.pdev()->settings, 12, nullptr));
+  FinishDoc(&d, false);
+  Close(&d);
+}
+
 TEST_F(JobSettingsTest, CollateChoice) {
   std::vector<BYTE> base = OwnDevmode();
   Device probe;
@@ -144,9 +161,8 @@ TEST_F(JobSettingsTest, CollateChoice) {
     ULONGLONG sortBefore;
     ULONGLONG sortAfter;
   } cases[] = {
-      {false, 1, 1, 0},  // without DM_COLLATE sorting is off
-      {true, 1, 0, 1},   // DM_COLLATE and DMCOLLATE_TRUE: on
-      {true, 0, 1, 1},   // DM_COLLATE and 0: as it was
+      {true, 1, 0, 1},  // DM_COLLATE and DMCOLLATE_TRUE: on
+      {true, 0, 1, 1},  // DM_COLLATE and 0: as it was
       {true, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -162,6 +178,13 @@ TEST_F(JobSettingsTest, CollateChoice) {
     FinishDoc(&d, false);
     Close(&d);
   }
+  // The merge gives the context's device mode the model's fields, DM_COLLATE
+  // among them; a device mode without it switches sorting off.
+  auto* context = reinterpret_cast<DEVMODEW*>(ps->itemAreas);
+  context->dmFields &= ~DM_COLLATE;
+  ItemSet(ps, 61, 1);
+  GrApplyJobPaperFit(ps);
+  EXPECT_EQ(0u, ItemGet(ps, 61, nullptr));
   Close(&probe);
 }
 
@@ -169,8 +192,7 @@ TEST_F(JobSettingsTest, PaperGroupMarks) {
   std::vector<BYTE> devmode = OwnDevmode();
   Device d;
   ASSERT_TRUE(EnableDevice(&d));
-  SetIn(&devmode, d.pdev()->settings, 348, 0x20);
-  SetIn(&devmode, d.pdev()->settings, 46, 1024);
+  SetIn(&devmode, d.pdev()->settings, 46, 1024);  // the sample's 348 has bits 0x8 and 0x20
   Close(&d);
   ASSERT_TRUE(Enable(&d, devmode));
   SettingsContext* s = d.pdev()->settings;
@@ -277,12 +299,17 @@ class ResetTest : public JobSettingsTest {
     }
     DisableDevice(&old_);
     DisableDevice(&new_);
-    if (new_.printer) ClosePrinter(new_.printer);
-    else if (old_.printer) ClosePrinter(old_.printer);
+    if (new_.printer) {
+      ClosePrinter(new_.printer);
+    } else if (old_.printer) {
+      ClosePrinter(old_.printer);
+    }
     JobSettingsTest::TearDown();
   }
   SettingsContext* Settings() {
-    if (!probe_.dhpdev) EXPECT_TRUE(EnableDevice(&probe_));
+    if (!probe_.dhpdev) {
+      EXPECT_TRUE(EnableDevice(&probe_));
+    }
     return probe_.pdev()->settings;
   }
   void ProbeDone() {
