@@ -63,8 +63,9 @@ TEST_F(ProgramTest, UserCodeAndOwnerOptions) {
                 &output),
             0)
       << output;
-  EXPECT_NE(output.find("JOBUSERCODE = \"1234\""), std::string::npos) << output;
-  EXPECT_NE(output.find("OWNER = \"Ann\""), std::string::npos) << output;
+  // The listing shows the job text as quoted C strings.
+  EXPECT_NE(output.find("JOBUSERCODE = \\\"1234\\\""), std::string::npos) << output;
+  EXPECT_NE(output.find("OWNER = \\\"Ann\\\""), std::string::npos) << output;
 }
 
 // Settings that choose a device surface are refused, whoever chose them.
