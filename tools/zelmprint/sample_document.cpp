@@ -164,6 +164,7 @@ BitmapSpec BlockImage(LONG cx, LONG cy) {
   b.format = BMF_24BPP;
   b.cx = cx;
   b.cy = cy;
+  b.pixels.reserve(static_cast<size_t>(cx) * static_cast<size_t>(cy));
   const ULONG colours[4] = {0xF0D020, 0xB02020, 0x60D0F0, 0x2040A0};
   LONG cellX = std::max<LONG>(cx / 4, 1), cellY = std::max<LONG>(cy / 3, 1);
   LONG line = std::max<LONG>(cx / 40, 1);
@@ -324,5 +325,10 @@ std::vector<PageSpec> SampleDocumentPages(const SampleDocumentInfo& info) {
   if (info.width <= 0 || info.height <= 0) return {};
   double unit = std::min(info.width / 1000.0, info.height / 1414.0);
   Grid g{unit, (info.width - static_cast<LONG>(std::lround(1000 * unit))) / 2};
-  return {TestPage(info, g), BandPage(info, g)};
+  // Moved in: an initializer list would copy every page's bitmaps.
+  std::vector<PageSpec> pages;
+  pages.reserve(2);
+  pages.push_back(TestPage(info, g));
+  pages.push_back(BandPage(info, g));
+  return pages;
 }

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "jobsettings/job_settings.h"
-#include "services/build_switches.h"
-#include "services/driver_values.h"
+#include "settings/build_switches.h"
+#include "settings/driver_values.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/text_convert.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"

@@ -5,7 +5,7 @@
 
 #include "jobsettings/job_settings.h"
 #include "pdev/pdev_ops.h"
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "services/memory.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"

@@ -8,7 +8,7 @@
 #include "jobcodes/job_codes.h"
 #include "jobsettings/job_settings.h"
 #include "modules/ucf_modules.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/context.h"
 #include "settings/devmode_build.h"
 #include "settings/devmode_public.h"

@@ -7,7 +7,7 @@
 #include "doc_fixture.h"
 #include "escape/escape.h"
 #include "jobtext/job_text.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "settings/item_access.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"

@@ -164,5 +164,8 @@ ZWIN_CXX void FailClipPath(bool fail);     // CLIPOBJ_ppoGetPath answers null
 // does not draw (unset: FALSE with ERROR_NOT_SUPPORTED).
 ZWIN_CXX void SetStyledStrokeResult(bool set, BOOL result);
 ZWIN_CXX void StopFailingObjectCalls();
+// Paths alive now (made by CreatePath, the engine or CLIPOBJ_ppoGetPath and
+// not yet freed); a call that ends with more than it started with leaked one.
+ZWIN_CXX ULONG LivePathCount();
 
 }  // namespace zwin::test
