@@ -106,6 +106,23 @@ TEST_F(PrintTest, CopiesLandscapeAndResolutionReachTheJob) {
   }
 }
 
+// An application's job fields: escapes 111 and 112 before the document
+// starts reach the job text through the settings refresh.
+TEST_F(PrintTest, UserCodeAndOwnerReachTheJobText) {
+  Install();
+  ZpPrintOptions options = Options("fields");
+  options.paper = "A6";
+  options.userCode = "1234";
+  options.owner = "Ann";
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  JobView view = ViewJob(job);
+  ASSERT_FALSE(view.texts.empty());
+  EXPECT_NE(view.texts[0].find("@PJL SET JOBUSERCODE = \"1234\" \r\n"), std::string::npos) << view.texts[0];
+  EXPECT_NE(view.texts[0].find("@PJL SET OWNER = \"Ann\" \r\n"), std::string::npos) << view.texts[0];
+}
+
 // The stand-in filter passes the job on unchanged and logs the chain it was given.
 TEST_F(PrintTest, TheSameJobThroughTheOutputFilter) {
   Install();

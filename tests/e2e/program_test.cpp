@@ -74,6 +74,18 @@ TEST_F(ProgramTest, PrintsAndReusesTheCachedModelImage) {
   EXPECT_TRUE(cached == ReadMachineFile(cache));
 }
 
+TEST_F(ProgramTest, UserCodeAndOwnerOptions) {
+  std::string output;
+  ASSERT_EQ(Run("install --root " + Root(), &output), 0) << output;
+  ASSERT_EQ(Run("print --root " + Root() + " --out " + out_ + "/fields.zelm --paper A6 --dump --user-code 1234 --owner Ann",
+                &output),
+            0)
+      << output;
+  // The listing shows the job text as quoted C strings.
+  EXPECT_NE(output.find("JOBUSERCODE = \\\"1234\\\""), std::string::npos) << output;
+  EXPECT_NE(output.find("OWNER = \\\"Ann\\\""), std::string::npos) << output;
+}
+
 // Settings that choose a device surface are refused, whoever chose them.
 TEST_F(ProgramTest, VectorModeFromThePrinterDefaultsIsRefused) {
   Install([](std::string* model) { SetDefault(model, "ZVX_IDC_USER_OTHERS_CHOICE_IMAGE", "False"); });

@@ -28,6 +28,7 @@ std::string UsageText() {
          "]\n"
          "                 [--orientation portrait|landscape] [--copies 1-999] [--color]\n"
          "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector] [--quiet]\n"
+         "                 [--user-code <code>] [--owner <name>]\n"
          "\n"
          "install  makes or reuses the machine root and installs the driver package (default: the one\n"
          "         the build assembled) and the printer \"ZELM Sample\"\n"
@@ -35,7 +36,8 @@ std::string UsageText() {
          "         into <file>; --png writes <file without .zelm>-page-<n>.png for each page as the\n"
          "         driver drew it, --check reads the job back and checks every page against that,\n"
          "         --dump shows the job, --filter sends it through the stand-in output filter,\n"
-         "         --quiet shows no progress\n";
+         "         --quiet shows no progress; --user-code and --owner set the job's user code and owner\n"
+         "         as an application does\n";
 }
 
 int Usage(const std::string& problem) {
@@ -114,7 +116,8 @@ int Print(const std::vector<std::string>& args) {
     } else if (a == "--quiet") {
       quiet = true;
     } else if (i + 1 < args.size() && (a == "--root" || a == "--out" || a == "--paper" || a == "--orientation" ||
-                                       a == "--copies" || a == "--resolution")) {
+                                       a == "--copies" || a == "--resolution" || a == "--user-code" ||
+                                       a == "--owner")) {
       const std::string& v = args[++i];
       if (a == "--root") {
         options.root = v;
@@ -125,6 +128,10 @@ int Print(const std::vector<std::string>& args) {
       } else if (a == "--orientation") {
         if (v != "portrait" && v != "landscape") return Usage("--orientation is portrait or landscape");
         options.landscape = v == "landscape";
+      } else if (a == "--user-code") {
+        options.userCode = v;
+      } else if (a == "--owner") {
+        options.owner = v;
       } else if (a == "--copies") {
         if (!ParseInt(v, &options.copies)) return Usage("bad --copies " + v);
       } else if (!ParseInt(v, &options.resolution)) {

@@ -49,6 +49,10 @@ struct ZpPrintOptions {
   bool pictures = false;  // writes the page PNGs
   bool check = false;     // reads the job back whole and checks every page against the driver's picture
   std::u16string documentName = u"ZELM sample document";
+  // Job fields set by escape before the document starts (111, 112), as an
+  // application does; empty: not sent.
+  std::string userCode;
+  std::string owner;
   ZpPageHook pageHook = nullptr;
   void* hookContext = nullptr;
   ZpProgress progress = nullptr;

@@ -239,7 +239,8 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   GrPdev* device = CheckedDevice(pso);
   if (device == nullptr) return FALSE;
   if (jobId != 0) device->jobId = jobId;
-  GrRefreshJobSettings(device, device->devmodeCopy, kJobSettingsMode, device->printer, device->jobId);
+  if (!GrRefreshJobSettings(device, device->devmodeCopy, kJobSettingsMode, device->printer, device->jobId))
+    return FALSE;
   device->apiUse = static_cast<DWORD>(Item(device, kItemApiUse));
   device->devmodeBlock = static_cast<DWORD>(EvalCoreJudgeHook(device->settings, kJudgeDevmodeBlock));
   if (device->apiUse != 0 || device->devmodeBlock != 0) device->unscaledPage = 0;

@@ -17,11 +17,6 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BR
   return GrVectorNotSupported();
 }
 
-extern "C" ULONG DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
-}
-
 extern "C" BOOL DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return GrVectorNotSupported();
 }

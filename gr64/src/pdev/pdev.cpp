@@ -195,7 +195,8 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
       newDevice->documentNameLength = oldDevice->documentNameLength;
     }
   }
-  if (newDevice->rasterMode != 0) GrCarryJobFields(oldDevice, newDevice);
+  // Raster or vector, the job keeps the fields the application set.
+  GrCarryJobFields(oldDevice, newDevice);
   GrGlyphCacheEmpty(oldDevice);
   newDevice->glyphCounter = oldDevice->glyphCounter;
   newDevice->takeOver = oldDevice->takeOver;
