@@ -9,6 +9,7 @@
 #include "model/model_db.h"
 #include "settings/devmode_layout.h"
 #include "settings/free_size.h"
+#include "settings/paper_group_save.h"
 #include "zwin/sheets.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
@@ -196,6 +197,8 @@ struct ContextWorkArea {
   // User lists: one cached block of preset and watermark values per preset
   // index, or null.
   void* presetCache[16];
+  // Job settings at document start: the saved paper groups A and B.
+  PaperGroupSave paperGroups[kPaperGroupCount];
 };
 
 // ---------------------------------------------------------------------------

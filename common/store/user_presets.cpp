@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "modules/setting_modules.h"
-#include "services/data_folders.h"
+#include "settings/settings_hooks.h"
+#include "settings/data_folders.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/os_checks.h"
+#include "settings/names.h"
+#include "settings/os_checks.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
-#include "services/setup_services.h"
-#include "services/spooler_query.h"
+#include "settings/paths.h"
+#include "settings/setup_services.h"
+#include "settings/spooler_query.h"
 #include "services/text_convert.h"
-#include "services/ui_messages.h"
+#include "settings/ui_messages.h"
 #include "settings/context.h"
 #include "settings/devmode_history.h"
 #include "settings/devmode_layout.h"
+#include "store/user_ini_merge.h"
 #include "settings/font_lists.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
@@ -32,6 +33,8 @@
 #include "store/preset_files.h"
 #include "store/settings_files.h"
 #include "store/user_stamps_sizes.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/text.h"
 
 namespace {
@@ -146,6 +149,28 @@ bool StartsWithParts(const std::vector<std::u16string>& path, const std::vector<
 }
 
 // The file lies in the folder itself or in its "\<printer>" subfolder.
+// A link on the way to the file, or a file with several names, would carry a
+// write to what it names outside the data folder (every user may write
+// there). Such a path is not written. What remains: a swap between this
+// check and the write.
+bool CrossesLink(const std::vector<std::u16string>& parts) {
+  std::u16string path = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) {
+    path += u"\\";
+    path += parts[i];
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;  // the rest is not there yet
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  }
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool several = GetFileInformationByHandle(h, &info) && info.nNumberOfLinks > 1;
+  CloseHandle(h);
+  return several;
+}
+
 bool InsideFolder(const std::vector<std::u16string>& path, const WCHAR* folder, const std::u16string& printer) {
   std::vector<std::u16string> base;
   if (!SplitDrivePath(folder, &base) || !StartsWithParts(path, base)) return false;
@@ -363,10 +388,10 @@ int ListPathWritable(SettingsContext* context, const WCHAR* path) {
     printer = Folded(printer);
   }
   WCHAR folder[kPathChars];
-  if (MachineDataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer)) return 1;
-  if (UserDataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer)) return 1;
-  if (DataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer)) return 1;
-  return 0;
+  bool inside = (MachineDataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer)) ||
+                (UserDataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer)) ||
+                (DataFolderGet(folder, kPathChars, context) > 0 && InsideFolder(parts, folder, printer));
+  return inside && !CrossesLink(parts) ? 1 : 0;
 }
 
 int ListPathForWrite(SettingsContext* context, const WCHAR* key, WCHAR* path, UINT size) {

@@ -14,6 +14,14 @@ struct PluginList;
 struct PluginIdList;
 struct GrFilterInterface;
 
+// One colour transform made for GDI's colour management and the profile it
+// was made from; the device releases both at delete or when it goes.
+struct GrColorTransform {
+  HANDLE transform;
+  HANDLE profile;
+  GrColorTransform* next;
+};
+
 #define GR_PDEV_SIGNATURE 0x19651013u
 
 // flags
@@ -124,7 +132,7 @@ struct GrPdev {
   LONG bandCount;
   LONG pageWidthPixels, pageHeightPixels;
   WCHAR outputLibraryName[MAX_PATH];
-  HANDLE colorTransforms[2];
+  GrColorTransform* colorTransforms;  // every transform made and not yet deleted
   BYTE colorMatching;
   BYTE icmType;
   DWORD textAsBitmap;

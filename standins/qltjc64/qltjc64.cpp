@@ -2,18 +2,27 @@
 // "C:\Windows\qltjc64.ini", one section per printer name, key "Value<id>"
 // (texts as they were put, numbers in decimal). The file is UTF-16 (made
 // with its byte-order mark when missing), so any text is kept as it was.
-// Tests preset and read that file. Interface 517 only.
+// Tests preset and read that file. Interfaces 517 (values) and 642 (the
+// password transform, a reversible toy described in docs/formats.md).
 //
 // Knobs, stand-in environment variables read at every call (decimal or
 // 0x-hex; 0 when unset):
 //   QLTJC64_REFUSE_VERSION  JCGetInterface answers this instead of 0
+//   QLTJC64_REFUSE_642      JCGetInterface(642) answers this
 //   QLTJC64_REFUSE_OPEN     JcOpen answers this instead of 0
 //   QLTJC64_REFUSE_WRITES   JcPutValue answers this and keeps nothing
+//   QLTJC64_FAIL_SECOND_READ  a value read into a buffer answers this
+//   QLTJC64_FAIL_TOPEN, QLTJC64_FAIL_SETKEYS, QLTJC64_FAIL_TRANSFORM
+//                           the transform's Open, SetKeys, Transform answer this
 // For the test's eyes, in the same file and section:
 //   "Commands"   the command codes received, each followed by ','
 //   "Language"   the last language record as "<primary>,<sub>"
 //   "Kind<id>"   the kind of the last value put
-// and the environment variable QLTJC64_OPEN_SESSIONS (sessions open now).
+//   "Asked"      "<id>/<request code>," for each size query of a value
+//   "Modes"      "<mode>," for each transform opened
+//   "Keys"       "<user name>|<network key>" of the last SetKeys
+// and the environment variables QLTJC64_OPEN_SESSIONS (sessions open now)
+// and QLTJC64_OPEN_TRANSFORMS (transform handles open now).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,6 +71,13 @@ struct Session {
   std::u16string printer;
 };
 
+// The transform has no session: its log goes to the section of the printer
+// whose session was opened last.
+Session* LogSession() {
+  static Session s;
+  return &s;
+}
+
 std::u16string KeyOf(const char16_t* prefix, DWORD id) { return prefix + Decimal(id); }
 
 bool ReadStored(const Session* s, DWORD id, std::u16string* value) {
@@ -89,6 +105,7 @@ DWORD JcOpen(const WCHAR* printerName, void** session) {
   EnsureStore();
   auto* s = new Session;
   for (const WCHAR* p = printerName; p && *p; ++p) s->printer += *p;
+  LogSession()->printer = s->printer;
   *session = s;
   WriteNumber(u"QLTJC64_OPEN_SESSIONS", ReadNumber(u"QLTJC64_OPEN_SESSIONS") + 1);
   return 0;
@@ -104,6 +121,14 @@ DWORD JcClose(void* session) {
 DWORD JcQueryValue(void* session, DWORD id, DWORD kind, void* buffer, DWORD bufferSize, DWORD* size) {
   auto* s = static_cast<Session*>(session);
   if (!s || !size) return ERROR_INVALID_PARAMETER;
+  if (!buffer) Append(s, u"Asked", Decimal(id) + u"/" + Decimal(kind) + u",");
+  if (buffer) {
+    if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_FAIL_SECOND_READ"))) {
+      // A refusal that leaves garbage behind: the caller must not take it.
+      std::memset(buffer, 'X', bufferSize);
+      return refused;
+    }
+  }
   std::u16string value;
   if (!ReadStored(s, id, &value)) {
     *size = 0;
@@ -191,11 +216,120 @@ struct Ops {
 };
 const Ops kOps = {JcOpen, JcClose, JcQueryValue, JcPutValue, JcCommand, JcSetInfo, JcLock, JcGetNumber, JcGetAttributes};
 
+// ---------------------------------------------------------------------------
+// Interface 642: the password transform. Mode 4 reverses the text, mode 2
+// turns each hexadecimal digit forward by (key sum + position) mod 16, mode
+// 1 turns hexadecimal text into its bytes. A stored password is the
+// upper-case hexadecimal of its bytes, reversed (mode 4) or turned back
+// (mode 2), so mode 4 or 2 and then mode 1 give it back.
+
+constexpr unsigned short kTransformVersion = 642;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+struct Transform {
+  DWORD mode;
+  DWORD keySum;
+  bool keyed;
+};
+
+void Log(const char16_t* key, const std::u16string& text) {
+  Session* s = LogSession();
+  if (!s->printer.empty()) Append(s, key, text);
+}
+
+int HexValue(unsigned char c) {
+  for (int i = 0; i < 16; ++i)
+    if (kHex[i] == c) return i;
+  return -1;
+}
+
+DWORD TOpen(DWORD mode, void** handle) {
+  if (!handle) return ERROR_INVALID_PARAMETER;
+  *handle = nullptr;
+  Log(u"Modes", Decimal(mode) + u",");
+  if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_FAIL_TOPEN"))) return refused;
+  if (mode != 1 && mode != 2 && mode != 4) return ERROR_INVALID_PARAMETER;
+  *handle = new Transform{mode, 0, false};
+  WriteNumber(u"QLTJC64_OPEN_TRANSFORMS", ReadNumber(u"QLTJC64_OPEN_TRANSFORMS") + 1);
+  return 0;
+}
+
+DWORD TClose(void* handle) {
+  if (!handle) return ERROR_INVALID_PARAMETER;
+  delete static_cast<Transform*>(handle);
+  WriteNumber(u"QLTJC64_OPEN_TRANSFORMS", ReadNumber(u"QLTJC64_OPEN_TRANSFORMS") - 1);
+  return 0;
+}
+
+DWORD TSetKeys(void* handle, DWORD code, const void* data, DWORD size) {
+  auto* t = static_cast<Transform*>(handle);
+  if (!t || code != 256 || !data || size != 2 * sizeof(void*)) return ERROR_INVALID_PARAMETER;
+  if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_FAIL_SETKEYS"))) return refused;
+  const WCHAR* keys[2];
+  std::memcpy(keys, data, sizeof(keys));
+  std::u16string logged;
+  t->keySum = 0;
+  for (int k = 0; k < 2; ++k) {
+    for (const WCHAR* p = keys[k]; p && *p; ++p) {
+      t->keySum += *p;
+      logged += *p;
+    }
+    if (k == 0) logged += u"|";
+  }
+  t->keyed = true;
+  Log(u"Keys", logged);
+  return 0;
+}
+
+DWORD TTransform(void* handle, const void* input, DWORD length, void* output, DWORD outputSize, DWORD* produced) {
+  auto* t = static_cast<Transform*>(handle);
+  if (!t || !produced || (!input && length)) return ERROR_INVALID_PARAMETER;
+  if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_FAIL_TRANSFORM"))) return refused;
+  if (t->mode == 2 && !t->keyed) return ERROR_INVALID_PARAMETER;
+  const auto* in = static_cast<const unsigned char*>(input);
+  std::string out;
+  if (t->mode == 4) {
+    out.assign(reinterpret_cast<const char*>(in), length);
+    out.assign(out.rbegin(), out.rend());
+  } else if (t->mode == 2) {
+    for (DWORD i = 0; i < length; ++i) {
+      int v = HexValue(in[i]);
+      if (v < 0) return ERROR_INVALID_DATA;
+      out += kHex[(v + t->keySum + i) % 16];
+    }
+  } else {
+    if (length % 2) return ERROR_INVALID_DATA;
+    for (DWORD i = 0; i < length; i += 2) {
+      int hi = HexValue(in[i]), lo = HexValue(in[i + 1]);
+      if (hi < 0 || lo < 0) return ERROR_INVALID_DATA;
+      out += static_cast<char>(hi * 16 + lo);
+    }
+  }
+  *produced = static_cast<DWORD>(out.size());
+  if (!output) return 0;
+  if (outputSize < out.size()) return kTooSmall;
+  std::memcpy(output, out.data(), out.size());
+  return 0;
+}
+
+struct TransformOps {
+  DWORD (*open)(DWORD, void**);
+  DWORD (*close)(void*);
+  DWORD (*setKeys)(void*, DWORD, const void*, DWORD);
+  DWORD (*transform)(void*, const void*, DWORD, void*, DWORD, DWORD*);
+};
+const TransformOps kTransformOps = {TOpen, TClose, TSetKeys, TTransform};
+
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) DWORD JCGetInterface(unsigned short version, const Ops** ops) {
+extern "C" __attribute__((visibility("default"))) DWORD JCGetInterface(unsigned short version, const void** ops) {
   if (!ops) return ERROR_INVALID_PARAMETER;
   *ops = nullptr;
+  if (version == kTransformVersion) {
+    if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_REFUSE_642"))) return refused;
+    *ops = &kTransformOps;
+    return 0;
+  }
   if (version != kVersion) return ERROR_NOT_SUPPORTED;
   if (DWORD refused = static_cast<DWORD>(ReadNumber(u"QLTJC64_REFUSE_VERSION"))) return refused;
   *ops = &kOps;
@@ -203,5 +337,5 @@ extern "C" __attribute__((visibility("default"))) DWORD JCGetInterface(unsigned 
 }
 
 #ifndef QLTJC64_NO_DISPOSE_EXPORT
-extern "C" __attribute__((visibility("default"))) DWORD JCDisposeInterface(const Ops*) { return 0; }
+extern "C" __attribute__((visibility("default"))) DWORD JCDisposeInterface(const void*) { return 0; }
 #endif

@@ -35,10 +35,11 @@ int GrWriteJobStartBlock(GrStream* stream, SettingsContext* settings);
 int GrWritePageStartBlock(GrStream* stream, SettingsContext* settings);
 int GrWritePageEndBlock(GrStream* stream, SettingsContext* settings);
 
-// Job settings at document start and their paper groups.
+// Job settings at document start (jobsettings/): 1, or 0 when the job's
+// device mode could not be merged.
 int GrRefreshJobSettings(GrPdev* device, BYTE* devmode, DWORD mode, HANDLE printer, DWORD jobId);
 // Groups: 0 group A (front-function bit 0x8), 1 group B (bit 0x20).
 // Restore: 1 when saved values were put back. Refit: the group fitted again
-// and marked not saved.
+// and marked not saved; 1.
 int GrRestorePaperGroup(GrPdev* device, int group);
 int GrRefitPaperGroup(GrPdev* device, int group);

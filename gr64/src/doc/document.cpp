@@ -7,12 +7,12 @@
 #include "doc/doc.h"
 #include "entry/ddi_entries.h"
 #include "jobtext/job_text.h"
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "pdev/pdev_ops.h"
 #include "plugins/plugin_registry.h"
 #include "records/encoders.h"
 #include "records/job_format.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_build.h"
@@ -239,7 +239,8 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   GrPdev* device = CheckedDevice(pso);
   if (device == nullptr) return FALSE;
   if (jobId != 0) device->jobId = jobId;
-  GrRefreshJobSettings(device, device->devmodeCopy, kJobSettingsMode, device->printer, device->jobId);
+  if (!GrRefreshJobSettings(device, device->devmodeCopy, kJobSettingsMode, device->printer, device->jobId))
+    return FALSE;
   device->apiUse = static_cast<DWORD>(Item(device, kItemApiUse));
   device->devmodeBlock = static_cast<DWORD>(EvalCoreJudgeHook(device->settings, kJudgeDevmodeBlock));
   if (device->apiUse != 0 || device->devmodeBlock != 0) device->unscaledPage = 0;

@@ -1,5 +1,5 @@
 // Entries whose work is not built yet: each answers its failure value with
-// ERROR_NOT_SUPPORTED. On the band bitmap the engine realises brushes itself.
+// ERROR_NOT_SUPPORTED.
 #include "draw/common_checks.h"
 #include "entry/ddi_entries.h"
 #include "zwin/errors.h"
@@ -17,15 +17,6 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BR
   return GrVectorNotSupported();
 }
 
-extern "C" BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return GrVectorNotSupported();
-}
-
-extern "C" ULONG DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
-}
-
 extern "C" BOOL DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return GrVectorNotSupported();
 }
@@ -34,11 +25,3 @@ extern "C" BOOL DrvStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOB
                                  RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
   return GrVectorNotSupported();
 }
-
-extern "C" HANDLE DrvIcmCreateColorTransform(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
-                                             DWORD) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return nullptr;
-}
-
-extern "C" BOOL DrvIcmDeleteColorTransform(DHPDEV, HANDLE) { return GrVectorNotSupported(); }

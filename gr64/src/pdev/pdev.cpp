@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "caps/caps.h"
+#include "color/color_ops.h"
 #include "entry/ddi_entries.h"
 #include "pdev/pdev_ops.h"
 #include "plugins/plugin_registry.h"
@@ -19,6 +20,7 @@ constexpr DWORD kEnableMergeFlags = 0x10008;
 
 // Everything DrvDisablePDEV frees, also on a failed enable.
 void FreeDevice(GrPdev* device) {
+  GrColorTransformsRelease(device);
   GrClipCacheFree(device);
   if (device->palette != nullptr) {
     EngDeletePalette(device->palette);
@@ -155,7 +157,13 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if ((oldDevice->flags & GR_PDEV_DOC_OPEN) == 0) return TRUE;
+  // The transforms belong to the DC, not the job: on success each goes to
+  // the new device, which alone releases it (a failed reset keeps the old
+  // device, and with it the transforms).
+  if ((oldDevice->flags & GR_PDEV_DOC_OPEN) == 0) {
+    GrColorTransformsMove(oldDevice, newDevice);
+    return TRUE;
+  }
   newDevice->pageNumber = oldDevice->pageNumber;
   oldDevice->flags |= GR_PDEV_RESET_IN_JOB;
   newDevice->flags |= GR_PDEV_RESET_IN_JOB | GR_PDEV_DOC_OPEN;
@@ -191,9 +199,8 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
       newDevice->documentNameLength = oldDevice->documentNameLength;
     }
   }
-  newDevice->colorTransforms[0] = oldDevice->colorTransforms[0];
-  newDevice->colorTransforms[1] = oldDevice->colorTransforms[1];
-  if (newDevice->rasterMode != 0) GrCarryJobFields(oldDevice, newDevice);
+  // Raster or vector, the job keeps the fields the application set.
+  GrCarryJobFields(oldDevice, newDevice);
   GrGlyphCacheEmpty(oldDevice);
   newDevice->glyphCounter = oldDevice->glyphCounter;
   newDevice->takeOver = oldDevice->takeOver;
@@ -201,5 +208,6 @@ extern "C" BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
     newDevice->firstPageSuppressed = oldDevice->firstPageSuppressed;
     newDevice->printMethod = oldDevice->printMethod;
   }
+  GrColorTransformsMove(oldDevice, newDevice);
   return TRUE;
 }

@@ -18,7 +18,10 @@ int GrWindowsDirFile(WCHAR* buffer, UINT size, const WCHAR* file);
 // pool with the record.
 void GrPdevRelease(GrPdev* device);
 
-// Carry-over of a job across DrvResetPDEV.
+// Carry-over of a job across DrvResetPDEV (jobsettings/carry.cpp). Job
+// fields: 1, 0 without settings. Device mode: 1 when carried; only between
+// the driver's own device modes of one size and the same colour, print
+// quality and duplex.
 int GrCarryJobFields(GrPdev* oldDevice, GrPdev* newDevice);
 int GrCarryDevmode(GrPdev* oldDevice, GrPdev* newDevice);
 

@@ -124,6 +124,9 @@ static_assert(sizeof(ACCESS_DENIED_ACE) == 12 && offsetof(ACCESS_DENIED_ACE, Mas
 #define INHERIT_ONLY_ACE 0x8
 #define INHERITED_ACE 0x10
 #define VALID_INHERIT_FLAGS 0x1F
+#ifndef MAXDWORD
+#define MAXDWORD 0xFFFFFFFFu
+#endif
 
 // ---- Security descriptors ---------------------------------------------------
 
@@ -238,6 +241,10 @@ ZWINAPI BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision);
 ZWINAPI BOOL AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
 ZWINAPI BOOL AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
 ZWINAPI BOOL IsValidAcl(PACL pAcl);
+// Inserts the entries of pAceList (nAceListLength bytes) before entry
+// dwStartingAceIndex (MAXDWORD: at the end).
+ZWINAPI BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAceList, DWORD nAceListLength);
+ZWINAPI BOOL GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce);
 
 ZWINAPI BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
 ZWINAPI BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
@@ -245,6 +252,8 @@ ZWINAPI BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
 ZWINAPI BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL* pDacl,
                                        LPBOOL lpbDaclDefaulted);
 ZWINAPI BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner, BOOL bOwnerDefaulted);
+ZWINAPI BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID* pOwner,
+                                        LPBOOL lpbOwnerDefaulted);
 ZWINAPI BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pGroup, BOOL bGroupDefaulted);
 ZWINAPI BOOL IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor);
 ZWINAPI DWORD GetSecurityDescriptorLength(PSECURITY_DESCRIPTOR pSecurityDescriptor);
@@ -258,3 +267,25 @@ ZWINAPI void MapGenericMask(PDWORD AccessMask, PGENERIC_MAPPING GenericMapping);
 ZWINAPI BOOL AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE ClientToken, DWORD DesiredAccess,
                          PGENERIC_MAPPING GenericMapping, PPRIVILEGE_SET PrivilegeSet, LPDWORD PrivilegeSetLength,
                          LPDWORD GrantedAccess, LPBOOL AccessStatus);
+
+// ---- Security of files and folders ---------------------------------------------
+
+typedef DWORD SECURITY_INFORMATION;
+typedef DWORD* PSECURITY_INFORMATION;
+#define OWNER_SECURITY_INFORMATION 0x00000001u
+#define GROUP_SECURITY_INFORMATION 0x00000002u
+#define DACL_SECURITY_INFORMATION 0x00000004u
+#define SACL_SECURITY_INFORMATION 0x00000008u
+
+// A file's descriptor is kept in the machine root's metadata store and never
+// enforced. By path the calls follow links; SetKernelObjectSecurity sets
+// what its handle was opened on (the link itself with
+// FILE_FLAG_OPEN_REPARSE_POINT).
+ZWINAPI BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                              PSECURITY_DESCRIPTOR pSecurityDescriptor);
+// Two-call: a self-relative descriptor of the parts asked for, or
+// ERROR_INSUFFICIENT_BUFFER with *lpnLengthNeeded.
+ZWINAPI BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                              PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength, LPDWORD lpnLengthNeeded);
+ZWINAPI BOOL SetKernelObjectSecurity(HANDLE Handle, SECURITY_INFORMATION SecurityInformation,
+                                     PSECURITY_DESCRIPTOR SecurityDescriptor);

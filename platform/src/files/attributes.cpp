@@ -25,9 +25,10 @@ ZWINAPI DWORD GetFileAttributesW(LPCWSTR lpFileName) {
       SetLastError(e);
       return INVALID_FILE_ATTRIBUTES;
     }
+    SetLastError(0);
+    if (IsHostLink(h.host)) return LinkAttributes(h.host);  // a link answers for itself, as on Windows
     zwin_internal::PathMeta meta;
     zwin_internal::LoadPathMeta(h.host, &meta);
-    SetLastError(0);
     return VisibleAttributes(meta.attributes, h.isDir);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

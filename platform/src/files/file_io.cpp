@@ -10,6 +10,7 @@
 #include "files/fileobj.h"
 #include "files/paths.h"
 #include "files/share.h"
+#include "internal/filesec.h"
 #include "internal/pathmeta.h"
 
 namespace zwin_files {
@@ -50,12 +51,42 @@ void NoteWritten(FileObject* f) {
   }
 }
 
-HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+// A handle on a symbolic link itself: it answers for the link (attributes,
+// security, information) and neither reads nor writes.
+HANDLE OpenLinkItself(const HostPath& h, DWORD access, DWORD disposition) {
+  if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return Fail(ERROR_ACCESS_DENIED);
+  auto obj = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
+  if (!obj) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  int fd = ::open(h.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrnoToWin(errno));
+  struct stat st;
+  if (::fstatat(fd, "", &st, AT_EMPTY_PATH) == 0) {
+    obj->dev = st.st_dev;
+    obj->ino = st.st_ino;
+  }
+  obj->fd = fd;
+  obj->host = h.host;
+  obj->onLink = true;
+  obj->canWriteAttributes = (MapFileAccess(access) & (FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA)) != 0;
+  HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
+  if (!handle) {
+    ::close(fd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  obj.release();
+  SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : 0);
+  return handle;
+}
+
+HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                      const SECURITY_ATTRIBUTES* attributes) {
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (share & ~7u))
     return Fail(ERROR_INVALID_PARAMETER);
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
+  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsHostLink(h.host)) return OpenLinkItself(h, access, disposition);
 
   const DWORD rights = MapFileAccess(access);
   unsigned classes = AccessClasses(access);
@@ -121,6 +152,10 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     } else {
       if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return Fail(ERROR_FILE_NOT_FOUND);
       if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
+      std::string security;
+      DWORD securityError = 0;
+      if (!zwin_internal::NewEntrySecurity(h.parent, false, attributes, &security, &securityError))
+        return Fail(securityError);
       fd = ::open(h.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
         if (errno == EEXIST && disposition != CREATE_NEW) continue;
@@ -134,6 +169,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       }
       zwin_internal::PathMeta meta;
       meta.attributes = requested | FILE_ATTRIBUTE_ARCHIVE;
+      if (!security.empty()) meta.records.emplace_back(zwin_internal::kSecurityRecordTag, security);
       zwin_internal::StorePathMeta(h.host, meta);  // also clears a stale record
     }
 
@@ -335,17 +371,35 @@ DWORD SettableAttributes(DWORD requested) {
   return requested & settable;
 }
 
+bool IsHostLink(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+DWORD LinkAttributes(const std::string& host) {
+  struct stat st;
+  bool toDir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  zwin_internal::PathMeta meta;
+  zwin_internal::LoadPathMeta(host, &meta, false);
+  DWORD stored = meta.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE);
+  if (!toDir) stored |= meta.attributes & FILE_ATTRIBUTE_ARCHIVE;
+  return stored | FILE_ATTRIBUTE_REPARSE_POINT | (toDir ? FILE_ATTRIBUTE_DIRECTORY : 0);
+}
+
 DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
+  if (::lstat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
+  // By path the attributes name the link, not what it leads to.
+  bool link = S_ISLNK(st.st_mode);
+  if (!link && ::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
   zwin_internal::PathMeta meta;
-  zwin_internal::LoadPathMeta(host, &meta);
+  zwin_internal::LoadPathMeta(host, &meta, !link);
   bool isDir = S_ISDIR(st.st_mode);
-  out->dwFileAttributes = VisibleAttributes(meta.attributes, isDir);
+  out->dwFileAttributes = link ? LinkAttributes(host) : VisibleAttributes(meta.attributes, isDir);
   ULONGLONG creation = meta.creationTime;
   if (!creation) {
     struct statx sx;
-    if (::statx(AT_FDCWD, host.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    if (::statx(AT_FDCWD, host.c_str(), link ? AT_SYMLINK_NOFOLLOW : 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
       struct timespec ts {
         sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec
       };
@@ -357,7 +411,7 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   out->ftCreationTime = FileTimeFromTicks(creation);
   out->ftLastAccessTime = FileTimeFromTicks(TicksFromTimespec(st.st_atim));
   out->ftLastWriteTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
-  ULONGLONG size = isDir ? 0 : static_cast<ULONGLONG>(st.st_size);
+  ULONGLONG size = (isDir || link) ? 0 : static_cast<ULONGLONG>(st.st_size);
   out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   out->nFileSizeLow = static_cast<DWORD>(size);
   return 0;
@@ -381,10 +435,10 @@ using namespace zwin_files;
 ZWINAPI HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                            LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                            DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  (void)lpSecurityAttributes;
   (void)hTemplateFile;
   try {
-    return CreateFileImpl(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+    return CreateFileImpl(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes,
+                          lpSecurityAttributes);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;

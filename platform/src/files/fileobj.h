@@ -18,6 +18,7 @@ struct FileObject {
   dev_t dev = 0;
   ino_t ino = 0;
   bool isDir = false;
+  bool onLink = false;  // opened on a symbolic link itself (FILE_FLAG_OPEN_REPARSE_POINT)
   bool canRead = false;
   bool canWrite = false;
   bool appendOnly = false;  // FILE_APPEND_DATA without FILE_WRITE_DATA
@@ -42,6 +43,12 @@ ULONGLONG TicksFromFileTime(const FILETIME& ft);
 DWORD VisibleAttributes(DWORD stored, bool isDir);
 // Attribute data of an existing host path; false with the Windows error.
 DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out);
+
+// Symbolic links: whether the host path is one (not followed), and the
+// attributes a link shows by path (its own, REPARSE_POINT, DIRECTORY for a
+// folder link).
+bool IsHostLink(const std::string& host);
+DWORD LinkAttributes(const std::string& host);
 
 // The settable part of a requested attribute word (NORMAL alone means none).
 DWORD SettableAttributes(DWORD requested);

@@ -103,6 +103,7 @@ bool Fill(const FindEntry& e, WIN32_FIND_DATAW* data) {
   if (QueryInfo(e.host, &info) != 0) return false;
   std::memset(data, 0, sizeof *data);
   data->dwFileAttributes = info.dwFileAttributes;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
   data->ftCreationTime = info.ftCreationTime;
   data->ftLastAccessTime = info.ftLastAccessTime;
   data->ftLastWriteTime = info.ftLastWriteTime;

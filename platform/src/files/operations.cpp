@@ -9,6 +9,7 @@
 #include "files/names.h"
 #include "files/paths.h"
 #include "files/share.h"
+#include "internal/filesec.h"
 #include "internal/pathmeta.h"
 
 using namespace zwin_files;
@@ -40,17 +41,28 @@ BOOL DeleteFileImpl(LPCWSTR name) {
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
-  if (!h.exists) return Fail(ERROR_FILE_NOT_FOUND);
+  const bool link = IsHostLink(h.host);
+  if (!h.exists && !link) return Fail(ERROR_FILE_NOT_FOUND);
   if (h.isDir) return Fail(ERROR_ACCESS_DENIED);
+  if (link) {
+    // The link goes, what it names stays.
+    if (LinkAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(h.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
+    zwin_internal::ErasePathMeta(h.host);
+    return Ok();
+  }
   if (StoredAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
   int fd = -1;
   if (DWORD e = OpenForOperation(h.host, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &fd))
     return Fail(e);
+  struct stat before {};
+  bool known = ::lstat(h.host.c_str(), &before) == 0;
   int rc = ::unlink(h.host.c_str());
   int err = errno;
   ::close(fd);
   if (rc != 0) return Fail(ErrnoToWin(err));
   zwin_internal::ErasePathMeta(h.host);
+  if (known && before.st_nlink == 1) zwin_internal::EraseSharedRecord(before.st_dev, before.st_ino);
   return Ok();
 }
 
@@ -172,14 +184,19 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   return Ok();
 }
 
-BOOL CreateDirectoryImpl(LPCWSTR name) {
+BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
   if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
-  if (h.exists) return Fail(ERROR_ALREADY_EXISTS);
+  if (h.exists || IsHostLink(h.host)) return Fail(ERROR_ALREADY_EXISTS);
+  std::string security;
+  DWORD securityError = 0;
+  if (!zwin_internal::NewEntrySecurity(h.parent, true, attributes, &security, &securityError))
+    return Fail(securityError);
   if (::mkdir(h.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
   zwin_internal::ErasePathMeta(h.host);  // nothing left over from an earlier folder of that name
+  if (!security.empty()) zwin_internal::SetPathRecord(h.host, zwin_internal::kSecurityRecordTag, &security);
   return Ok();
 }
 
@@ -190,6 +207,13 @@ BOOL RemoveDirectoryImpl(LPCWSTR name) {
   if (!h.exists) return Fail(ERROR_FILE_NOT_FOUND);
   if (!h.isDir) return Fail(ERROR_DIRECTORY);
   if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
+  if (IsHostLink(h.host)) {
+    // A folder link is removed as a link; the folder it names keeps its entries.
+    if (LinkAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(h.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
+    zwin_internal::ErasePathMeta(h.host);
+    return Ok();
+  }
   if (StoredAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
   // The process keeps its current folder open, so Windows refuses to remove it.
   HostPath cur;
@@ -228,8 +252,7 @@ ZWINAPI BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL b
 }
 
 ZWINAPI BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-  (void)lpSecurityAttributes;
-  return Guarded([&] { return CreateDirectoryImpl(lpPathName); });
+  return Guarded([&] { return CreateDirectoryImpl(lpPathName, lpSecurityAttributes); });
 }
 
 ZWINAPI BOOL RemoveDirectoryW(LPCWSTR lpPathName) {

@@ -30,6 +30,42 @@ std::string MirrorOf(const std::string& hostPath) {
   return root + "/meta/" + rel;
 }
 
+std::string RealRoot() {
+  std::string root = zwin::MachineRoot();
+  char* r = ::realpath(root.c_str(), nullptr);
+  if (!r) return root;
+  std::string out = r;
+  ::free(r);
+  return out;
+}
+
+// The shared record of a file with several names.
+std::string InodeRecordFile(const struct stat& st) {
+  return zwin::MachineRoot() + "/meta/:inode/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino)) + kSuffix;
+}
+
+struct RecordPlace {
+  std::string file;    // where the record is (empty: none can be kept)
+  std::string shared;  // the inode record of a regular file, when it may hold one
+  bool linked = false; // several names: the shared record is the one
+};
+
+RecordPlace PlaceOf(const std::string& hostPath, bool follow) {
+  RecordPlace p;
+  std::string path = follow ? FollowHostLinks(hostPath) : hostPath;
+  if (path.empty()) return p;
+  std::string mirror = MirrorOf(path);
+  if (mirror.empty()) return p;
+  p.file = mirror + kSuffix;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    p.shared = InodeRecordFile(st);
+    p.linked = st.st_nlink > 1;
+  }
+  return p;
+}
+
 bool IsDirHost(const std::string& hostPath) {
   struct stat st;
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -126,19 +162,63 @@ bool WriteAtomically(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool LoadPathMeta(const std::string& hostPath, PathMeta* meta) {
-  std::string mirror = MirrorOf(hostPath);
+std::string FollowHostLinks(const std::string& hostPath) {
+  std::string root = zwin::MachineRoot();
+  char* r = ::realpath(hostPath.c_str(), nullptr);
+  std::string real;
+  if (r) {
+    real = r;
+    ::free(r);
+  } else {
+    // Not there (yet): its folder's links still count.
+    std::filesystem::path p(hostPath);
+    char* pr = ::realpath(p.parent_path().c_str(), nullptr);
+    if (!pr) return hostPath;
+    real = std::string(pr) + "/" + p.filename().string();
+    ::free(pr);
+  }
+  if (real == hostPath) return hostPath;
+  std::string realRoot = RealRoot();
+  if (real == realRoot) return root;
+  if (real.size() <= realRoot.size() || real.compare(0, realRoot.size(), realRoot) != 0 || real[realRoot.size()] != '/')
+    return std::string();
+  return root + real.substr(realRoot.size());
+}
+
+void EraseSharedRecord(unsigned long long dev, unsigned long long ino) {
+  struct stat st {};
+  st.st_dev = static_cast<dev_t>(dev);
+  st.st_ino = static_cast<ino_t>(ino);
+  ::unlink(InodeRecordFile(st).c_str());
+}
+
+void ShareRecordForLinks(const std::string& hostPath) {
+  RecordPlace p = PlaceOf(hostPath, true);
+  if (p.file.empty() || p.shared.empty() || p.linked) return;
+  struct stat st;
+  if (::stat(p.file.c_str(), &st) != 0) return;
+  MakeParents(p.shared);
+  ::rename(p.file.c_str(), p.shared.c_str());
+}
+
+bool LoadPathMeta(const std::string& hostPath, PathMeta* meta, bool follow) {
+  RecordPlace p = PlaceOf(hostPath, follow);
   std::string bytes;
-  if (!mirror.empty() && ReadAll(mirror + kSuffix, &bytes) && Decode(bytes, meta)) return true;
+  // A file whose other names are gone keeps the shared record until its next store.
+  if (!p.shared.empty() && (p.linked || ::access(p.file.c_str(), F_OK) != 0) && ReadAll(p.shared, &bytes) &&
+      Decode(bytes, meta))
+    return true;
+  if (!p.file.empty() && ReadAll(p.file, &bytes) && Decode(bytes, meta)) return true;
   *meta = PathMeta();
   meta->attributes = DefaultAttributes(hostPath);
   return false;
 }
 
-bool StorePathMeta(const std::string& hostPath, const PathMeta& meta) {
-  std::string mirror = MirrorOf(hostPath);
-  if (mirror.empty()) return false;
-  std::string file = mirror + kSuffix;
+bool StorePathMeta(const std::string& hostPath, const PathMeta& meta, bool follow) {
+  RecordPlace p = PlaceOf(hostPath, follow);
+  if (p.file.empty()) return false;
+  std::string file = p.linked ? p.shared : p.file;
+  if (!p.linked && !p.shared.empty()) ::unlink(p.shared.c_str());
   if (meta.attributes == DefaultAttributes(hostPath) && meta.creationTime == 0 && meta.records.empty()) {
     ::unlink(file.c_str());
     return true;
@@ -149,6 +229,9 @@ bool StorePathMeta(const std::string& hostPath, const PathMeta& meta) {
 void ErasePathMeta(const std::string& hostPath) {
   std::string mirror = MirrorOf(hostPath);
   if (mirror.empty()) return;
+  struct stat st;
+  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
+    ::unlink(InodeRecordFile(st).c_str());
   ::unlink((mirror + kSuffix).c_str());
   std::error_code ec;
   std::filesystem::remove_all(mirror, ec);
@@ -170,9 +253,9 @@ void MovePathMeta(const std::string& from, const std::string& to) {
   }
 }
 
-bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes) {
+bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes, bool follow) {
   PathMeta meta;
-  LoadPathMeta(hostPath, &meta);
+  LoadPathMeta(hostPath, &meta, follow);
   for (const auto& r : meta.records) {
     if (r.first == tag) {
       if (bytes) *bytes = r.second;
@@ -182,9 +265,9 @@ bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes) {
   return false;
 }
 
-bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes) {
+bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes, bool follow) {
   PathMeta meta;
-  LoadPathMeta(hostPath, &meta);
+  LoadPathMeta(hostPath, &meta, follow);
   bool found = false;
   for (auto it = meta.records.begin(); it != meta.records.end(); ++it) {
     if (it->first == tag) {
@@ -198,7 +281,7 @@ bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* by
     }
   }
   if (!found && bytes) meta.records.emplace_back(tag, *bytes);
-  return StorePathMeta(hostPath, meta);
+  return StorePathMeta(hostPath, meta, follow);
 }
 
 }  // namespace zwin_internal

@@ -1,6 +1,7 @@
 // Path objects: figures of lines and Béziers in 28.4 fixed point, handed out
 // in pieces as GDI enumerates them.
 #include <algorithm>
+#include <atomic>
 
 #include "gdi/drvobj.h"
 #include "zwin/errors.h"
@@ -65,11 +66,17 @@ void AddFigure(Path* p, const PathFigure& f, ULONG limit) {
 
 }  // namespace
 
+namespace {
+// Paths made and not yet freed, whoever owns them.
+std::atomic<ULONG> g_livePaths{0};
+}  // namespace
+
 Path* PathOf(const PATHOBJ* po) { return static_cast<Path*>(RecordOf(po, ObjKind::Path)); }
 
 Path* NewPath(const PathSpec& spec, PathOwner owner) {
   if (!MayAllocate()) return nullptr;
   Path* p = new Path();
+  g_livePaths++;
   p->owner = owner;
   p->figures = spec.figures;
   ULONG curves = 0;
@@ -100,6 +107,7 @@ void FreePath(Path* p) {
   if (!p) return;
   Unregister(&p->po);
   delete p;
+  g_livePaths--;
 }
 
 }  // namespace zwin_gdi
@@ -181,3 +189,9 @@ ZWIN_CXX bool GetPathFigures(PATHOBJ* ppo, std::vector<PathFigure>* figures) {
 }
 
 }  // namespace zwin::gdi
+
+namespace zwin::test {
+
+ZWIN_CXX ULONG LivePathCount() { return zwin_gdi::g_livePaths.load(); }
+
+}  // namespace zwin::test

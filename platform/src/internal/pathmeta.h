@@ -7,6 +7,12 @@
 // The file functions keep records in step: delete and RemoveDirectory drop
 // them, move carries them (a folder's whole subtree), a profile write (which
 // replaces the file by rename) leaves them in place.
+//
+// Links: loads and stores follow symbolic links to what they name (unless
+// told not to, for a handle opened on the link itself); a file with several
+// names keeps one record for all of them (under meta/:inode/), as Windows
+// keeps one descriptor per file. A target outside the machine root has no
+// record.
 #pragma once
 
 #include <string>
@@ -44,19 +50,29 @@ static_assert(sizeof(PathMetaRecordHead) == 8);
 
 // Fills *meta with what is stored for the host path, or with the defaults for
 // what the path is (file or folder). true when a record is stored.
-bool LoadPathMeta(const std::string& hostPath, PathMeta* meta);
+bool LoadPathMeta(const std::string& hostPath, PathMeta* meta, bool follow = true);
 // Stores *meta (replacing the record atomically); a meta equal to the
 // defaults removes the record. false when the path lies outside the machine
 // root or the record cannot be written.
-bool StorePathMeta(const std::string& hostPath, const PathMeta& meta);
-// Drops the record of a path and, for a folder, of everything below it.
+bool StorePathMeta(const std::string& hostPath, const PathMeta& meta, bool follow = true);
+// Drops the record of a path and, for a folder, of everything below it (a
+// link's own record; a file's shared record only with its last name).
 void ErasePathMeta(const std::string& hostPath);
 // Carries the records of `from` (and below it) to `to`, replacing any there.
 void MovePathMeta(const std::string& from, const std::string& to);
 
 // One tagged record of a path: false when the path has none.
-bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes);
+bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes, bool follow = true);
 // Sets (bytes non-null) or removes (null) one tagged record.
-bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes);
+bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes, bool follow = true);
+
+// The host path a path's links lead to, spelt under the machine root; the
+// path itself when nothing along it is a link; empty when a link leads out
+// of the root.
+std::string FollowHostLinks(const std::string& hostPath);
+// Drops the shared record of a file whose last name was just deleted.
+void EraseSharedRecord(unsigned long long dev, unsigned long long ino);
+// Called before a file gains a second name: moves its record to the shared one.
+void ShareRecordForLinks(const std::string& hostPath);
 
 }  // namespace zwin_internal

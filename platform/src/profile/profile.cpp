@@ -16,6 +16,7 @@
 #include "files/names.h"
 #include "files/paths.h"
 #include "files/share.h"
+#include "internal/filesec.h"
 #include "internal/pathmeta.h"
 #include "profile/engine.h"
 #include "zwin/machine.h"
@@ -134,6 +135,13 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   HostPath h;
   if (DWORD e = ResolveProfile(file, &w, &h)) return e;
   if (h.isRoot || (h.exists && h.isDir) || w.trailingSeparator) return ERROR_ACCESS_DENIED;
+  // A link is written through: the file it names changes, the link stays.
+  std::string real = zwin_internal::FollowHostLinks(h.host);
+  if (real.empty()) return ERROR_ACCESS_DENIED;
+  if (real != h.host) {
+    h.host = real;
+    h.parent = real.substr(0, real.rfind('/'));
+  }
   WriterTurn turn;
   IniDoc doc;
   struct stat st;
@@ -164,6 +172,19 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     }
   }
 
+  if (existed && st.st_nlink > 1) {
+    // A file with several names is rewritten in place, so every name sees the change.
+    int fd = -1;
+    if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
+    bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    DWORD e = ok ? 0 : zwin_files::ErrnoToWin(errno);
+    ::close(fd);
+    return e;
+  }
+  std::string security;
+  DWORD securityError = 0;
+  if (!existed) zwin_internal::NewEntrySecurity(h.parent, false, nullptr, &security, &securityError);
+
   std::string tmp = h.host + ":zwtmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return zwin_files::ErrnoToWin(errno);
@@ -189,7 +210,9 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   zwin_internal::PathMeta meta;
   bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
   if (!existed) {
-    zwin_internal::StorePathMeta(h.host, zwin_internal::PathMeta{FILE_ATTRIBUTE_ARCHIVE, 0, {}});
+    zwin_internal::PathMeta fresh{FILE_ATTRIBUTE_ARCHIVE, 0, {}};
+    if (!security.empty()) fresh.records.emplace_back(zwin_internal::kSecurityRecordTag, security);
+    zwin_internal::StorePathMeta(h.host, fresh);
   } else if (stored && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
     meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
     zwin_internal::StorePathMeta(h.host, meta);

@@ -159,7 +159,7 @@ SECURITY_DESCRIPTOR* Writable(PSECURITY_DESCRIPTOR sd) {
   return a;
 }
 
-BOOL AddAce(PACL pAcl, DWORD revision, BYTE type, DWORD mask, PSID pSid) {
+BOOL AppendAce(PACL pAcl, DWORD revision, BYTE type, DWORD mask, PSID pSid) {
   if (!pAcl || !AclValid(pAcl)) {
     SetLastError(ERROR_INVALID_ACL);
     return FALSE;
@@ -255,14 +255,79 @@ ZWINAPI BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision) {
 }
 
 ZWINAPI BOOL AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {
-  return AddAce(pAcl, dwAceRevision, ACCESS_ALLOWED_ACE_TYPE, AccessMask, pSid);
+  return AppendAce(pAcl, dwAceRevision, ACCESS_ALLOWED_ACE_TYPE, AccessMask, pSid);
 }
 
 ZWINAPI BOOL AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {
-  return AddAce(pAcl, dwAceRevision, ACCESS_DENIED_ACE_TYPE, AccessMask, pSid);
+  return AppendAce(pAcl, dwAceRevision, ACCESS_DENIED_ACE_TYPE, AccessMask, pSid);
 }
 
 ZWINAPI BOOL IsValidAcl(PACL pAcl) { return AclValid(pAcl) ? TRUE : FALSE; }
+
+namespace {
+
+// Byte offset of entry index (the end for AceCount), walking a valid ACL.
+size_t AceOffset(const ACL* acl, DWORD index) {
+  const BYTE* base = reinterpret_cast<const BYTE*>(acl);
+  size_t pos = sizeof(ACL);
+  for (DWORD i = 0; i < index && i < acl->AceCount; ++i) {
+    ACE_HEADER h;
+    std::memcpy(&h, base + pos, sizeof h);
+    pos += h.AceSize;
+  }
+  return pos;
+}
+
+}  // namespace
+
+ZWINAPI BOOL AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAceList, DWORD nAceListLength) {
+  if (!pAcl || !AclValid(pAcl)) {
+    SetLastError(ERROR_INVALID_ACL);
+    return FALSE;
+  }
+  if (dwAceRevision < ACL_REVISION || dwAceRevision > ACL_REVISION_DS || !pAceList) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The list must be whole entries.
+  const BYTE* list = static_cast<const BYTE*>(pAceList);
+  size_t pos = 0;
+  WORD count = 0;
+  while (pos < nAceListLength) {
+    if (nAceListLength - pos < sizeof(ACE_HEADER)) break;
+    ACE_HEADER h;
+    std::memcpy(&h, list + pos, sizeof h);
+    if (h.AceSize < sizeof(ACE_HEADER) || h.AceSize > nAceListLength - pos) break;
+    pos += h.AceSize;
+    ++count;
+  }
+  if (pos != nAceListLength) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t end = AceOffset(pAcl, pAcl->AceCount);
+  if (end + nAceListLength > pAcl->AclSize || pAcl->AceCount + count > 0xFFFF) {
+    SetLastError(ERROR_ALLOTTED_SPACE_EXCEEDED);
+    return FALSE;
+  }
+  DWORD index = dwStartingAceIndex > pAcl->AceCount ? pAcl->AceCount : dwStartingAceIndex;
+  size_t at = AceOffset(pAcl, index);
+  BYTE* base = reinterpret_cast<BYTE*>(pAcl);
+  std::memmove(base + at + nAceListLength, base + at, end - at);
+  std::memcpy(base + at, list, nAceListLength);
+  pAcl->AceCount = static_cast<WORD>(pAcl->AceCount + count);
+  if (dwAceRevision > pAcl->AclRevision) pAcl->AclRevision = static_cast<BYTE>(dwAceRevision);
+  return TRUE;
+}
+
+ZWINAPI BOOL GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce) {
+  if (!pAcl || !pAce || !AclValid(pAcl) || dwAceIndex >= pAcl->AceCount) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pAce = reinterpret_cast<BYTE*>(pAcl) + AceOffset(pAcl, dwAceIndex);
+  return TRUE;
+}
 
 ZWINAPI BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision) {
   if (!pSecurityDescriptor) {
@@ -323,6 +388,22 @@ ZWINAPI BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor
     sd->Control |= SE_OWNER_DEFAULTED;
   else
     sd->Control &= static_cast<WORD>(~SE_OWNER_DEFAULTED);
+  return TRUE;
+}
+
+ZWINAPI BOOL GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID* pOwner,
+                                        LPBOOL lpbOwnerDefaulted) {
+  DescriptorView v;
+  if (!pOwner || !lpbOwnerDefaulted) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ViewDescriptor(pSecurityDescriptor, &v)) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return FALSE;
+  }
+  *pOwner = const_cast<SID*>(v.owner);
+  *lpbOwnerDefaulted = (v.control & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
   return TRUE;
 }
 

@@ -30,6 +30,9 @@ bool ViewStoredDescriptor(const void* data, size_t size, DescriptorView* view);
 // The self-relative form of a valid descriptor.
 std::vector<BYTE> SelfRelative(const DescriptorView& view);
 
+// The SID of the calling thread's user (impersonated, else the process's).
+std::vector<BYTE> CurrentUserSid();
+
 // The SID bytes of a well-known account.
 std::vector<BYTE> MakeSid(BYTE authority, std::initializer_list<DWORD> subAuthorities);
 

@@ -284,3 +284,9 @@ bool ZwinDescriptorGrantsMapped(const void* securityDescriptor, ACCESS_MASK desi
 bool ZwinDescriptorGrants(const void* securityDescriptor, ACCESS_MASK desired) {
   return ZwinDescriptorGrantsMapped(securityDescriptor, desired, &kMutexMapping);
 }
+
+namespace zwin_internal::security {
+
+std::vector<BYTE> CurrentUserSid() { return CurrentIdentity().user; }
+
+}  // namespace zwin_internal::security

@@ -105,9 +105,15 @@ TEST_F(ProtocolTest, NotificationLine) {
 }
 
 TEST_F(ProtocolTest, DeviceModeBlockFollowsTheJudge) {
-  Install();
+  // The refresh at document start reloads the model's front functions: the
+  // judge's bit 0x100 comes with the model.
+  std::string model = SampleText();
+  const std::string front = "\"10 40 0 2147483647 1 10\"";
+  size_t at = model.find(front);
+  ASSERT_NE(std::string::npos, at);
+  model.replace(at, front.size(), "\"10 296 0 2147483647 1 10\"");
+  Install(model);
   DWORD job = Play(u"Doc", 2, nullptr, [](GrPdev* device) {
-    ItemSet(device->settings, 348, 0x100);
     ItemSet(device->settings, 601, 1);
     ItemSet(device->settings, 705, 1);
   });

@@ -1,0 +1,431 @@
+// The driver's own printer-data values, its registry values, the folder kept
+// in printer data, the printer's default device mode and the wrappers.
+#include "settings/driver_values.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/data_folders.h"
+#include "services/memory.h"
+#include "settings/names.h"
+#include "settings/devmode_build.h"
+#include "services/path_ini.h"
+#include "settings/paths.h"
+#include "services/registry_read.h"
+#include "settings/spooler_query.h"
+#include "settings/context.h"
+#include "settings/devmode_layout.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/registry.h"
+#include "zwin/text.h"
+
+namespace {
+
+const WCHAR* const kDriverKey = u"SOFTWARE\\QUELT\\ZelmDrv";
+const WCHAR* const kPrintLogKey = u"Software\\QUELT\\PrintLog";
+const WCHAR* const kCustomSetupKey = u"Software\\QUELT\\ZelmDrvCustomSetup";
+const WCHAR* const kJobBinderKey = u"Software\\QUELT\\Fundrix\\JobBinder";
+const WCHAR* const kPreviewKey = u"Software\\QUELT\\Fundrix\\Preview";
+
+constexpr DWORD kValueBytes = 520;  // a 260-character text read from the stores
+constexpr DWORD kValueChars = kValueBytes / sizeof(WCHAR) + 1;
+
+bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
+  size_t length = zwin_wcslen(prefix);
+  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
+}
+
+// The bytes read, ended after the whole characters returned, copied when the
+// text fits the caller's buffer with its NUL.
+int TakeText(const std::vector<WCHAR>& read, DWORD returned, WCHAR* buffer, DWORD chars) {
+  size_t length = zwin_wcsnlen(read.data(), returned / sizeof(WCHAR));
+  if (length >= chars) {
+    buffer[0] = 0;
+    return 0;
+  }
+  std::memcpy(buffer, read.data(), length * sizeof(WCHAR));
+  buffer[length] = 0;
+  return 1;
+}
+
+int WriteText(HANDLE printer, const WCHAR* valueName, const WCHAR* text) {
+  DWORD bytes = static_cast<DWORD>((zwin_wcslen(text) + 1) * sizeof(WCHAR));
+  return PrinterDataSetString(printer, text, bytes, valueName);
+}
+
+// The file-name part of a path of the context's driver record.
+int DriverRecordFileName(WCHAR* buffer, DWORD chars, SettingsContext* context, bool helpFile) {
+  if (!buffer || chars == 0 || !context) return 0;
+  buffer[0] = 0;
+  auto* info = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(context->printerHandle, 3));
+  int result = 0;
+  const WCHAR* path = info ? (helpFile ? info->pHelpFile : info->pDriverPath) : nullptr;
+  const WCHAR* slash = path ? zwin_wcsrchr(path, u'\\') : nullptr;
+  if (slash && zwin_wcslen(slash + 1) < chars) {
+    lstrcpynW(buffer, slash + 1, static_cast<int>(chars));
+    result = 1;
+  }
+  MemFree(info);
+  return result;
+}
+
+bool FolderExists(const std::u16string& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+int Resolve(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo,
+            bool byHandle) {
+  if (!valueName) return 0;
+  WCHAR value[kValueChars];
+  if (!PrinterDataTextRead(printer, nullptr, valueName, value, kValueChars, kValueBytes) || !value[0]) return 0;
+  static const WCHAR kRoot[] = u"%SYSTEMROOT%";
+  static const WCHAR kProfile[] = u"%USERPROFILE%";
+  std::u16string result;
+  bool literal = true;
+  if (StartsWithNoCase(value, kRoot)) {
+    WCHAR windows[kPathChars];
+    UINT length = GetWindowsDirectoryW(windows, kPathChars);
+    if (length == 0 || length >= kPathChars) return 0;
+    const WCHAR* rest = value + (sizeof(kRoot) / sizeof(WCHAR) - 1);
+    if (length + zwin_wcslen(rest) >= kPathChars) return 0;
+    result = std::u16string(windows, length) + rest;
+  } else if (StartsWithNoCase(value, kProfile)) {
+    // The user's data folder, whatever follows the macro.
+    WCHAR user[kPathChars];
+    int length = UserDataFolderForValue(user, kPathChars, printer, printerInfo, byHandle ? 1 : 0);
+    if (length == 0) return -1;
+    if (length + 41 >= static_cast<int>(kPathChars)) return 0;
+    result = user;
+    literal = false;
+  } else {
+    result = value;
+  }
+  if (literal) {
+    if (result.size() + 47 >= kPathChars || !FolderExists(result)) return 0;
+    if (result.back() != u'\\') result += u'\\';
+    result += u"_zelm";
+  }
+  if (buffer && result.size() < size) std::memcpy(buffer, result.c_str(), (result.size() + 1) * sizeof(WCHAR));
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Texts.
+
+int PrinterDataTextRead(HANDLE printer, const WCHAR* key, const WCHAR* valueName, WCHAR* buffer, DWORD chars,
+                        DWORD bytes) {
+  if (!buffer || chars == 0) return 0;
+  buffer[0] = 0;
+  if (!valueName || bytes == 0) return 0;
+  // One character more than the bytes read, so the text always ends.
+  std::vector<WCHAR> read(bytes / sizeof(WCHAR) + 2, 0);
+  DWORD type = 0;
+  DWORD needed = 0;
+  DWORD error = key ? GetPrinterDataExW(printer, key, valueName, &type, reinterpret_cast<BYTE*>(read.data()), bytes,
+                                        &needed)
+                    : GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type,
+                                      reinterpret_cast<BYTE*>(read.data()), bytes, &needed);
+  if (error != ERROR_SUCCESS) return 0;
+  return TakeText(read, needed < bytes ? needed : bytes, buffer, chars);
+}
+
+int HklmTextRead(const WCHAR* subkey, const WCHAR* valueName, WCHAR* buffer, DWORD chars, DWORD bytes) {
+  if (!buffer || chars == 0) return 0;
+  buffer[0] = 0;
+  if (bytes == 0) return 0;
+  std::vector<WCHAR> read(bytes / sizeof(WCHAR) + 2, 0);
+  HKEY key = nullptr;
+  if (RegOpenKeyReadOnly(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
+  DWORD type = 0;
+  DWORD returned = bytes;
+  LONG error = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(read.data()), &returned);
+  RegCloseKey(key);
+  if (error != ERROR_SUCCESS) return 0;
+  return TakeText(read, returned < bytes ? returned : bytes, buffer, chars);
+}
+
+// ---------------------------------------------------------------------------
+// Printer data of the driver.
+
+int DrvWriteDriverFileNames(HANDLE printer, SettingsContext* context) {
+  if (!context || !context->profile) return 0;
+  const ModelProfile* profile = context->profile;
+  // Both names are stored without their NUL.
+  int library = 1;
+  if (profile->outputLibraryName && profile->outputLibraryName[0]) {
+    library = PrinterDataSetString(printer, profile->outputLibraryName,
+                                   static_cast<DWORD>(zwin_wcslen(profile->outputLibraryName) * sizeof(WCHAR)),
+                                   u"SPLUserModePrinterDriver");
+  }
+  int ini = 1;
+  if (profile->settingsIniName && profile->settingsIniName[0]) {
+    ini = PrinterDataSetString(printer, profile->settingsIniName,
+                               static_cast<DWORD>(zwin_wcslen(profile->settingsIniName) * sizeof(WCHAR)),
+                               u"DriverIniFileName");
+  }
+  DrvWriteGrFileName(context);
+  DrvWriteEdFileName(context);
+  return library && ini ? 1 : 0;
+}
+
+int DrvWriteGrFileName(SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  WCHAR* text = context->workArea->text;
+  if (!DriverFileNameGet(nullptr, text, kWorkTextChars, context)) return 0;
+  WriteText(context->printerHandle, u"DriverGRFileName", text);
+  return 1;
+}
+
+int DrvWriteEdFileName(SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  WCHAR* text = context->workArea->text;
+  text[0] = 0;
+  const WCHAR* ini = DriverIniPath(context);
+  if (ini && ini[0]) IniReadString(u"DriversFileName", u"DriverEDFileName", u"", text, 26, ini);
+  return WriteText(context->printerHandle, u"DriverEDFileName", text);
+}
+
+int DrvWriteHelpFileName(SettingsContext* context) {
+  if (!context || !context->workArea) return 0;
+  WCHAR* text = context->workArea->text;
+  if (!DriverHelpFileNameGet(nullptr, text, kWorkTextChars, context)) return 0;
+  WriteText(context->printerHandle, u"HelpFileName", text);
+  return 1;
+}
+
+int DrvReadHelpFileName(WCHAR* buffer, DWORD size, HANDLE printer) {
+  if (!buffer || size < sizeof(WCHAR)) return 0;
+  return PrinterDataTextRead(printer, nullptr, u"HelpFileName", buffer, size / sizeof(WCHAR), size);
+}
+
+int DrvReadHelpFileNameCtx(WCHAR* buffer, DWORD size, SettingsContext* context) {
+  if (!context) return 0;
+  return DrvReadHelpFileName(buffer, size, context->printerHandle);
+}
+
+int DrvWriteLogSettings(int flag, SettingsContext* context) {
+  EnsurePrintLogDefaults(context);
+  if (!flag) return 1;
+  WCHAR name[kValueChars];
+  if (!DriverFileNameGet(nullptr, name, kPathChars, context)) return 0;
+  // The name up to and including its last '.', then "log"; a name without
+  // '.' becomes "log".
+  const WCHAR* extension = PathGetExtension(name, nullptr);
+  name[extension - name] = 0;
+  if (zwin_wcslen(name) + 4 > kValueChars) return 0;
+  zwin_wcscat(name, u"log");
+  WriteText(context->printerHandle, u"LogFileName", name);
+  return 1;
+}
+
+int DrvWritePermission(HANDLE printer, const void* value, DWORD size) {
+  return PrinterDataSet(printer, value, size, REG_DWORD, u"Permission");
+}
+
+int DrvWritePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
+  PRINTER_INFO_2W* fetched = nullptr;
+  if (!printerInfo) printerInfo = fetched = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  int result = printerInfo && printerInfo->pPrinterName
+                   ? WriteText(printer, u"ZELMPrinterName", printerInfo->pPrinterName)
+                   : 0;
+  MemFree(fetched);
+  return result;
+}
+
+int DrvWriteDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
+  PRINTER_INFO_2W* fetched = nullptr;
+  if (!printerInfo) printerInfo = fetched = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  int result =
+      printerInfo && printerInfo->pDriverName ? WriteText(printer, u"DriverName", printerInfo->pDriverName) : 0;
+  MemFree(fetched);
+  return result;
+}
+
+int DrvReadPrinterNameValue(HANDLE printer, WCHAR* buffer, SettingsContext* context) {
+  if (!buffer) {
+    if (!context || !context->workArea) return 0;
+    buffer = context->workArea->printerName;
+  }
+  return DrvReadPrinterNameValueTo(printer, buffer);
+}
+
+int DrvReadPrinterNameValueTo(HANDLE printer, WCHAR* buffer) {
+  if (!buffer) return 0;
+  return PrinterDataTextRead(printer, nullptr, u"ZELMPrinterName", buffer, kWorkNameChars,
+                             kWorkNameChars * sizeof(WCHAR));
+}
+
+int DriverFileNameGet(HANDLE, WCHAR* buffer, DWORD chars, SettingsContext* context) {
+  return DriverRecordFileName(buffer, chars, context, false);
+}
+
+int DriverHelpFileNameGet(HANDLE, WCHAR* buffer, DWORD chars, SettingsContext* context) {
+  return DriverRecordFileName(buffer, chars, context, true);
+}
+
+// ---------------------------------------------------------------------------
+// Printer-data wrappers.
+
+int PrinterDataGet(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName) {
+  if (!buffer || size == 0 || !valueName) return 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, static_cast<BYTE*>(buffer), size, &needed) ==
+                 ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int PrinterDataGetSized(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD* returned) {
+  if (returned) *returned = 0;
+  if (!buffer || size == 0 || !valueName) return 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  BYTE* bytes = static_cast<BYTE*>(buffer);
+  DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, bytes, size, &needed);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return 0;
+  }
+  if (needed > size) needed = size;
+  std::memset(bytes + needed, 0, size - needed);
+  if (returned) *returned = needed;
+  return 1;
+}
+
+int PrinterDataSet(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName) {
+  if (!data || size == 0 || !valueName) return 0;
+  return SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
+                         const_cast<BYTE*>(static_cast<const BYTE*>(data)), size) == ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int PrinterDataSetBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName) {
+  return PrinterDataSet(printer, data, size, REG_BINARY, valueName);
+}
+
+int PrinterDataSetString(HANDLE printer, const WCHAR* text, DWORD size, const WCHAR* valueName) {
+  return PrinterDataSet(printer, text, size, REG_SZ, valueName);
+}
+
+// ---------------------------------------------------------------------------
+// Registry.
+
+int ReadHklmValue(const WCHAR* subkey, const WCHAR* valueName, void* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyReadOnly(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
+  DWORD type = 0;
+  LONG error = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  return error == ERROR_SUCCESS ? 1 : 0;
+}
+
+int WriteHklmValue(const WCHAR* subkey, const WCHAR* valueName, const void* data, DWORD size, DWORD type) {
+  HKEY key = nullptr;
+  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, subkey, &key) != ERROR_SUCCESS) return 0;
+  LONG error = RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+  return error == ERROR_SUCCESS ? 1 : 0;
+}
+
+int DriverKeyRead(const WCHAR* valueName, WCHAR* buffer, DWORD size) {
+  if (!buffer || size < sizeof(WCHAR)) return 0;
+  return HklmTextRead(kDriverKey, valueName, buffer, size / sizeof(WCHAR), size);
+}
+
+int DriverKeyWriteString(const WCHAR* valueName, const WCHAR* text, DWORD size) {
+  return WriteHklmValue(kDriverKey, valueName, text, size, REG_SZ);
+}
+
+int EnsurePrintLogDefaults(SettingsContext*) {
+  WCHAR text[kValueChars];
+  if (!HklmTextRead(kPrintLogKey, u"LogFileDirectory", text, kValueChars, kValueBytes) || !text[0]) {
+    WCHAR folder[kPathChars + 16];
+    UINT length = GetWindowsDirectoryW(folder, kPathChars);
+    if (length > 0 && length < kPathChars) {
+      zwin_wcscat(folder, u"\\temp\\PrintLog");
+      WriteHklmValue(kPrintLogKey, u"LogFileDirectory", folder,
+                     static_cast<DWORD>((zwin_wcslen(folder) + 1) * sizeof(WCHAR)), REG_SZ);
+    }
+  }
+  if (!ReadHklmValue(kPrintLogKey, u"MaxLogFileSize", text, kValueBytes)) {
+    DWORD size = 64;
+    WriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, sizeof(size), REG_DWORD);
+  }
+  return 1;
+}
+
+int IsSaveDeviceSetupOn(SettingsContext*) {
+  DWORD value = 0;
+  if (!ReadHklmValue(kCustomSetupKey, u"SaveDeviceSetup", &value, sizeof(value))) return 0;
+  return (value & 0xFFFF) == 1 ? 1 : 0;
+}
+
+int IsCompanionToolInstalled(int kind, SettingsContext*) {
+  const WCHAR* key = nullptr;
+  const WCHAR* name = nullptr;
+  if (kind == kCompanionJobBinder) {
+    key = kJobBinderKey;
+    name = u"INSTALL_COUNT";
+  } else if (kind == kCompanionPreview) {
+    key = kPreviewKey;
+    name = u"VERSION";
+  } else {
+    return 0;
+  }
+  DWORD value = 0;
+  return ReadHklmValue(key, name, &value, sizeof(value)) && value != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Folder from printer data.
+
+int ResolvePrinterDataFolder(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size,
+                             const PRINTER_INFO_2W* printerInfo) {
+  return Resolve(printer, valueName, buffer, size, printerInfo, false);
+}
+
+int ResolvePrinterDataFolderByHandle(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size) {
+  return Resolve(printer, valueName, buffer, size, nullptr, true);
+}
+
+// ---------------------------------------------------------------------------
+// Default device mode.
+
+int CopyPrinterDefaultDevmode(SettingsContext* context) {
+  if (!context || !context->itemAreas) return 0;
+  const SettingsContext* base = GetTemplateContext();
+  if (base && context->itemAreas == base->itemAreas) return 0;  // the shared zero block
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(context->printerHandle, 2));
+  int copied = 0;
+  const DEVMODEW* devmode = info ? info->pDevMode : nullptr;
+  if (devmode && DmSpecVersionFromSize(devmode) != 0 && devmode->dmSize == GetPublicDevmodeSize() &&
+      devmode->dmDriverExtra == GetPrivateDevmodeSize()) {
+    std::memcpy(context->itemAreas, devmode, GetTotalDevmodeSize());
+    copied = 1;
+  }
+  MemFree(info);
+  return copied;
+}
+
+int TakePrinterDefaultDevmode(SettingsContext* context) {
+  if (!CopyPrinterDefaultDevmode(context)) return 0;
+  return DmIsOwnDevmodeAnyVersion(reinterpret_cast<const DEVMODEW*>(context->itemAreas));
+}
+
+int PrinterHasDefaultDevmode(HANDLE printer) {
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  int present = info && info->pDevMode ? 1 : 0;
+  MemFree(info);
+  return present;
+}
