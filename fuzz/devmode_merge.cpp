@@ -4,6 +4,7 @@
 // DrvConvertDevMode. Whatever came in, the context's block keeps its own
 // area-offset words and nothing is read or written outside the buffers.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +43,16 @@ void CheckOffsets(const void* block) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Printer printer;
   SettingsContext* context = printer.context;
-  // The caller's device mode is exactly as long as its header says.
+  // The caller's device mode is exactly as long as the header it hands over
+  // says: the sizes are read from the zero-padded header, not from the input,
+  // which may end inside them.
+  std::vector<BYTE> input(kDevmodeHeaderBytes, 0);
+  std::memcpy(input.data(), data, std::min(size, input.size()));
   WORD dmSize = 0;
   WORD dmExtra = 0;
-  if (size >= 72) {
-    std::memcpy(&dmSize, data + 68, 2);
-    std::memcpy(&dmExtra, data + 70, 2);
-  }
-  std::vector<BYTE> input(std::max<size_t>(kDevmodeHeaderBytes, size_t{dmSize} + dmExtra), 0);
+  std::memcpy(&dmSize, input.data() + offsetof(DEVMODEW, dmSize), 2);
+  std::memcpy(&dmExtra, input.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+  input.resize(std::max<size_t>(kDevmodeHeaderBytes, size_t{dmSize} + dmExtra), 0);
   std::memcpy(input.data(), data, std::min(size, input.size()));
   const auto* dm = reinterpret_cast<const DEVMODEW*>(input.data());
 

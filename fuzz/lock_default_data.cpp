@@ -16,6 +16,7 @@
 #include "settings/devmode_history.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "store/secret_items.h"
 #include "store/font_tables.h"
 #include "store/lock_data.h"
 #include "zelm/library_kind.h"
@@ -30,7 +31,6 @@ namespace {
 
 using zelm_fuzz::Check;
 
-constexpr WORD kSecrets[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116, 1552};
 
 struct Printer : zelm_fuzz::FuzzPrinter {
   Printer() : FuzzPrinter("zelm-fuzz-lock-", 0, CTXK_UI) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(DmReadWord(copy, DM_OFF_AREA1) == 0 && DmReadWord(copy, DM_OFF_AREA2) == devmode &&
           DmReadWord(copy, DM_OFF_AREA3) == devmode + kPrinterAreaSize);
   for (int slot = 0; slot < kItemPointerSlotCount; ++slot) Check(DmPointerSlotGet(copy, slot) == nullptr);
-  for (WORD item : kSecrets) {
+  for (WORD item : kSecretItems) {
     const ItemRecord* row = ItemFind(context, item);
     const BYTE* field = ItemValuePtrLockDefault(context, row);
     Check(field != nullptr);

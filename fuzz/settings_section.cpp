@@ -13,6 +13,7 @@
 
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "store/secret_items.h"
 #include "store/settings_files.h"
 #include "zelm/library_kind.h"
 #include "zwin/files.h"
@@ -28,7 +29,7 @@ namespace {
 
 using zelm_fuzz::Check;
 
-constexpr WORD kSecrets[] = {207, 208, 608, 609, 610, 682, 683, 1113, 1114, 1115, 1116};
+constexpr size_t kSecretCount = sizeof kSecretItems / sizeof kSecretItems[0];
 constexpr WORD kPointers[] = {10005, 10007, 10009, 10011};
 
 struct Printer : zelm_fuzz::FuzzPrinter {
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char16_t* path = u"C:\\fuzz.qst";
   ULONGLONG pointers[4];
   for (int i = 0; i < 4; ++i) pointers[i] = ItemGet(context, kPointers[i], nullptr);
-  ULONGLONG secrets[sizeof kSecrets / sizeof kSecrets[0]];
-  for (size_t i = 0; i < sizeof kSecrets / sizeof kSecrets[0]; ++i) secrets[i] = ItemGet(context, kSecrets[i], nullptr);
+  ULONGLONG secrets[kSecretCount];
+  for (size_t i = 0; i < kSecretCount; ++i) secrets[i] = ItemGet(context, kSecretItems[i], nullptr);
 
   WriteBytes(path, data, size);
   DrvRestoreSettingsFile(printer.handle, path, 0, context);
-  for (size_t i = 0; i < sizeof kSecrets / sizeof kSecrets[0]; ++i)
-    Check(ItemGet(context, kSecrets[i], nullptr) == secrets[i]);
+  for (size_t i = 0; i < kSecretCount; ++i)
+    Check(ItemGet(context, kSecretItems[i], nullptr) == secrets[i]);
   const DWORD flags[] = {0x8004, 0x20004, 0x2010, 0x1010, 0x8010, 0x20, 0x80, 0x200, 0x100, 0x2004};
   for (DWORD f : flags) {
     WriteBytes(path, data, size);
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteBytes(u"C:\\out.qst", nullptr, 0);
     DrvSaveSettingsFile(printer.handle, u"C:\\out.qst", f, context);
     const std::string text = ReadBytes(u"C:\\out.qst");
-    for (WORD item : kSecrets) {
+    for (WORD item : kSecretItems) {
       const WCHAR* key = ItemKeyName(context, item);
       if (!key) continue;
       std::string narrow;

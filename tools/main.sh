@@ -7,16 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-for pkg in $(cat tools/packages.txt); do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-  $SUDO apt-get update
-  $SUDO apt-get install -y "${missing[@]}"
-fi
+bash tools/install_packages.sh
 
 cmake --preset release >/dev/null
 cmake --build --preset release

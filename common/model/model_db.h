@@ -356,10 +356,10 @@ struct ModelProfile {
   ULONG_PTR defaultICMIntent;        // 26
   ULONG_PTR defaultMediaType;        // 27
   ULONG_PTR defaultDitherType;       // 28
-  ULONG_PTR slot29;                  // 29
-  ULONG_PTR slot30;                  // 30
-  ULONG_PTR slot31;                  // 31
-  ULONG_PTR slot32;                  // 32
+  ULONG_PTR scaleMin;                // 29 dmScale range
+  ULONG_PTR scaleMax;                // 30
+  ULONG_PTR copiesMin;               // 31 dmCopies range
+  ULONG_PTR copiesMax;               // 32
   ULONG_PTR privateTag;              // 33 "priv"
   ULONG_PTR slot34;                  // 34
   ULONG_PTR devmodeVersion;          // 35 major * 100 + minor

@@ -39,10 +39,10 @@ constinit const ModelProfile g_modelProfile = {
     1,  // 26 public-part default: dmICMIntent
     1,  // 27 public-part default: dmMediaType
     1,  // 28 public-part default: dmDitherType
-    1,  // 29
-    1000,  // 30
-    1,  // 31
-    999,  // 32
+    1,  // 29 smallest dmScale
+    1000,  // 30 largest dmScale
+    1,  // 31 smallest dmCopies
+    999,  // 32 largest dmCopies
     0x76697270,  // 33 private tag of the device mode (the ASCII bytes "priv")
     0,  // 34
     322,  // 35 device-mode version (major 3, minor 22)

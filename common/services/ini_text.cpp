@@ -43,7 +43,51 @@ int CopyDefault(const WCHAR* defaultValue, WCHAR* destination, UINT size) {
   return static_cast<int>(zwin_wcslen(destination));
 }
 
+int HexDigit(WCHAR c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
 }  // namespace
+
+std::u16string IniValueEncode(const WCHAR* value) {
+  std::u16string out;
+  if (!value) return out;
+  bool needed = value[0] == kIniEscapeMark;
+  for (const WCHAR* p = value; *p && !needed; ++p) needed = *p == u'\r' || *p == u'\n';
+  if (!needed) return std::u16string(value);
+  out.push_back(kIniEscapeMark);
+  for (const WCHAR* p = value; *p; ++p) {
+    switch (*p) {
+      case u'%': out += u"%25"; break;
+      case u'\r': out += u"%0D"; break;
+      case u'\n': out += u"%0A"; break;
+      case kIniEscapeMark: out += u"%7F"; break;
+      default: out.push_back(*p);
+    }
+  }
+  return out;
+}
+
+DWORD IniValueDecode(WCHAR* text) {
+  if (!text) return 0;
+  if (text[0] != kIniEscapeMark) return static_cast<DWORD>(zwin_wcslen(text));
+  WCHAR* out = text;
+  for (const WCHAR* p = text + 1; *p; ++p) {
+    int high = p[0] == u'%' && p[1] ? HexDigit(p[1]) : -1;
+    int low = high >= 0 && p[2] ? HexDigit(p[2]) : -1;
+    if (low >= 0) {
+      *out++ = static_cast<WCHAR>(high * 16 + low);
+      p += 2;
+    } else {
+      *out++ = *p;  // cut short or not an escape: kept as it is
+    }
+  }
+  *out = 0;
+  return static_cast<DWORD>(out - text);
+}
 
 char* IniTextLoad(const WCHAR* path) {
   if (!path || !path[0] || path[1] != u':') return nullptr;
@@ -117,13 +161,36 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     if (StartsWithNoCase(line, name) && line[nameLength] == '=') break;
     line = IniTextNextLine(line);
   }
+  // A key the section repeats reads as the profile functions read it: the
+  // first occurrence wins, wherever the lookup began.
+  if (!secondPass) {
+    for (const char* earlier = section; earlier < start && !AtSectionEnd(earlier);
+         earlier = IniTextNextLine(earlier)) {
+      if (StartsWithNoCase(earlier, name) && earlier[nameLength] == '=') {
+        line = earlier;
+        break;
+      }
+    }
+  }
   const char* value = line + nameLength + 1;
   size_t length = 0;
-  while (length + 1 < size && value[length] && value[length] != '\r' && value[length] != '\n') ++length;
+  while (value[length] && value[length] != '\r' && value[length] != '\n') ++length;
+  if (resume) *resume = static_cast<DWORD>(IniTextNextLine(line) - section);
+  if (static_cast<unsigned char>(value[0]) == kIniEscapeMark) {
+    // The whole stored form decoded first, then cut to the destination.
+    std::vector<char> copy(value, value + length);
+    copy.push_back('\0');
+    std::vector<WCHAR> wide(length + 1, 0);
+    AnsiToWide(wide.data(), copy.data(), static_cast<int>(wide.size()));
+    DWORD decoded = IniValueDecode(wide.data());
+    std::memset(destination, 0, size * sizeof(WCHAR));
+    lstrcpynW(destination, wide.data(), static_cast<int>(size));
+    return static_cast<int>(decoded < size ? decoded : size - 1);
+  }
+  if (length + 1 > size) length = size - 1;
   std::vector<char> copy(value, value + length);
   copy.push_back('\0');
   AnsiToWide(destination, copy.data(), static_cast<int>(size));
-  if (resume) *resume = static_cast<DWORD>(IniTextNextLine(line) - section);
   return static_cast<int>(length);
 }
 
@@ -144,7 +211,7 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   if (!key[0]) return 1;
   std::vector<char> line = ToAnsi(key);
   line.push_back('=');
-  std::vector<char> text = ToAnsi(value);
+  std::vector<char> text = ToAnsi(IniValueEncode(value).c_str());
   line.insert(line.end(), text.begin(), text.end());
   line.push_back('\r');
   line.push_back('\n');

@@ -3,6 +3,8 @@
 // access, and the lines of a section built in a buffer for one write.
 #pragma once
 
+#include <string>
+
 #include "zwin/types.h"
 
 // Size of the append buffer of one settings section.
@@ -24,7 +26,8 @@ const char* IniTextFindSection(const WCHAR* section, const char* text);
 
 // Looks the key up in the section (lines "key=value", no blanks around '=',
 // key without case) from *resume bytes after the cursor to the section's end
-// and once more from its start up to where it began. Found: the value (cut to
+// and once more from its start up to where it began; a key the section
+// repeats gives its first occurrence, as the profile functions read it. Found: the value (cut to
 // size-1 bytes) into the destination, *resume set to the line after the
 // match, the count of bytes copied returned. Not found: the default (cut to
 // size-1 characters) and its length; *resume is kept, or 0 when the search
@@ -45,6 +48,18 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
 
 // The first byte after the next LF, or the terminating NUL.
 const char* IniTextNextLine(const char* text);
+
+// The one form of a value in every settings, preset and list file, so that a
+// value never ends its line early: a value holding CR or LF, or beginning
+// with the mark U+007F, is written as the mark followed by the value with
+// '%', CR, LF and U+007F as "%25", "%0D", "%0A" and "%7F". Any other value is
+// written as it is, so files written before read as they did.
+constexpr WCHAR kIniEscapeMark = 0x7F;
+// The stored form of value (the value itself when it needs none).
+std::u16string IniValueEncode(const WCHAR* value);
+// Decodes a stored value in place (a value without the mark is kept); the
+// count of characters left.
+DWORD IniValueDecode(WCHAR* text);
 
 // Every '[' and ']' of the name becomes ','; the same pointer (null for null).
 WCHAR* SanitizeSectionName(WCHAR* name);

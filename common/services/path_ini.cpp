@@ -2,7 +2,9 @@
 #include "services/path_ini.h"
 
 #include <cstring>
+#include <string>
 
+#include "services/ini_text.h"
 #include "services/memory.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"
@@ -43,7 +45,21 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
     if (defaultValue) lstrcpynW(buffer, defaultValue, static_cast<int>(size));
     return static_cast<DWORD>(zwin_wcslen(buffer));
   }
-  DWORD copied = GetPrivateProfileStringW(clean, key, defaultValue, buffer, size, iniPath);
+  // Room for the stored form of a value that fills the buffer once decoded.
+  DWORD storedSize = buffer && key && size > 0 && size < 0x10000 ? size * 3 + 2 : size;
+  WCHAR* stored = storedSize != size ? static_cast<WCHAR*>(MemAlloc(storedSize * sizeof(WCHAR))) : nullptr;
+  DWORD copied = 0;
+  if (stored) {
+    copied = GetPrivateProfileStringW(clean, key, defaultValue, stored, storedSize, iniPath);
+    if (stored[0] == kIniEscapeMark) copied = IniValueDecode(stored);
+    std::memset(buffer, 0, size * sizeof(WCHAR));
+    lstrcpynW(buffer, stored, static_cast<int>(size));
+    if (copied > size - 1) copied = size - 1;
+    MemFree(stored);
+  } else {
+    copied = GetPrivateProfileStringW(clean, key, defaultValue, buffer, size, iniPath);
+    if (buffer && key && size > 0 && buffer[0] == kIniEscapeMark) copied = IniValueDecode(buffer);
+  }
   MemFree(clean);
   return copied;
 }
@@ -54,7 +70,9 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
     clean = CleanSection(section);
     if (!clean) return FALSE;
   }
-  BOOL written = WritePrivateProfileStringW(clean, key, value, iniPath);
+  // The one stored form of a value (ini_text.h): a value never ends its line.
+  std::u16string stored = value ? IniValueEncode(value) : std::u16string();
+  BOOL written = WritePrivateProfileStringW(clean, key, value ? stored.c_str() : nullptr, iniPath);
   // Flush the profile cache of the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
   MemFree(clean);

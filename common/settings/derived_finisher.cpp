@@ -9,7 +9,6 @@ namespace {
 constexpr int kUnitNA = 1;       // FinMF, Fin160, Dom, FIN4
 constexpr int kUnitEU = 2;
 constexpr int kUnitNE = 3;
-constexpr int kUnitNoPunch = 4;
 constexpr int kExUnitEU = 1;     // Fin160Ex
 constexpr int kExUnitNoPunch = 3;
 

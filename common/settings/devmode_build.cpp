@@ -174,8 +174,10 @@ int DmConvertFromInput(SettingsContext* context, const DEVMODEW* input, DWORD fl
   std::memcpy(copy, current, sizeof(DriverDevmode));
 
   // A device mode too short to hold its own sizes is no input.
+  bool privateTaken = false;
   if (IsReadable(input)) {
     int kind = TakeInput(input, copy);
+    privateTaken = kind == 0 || kind == 1;
     if (kind == 1) {
       auto* saved = static_cast<DriverDevmode*>(MemAlloc(sizeof(DriverDevmode)));
       if (!saved) {
@@ -245,6 +247,7 @@ int DmConvertFromInput(SettingsContext* context, const DEVMODEW* input, DWORD fl
   } else {
     RefreshCustomSizeAndOutput(context, current);
   }
+  if (privateTaken) CheckIncomingPaperGeometry(current, context);
   MemFree(copy);
   return 1;
 }

@@ -130,6 +130,19 @@ void TakeOrDefault(SettingsContext* context, WORD item, SHORT* field, LONG value
   }
 }
 
+// A caller's custom side (0.1 mm) inside the model's custom-size range, as
+// the value checks keep the custom-size items.
+SHORT CustomSideInRange(SettingsContext* context, SHORT tenthMm, bool width) {
+  const ModelProfile& p = Profile(context);
+  LONG low = static_cast<LONG>(width ? p.freeSizeWidthMin : p.freeSizeLengthMin);
+  LONG high = static_cast<LONG>(width ? p.freeSizeWidthMax : p.freeSizeLengthMax);
+  LONG dots = static_cast<LONG>(DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(tenthMm), kDotsDpi));
+  if (low > 0 && dots < low) dots = low;
+  else if (high > 0 && dots > high) dots = high;
+  else return tenthMm;
+  return static_cast<SHORT>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(dots), kDotsDpi));
+}
+
 void MergePaper(DriverDevmode* current, const DriverDevmode* incoming, SettingsContext* context, DWORD f) {
   DEVMODEW& cur = current->pub;
   const DEVMODEW& in = incoming->pub;
@@ -142,8 +155,8 @@ void MergePaper(DriverDevmode* current, const DriverDevmode* incoming, SettingsC
     cur.dmPaperSize = (f & DM_PAPERSIZE) ? in.dmPaperSize : (graphics && !IsCustomPaperCode(in.dmPaperSize, context)
                                                                 ? static_cast<SHORT>(256)
                                                                 : in.dmPaperSize);
-    cur.dmPaperLength = in.dmPaperLength;
-    cur.dmPaperWidth = in.dmPaperWidth;
+    cur.dmPaperLength = CustomSideInRange(context, in.dmPaperLength, false);
+    cur.dmPaperWidth = CustomSideInRange(context, in.dmPaperWidth, true);
     SetBits(cur, DM_PAPERLENGTH | DM_PAPERWIDTH);
     if (GetNumber(context, 471) != 0) SetBits(cur, DM_PAPERSIZE);
     else ClearBits(cur, DM_PAPERSIZE);
@@ -384,15 +397,15 @@ void DmMergePublicFields(DriverDevmode* current, const DriverDevmode* incoming, 
   MergePaper(current, incoming, context, f);
 
   if (f & DM_SCALE) {
-    LONG minimum = static_cast<LONG>(p.slot29);
-    LONG maximum = static_cast<LONG>(p.slot30);
+    LONG minimum = static_cast<LONG>(p.scaleMin);
+    LONG maximum = static_cast<LONG>(p.scaleMax);
     NumericRangeOf(context, 11, &minimum, &maximum);
     if (in.dmScale < minimum || in.dmScale > maximum) cur.dmScale = static_cast<SHORT>(p.defaultScale);
   }
   ClearBits(cur, DM_SCALE);
   if (f & DM_COPIES) {
-    LONG minimum = static_cast<LONG>(p.slot31);
-    LONG maximum = static_cast<LONG>(p.slot32);
+    LONG minimum = static_cast<LONG>(p.copiesMin);
+    LONG maximum = static_cast<LONG>(p.copiesMax);
     NumericRangeOf(context, 12, &minimum, &maximum);
     if (in.dmCopies < minimum || in.dmCopies > maximum) cur.dmCopies = static_cast<SHORT>(p.defaultCopies);
     SetBits(cur, DM_COPIES);

@@ -2,6 +2,7 @@
 #include "settings/paper_geometry.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include <zwin/devmode.h>
 #include <zwin/text.h>
@@ -181,6 +182,39 @@ int ComputeDstPaperGeometry(LONG paper, WORD item, SettingsContext* context, Dri
 }
 
 }  // namespace
+
+namespace {
+
+// One page's items (length, width, printable length and width, left and top
+// offsets) kept inside the paper.
+void ClampPage(SettingsContext* context, WORD length, WORD width, WORD printLength, WORD printWidth, WORD left,
+               WORD top) {
+  auto side = [](LONG v) { return v < 1 ? 1 : v > kPageSideDotsMax ? kPageSideDotsMax : v; };
+  LONG l = side(ItemSigned(context, length));
+  LONG w = side(ItemSigned(context, width));
+  LONG x = ItemSigned(context, left);
+  LONG y = ItemSigned(context, top);
+  x = x < 0 ? 0 : x >= w ? w - 1 : x;
+  y = y < 0 ? 0 : y >= l ? l - 1 : y;
+  LONG pl = ItemSigned(context, printLength);
+  LONG pw = ItemSigned(context, printWidth);
+  pl = pl < 1 ? 1 : pl > l - y ? l - y : pl;
+  pw = pw < 1 ? 1 : pw > w - x ? w - x : pw;
+  const std::pair<WORD, LONG> values[] = {{length, l}, {width, w}, {printLength, pl}, {printWidth, pw}, {left, x},
+                                          {top, y}};
+  for (const auto& [item, value] : values)
+    if (ItemSigned(context, item) != value) SetLong(context, item, value);
+}
+
+}  // namespace
+
+void CheckIncomingPaperGeometry(DriverDevmode* devmode, SettingsContext* context) {
+  if (!devmode || !context) return;
+  SetSrcPaperGeometry(devmode->pub.dmPaperSize, 8, context, devmode);
+  SetDstPaperGeometry(static_cast<LONG>(ItemGet(context, 46, nullptr)), 46, context, devmode);
+  ClampPage(context, 40, 41, 42, 43, 44, 45);
+  ClampPage(context, 47, 48, 49, 50, 51, 52);
+}
 
 int SetSrcPaperGeometry(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode) {
   return ComputeSrcPaperGeometry(paper, item, context, devmode, false);

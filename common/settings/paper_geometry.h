@@ -37,6 +37,13 @@ int SetDstPaperGeometry(LONG paper, WORD item, SettingsContext* context, DriverD
 int SetDstPaperGeometryOriented(LONG paper, WORD item, SettingsContext* context, DriverDevmode* devmode);
 // Items 40-45 from dmPaperLength and dmPaperWidth.
 void SetSrcPaperGeometryFromPublic(DriverDevmode* devmode, SettingsContext* context);
+// The largest page side the driver prints, in dots.
+constexpr LONG kPageSideDotsMax = 32124;
+// Geometry items that came with a caller's private part are derived values:
+// they are computed again from the paper codes, and whatever is still outside
+// (a side beyond 1..kPageSideDotsMax, a printable area past the paper, a
+// negative offset) is corrected.
+void CheckIncomingPaperGeometry(DriverDevmode* devmode, SettingsContext* context);
 
 // Items 17, 38, 39 := dmPrintQuality, then the balance macro.
 void SetResolutionItemsFromPrintQuality(DriverDevmode* devmode, SettingsContext* context);

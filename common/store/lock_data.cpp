@@ -21,6 +21,7 @@
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 #include "settings/private_fields.h"
+#include "store/secret_items.h"
 #include "zwin/registry.h"
 #include "zwin/sysinfo.h"
 #include "zwin/text.h"
@@ -34,9 +35,6 @@ constexpr UINT kFileChars = 260;
 constexpr UINT kUserNameChars = 257;
 constexpr int kCustomMediaSlots = 16;
 
-// Passwords, authentication keys and their confirmation copies, and the
-// password-input field: never in the lock defaults.
-constexpr WORD kSecretItems[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116, 1552};
 
 // Reads one 4-byte lock value; a shorter stored value reads zero-padded.
 bool ReadLockValue(HANDLE printer, const WCHAR* name, DWORD* value) {
@@ -139,6 +137,7 @@ void LockDefaultSanitize(SettingsContext* context, void* areas) {
   if (!areas) return;
   // Offsets of this build: a stored value could send item access anywhere.
   DmWriteAreaOffsets(areas);
+  // The secrets are never in the lock defaults.
   for (WORD item : kSecretItems) {
     ItemRecord* row = ItemFind(context, item);
     BYTE* field = row ? ItemValuePtrIn(areas, row) : nullptr;

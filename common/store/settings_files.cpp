@@ -11,6 +11,7 @@
 #include "settings/build_switches.h"
 #include "settings/data_folders.h"
 #include "services/ini_text.h"
+#include "store/secret_items.h"
 #include "services/memory.h"
 #include "settings/names.h"
 #include "services/path_ini.h"
@@ -162,15 +163,13 @@ ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
   if ((flags & kXferWorkItems) && StorageArea(row->storage) != ITEM_AREA_WORK) return nullptr;
   if ((flags & kXferDeviceItems) && !IsStoredDeviceItem(row) && !IsCustomMediaSlotItem(context, row)) return nullptr;
   if (flags == kPlainRead &&
-      (In(item, 1, 5) || item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 ||
-       In(item, 697, 914) || In(item, 1250, 1543) || In(item, 10001, 10434) || item == 562 || item == 563))
+      (In(item, 1, 5) || IsSecretItem(static_cast<WORD>(item)) || In(item, 697, 914) || In(item, 1250, 1543) || In(item, 10001, 10434) || item == 562 || item == 563))
     return nullptr;
   if ((flags & kXferQsdSection) && PresetField(row) == 0) return nullptr;
   if (In(item, 1113, 1116)) return nullptr;
   if ((flags & kXferDevice) && (item == 530 || item == 531 || item == 562 || item == 563)) return nullptr;
   if (LocksOn(context) && In(item, 1201, 1216)) return nullptr;
-  if (flags == kPlainWrite && (item == 207 || item == 208 || In(item, 608, 610) || In(item, 681, 683)))
-    return nullptr;
+  if (flags == kPlainWrite && item == 681) return nullptr;
   // No write carries a secret, whatever its flags.
   if (write && IsSecretItem(static_cast<WORD>(item))) return nullptr;
   // Pointer items hold addresses of this process: never taken from a file.
@@ -360,9 +359,7 @@ namespace zelm::test {
 void SetSectionBufferBytes(DWORD bytes) { g_sectionBufferBytes = bytes; }
 }  // namespace zelm::test
 
-int IsSecretItem(WORD item) {
-  return item == 207 || item == 208 || In(item, 608, 610) || item == 682 || item == 683 || In(item, 1113, 1116);
-}
+int IsSecretItem(WORD item) { return IsSecretItemNumber(item) ? 1 : 0; }
 
 int IsSameVersionMajor(WORD first, WORD second) { return first / 100 == second / 100 ? 1 : 0; }
 
@@ -425,11 +422,11 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
   return 1;
 }
 
-int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
-                        WORD item) {
+int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item) {
   if (!context || !key) return 0;
   WCHAR text[261] = {};
-  IniReadString(section, key, u"", text, 261, path);
+  // The text the transfer reads, and read the same way.
+  IniTextGetString(key, u"", text, 261, sectionText, nullptr);
   if (!text[0]) return 0;
   char narrow[64];
   WideToAnsi(narrow, text, sizeof narrow);
@@ -441,7 +438,7 @@ int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR
   return static_cast<ULONGLONG>(value) == current ? 1 : 0;
 }
 
-int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
+int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD) {
   if (!context) return 0;
   struct Locked {
     WORD item;
@@ -462,9 +459,9 @@ int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHA
       if (kind == -1)
         passes = false;
       else if (kind == 1)
-        passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+        passes = DrvCheckLockedValue(context, sectionText, ItemKeyName(context, row.item), row.item) != 0;
     } else {
-      passes = DrvCheckLockedValue(context, path, section, ItemKeyName(context, row.item), row.item) != 0;
+      passes = DrvCheckLockedValue(context, sectionText, ItemKeyName(context, row.item), row.item) != 0;
     }
     if (!passes) {
       ShowUiWarningWithString(context, nullptr, kMsgLocked, path);
@@ -517,7 +514,7 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
   }
 
   if (flags == kPlainRead && LocksOn(context) && IsAnyLockBitSet(context) &&
-      !DrvCheckLockedValues(context, path, section, flags)) {
+      !DrvCheckLockedValues(context, path, cursor, flags)) {
     IniTextFree(text);
     SetSettingsLoadStatus(context, kLoadLocked);
     return 0;
@@ -846,7 +843,7 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     // The merge is the restore's own: a caller's merge flags stay as they were.
     const DWORD mergeFlags = context->workArea->mergeFlags;
     ++g_restoreDepth;
-    DmConvertFromInput(context, nullptr, 0x10000008);
+    DmConvertFromInput(context, nullptr, kMergeRestoreFile | kMergeInBuffer);
     --g_restoreDepth;
     context->workArea->mergeFlags = mergeFlags;
   }

@@ -66,9 +66,10 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
                            SettingsContext* context, const char* cursor, char* buffer, DWORD* offset,
                            DWORD capacity, int sameHundreds);
 int IsSameVersionMajor(WORD first, WORD second);
-int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const WCHAR* section, DWORD flags);
-int DrvCheckLockedValue(SettingsContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
-                        WORD item);
+// The locked items' values in the section's text (IniTextFindSection) against
+// the context's; path names the file in the message. 1 when all agree.
+int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD flags);
+int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item);
 
 // "ZELMPrnSection" (or with flag 8 the language-code section of
 // "zelmpset.txt") with items 10001-10434 and 1453-1543.

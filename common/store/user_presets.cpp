@@ -495,7 +495,11 @@ int PresetSave(SettingsContext* context, const WCHAR* key) {
   if (!Usable(context) || !key) return 0;
   WCHAR path[kPathChars];
   if (!ListPathForWrite(context, key, path, kPathChars)) return 0;
-  DrvSaveSettingsFile(context->printerHandle, path, kXferPreset, context);
+  // A file that was not written leaves the list entry as it was.
+  if (!DrvSaveSettingsFile(context->printerHandle, path, kXferPreset, context)) {
+    PresetCache(context, nullptr, kPresetCacheClear);
+    return 0;
+  }
   WCHAR text[kPresetCommentBytes + 1];
   ItemGetString(context, ItemFind(context, kItemPresetName), text, kPresetNameBytes + 1);
   WriteEntry(context, WithSuffix(key, u"Name").c_str(), text);
@@ -516,8 +520,7 @@ int PresetSettingsSave(SettingsContext* context, const WCHAR* key) {
   if (!Usable(context) || !key) return 0;
   WCHAR path[kPathChars];
   if (!ListPathForWrite(context, key, path, kPathChars)) return 0;
-  SaveAndClear(context, path, kXferPreset);
-  return 1;
+  return SaveAndClear(context, path, kXferPreset);
 }
 
 int PresetSettingsSaveByIndex(SettingsContext* context, int index) {
@@ -711,7 +714,7 @@ int QualitySave(SettingsContext* context, const WCHAR* key) {
   if (!Usable(context) || !key) return 0;
   WCHAR path[kPathChars];
   if (!ListPathForWrite(context, key, path, kPathChars)) return 0;
-  DrvSaveSettingsFile(context->printerHandle, path, kXferQuality, context);
+  if (!DrvSaveSettingsFile(context->printerHandle, path, kXferQuality, context)) return 0;
   WCHAR name[kQualityNameChars + 1] = {};
   ItemGetString(context, ItemFind(context, kItemQualityName), name, kQualityNameChars + 1);
   WriteEntry(context, WithSuffix(key, u"Name").c_str(), name);
@@ -727,8 +730,7 @@ int QualitySettingsSave(SettingsContext* context, const WCHAR* key) {
   if (!Usable(context) || !key) return 0;
   WCHAR path[kPathChars];
   if (!ListPathForWrite(context, key, path, kPathChars)) return 0;
-  DrvSaveSettingsFile(context->printerHandle, path, kXferQuality, context);
-  return 1;
+  return DrvSaveSettingsFile(context->printerHandle, path, kXferQuality, context) ? 1 : 0;
 }
 
 int QualitySettingsSaveByIndex(SettingsContext* context, int index) {

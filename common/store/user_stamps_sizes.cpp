@@ -49,11 +49,8 @@ constexpr int kStringChars = 261;        // the size names: at most 260 characte
 constexpr int kEntryTextBytes = 64;      // 63 bytes of text and a terminator
 constexpr int kWideNameChars = kEntryTextBytes / 2;
 constexpr int kClassNameChars = 48;
-constexpr int kPresetCacheFree = 3;
 constexpr int kFreeSizeListCount = 10;   // written as "FreeSizeCount"
 constexpr int kDriverDpi = 1200;
-
-constexpr const char16_t* kHostClasses[] = {u"CorelDRAW 8.0", u"CorelDRAW 9.0"};
 
 bool Usable(SettingsContext* context) { return context && context->workArea && context->items; }
 
@@ -586,7 +583,7 @@ const WCHAR* PrinterNameGetAlias(SettingsContext* context) { return PrinterNameG
 
 void HostCompatResetWndProcs(SettingsContext* context, HWND window) {
   HWND host = nullptr;
-  for (const char16_t* name : kHostClasses) {
+  for (const char16_t* name : kHostCompatClasses) {
     host = FindWindowW(name, nullptr);
     if (host) break;
   }

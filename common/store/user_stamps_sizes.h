@@ -112,6 +112,8 @@ int ChapterMaxLoad(SettingsContext* context);
 // Module event 12 with the answer preset to 1; the answer.
 int ChapterSettingsEnsureLoaded(SettingsContext* context);
 const WCHAR* PrinterNameGetAlias(SettingsContext* context);
+// The main-window classes of the drawing hosts that need it.
+inline constexpr const char16_t* kHostCompatClasses[] = {u"CorelDRAW 8.0", u"CorelDRAW 9.0"};
 // Puts the children of the window back on their class procedures when one
 // drawing host's main window is up.
 void HostCompatResetWndProcs(SettingsContext* context, HWND window);

@@ -6,8 +6,8 @@
 namespace devstat {
 
 // major << 24 | minor << 16 | third << 8 | fourth, each number ORed in after
-// its shift (a number above 255 spills into its neighbour, as the monitor
-// has always been given it).
+// its shift (a number above 255 spills into its neighbour: the monitor reads
+// the word that way).
 inline DWORD FileVersionWord(DWORD versionMS, DWORD versionLS) {
   return (HIWORD(versionMS) << 24) | (static_cast<DWORD>(LOWORD(versionMS)) << 16) |
          (static_cast<DWORD>(HIWORD(versionLS)) << 8) | LOWORD(versionLS);

@@ -33,6 +33,20 @@ std::u16string Wide(const std::string& s) {
   return out;
 }
 
+// The system's text of an error code ("error N" when it has none).
+std::string ErrorText(DWORD code) {
+  WCHAR text[256];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text / sizeof text[0], nullptr);
+  std::string out;
+  for (DWORD i = 0; i < n; ++i) out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  if (out.empty()) out = "error " + std::to_string(code);
+  else out += " (error " + std::to_string(code) + ")";
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,13 +78,13 @@ int main(int argc, char** argv) {
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
   std::u16string target = std::u16string(system, n) + u"\\" + Wide(name);
   if (!zwin::test::InstallModule(module, target.c_str())) {
-    std::fprintf(stderr, "zelmdlg: cannot copy %s into the machine root\n", module.c_str());
+    std::fprintf(stderr, "zelmdlg: cannot copy %s into the machine root (is it a readable module file?)\n",
+                 module.c_str());
     return 1;
   }
   HMODULE loaded = LoadLibraryExW(target.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!loaded) {
-    std::fprintf(stderr, "zelmdlg: cannot load %s (error %lu)\n", name.c_str(),
-                 static_cast<unsigned long>(GetLastError()));
+    std::fprintf(stderr, "zelmdlg: cannot load %s: %s\n", name.c_str(), ErrorText(GetLastError()).c_str());
     return 1;
   }
   char* end = nullptr;
@@ -80,8 +94,7 @@ int main(int argc, char** argv) {
   HWND window = CreateDialogParamW(reinterpret_cast<HINSTANCE>(loaded), which, nullptr, NoProcedure, 0);
   int rc = 1;
   if (!window) {
-    std::fprintf(stderr, "zelmdlg: cannot make dialog %s (error %lu)\n", dialog.c_str(),
-                 static_cast<unsigned long>(GetLastError()));
+    std::fprintf(stderr, "zelmdlg: cannot make dialog %s: %s\n", dialog.c_str(), ErrorText(GetLastError()).c_str());
   } else {
     ShowWindow(window, SW_SHOWNORMAL);
     zwin::test::PaintWindowTree(window);

@@ -98,12 +98,16 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patternCount, H
     return nullptr;
   }
   if (devmode != nullptr) {
+    // DrvStartDoc merges this copy again and reads its header first: the
+    // copy always holds the whole header, zero past what the caller gave.
     SIZE_T bytes = static_cast<SIZE_T>(devmode->dmSize) + devmode->dmDriverExtra;
-    device->devmodeCopy = static_cast<BYTE*>(GrPoolAlloc(pool, bytes));
+    SIZE_T kept = bytes < kDevmodeHeaderBytes ? kDevmodeHeaderBytes : bytes;
+    device->devmodeCopy = static_cast<BYTE*>(GrPoolAlloc(pool, kept));
     if (device->devmodeCopy == nullptr) {
       FreeDevice(device);
       return nullptr;
     }
+    std::memset(device->devmodeCopy, 0, kept);
     std::memcpy(device->devmodeCopy, devmode, bytes);
   }
 

@@ -10,6 +10,7 @@
 #include "paint/paint_int.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/objects.h"
+#include "zwin/machine.h"
 
 namespace zwin_internal {
 namespace {
@@ -46,6 +47,11 @@ HBITMAP SurfaceOf(Window* top) {
   RECT in = FrameInsets(top);
   LONG cx = std::max<LONG>(1, top->rect.right - top->rect.left + in.left + in.right);
   LONG cy = std::max<LONG>(1, top->rect.bottom - top->rect.top + in.top + in.bottom);
+  // No bigger than the virtual screen: a window sized from outside input must
+  // not make a surface of gigabytes; what lies beyond is clipped away.
+  zwin::MachineProfile p = zwin::GetMachineProfile();
+  cx = std::min<LONG>(cx, std::max<LONG>(1, static_cast<LONG>(std::min<DWORD>(p.screenWidth, 32768))));
+  cy = std::min<LONG>(cy, std::max<LONG>(1, static_cast<LONG>(std::min<DWORD>(p.screenHeight, 32768))));
   if (top->surface) {
     SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(top->surface));
     bool same = so && so->sizlBitmap.cx == cx && so->sizlBitmap.cy == cy;

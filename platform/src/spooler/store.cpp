@@ -1,5 +1,6 @@
 #include "spooler/store.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "registry/names.h"
@@ -44,6 +45,15 @@ const Environment kEnvironments[] = {
 
 }  // namespace
 
+bool StoredDevModeFits(const std::vector<BYTE>& bytes) {
+  const size_t fixed = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+  if (bytes.size() < fixed) return false;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= fixed && static_cast<size_t>(size) + extra <= bytes.size();
+}
+
 const char16_t kComputerName[] = u"ZELMPC";
 
 std::string StorePath() { return zwin::MachineRoot() + "/spooler/spooler.hive"; }
@@ -72,9 +82,11 @@ void ReadPrinter(const Key& key, PrinterRecord* out) {
   out->untilTime = Number(key, u"UntilTime");
   out->status = Number(key, u"Status");
   out->averagePpm = Number(key, u"AveragePPM");
+  // A damaged machine file must not hand a reader a device mode whose header
+  // claims more bytes than were stored: such a value counts as none.
   const hive::Value* dm = hive::FindValue(key, u"DevMode");
-  out->hasDevMode = dm != nullptr;
-  out->devMode = dm ? dm->data : std::vector<BYTE>();
+  out->hasDevMode = dm != nullptr && StoredDevModeFits(dm->data);
+  out->devMode = out->hasDevMode ? dm->data : std::vector<BYTE>();
 }
 
 void WritePrinter(Key& key, const PrinterRecord& r) {

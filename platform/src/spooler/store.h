@@ -35,6 +35,9 @@ struct DriverRecord {
   std::u16string monitorName, defaultDataType;
 };
 
+// A stored device mode whose header fits the stored bytes: the whole fixed
+// header present and dmSize + dmDriverExtra within the value.
+bool StoredDevModeFits(const std::vector<BYTE>& bytes);
 void ReadPrinter(const Key& key, PrinterRecord* out);
 void WritePrinter(Key& key, const PrinterRecord& record);
 void ReadDriver(const Key& key, DriverRecord* out);

@@ -2,6 +2,7 @@
 // and the custom-size index/paper table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,72 +29,76 @@ void CheckList(const PjlCondition* list, const std::string& where) {
   }
 }
 
-TEST(PjlCommandTable, RowsInOrderWithTheirItemsUsageAndKind) {
-  struct Expected {
-    const char* name;
-    ULONGLONG item;
-    ULONGLONG usage;
-    ULONGLONG flags;
-    ULONGLONG kind;
-    int values;  // -1: no value list
-  } expected[kPjlCommandCount] = {
-      {"COLLATE", 119, 3, 1, 1, 4},           {"OUTBIN", 53, 3, 1, 1, 3},
-      {"TRAY", 13, 3, 1, 1, 7},               {"DUPLEX", 58, 3, 1, 1, 2},
-      {"STAPLE", 121, 3, 1, 1, 9},            {"PUNCH", 120, 3, 0x10201, 1, 5},
-      {"MEMORYSIZE", 10012, 4, 2, 1, -1},     {"USERCODE", 10003, 4, 2, 16, -1},
-      {"TRAYPAPER1", 10175, 4, 1, 1, 14},     {"TRAYPAPER2", 10176, 4, 1, 1, 14},
-      {"TRAYPAPER3", 10177, 4, 1, 1, 14},     {"TRAYPAPER4", 10178, 4, 1, 1, 14},
-      {"LCTPAPER1", 10200, 4, 1, 1, 14},      {"MANUALPAPER", 10202, 4, 1, 1, 14},
-      {"TRAYPAPERORIENT1", 10143, 4, 1, 1, 2}, {"TRAYPAPERORIENT2", 10144, 4, 1, 1, 2},
-      {"TRAYPAPERORIENT3", 10145, 4, 1, 1, 2}, {"TRAYPAPERORIENT4", 10146, 4, 1, 1, 2},
-      {"LCTPAPERORIENT1", 10168, 4, 1, 1, 2}, {"MANUALPAPERORIENT", 10170, 4, 1, 1, 2},
-      {"TRAYPAPERMEDIA1", 10207, 4, 1, 1, 12}, {"TRAYPAPERMEDIA2", 10208, 4, 1, 1, 12},
-      {"TRAYPAPERMEDIA3", 10209, 4, 1, 1, 12}, {"TRAYPAPERMEDIA4", 10210, 4, 1, 1, 12},
-      {"LCTPAPERMEDIA1", 10232, 4, 1, 1, 12}, {"MANUALPAPERMEDIA", 10234, 4, 1, 1, 12},
-      {"APLPAGESIZE", 8, 1, 1, 1, 13},        {"APLPAGELAYOUT", 7, 1, 1, 1, 2},
-      {"PAPER", 46, 3, 1, 1, 24},             {"COPIES", 12, 1, 2, 8, -1},
-      {"SCALETYPE", 87, 1, 1, 1, 3},          {"PAPERSCALEH", 90, 1, 2, 8, 0},
-      {"PAPERSCALEW", 89, 1, 2, 8, 0},        {"BINDING", 94, 1, 0x10801, 1, 9},
-      {"MARGINODD", 98, 1, 2, 8, -1},         {"MARGINEVEN", 99, 1, 2, 8, -1},
-      {"NUP", 92, 1, 1, 1, 16},               {"NUPENCLOSURE", 93, 1, 1, 1, 2},
-      {"MEDIATYPE", 54, 1, 1, 1, 12},         {"DSTRESOLUTIONH", 39, 1, 1, 1, 2},
-      {"DSTRESOLUTIONW", 38, 1, 1, 1, 2},     {"SRCRESOLUTIONH", 17, 1, 1, 1, 2},
-      {"SRCRESOLUTIONW", 14, 1, 1, 1, 2},     {"COLORSELECT", 15, 1, 1, 1, 1},
-      {"SIMPLEXBINDING", 95, 1, 1, 1, 4},     {"FORCEFEED", 0, 1, 0x10100, 1, -1},
-      {"PUNCHHOLE", 723, 3, 0x10401, 1, 2},   {"BOOKLET", 724, 1, 0x11001, 1, 3},
-  };
+const ItemDbRecord* FindItem(ULONGLONG number) {
+  for (const ItemDbRecord& row : g_itemRows) {
+    if (row.itemNumber == number) return &row;
+  }
+  return nullptr;
+}
+
+bool IsTextItem(const ItemDbRecord& row) {
+  UINT type = StorageType(row.storage);
+  return type >= ITEM_TYPE_ANSI && type <= ITEM_TYPE_WIDE_STRING_15 && type != ITEM_TYPE_BLOCK &&
+         type != ITEM_TYPE_BLOCK_12;
+}
+
+TEST(PjlCommandTable, EveryRowHasItsItemEndedListsAndAKindOfItsItemsType) {
   ASSERT_EQ(GetPjlCommandTable(nullptr), g_pjlCommandRows);
   ASSERT_EQ(GetAllowedValueRuleCount(nullptr), kPjlCommandCount);
+  std::vector<std::string> names;
   for (int i = 0; i < kPjlCommandCount; ++i) {
     const PjlCommandDef& row = g_pjlCommandRows[i];
-    const Expected& e = expected[i];
-    SCOPED_TRACE(std::to_string(i) + " " + e.name);
-    EXPECT_STREQ(row.name, e.name);
-    EXPECT_EQ(row.item, e.item);
-    EXPECT_EQ(row.usage, e.usage);
-    EXPECT_EQ(row.flags, e.flags);
-    EXPECT_EQ(row.kind, e.kind);
+    ASSERT_NE(row.name, nullptr) << i;
+    SCOPED_TRACE(std::to_string(i) + " " + row.name);
+    EXPECT_EQ(std::find(names.begin(), names.end(), row.name), names.end()) << "named twice";
+    names.push_back(row.name);
     EXPECT_EQ(row.reserved, 0u);
     EXPECT_EQ(row.availability, nullptr);
+    EXPECT_TRUE(row.kind == PJLKIND_NAMED || row.kind == PJLKIND_NUMBER || row.kind == PJLKIND_TEXT) << row.kind;
     if (row.item != 0) {
-      EXPECT_TRUE(ItemExists(row.item));
+      const ItemDbRecord* item = FindItem(row.item);
+      ASSERT_NE(item, nullptr) << row.item;
+      // Text goes out as text, and only text.
+      EXPECT_EQ(row.kind == PJLKIND_TEXT, IsTextItem(*item)) << row.item;
     }
     CheckList(row.extra, "command extra");
-    if (e.values < 0) {
-      EXPECT_EQ(row.values, nullptr);
-      continue;
-    }
-    ASSERT_NE(row.values, nullptr);
-    EXPECT_EQ(row.values->count, static_cast<ULONGLONG>(e.values));
-    EXPECT_EQ(GetAllowedValueListLength(row.values), e.values);
+    if (!row.values) continue;
+    EXPECT_NE(row.kind, PJLKIND_TEXT);
+    // The list ends where its recorded length says.
+    ASSERT_LT(row.values->count, 64u);
+    EXPECT_EQ(GetAllowedValueListLength(row.values), static_cast<int>(row.values->count));
     for (ULONGLONG v = 0; v < row.values->count; ++v) {
       const PjlCommandValue& value = row.values->rows[v];
-      std::string where = std::string(e.name) + "=" + value.name;
+      ASSERT_NE(value.name, nullptr) << v;
+      std::string where = std::string(row.name) + "=" + value.name;
       EXPECT_EQ(value.reserved, 0u) << where;
       EXPECT_EQ(value.reserved2, 0u) << where;
       CheckList(value.extra, where + " extra");
       CheckList(value.offer, where + " offer");
     }
+  }
+  // A few rows as they stand.
+  struct Spot {
+    int index;
+    const char* name;
+    ULONGLONG item, usage, flags, kind;
+    int values;  // -1: no value list
+  } spots[] = {
+      {0, "COLLATE", 119, 3, 1, PJLKIND_NAMED, 4},
+      {7, "USERCODE", 10003, 4, 2, PJLKIND_TEXT, -1},
+      {28, "PAPER", 46, 3, 1, PJLKIND_NAMED, 24},
+      {29, "COPIES", 12, 1, 2, PJLKIND_NUMBER, -1},
+      {kPjlCommandCount - 1, "BOOKLET", 724, 1, 0x11001, PJLKIND_NAMED, 3},
+  };
+  for (const Spot& e : spots) {
+    const PjlCommandDef& row = g_pjlCommandRows[e.index];
+    SCOPED_TRACE(e.name);
+    EXPECT_STREQ(row.name, e.name);
+    EXPECT_EQ(row.item, e.item);
+    EXPECT_EQ(row.usage, e.usage);
+    EXPECT_EQ(row.flags, e.flags);
+    EXPECT_EQ(row.kind, e.kind);
+    EXPECT_EQ(row.values ? static_cast<int>(row.values->count) : -1, e.values);
   }
   PjlValueList foreign = {1, g_pjlCommandRows[0].values->rows};
   EXPECT_EQ(GetAllowedValueListLength(&foreign), 0);

@@ -1,6 +1,7 @@
 // The context-free ini wrappers and PathGetExtension.
 #include <string>
 
+#include "services/ini_text.h"
 #include "services/path_ini.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
@@ -60,6 +61,41 @@ TEST_F(IniWrappers, SectionNamesAreCleanedOfBrackets) {
   EXPECT_EQ(7, IniReadInt(u"P", u"Missing", 7, kIni));
   EXPECT_EQ(1u, IniReadString(u"P", u"Missing", u"d", buffer, 16, kIni));
   EXPECT_EQ(u"d", std::u16string(buffer));
+}
+
+TEST_F(IniWrappers, ValuesNeverEndTheirLineEarly) {
+  const std::u16string values[] = {u"A\r\nPlanted=77", u"two\nlines", u"cr\ronly", u"[x]", u"a=b",
+                                   u"50%0A", u"\x7F" u"lead", u"%", u"plain C:\\dir\\file.qst"};
+  for (const std::u16string& v : values) {
+    SCOPED_TRACE(std::string(v.begin(), v.end()));
+    // The profile writer.
+    ASSERT_TRUE(IniWriteString(u"S", u"Key", v.c_str(), kIni));
+    WCHAR buffer[64];
+    EXPECT_EQ(v.size(), IniReadString(u"S", u"Key", u"d", buffer, 64, kIni));
+    EXPECT_EQ(v, std::u16string(buffer));
+    EXPECT_EQ(u"<missing>", Raw(u"S", u"Planted"));
+    // The in-memory writer and reader.
+    char text[256] = "[S]\r\n";
+    DWORD offset = 5;
+    ASSERT_EQ(1, IniTextAppend(&offset, u"Key", v.c_str(), text, sizeof text));
+    ASSERT_EQ(1, IniTextAppend(&offset, u"Next", u"1", text, sizeof text));
+    const char* section = IniTextFindSection(u"S", text);
+    DWORD resume = 0;
+    EXPECT_EQ(static_cast<int>(v.size()), IniTextGetString(u"Key", u"d", buffer, 64, section, &resume));
+    EXPECT_EQ(v, std::u16string(buffer));
+    resume = 0;
+    EXPECT_EQ(1, IniTextGetString(u"Planted", u"d", buffer, 64, section, &resume));
+  }
+  // Written before: a plain value with '%' reads as it is, and a decoded
+  // value cut to a short buffer keeps its start.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"Old", u"100%0D", kIni));
+  WCHAR old[16];
+  EXPECT_EQ(6u, IniReadString(u"S", u"Old", u"d", old, 16, kIni));
+  EXPECT_EQ(u"100%0D", std::u16string(old));
+  WCHAR small[5];
+  ASSERT_TRUE(IniWriteString(u"S", u"Long", u"ab\ncdef", kIni));
+  EXPECT_EQ(4u, IniReadString(u"S", u"Long", u"d", small, 5, kIni));
+  EXPECT_EQ(u"ab\nc", std::u16string(small));
 }
 
 TEST_F(IniWrappers, NullValueDeletesTheKeyAndNullKeyTheSection) {

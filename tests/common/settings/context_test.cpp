@@ -446,13 +446,19 @@ TEST_F(ContextTest, TickWrapNeitherShortensNorLengthensTheAge) {
     SCOPED_TRACE(c.what);
     zelm::test::ResetProcessState();
     zelm::test::SetContextDestroyObserver(RecordDestroyed);
+    g_destroyed.clear();
     SetTicks(c.parkedAt);
     SettingsContext* parked = Create();
     ASSERT_NE(nullptr, parked);
     SettingsContextRelease(parked);
     SetTicks(c.lookedAt);
     SettingsContext* taken = Create();
-    EXPECT_EQ(c.reused, taken == parked);
+    // Reuse shows in the destroy observer: an expired context is destroyed,
+    // and the allocator may hand its address to the new one.
+    EXPECT_EQ(c.reused, !WasDestroyed(parked));
+    if (c.reused) {
+      EXPECT_EQ(parked, taken);
+    }
     SettingsContextDestroy(taken, CTX_DESTROY);
   }
 }

@@ -12,6 +12,7 @@
 #include "common/store/store_fixture.h"
 #include "settings/context_test_hooks.h"
 #include "settings/devmode_layout.h"
+#include "store/secret_items.h"
 #include "store/item_store.h"
 #include "store/lock_data.h"
 #include "zwin/text.h"
@@ -20,8 +21,6 @@ namespace {
 
 using store_test::Bytes;
 using store_test::StoreTest;
-
-constexpr WORD kSecrets[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116, 1552};
 
 class LockData : public StoreTest {
  protected:
@@ -33,7 +32,7 @@ class LockData : public StoreTest {
   static std::vector<BYTE> HostileAreas(SettingsContext* context) {
     std::vector<BYTE> block(kItemAreasSize, 0);
     std::memcpy(block.data(), context->itemAreas, kItemAreasSize);
-    for (WORD item : kSecrets) {
+    for (WORD item : kSecretItems) {
       BYTE* field = ItemValuePtrIn(block.data(), ItemFind(context, item));
       std::memset(field, 'S', StorageSize(ItemFind(context, item)->storage) - 1);
     }
@@ -49,7 +48,7 @@ class LockData : public StoreTest {
     EXPECT_EQ(DmReadWord(block, DM_OFF_AREA1), 0u);
     EXPECT_EQ(DmReadWord(block, DM_OFF_AREA2), devmode);
     EXPECT_EQ(DmReadWord(block, DM_OFF_AREA3), devmode + kPrinterAreaSize);
-    for (WORD item : kSecrets) {
+    for (WORD item : kSecretItems) {
       const ItemRecord* row = ItemFind(context, item);
       const BYTE* field = ItemValuePtrIn(const_cast<BYTE*>(block), row);
       ASSERT_NE(field, nullptr);

@@ -10,6 +10,7 @@
 #include "common/store/settings_files_fixture.h"
 #include "settings/paths.h"
 #include "settings/item_rules.h"
+#include "store/secret_items.h"
 #include "store/settings_files.h"
 
 namespace {
@@ -113,9 +114,59 @@ TEST_F(SettingsSections, OlderPrinterNameSectionStillRead) {
   EXPECT_EQ(255u, static_cast<BYTE>(ItemGet(context_, 37, nullptr)));
 }
 
+TEST_F(SettingsSections, TextValuesComeBackWholeAndPlantNoKey) {
+  ASSERT_EQ(1, DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_));
+  const std::vector<std::u16string> keys = SectionKeys(path_, ctx_test::kDriverName);
+  // A text item of room enough that a plain save writes and a plain
+  // restore reads.
+  auto back = [&](ItemRecord* r) {
+    std::vector<WCHAR> text(StorageSize(r->storage) + 1, 0);
+    ItemGetString(context_, r, text.data(), static_cast<UINT>(text.size()));
+    return std::u16string(text.data());
+  };
+  ItemRecord* row = nullptr;
+  for (INT_PTR i = 0; i < context_->items->count && !row; ++i) {
+    ItemRecord* r = &context_->items->rows[i];
+    const WORD item = static_cast<WORD>(r->itemNumber);
+    if (!ItemIsText(r) || StorageSize(r->storage) < 64 || IsSecretItem(item) ||
+        std::find(keys.begin(), keys.end(), Key(context_, item)) == keys.end())
+      continue;
+    const std::u16string kept = back(r);
+    ItemSetString(context_, r, u"probe");
+    DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_);
+    ItemSetString(context_, r, u"other");
+    DrvRestoreSettingsFile(printer_, path_.c_str(), 0, context_);
+    if (back(r) == u"probe") row = r;
+    else ItemSetString(context_, r, kept.c_str());
+  }
+  ASSERT_NE(nullptr, row);
+  struct Case {
+    std::u16string value;
+    std::u16string back;  // what a restore gives
+  } cases[] = {
+      {u"A\r\nwdmWmLinePitch=77", u"A\r\nwdmWmLinePitch=77"},
+      {u"two\nlines", u"two\nlines"},
+      {u"carriage\rreturn", u"carriage\rreturn"},
+      {u"[x]", u"[x]"},
+      {u"a=b", u"a=b"},
+      {u"100%0A", u"100%0A"},
+      {u"\x7F" u"mark", u"\x7F" u"mark"},
+      {std::u16string(u"cut\0here", 8), u"cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(files_test::Narrow(c.back));
+    ASSERT_TRUE(ItemSetString(context_, row, c.value.c_str()));
+    ASSERT_EQ(1, DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_));
+    EXPECT_EQ(keys, SectionKeys(path_, ctx_test::kDriverName));
+    ItemSetString(context_, row, u"other");
+    DrvRestoreSettingsFile(printer_, path_.c_str(), 0, context_);
+    EXPECT_EQ(static_cast<LONG>(kLoadOk), GetSettingsLoadStatus(context_));
+    EXPECT_EQ(c.back, back(row));
+  }
+}
+
 TEST_F(SettingsSections, NoSecretInAnyWrittenFile) {
-  const WORD secrets[] = {207, 208, 608, 609, 610, 682, 683, 1113, 1114, 1115, 1116};
-  for (WORD item : secrets) {
+  for (WORD item : kSecretItems) {
     ItemRecord* row = ItemFind(context_, item);
     if (!row) continue;
     if (ItemIsText(row))
@@ -134,7 +185,7 @@ TEST_F(SettingsSections, NoSecretInAnyWrittenFile) {
     WCHAR psetPath[260] = {};
     DataFolderPath(psetPath, 260, u"zelmpset.txt", context_);
     const std::string pset = ReadFileText(psetPath);
-    for (WORD item : secrets) {
+    for (WORD item : kSecretItems) {
       const std::string key = files_test::Narrow(Key(context_, item));
       if (key.empty()) continue;
       EXPECT_EQ(std::string::npos, text.find("\n" + key + "=")) << key;
@@ -253,7 +304,15 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
     const char* tray;  // null: no key
     LONG status;
   };
-  const Case cases[] = {{"4", kLoadOk}, {"5", kLoadLocked}, {nullptr, kLoadLocked}, {"", kLoadLocked}};
+  // A repeated key reads as its first occurrence in the check and the
+  // transfer alike: the later 5 neither passes the check nor is taken.
+  const Case cases[] = {{"4", kLoadOk},
+                        {"5", kLoadLocked},
+                        {nullptr, kLoadLocked},
+                        {"", kLoadLocked},
+                        {"4\r\ndmCopies=1\r\ndmDefaultSource=5", kLoadOk},
+                        {"5\r\ndmCopies=1\r\ndmDefaultSource=4", kLoadLocked}};
+  const ULONGLONG tray = ItemGet(context_, 13, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tray ? c.tray : "missing");
     std::string text = "[ZELM Test]\r\n" + Header(322, ModelCode()) + media + "=6\r\n";
@@ -265,6 +324,7 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
     EXPECT_TRUE(c.status != kLoadLocked || result == 0);
     EXPECT_EQ(c.status, GetSettingsLoadStatus(context_));
     EXPECT_EQ(c.status == kLoadOk ? 6u : 2u, ItemGet(context_, kItemMediaType, nullptr));
+    EXPECT_EQ(tray, ItemGet(context_, 13, nullptr));
     auto boxes = zwin::test::MessageBoxes();
     ASSERT_EQ(c.status == kLoadLocked ? 1u : 0u, boxes.size());
     if (!boxes.empty()) {

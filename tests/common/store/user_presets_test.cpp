@@ -339,6 +339,37 @@ TEST_F(UserPresets, ReloadKeepsReadonlyAndMovesOutsideEntries) {
   EXPECT_EQ(before, ReadFileText(outside));
 }
 
+TEST_F(UserPresets, AFailedSaveAnswersZeroAndLeavesTheListAlone) {
+  const std::u16string own = InData(u"own.qst");
+  SavePreset(own, 1);
+  Count(u"1");
+  Entry(0, own, u"Own", u"Kept");
+  WritePrivateProfileStringW(kSection, u"QualityList0", own.c_str(), ini_.c_str());
+  WritePrivateProfileStringW(kSection, u"QualityList0Name", u"Own", ini_.c_str());
+  ASSERT_TRUE(SetFileAttributesW(own.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string before = ReadFileText(own);
+  ItemSetString(context_, ItemFind(context_, 925), u"Renamed");
+  ItemSetString(context_, ItemFind(context_, 926), u"Changed");
+  struct Case {
+    const char* what;
+    int (*save)(SettingsContext*, int);
+  } cases[] = {{"PresetSave", PresetSaveByIndex},
+               {"PresetSettingsSave", PresetSettingsSaveByIndex},
+               {"QualitySave", QualitySaveByIndex},
+               {"QualitySettingsSave", QualitySettingsSaveByIndex}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(0, c.save(context_, 0));
+    EXPECT_EQ(own, EntryPath(0));
+    EXPECT_EQ(u"Own", IniGet(ini_, kSection, u"PresetList0Name"));
+    EXPECT_EQ(u"Kept", IniGet(ini_, kSection, u"PresetList0Comment"));
+    EXPECT_EQ(own, IniGet(ini_, kSection, u"QualityList0"));
+    EXPECT_EQ(u"Own", IniGet(ini_, kSection, u"QualityList0Name"));
+    EXPECT_EQ(before, ReadFileText(own));
+  }
+  SetFileAttributesW(own.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(UserPresets, HostilePathsAreNeverWritten) {
   struct Case {
     std::u16string path;

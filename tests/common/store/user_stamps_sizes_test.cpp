@@ -376,7 +376,7 @@ TEST_F(UserLists, HostWindowResetsChildProcedures) {
   child.lpszClassName = u"ZelmListChild";
   ASSERT_NE(0, RegisterClassW(&child));
   WNDCLASSW host = child;
-  host.lpszClassName = u"CorelDRAW 9.0";
+  host.lpszClassName = kHostCompatClasses[1];
   ASSERT_NE(0, RegisterClassW(&host));
   HWND dialog = CreateWindowExW(0, u"ZelmListChild", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
@@ -389,14 +389,14 @@ TEST_F(UserLists, HostWindowResetsChildProcedures) {
   HostCompatResetWndProcs(context_, dialog);
   for (HWND kid : kids) EXPECT_EQ(reinterpret_cast<LONG_PTR>(Subclass), GetWindowLongPtrW(kid, GWLP_WNDPROC));
 
-  HWND app = CreateWindowExW(0, u"CorelDRAW 9.0", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+  HWND app = CreateWindowExW(0, kHostCompatClasses[1], u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                              nullptr);
   ASSERT_NE(app, nullptr);
   HostCompatResetWndProcs(context_, dialog);
   for (HWND kid : kids) EXPECT_EQ(reinterpret_cast<LONG_PTR>(ClassProc), GetWindowLongPtrW(kid, GWLP_WNDPROC));
   DestroyWindow(app);
   DestroyWindow(dialog);
-  UnregisterClassW(u"CorelDRAW 9.0", nullptr);
+  UnregisterClassW(kHostCompatClasses[1], nullptr);
   UnregisterClassW(u"ZelmListChild", nullptr);
 }
 

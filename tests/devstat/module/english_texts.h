@@ -1,4 +1,4 @@
-// English titles, names and the ten details the library has always had:
+// The fixed English titles, names and the ten fixed details:
 // the texts the English script must hold. Generated data, one row per id.
 #pragma once
 

@@ -334,8 +334,8 @@ TEST_F(ModuleLanguages, IdSetsAndTextRules) {
   }
 }
 
-// The English titles, names and separator as the library has always had
-// them, and its ten long-standing details byte for byte.
+// The fixed English titles, names and separator, and the ten fixed details
+// byte for byte.
 TEST_F(ModuleLanguages, EnglishTexts) {
   Strings strings = ReadStrings(module_, kEnglish);
   for (const EnglishText& row : kEnglishTexts) {

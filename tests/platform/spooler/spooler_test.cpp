@@ -1,8 +1,11 @@
 #include "zwin/spooler.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -437,6 +440,44 @@ TEST_F(SpoolerTest, RefusedWritesLeaveTheDataAlone) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
             GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, nullptr, 0, &needed));
   ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, AStoredDeviceModeLongerThanItsValueCountsAsNone) {
+  const std::string path = zwin::MachineRoot() + "/spooler/spooler.hive";
+  std::vector<BYTE> file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto at = std::search(file.begin(), file.end(), devMode_.begin(), devMode_.end());
+  ASSERT_NE(at, file.end());
+  const size_t base = static_cast<size_t>(at - file.begin());
+  struct Case {
+    const char* what;
+    WORD size, extra;
+  };
+  const Case cases[] = {
+      {"extra one past the value", sizeof(DEVMODEW), 17},
+      {"size past the value", 0xFFFF, 0},
+      {"size shorter than the header", 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> damaged = file;
+    std::memcpy(&damaged[base + offsetof(DEVMODEW, dmSize)], &c.size, 2);
+    std::memcpy(&damaged[base + offsetof(DEVMODEW, dmDriverExtra)], &c.extra, 2);
+    {
+      std::ofstream out(path + ".new", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    }
+    std::filesystem::rename(path + ".new", path);  // a new file, not the cached one
+    HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+    ASSERT_NE(nullptr, h);
+    std::vector<BYTE> block =
+        TwoCalls([&](BYTE* buf, DWORD size, DWORD* needed) { return GetPrinterW(h, 2, buf, size, needed); });
+    EXPECT_EQ(nullptr, reinterpret_cast<const PRINTER_INFO_2W*>(block.data())->pDevMode);
+    EXPECT_TRUE(ClosePrinter(h));
+  }
 }
 
 TEST_F(SpoolerTest, SetupRefusesWhatCannotWork) {

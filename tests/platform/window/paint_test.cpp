@@ -10,6 +10,7 @@
 #include "window_fixture.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
+#include "zwin/machine.h"
 
 namespace zwin_test {
 namespace {
@@ -254,6 +255,27 @@ TEST_F(PaintTest, WindowDcsDrawAtTheWindowsOriginIntoItsTopLevelSurface) {
     EXPECT_NE(c.At(19, 30), 0x00FF0000u);
   }
   EXPECT_EQ(zwin::test::OpenDcCount(), dcs);
+  DeleteObject(red);
+}
+
+TEST_F(PaintTest, AWindowLargerThanTheScreenGetsASurfaceOfTheScreensSize) {
+  HWND top = MakeWindow(u"Top", WS_POPUP | WS_VISIBLE);
+  SetWindowPos(top, nullptr, 0, 0, 32767, 32767, 0x0014);  // SWP_NOZORDER | SWP_NOACTIVATE
+  SURFOBJ* so = zwin::test::LockWindowSurface(top);
+  ASSERT_NE(so, nullptr);
+  zwin::MachineProfile p = zwin::GetMachineProfile();
+  EXPECT_EQ(so->sizlBitmap.cx, static_cast<LONG>(p.screenWidth));
+  EXPECT_EQ(so->sizlBitmap.cy, static_cast<LONG>(p.screenHeight));
+  EngUnlockSurface(so);
+  // It still draws: inside the surface as usual, beyond it clipped away.
+  HDC dc = GetDC(top);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 32767, 32767};
+  EXPECT_TRUE(FillRect(dc, &all, red));
+  Canvas c(10, 10);
+  EXPECT_TRUE(BitBlt(c.dc, 0, 0, 10, 10, dc, 5, 5, SRCCOPY));
+  EXPECT_EQ(c.At(0, 0), 0x00FF0000u);
+  ReleaseDC(top, dc);
   DeleteObject(red);
 }
 
