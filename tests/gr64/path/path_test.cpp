@@ -526,5 +526,39 @@ TEST_F(PathTest, EntryChecks) {
   EXPECT_EQ(0u, PathRecords(EndJob()).size());
 }
 
+TEST_F(PathTest, AVectorPageIsAllRecords) {
+  StartJob();
+  PathFigure star = zwin::gdi::PolylineFigure({{100, 10}, {160, 190}, {10, 75}, {190, 75}, {40, 190}}, true);
+  PATHOBJ* starPath = Path({star});
+  PATHOBJ* curve = Path({CurveFigure(300, 300, true)});
+  PATHOBJ* zigzag = Path({zwin::gdi::PolylineFigure({{400, 100}, {450, 200}, {500, 100}, {550, 200}}, false)});
+  zwin::test::JournalTake();
+  EXPECT_EQ(TRUE, Fill(starPath, FP_ALTERNATEMODE));
+  EXPECT_EQ(TRUE, Fill(starPath, FP_WINDINGMODE));
+  EXPECT_EQ(TRUE, StrokeAndFill(curve, Geometric(4, JOIN_MITER, ENDCAP_SQUARE)));
+  for (ULONG join : {JOIN_ROUND, JOIN_BEVEL, JOIN_MITER}) {
+    for (ULONG cap : {ENDCAP_ROUND, ENDCAP_SQUARE, ENDCAP_BUTT}) {
+      EXPECT_EQ(TRUE, Stroke(zigzag, Geometric(12, join, cap)));
+    }
+  }
+  EXPECT_EQ(TRUE, Stroke(zigzag, Cosmetic()));
+  FLOAT_LONG dots[2];
+  dots[0].l = 1;
+  dots[1].l = 1;
+  LINEATTRS dotted = Cosmetic();
+  dotted.fl = LA_STYLED;
+  dotted.cstyle = 2;
+  dotted.pstyle = dots;
+  EXPECT_EQ(TRUE, Stroke(zigzag, dotted));
+  EXPECT_TRUE(zwin::test::JournalTake().empty());
+  std::vector<Record> paths = PathRecords(EndJob());
+  ASSERT_EQ(14u, paths.size());
+  EXPECT_EQ(0x09, HeadOf(paths[0]).flags);
+  EXPECT_EQ(0x0A, HeadOf(paths[1]).flags);
+  EXPECT_EQ(GR_OP_PATH_CURVES, paths[2].opcode);
+  EXPECT_EQ(0x0B, HeadOf(paths[2]).flags);
+  for (size_t i = 3; i < paths.size(); ++i) EXPECT_EQ(0x00, HeadOf(paths[i]).flags);
+}
+
 }  // namespace
 }  // namespace gr_state_test
