@@ -181,7 +181,14 @@ BYTE* GrEncodePathPerFigure(GrPdev* device, PATHOBJ* path, BYTE flags) {
   PATHDATA pd;
   bool have = NextChunk(&chunks, &pd);
   bool ok = have;
+  // A path has no more figures than curves (a lone move-to counts as one);
+  // an enumeration that goes on beyond that is not followed.
+  ULONGLONG figures = 0;
   while (ok && have) {
+    if (++figures > static_cast<ULONGLONG>(path->cCurves) + 1) {
+      ok = false;
+      break;
+    }
     GrStreamMark mark = {};
     DWORD bytes = 0;
     BYTE* record = Reserve(device, path, &mark, &bytes);

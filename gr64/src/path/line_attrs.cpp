@@ -26,6 +26,11 @@ bool Scaled(FLOATL value, double factor, LONGLONG* out) {
   return true;
 }
 
+constexpr ULONG kMostStyleElements = 0x10000;
+// Any length above 8160 already needs a unit above 255; lengths are held
+// below 2^40 so that sums and their 32-fold products stay in 64 bits.
+constexpr ULONGLONG kLongestDash = 1ull << 40;
+
 struct Dash {
   GrPdev* device;
   bool geometric;
@@ -113,6 +118,9 @@ DashResult ConvertDashes(GrPdev* device, const LINEATTRS* line, bool geometric, 
   if (out->width != 1) return DASH_REFUSED;
   ULONG n = line->cstyle;
   if (n <= 1) return DASH_SOLID;
+  // Far more elements than 32 pattern bits can show; also keeps the
+  // 64-bit sums below overflow.
+  if (n > kMostStyleElements) return geometric ? DASH_REFUSED : DASH_SOLID;
   const FLOAT_LONG* style = line->pstyle;
   ULONGLONG unit = device->resolution != 0 ? device->resolution / 50u : 600u / 50u;
   ULONGLONG gap = 0;
@@ -144,6 +152,7 @@ DashResult ConvertDashes(GrPdev* device, const LINEATTRS* line, bool geometric, 
     } else {
       d.lengths[i] = style[i].l > 0 ? static_cast<ULONGLONG>(style[i].l) * unit : 0;
     }
+    if (d.lengths[i] > kLongestDash) d.lengths[i] = kLongestDash;
   }
   if (result == DASH_PATTERN) result = BuildPattern(d, gap, out);
   GrPoolFree(device->pool, d.lengths);
