@@ -201,7 +201,7 @@ TEST_F(LineAttrsTest, XformScale) {
   } cases[] = {
       {kIdentity, false, -1},
       {kTwo, false, 512},
-      {{2, 0, 0, 2.1f, 0, 0}, false, 0},    // eighths differ
+      {{2, 0, 0, 2.2f, 0, 0}, false, 0},    // eighths differ (16, 17)
       {{2, 0, 0, 2.01f, 0, 0}, false, 513},  // same eighths: the average
       {{-2, 0, 0, 2, 0, 0}, false, 0},
       {{1, 0, 0, 1, 5, 5}, false, 256},     // offset only

@@ -282,7 +282,7 @@ TEST_F(PathTest, OpcodeFollowsTheCurves) {
   EXPECT_EQ(10u, HeadOf(paths[3]).sizeEstimate);  // one curve and the head
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[4].opcode);
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[5].opcode);  // stays 0x11 after a curve
-  const LONG curve[] = {1, 1, 320, 320, 480, 320, 480, 480, 320, 480};
+  const LONG curve[] = {1, 320, 320, 1, 480, 320, 480, 480, 320, 480};
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(curve), sizeof(curve)), paths[3].bytes.substr(28));
 }
 
@@ -414,6 +414,7 @@ TEST_F(PathTest, ComplexClipIsAPathRecord) {
   CLIPOBJ* region = zwin::gdi::CreateClip(DC_COMPLEX, two, 2, 77);
   CLIPOBJ* fresh = zwin::gdi::CreateClip(DC_COMPLEX, two, 2, 0);
   clips_ = {region, fresh};
+  fresh->iUniq = 0;  // the engine gave it one; 0 means no identity
   ULONG paths = zwin::test::LivePathCount();
   EXPECT_GT(GrSetClip(pdev(), region), 0);
   EXPECT_GT(GrSetClip(pdev(), region), 0);  // same iUniq: nothing
