@@ -54,6 +54,9 @@ void BM_FilledBezierPath(benchmark::State& state) {
   stream->outputModule = reinterpret_cast<HMODULE>(&written);
   stream->outputHandle = &written;
   stream->writeFunction = Sink;
+  // The block a record of this size needs is kept across flushes, as a
+  // page of many paths reuses its blocks: the run measures the encoding.
+  stream->keepSpares = 1;
   GrStreamReset(stream);
   PATHOBJ* path = zwin::gdi::CreatePath(Curves());
   std::vector<BYTE> copy(GrPathReserveBytes(kCurves));

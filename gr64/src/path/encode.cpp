@@ -66,25 +66,42 @@ bool WriteChunk(Writer* w, Figures* f, const PATHDATA& pd) {
   } else if (!f->open) {
     return false;
   }
-  if ((pd.flags & PD_BEZIERS) != 0) {
-    if (count % 3 != 0) return false;
-    if (count != 0) f->beziers = true;
-    for (ULONG i = 0; i < count && !w->full; i += 3) {
-      Put(w, GR_PATH_CURVE);
-      PutPoint(w, p[i]);
-      PutPoint(w, p[i + 1]);
-      PutPoint(w, p[i + 2]);
-      ++f->elements;
-      ++f->curves;
-    }
-  } else {
-    for (ULONG i = 0; i < count && !w->full; ++i) {
-      Put(w, GR_PATH_LINE);
-      PutPoint(w, p[i]);
-      ++f->elements;
-      ++f->lines;
-    }
+  // The room for the whole chunk is checked once; the elements are then
+  // written without a check each.
+  bool beziers = (pd.flags & PD_BEZIERS) != 0;
+  if (beziers && count % 3 != 0) return false;
+  ULONG elements = beziers ? count / 3 : count;
+  ULONGLONG need = static_cast<ULONGLONG>(elements) * (beziers ? 28u : 12u);
+  if (w->full || need > static_cast<ULONGLONG>(w->end - w->pos)) {
+    w->full = true;
+    return false;
   }
+  const DWORD dx = static_cast<DWORD>(w->dx), dy = static_cast<DWORD>(w->dy);
+  BYTE* out = w->pos;
+  auto put = [&out](DWORD value) {
+    std::memcpy(out, &value, 4);
+    out += 4;
+  };
+  if (beziers) {
+    if (elements != 0) f->beziers = true;
+    for (ULONG i = 0; i < count; i += 3) {
+      put(GR_PATH_CURVE);
+      for (ULONG k = 0; k < 3; ++k) {
+        put(static_cast<DWORD>(p[i + k].x) + dx);
+        put(static_cast<DWORD>(p[i + k].y) + dy);
+      }
+    }
+    f->curves += elements;
+  } else {
+    for (ULONG i = 0; i < count; ++i) {
+      put(GR_PATH_LINE);
+      put(static_cast<DWORD>(p[i].x) + dx);
+      put(static_cast<DWORD>(p[i].y) + dy);
+    }
+    f->lines += elements;
+  }
+  f->elements += elements;
+  w->pos = out;
   if ((pd.flags & PD_CLOSEFIGURE) != 0) f->closed = true;
   if ((pd.flags & PD_ENDSUBPATH) != 0) EndFigure(w, f);
   return !w->full;
