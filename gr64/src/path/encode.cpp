@@ -82,10 +82,18 @@ bool WriteChunk(Writer* w, Figures* f, const PATHDATA& pd) {
     std::memcpy(out, &value, 4);
     out += 4;
   };
+  static_assert(sizeof(POINTFIX) == 8);
+  bool offset = dx != 0 || dy != 0;
   if (beziers) {
     if (elements != 0) f->beziers = true;
     for (ULONG i = 0; i < count; i += 3) {
       put(GR_PATH_CURVE);
+      if (!offset) {
+        // The points as GDI gives them: x, y pairs in the record's order.
+        std::memcpy(out, p + i, 24);
+        out += 24;
+        continue;
+      }
       for (ULONG k = 0; k < 3; ++k) {
         put(static_cast<DWORD>(p[i + k].x) + dx);
         put(static_cast<DWORD>(p[i + k].y) + dy);
