@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "model/mdl_compile.h"
 #include "model/mdl_serialise.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/language.h"
+#include "settings/language.h"
 #include "settings/devmode_layout.h"
 #include "zelm/library_kind.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_printer.h"
-#include "services/data_folders.h"
+#include "settings/data_folders.h"
 #include "store/user_presets.h"
 #include "zelm/library_kind.h"
 #include "zwin/text.h"

@@ -2,7 +2,8 @@
 # The main job: install missing build dependencies, build the optimised tree,
 # install the sample driver and the printer "ZELM Sample" into a fresh
 # machine root, print the sample document through zelmgr.dll into a ZELM
-# job, show the job with the decoder and keep a picture of each page.
+# job, check every page of it against what the driver drew, show the job
+# with the decoder and keep a picture of each page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,9 +34,9 @@ echo "== checking the sample model description"
 echo "== installing the driver package and the printer \"ZELM Sample\" in $root"
 "$build/tools/zelmprint/zelmprint" install --root "$root"
 
-echo "== printing the sample document (A4, monochrome, 600 dpi)"
+echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictures and the page check"
 "$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \
-  --paper A4 --orientation portrait --copies 1 --resolution 600 --dump > "$out/sample.txt"
+  --paper A4 --orientation portrait --copies 1 --resolution 600 --png --check --dump > "$out/sample.txt"
 
 echo "== the job, as the decoder reads it"
 cat "$out/sample.txt"

@@ -2,9 +2,9 @@
 // to lengths the display unit shows exactly.
 #include "modules/setting_modules.h"
 
-#include "services/build_switches.h"
-#include "services/os_checks.h"
-#include "services/printer_names.h"
+#include "settings/build_switches.h"
+#include "settings/os_checks.h"
+#include "settings/printer_names.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 #include "settings/private_fields.h"

@@ -4,7 +4,7 @@
 
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
 #include "services/text_convert.h"
 #include "store/user_presets.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "modules/setting_modules.h"
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "services/memory.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "store/user_presets.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "model/mdl_cache.h"
-#include "modules/ucf_modules.h"
-#include "services/build_switches.h"
-#include "services/language.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/spooler_query.h"
+#include "settings/names.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"
@@ -303,7 +303,7 @@ DWORD JcSetValue(SettingsContext* context, DWORD id, DWORD operation) {
   } else if (id == 257) {
     ItemGetString(context, ItemFind(context, kDriverVersionItem), buffer, chars);
     DriverVersionTextEventArgs args = {buffer, 16};
-    UcfNotifyModules(context, kModuleEventDriverVersionText, &args);
+    up::UcfNotifyModules(context, kModuleEventDriverVersionText, &args);
     buffer[chars - 1] = 0;
   } else if (record) {
     ItemGetString(context, record, buffer, chars);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/driver_values.h"
+#include "settings/driver_values.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/registry_read.h"
 #include "services/text_convert.h"
 #include "settings/item_access.h"

@@ -5,7 +5,7 @@
 
 #include "plugins/plugin_registry.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/text_convert.h"
 #include "settings/context.h"
 #include "settings/item_access.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "services/memory.h"
-#include "settings/context.h"
-#include "settings/context_test_hooks.h"
+#include "services/services_hooks.h"
+#include "services/process_locks_test_hooks.h"
 #include "zwin/kernel.h"
 #include "zwin/security.h"
 #include "zwin/sync.h"
@@ -108,7 +108,7 @@ HANDLE CreateGlobalMutex() {
 }
 
 void LockGlobalMutex(const SettingsContext* context) {
-  if (context && context->workArea && context->workArea->globalLockSwitch == 0) return;
+  if (context && g_servicesHooks.globalLockSwitchedOff && g_servicesHooks.globalLockSwitchedOff(context)) return;
   HANDLE mutex = g_globalMutex.load();
   if (!mutex) {
     HANDLE created = CreateGlobalMutex();
@@ -126,7 +126,7 @@ void LockGlobalMutex(const SettingsContext* context) {
 }
 
 void UnlockGlobalMutex(const SettingsContext* context) {
-  if (context && context->workArea && context->workArea->globalLockSwitch == 0) return;
+  if (context && g_servicesHooks.globalLockSwitchedOff && g_servicesHooks.globalLockSwitchedOff(context)) return;
   HANDLE mutex = g_globalMutex.load();
   if (mutex) ReleaseMutex(mutex);
 }

@@ -3,8 +3,9 @@
 // the building of the model image across processes and sessions.
 #pragma once
 
-#include "model/model_db.h"
 #include "zwin/types.h"
+
+struct SettingsContext;
 
 constexpr int kCacheLockA = 1;  // context cache A (device capabilities)
 constexpr int kCacheLockB = 2;  // context cache B (every other kind)

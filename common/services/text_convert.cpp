@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "services/language.h"
-#include "settings/item_rules.h"
+#include "services/services_hooks.h"
 #include "zwin/codepage.h"
 #include "zwin/text.h"
 
@@ -60,7 +59,8 @@ WCHAR* FormatFixedPoint(WCHAR* buffer, LONG divisor, LONG value, const SettingsC
   } else {
     wsprintfW(out, u"%ld", value);
   }
-  if (context && IsDecimalCommaLanguage(const_cast<SettingsContext*>(context))) DecimalPointToComma(buffer);
+  if (context && g_servicesHooks.isDecimalCommaLanguage &&
+      g_servicesHooks.isDecimalCommaLanguage(const_cast<SettingsContext*>(context))) DecimalPointToComma(buffer);
   return buffer;
 }
 

@@ -2,8 +2,9 @@
 // fixed-point number formatter with the display language's decimal comma.
 #pragma once
 
-#include "model/model_db.h"
 #include "zwin/types.h"
+
+struct SettingsContext;
 
 // Converts the text with its terminator into at most size characters and
 // forces a terminator into the last of them; a size below 1 means the text's

@@ -2,7 +2,7 @@
 // may take now.
 #include "settings/allowed_values.h"
 
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "services/memory.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"

@@ -1,8 +1,8 @@
 // One-shot hand-over of batch-install values.
 #include "settings/batch_handover.h"
 
-#include "plugins/job_info_client.h"
-#include "services/setup_services.h"
+#include "settings/settings_hooks.h"
+#include "settings/setup_services.h"
 #include "settings/context.h"
 #include "settings/context_seams.h"
 #include "zwin/spooler.h"
@@ -32,7 +32,7 @@ DWORD DeleteValue(HANDLE printer, const WCHAR* valueName) {
 }  // namespace
 
 const BatchHandOverOps g_batchHandOverOps = {
-    JcLoadItemsFromPrinterData, JcStoreValues, ReadUserCode, SetDrvInstSet, DeleteValue,
+    up::JcLoadItemsFromPrinterData, up::JcStoreValues, ReadUserCode, SetDrvInstSet, DeleteValue,
 };
 
 const WCHAR* BatchHandOverValueName(DWORD bit) {

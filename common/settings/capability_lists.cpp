@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "model/mdl_cache.h"
-#include "services/build_switches.h"
-#include "services/resource_libs.h"
+#include "settings/build_switches.h"
+#include "settings/resource_libs.h"
 #include "services/text_convert.h"
 #include "settings/free_size.h"
 #include "settings/item_access.h"

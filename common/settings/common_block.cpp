@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "model/mdl_image.h"
 #include "services/memory.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/allowed_values.h"
 #include "settings/capability_lists.h"
 #include "settings/context.h"
@@ -18,7 +18,7 @@
 #include "settings/paper_geometry.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "store/item_store.h"
+#include "settings/settings_hooks.h"
 
 constinit const WORD g_commonBlockItems[kCommonBlockItemCount] = {704, 38, 46, 53, 55, 56, 58, 61, 62, 63,
                                                                  87, 89, 91, 92, 94, 119, 120, 121, 173};
@@ -197,7 +197,7 @@ int CommonBlockApply(SettingsContext* context, DriverDevmode* devmode) {
       return 1;
     case kActionResetReload:
       DmResetToDefaults(context);
-      DrvLoadStoredItems(context->printerHandle, kStoredPrinterItems, context);
+      up::DrvLoadStoredItems(context->printerHandle, kStoredPrinterItems, context);
       CopyCurrentTo(context, devmode);
       if (!DrvQueryDeviceConfigSilent(context)) return 0;
       CopyCurrentTo(context, devmode);

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "services/build_switches.h"
-#include "services/language.h"
+#include "settings/build_switches.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/printer_names.h"
-#include "services/spooler_query.h"
+#include "settings/printer_names.h"
+#include "settings/spooler_query.h"
 #include "settings/batch_handover.h"
 #include "settings/context_seams.h"
 #include "settings/context_test_hooks.h"

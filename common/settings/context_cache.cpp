@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "services/memory.h"
-#include "services/os_checks.h"
-#include "services/printer_names.h"
+#include "settings/os_checks.h"
+#include "settings/printer_names.h"
 #include "services/process_locks.h"
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/context_seams.h"
 #include "settings/context_test_hooks.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "services/process_locks_test_hooks.h"
 
 struct UcfModule;
 
@@ -16,10 +17,6 @@ void ResetProcessState();
 
 // Called with each context at the start of its destruction (null: none).
 void SetContextDestroyObserver(void (*observer)(SettingsContext*));
-
-// From the calling thread: 1 when the cache lock of the kind could be
-// entered (it is then left again), 0 when another thread holds it.
-int TryProcessLock(int kind);
 
 // Replaces one context's module rows by a copy of the given rows (private
 // blocks of the old rows are freed, the new rows get none); count 0 leaves

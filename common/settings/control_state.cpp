@@ -1,9 +1,9 @@
 // Whether a control is hidden or disabled now, whether its stored state may
 // be stale, and the small walks over value entries and rule programs.
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
-#include "modules/setting_modules.h"
-#include "modules/ucf_modules.h"
+#include "settings/module_events.h"
+#include "settings/settings_hooks.h"
 #include "settings/allowed_values.h"
 #include "settings/item_access.h"
 
@@ -51,7 +51,7 @@ int GetControlDisabledState(SettingsContext* context, PageRecord* page, ControlR
   if (!control) return 0;
   DWORD before = EnabledBits(control);
   ControlStateEventArgs args = {before, control, page, 0};
-  UcfNotifyModules(context, kModuleEventControlState, &args);
+  up::UcfNotifyModules(context, kModuleEventControlState, &args);
   // A module answers either through the state field or by setting the
   // control's bits itself; copying an unchanged field back would undo the
   // second kind of answer.

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "settings/context.h"
 #include "settings/derived_test_hooks.h"
 #include "settings/item_access.h"

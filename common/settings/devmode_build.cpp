@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "model/model_lookup.h"
-#include "modules/ucf_modules.h"
-#include "plugins/job_info_client.h"
-#include "services/build_switches.h"
-#include "services/driver_values.h"
-#include "services/language.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
+#include "settings/driver_values.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/os_checks.h"
-#include "services/spooler_query.h"
+#include "settings/os_checks.h"
+#include "settings/spooler_query.h"
 #include "settings/allowed_values.h"
 #include "settings/common_block.h"
 #include "settings/context.h"
@@ -27,8 +26,6 @@
 #include "settings/paper_geometry.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "store/item_store.h"
-#include "store/lock_data.h"
 #include "zelm/library_kind.h"
 #include "zwin/errors.h"
 
@@ -224,10 +221,10 @@ int DmConvertFromInput(SettingsContext* context, const DEVMODEW* input, DWORD fl
     SetNumber(context, 383, 0);
   }
   if (IsCapabilityOn(context, kCapabilityLocks) && (flags & kMergeLockMask)) {
-    DrvApplyLockValues(context->printerHandle, context);
+    up::DrvApplyLockValues(context->printerHandle, context);
     if (IsPrinterConnection(context)) {
-      UcfNotifyModules(context, kEventLockForced, nullptr);
-      UcfNotifyModules(context, kEventLockForcedAfter, nullptr);
+      up::UcfNotifyModules(context, kEventLockForced, nullptr);
+      up::UcfNotifyModules(context, kEventLockForcedAfter, nullptr);
     }
   }
   DmMergePublicFields(current, copy, context);
@@ -235,11 +232,11 @@ int DmConvertFromInput(SettingsContext* context, const DEVMODEW* input, DWORD fl
     current->state.jobBinder = static_cast<BYTE>(IsCompanionToolInstalled(kCompanionJobBinder, context));
     current->state.preview = static_cast<BYTE>(IsCompanionToolInstalled(kCompanionPreview, context));
   }
-  if (IsLibrary(ZELM_LIBRARY_UI) && (flags & kMergePrompt)) JcFetchValues(context, kJobInfoFetchMask);
+  if (IsLibrary(ZELM_LIBRARY_UI) && (flags & kMergePrompt)) up::JcFetchValues(context, kJobInfoFetchMask);
   if ((flags & kMergeRestoreFile) == 0 && (flags & kMergeLockMask))
-    DrvLoadAreaItems(context->printerHandle, context, 1, 0);
+    up::DrvLoadAreaItems(context->printerHandle, context, 1, 0);
   DmApplyPublicToItems(current, copy, context);
-  UcfNotifyModules(context, kEventMergeDone, &flags);
+  up::UcfNotifyModules(context, kEventMergeDone, &flags);
   SetNumber(context, 193, 1);
   SetNumber(context, 989, 0);
   if (flags & kMergeRulesMask) RuleRunAllItemActions(context);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "modules/ucf_modules.h"
+#include "settings/settings_hooks.h"
 #include "services/memory.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -70,7 +70,7 @@ void DevmodeHistoryPush(SettingsContext* context) {
   FontListsCopyBlock(work->historyBuffers[0], context->itemAreas, sizeof(ItemAreas));
   work->refreshWords[0] = work->pendingRefresh;
   work->historyFilled[0] = 1;
-  UcfNotifyModules(context, kEventHistoryPush, nullptr);
+  up::UcfNotifyModules(context, kEventHistoryPush, nullptr);
 }
 
 void DevmodeHistoryPop(SettingsContext* context, int restore) {
@@ -93,7 +93,7 @@ void DevmodeHistoryPop(SettingsContext* context, int restore) {
     if (context->items && context->items->rows) {
       for (INT_PTR i = 0; i < context->items->count; ++i) context->items->rows[i].state &= ~static_cast<ULONG_PTR>(3);
     }
-    UcfNotifyModules(context, kEventHistoryPop, nullptr);
+    up::UcfNotifyModules(context, kEventHistoryPop, nullptr);
   } else {
     FontListRelease(work->savedFontSubstTable);
     work->savedFontSubstTable = nullptr;

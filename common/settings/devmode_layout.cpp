@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "services/os_checks.h"
+#include "settings/os_checks.h"
 #include "services/text_convert.h"
 
 WORD DmReadWord(const void* base, DWORD offset) {

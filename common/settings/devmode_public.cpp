@@ -7,9 +7,9 @@
 
 #include "model/mdl_cache.h"
 #include "model/mdl_image.h"
-#include "modules/setting_modules.h"
-#include "modules/ucf_modules.h"
-#include "services/spooler_query.h"
+#include "settings/module_events.h"
+#include "settings/settings_hooks.h"
+#include "settings/spooler_query.h"
 #include "services/text_convert.h"
 #include "settings/binding_resolution.h"
 #include "settings/capability_lists.h"
@@ -147,7 +147,7 @@ void MergePaper(DriverDevmode* current, const DriverDevmode* incoming, SettingsC
     SetBits(cur, DM_PAPERLENGTH | DM_PAPERWIDTH);
     if (GetNumber(context, 471) != 0) SetBits(cur, DM_PAPERSIZE);
     else ClearBits(cur, DM_PAPERSIZE);
-    UcfNotifyModules(context, kEventCustomSize, current);
+    up::UcfNotifyModules(context, kEventCustomSize, current);
     CustomSizeIntoItems(context, cur);
   } else if (f & DM_PAPERSIZE) {
     LONG code = in.dmPaperSize;
@@ -452,7 +452,7 @@ void DmMergePrintQuality(DriverDevmode* current, const DriverDevmode* incoming, 
     cur.dmPrintQuality = static_cast<SHORT>(value);
   } else if (ItemRecord* record = ItemFind(context, 38)) {
     DevmodeItemEventArgs args{current, record, value, 0};
-    UcfNotifyModules(context, kEventDevmodeValue, &args);
+    up::UcfNotifyModules(context, kEventDevmodeValue, &args);
     SetNumber(context, 14, args.value);
   } else {
     cur.dmPrintQuality = static_cast<SHORT>(Profile(context).defaultPrintQuality);
@@ -477,7 +477,7 @@ void DmMergePrintQuality(DriverDevmode* current, const DriverDevmode* incoming, 
     int check = MdlCheckItemValueLite(record, item, static_cast<ULONG>(chosen), context);
     if (check != 1 && check != kCheckDisabled) {
       DevmodeItemEventArgs args{current, record, chosen, 0};
-      UcfNotifyModules(context, kEventDevmodeValue, &args);
+      up::UcfNotifyModules(context, kEventDevmodeValue, &args);
       if (item == 152) {
         if (const ResolutionRow* row = ResolutionFindById(static_cast<WORD>(args.value))) SetNumber(context, 14, row->xDpi);
       } else {
@@ -537,9 +537,9 @@ void DmApplyPublicToItems(DriverDevmode* current, const DriverDevmode* incoming,
   if (GetNumber(context, 60) != 0 && IsValueInKeyedList(117, GetNumber(context, 117)))
     StampLoadByIndex(context, GetNumber(context, 118));
   ApplySelectedQualityFile(context);
-  UcfNotifyModules(context, kEventWatermarkReload, nullptr);
+  up::UcfNotifyModules(context, kEventWatermarkReload, nullptr);
   NotifyModulesEvent13(context);
-  UcfRunActionHooks(context, kActionPublicApplied);
+  up::UcfRunActionHooks(context, kActionPublicApplied);
   if ((context->workArea->mergeFlags & kMergeRestoreFile) == 0) SetResolutionItemsFromPrintQuality(current, context);
 
   bool bothSizes = (incoming->pub.dmFields & DM_PAPERSIZE) && (cur.dmFields & DM_PAPERSIZE);
@@ -575,7 +575,7 @@ void DmRefreshDerivedItems(DriverDevmode* devmode, SettingsContext* context, int
   devmode->state.connection = static_cast<BYTE>(IsPrinterConnection(context));
   if (type == 1 || type == 3 || type == 4) SetOtherText(context);
   SetNumber(context, 989, 0);
-  UcfNotifyModules(context, kEventDerivedRefresh, devmode);
+  up::UcfNotifyModules(context, kEventDerivedRefresh, devmode);
   SetNumber(context, 193, 1);
 }
 

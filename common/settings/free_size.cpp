@@ -1,7 +1,7 @@
 // The context's custom paper sizes and the paper codes that name them.
 #include "settings/free_size.h"
 
-#include "services/resource_libs.h"
+#include "settings/resource_libs.h"
 #include "settings/context.h"
 
 FreeSizeEntry* FreeSizeEntryGet(SettingsContext* context, int index) {

@@ -7,8 +7,8 @@
 
 #include "model/mdl_image.h"
 #include "model/model_lookup.h"
-#include "modules/setting_modules.h"
-#include "services/build_switches.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
 #include "services/text_convert.h"
 #include "settings/derived_items.h"
 #include "settings/devmode_layout.h"
@@ -655,7 +655,7 @@ int ControlGetLengthRange(SettingsContext* context, const ControlRecord* control
   LONG high = 0;
   LONG low = 0;
   // The custom-paper limits are already whole display units: only converted.
-  if (FreeSizeControlRange(context, control, &high, &low)) {
+  if (up::FreeSizeControlRange(context, control, &high, &low)) {
     *minimum = ItemLengthToDisplay(context, 0, low);
     *maximum = ItemLengthToDisplay(context, 0, high);
     return 1;

@@ -4,12 +4,12 @@
 // handler's test and stores the handler's value otherwise.
 #include <cstddef>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "services/language.h"
+#include "settings/language.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "settings/item_rules.h"
 
 #include "model/mdl_image.h"
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "services/path_ini.h"
-#include "services/printer_names.h"
+#include "settings/printer_names.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/item_seams.h"

@@ -2,11 +2,11 @@
 // rules call.
 #pragma once
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/model_db.h"
-#include "services/names.h"
-#include "services/paths.h"
-#include "services/resource_libs.h"
+#include "settings/names.h"
+#include "settings/paths.h"
+#include "settings/resource_libs.h"
 #include "zwin/types.h"
 
 struct CondCell;

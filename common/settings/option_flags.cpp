@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/paths.h"
+#include "settings/names.h"
+#include "settings/paths.h"
 #include "services/text_convert.h"
 #include "settings/allowed_values.h"
 #include "settings/item_access.h"

@@ -7,8 +7,8 @@
 #include <zwin/text.h>
 
 #include "model/mdl_cache.h"
-#include "modules/ucf_modules.h"
-#include "services/names.h"
+#include "settings/settings_hooks.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -17,7 +17,6 @@
 #include "settings/option_flags.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "store/settings_files.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ int ComputeSrcPaperGeometry(LONG paper, WORD item, SettingsContext* context, Dri
       devmode->pub.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     } else {
       PaperGeometryEventArgs args{devmode, 0};
-      UcfNotifyModules(context, kEventSrcPaperGeometry, &args);
+      up::UcfNotifyModules(context, kEventSrcPaperGeometry, &args);
       if (!args.handled) {
         devmode->pub.dmPaperLength = static_cast<SHORT>(
             DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(length), kDriverDpi));
@@ -277,7 +276,7 @@ void ApplySelectedQualityFile(SettingsContext* context) {
   IniReadString(section, key, u"", path, 260, ini);
   // The path comes from a file every user can write: the restore applies the
   // list-path rule when it opens it.
-  DrvRestoreSettingsFile(context->printerHandle, path, 0x1010, context);
+  up::DrvRestoreSettingsFile(context->printerHandle, path, 0x1010, context);
   if (!(context->workArea->mergeFlags & kMergeKeepHiddenOptions)) return;
   WCHAR nameKey[48];
   wsprintfW(nameKey, u"%sName", key);
@@ -286,6 +285,6 @@ void ApplySelectedQualityFile(SettingsContext* context) {
   if (ItemRecord* record = ItemFind(context, 927)) ItemSetString(context, record, name);
 }
 
-void NotifyChapterRecheck(SettingsContext* context) { UcfNotifyModules(context, kEventChapterRecheck, nullptr); }
+void NotifyChapterRecheck(SettingsContext* context) { up::UcfNotifyModules(context, kEventChapterRecheck, nullptr); }
 
-void NotifyModulesEvent13(SettingsContext* context) { UcfNotifyModules(context, kEventModules13, nullptr); }
+void NotifyModulesEvent13(SettingsContext* context) { up::UcfNotifyModules(context, kEventModules13, nullptr); }

@@ -3,8 +3,8 @@
 // pass, which enter it.
 #include <zwin/devmode.h>
 
-#include "model/cond_eval.h"
-#include "services/build_switches.h"
+#include "settings/cond_eval.h"
+#include "settings/build_switches.h"
 #include "settings/binding_resolution.h"
 #include "settings/capability_lists.h"
 #include "settings/context.h"

@@ -3,7 +3,7 @@
 // and selection questions.
 #include "settings/value_checks.h"
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "settings/context.h"
 #include "settings/free_size.h"

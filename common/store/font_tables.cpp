@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "model/font_id_lists.h"
-#include "services/driver_values.h"
+#include "settings/font_id_lists.h"
+#include "settings/driver_values.h"
 #include "services/memory.h"
 #include "settings/context.h"
 #include "settings/context_seams.h"

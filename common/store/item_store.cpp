@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "model/model_tables.h"
-#include "modules/setting_modules.h"
-#include "modules/ucf_modules.h"
-#include "services/build_switches.h"
-#include "services/driver_values.h"
+#include "settings/module_events.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
+#include "settings/driver_values.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
 #include "services/process_locks.h"
-#include "services/setup_services.h"
-#include "services/spooler_query.h"
+#include "settings/setup_services.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
@@ -95,7 +95,7 @@ bool IsUsableIniPath(const WCHAR* path) { return path && path[0] && path[1] == u
 // otherwise it is switched for the context's life to the ini under its name.
 bool AskByName(SettingsContext* context, ItemRecord* row, UINT event) {
   ChapterItemEventArgs args{static_cast<ULONGLONG>(kStoreModeByName), row, 0};
-  UcfNotifyModules(context, event, &args);
+  up::UcfNotifyModules(context, event, &args);
   if (args.answer == 1) return false;
   row->valueName = ItemOwnName(row);
   row->storageKind = ITEM_STORE_INI;
@@ -311,7 +311,7 @@ int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int 
       continue;
     }
     if (locks && item >= 1201 && item <= 1216) {
-      if (item == 1201) UcfRunActionHooks(context, 312);
+      if (item == 1201) up::UcfRunActionHooks(context, 312);
       continue;
     }
     if (item >= 1185 && item <= 1200) {
@@ -349,7 +349,7 @@ int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int 
     DrvReadItemFromIni(context, actionHead, iniPath, nullptr, nullptr);
   }
   StoreWalkEventArgs args{area, static_cast<ULONGLONG>(static_cast<LONGLONG>(mode))};
-  UcfNotifyModules(context, 18, &args);
+  up::UcfNotifyModules(context, 18, &args);
   if (locks && IsDefaultLocked(context)) DrvReadLockDefaultData(printer, context);
   if (optionalFunctions > 0) {
     DrvLoadOptionalFunctions(context);
@@ -403,7 +403,7 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
   }
   if (mediaBlock && (flags & kSaveDeviceItems)) DrvSaveCustomMedia(printer, context);
   StoreWalkEventArgs args{area, flags};
-  UcfNotifyModules(context, 23, &args);
+  up::UcfNotifyModules(context, 23, &args);
   UnlockGlobalMutex(context);
   // The chapter items go out by name after every plain save of area 3.
   if (area == ITEM_AREA_WORK && flags == 0) DrvSavePrinterItems(printer, context, ITEM_AREA_WORK, kSaveByName);
@@ -544,7 +544,7 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
     return 1;
   }
   if (size == 0) return 0;
-  if (ItemAcceptsEmptyIniString(static_cast<WORD>(row->itemNumber))) {
+  if (up::ItemAcceptsEmptyIniString(static_cast<WORD>(row->itemNumber))) {
     // A run of '*' tells a missing key (the default came back) from an
     // empty value, which empties the item.
     UINT runChars = size + 9;

@@ -6,13 +6,13 @@
 
 #include "model/mdl_cache.h"
 #include "model/model_tables.h"
-#include "modules/ucf_modules.h"
-#include "services/build_switches.h"
-#include "services/driver_values.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
+#include "settings/driver_values.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "services/registry_read.h"
 #include "services/text_convert.h"
 #include "settings/capability_lists.h"
@@ -115,7 +115,7 @@ int DrvApplyLockValues(HANDLE printer, SettingsContext* context) {
     ItemSet(context, 38, row->xDpi);
     ItemSet(context, 39, row->yDpi);
   }
-  UcfRunActionHooks(context, 312);
+  up::UcfRunActionHooks(context, 312);
   return 1;
 }
 

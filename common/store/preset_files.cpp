@@ -8,13 +8,13 @@
 
 #include "model/mdl_cache.h"
 #include "model/model_lookup.h"
-#include "modules/setting_modules.h"
-#include "services/data_folders.h"
+#include "settings/settings_hooks.h"
+#include "settings/data_folders.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/os_checks.h"
+#include "settings/names.h"
+#include "settings/os_checks.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "services/text_convert.h"
 #include "settings/context.h"
 #include "settings/devmode_history.h"
@@ -292,7 +292,7 @@ int PresetListAddChecked(const WCHAR*, const WCHAR* installedPath, const WCHAR* 
         !PresetPassesTintBlockCheck(installedPath, context))
       return 1;
   }
-  PresetListAppend(context, installedPath, name ? name : u"NoName", comment ? comment : u"");
+  up::PresetListAppend(context, installedPath, name ? name : u"NoName", comment ? comment : u"");
   return 1;
 }
 

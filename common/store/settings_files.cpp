@@ -7,19 +7,18 @@
 #include <cstring>
 
 #include "model/mdl_cache.h"
-#include "modules/ucf_modules.h"
-#include "plugins/job_info_client.h"
-#include "services/build_switches.h"
-#include "services/data_folders.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
+#include "settings/data_folders.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "services/process_locks.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "services/text_convert.h"
-#include "services/ui_messages.h"
+#include "settings/ui_messages.h"
 #include "settings/context.h"
 #include "settings/devmode_build.h"
 #include "settings/devmode_public.h"
@@ -158,7 +157,7 @@ ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
   if (!row) return nullptr;
   const ULONG_PTR item = row->itemNumber;
   SkipItemEventArgs skip{row, 0};
-  UcfNotifyModules(context, kModuleEventSkipItem, &skip);
+  up::UcfNotifyModules(context, kModuleEventSkipItem, &skip);
   if (skip.answer == 1) return nullptr;
   if ((flags & kXferWorkItems) && StorageArea(row->storage) != ITEM_AREA_WORK) return nullptr;
   if ((flags & kXferDeviceItems) && !IsStoredDeviceItem(row) && !IsCustomMediaSlotItem(context, row)) return nullptr;
@@ -349,10 +348,10 @@ int TransferOneDirect(SettingsContext* context, ItemRecord* row, const WCHAR* pa
 // The job-information exchange of a restore; zelmexc runs none.
 void RestoreJobInformation(SettingsContext* context) {
   if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return;
-  JcOpenSession(context);
-  JcReadValues(context, 1);
-  JcWriteValues(context, 14494);
-  JcCloseSession(context);
+  up::JcOpenSession(context);
+  up::JcReadValues(context, 1);
+  up::JcWriteValues(context, 14494);
+  up::JcCloseSession(context);
 }
 
 }  // namespace
@@ -556,7 +555,7 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
   IniTextFree(text);
 
   SectionDoneEventArgs done{flags, path};
-  UcfNotifyModules(context, kModuleEventSectionDone, &done);
+  up::UcfNotifyModules(context, kModuleEventSectionDone, &done);
   return result;
 }
 

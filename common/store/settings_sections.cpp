@@ -1,7 +1,7 @@
 // Settings-section files: the device items.
 #include "store/settings_sections.h"
 
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 
 int IsStoredDeviceItem(const ItemRecord* row) {
   if (!row) return 0;

@@ -4,15 +4,16 @@
 
 #include <cstring>
 
-#include "services/driver_values.h"
-#include "services/language.h"
+#include "settings/driver_values.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "services/registry_read.h"
-#include "services/setup_services.h"
-#include "services/spooler_query.h"
+#include "settings/setup_services.h"
+#include "store/user_code_ini.h"
+#include "settings/spooler_query.h"
 #include "services/text_convert.h"
 #include "settings/context.h"
 #include "settings/devmode_public.h"

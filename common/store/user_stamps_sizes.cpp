@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "model/mdl_cache.h"
-#include "modules/ucf_modules.h"
-#include "services/language.h"
+#include "settings/settings_hooks.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "services/path_ini.h"
-#include "services/resource_libs.h"
+#include "settings/resource_libs.h"
 #include "services/text_convert.h"
 #include "settings/context.h"
 #include "settings/devmode_history.h"
@@ -578,7 +578,7 @@ int ChapterMaxLoad(SettingsContext* context) {
 
 int ChapterSettingsEnsureLoaded(SettingsContext* context) {
   ChapterLoadEventArgs args{1};
-  UcfNotifyModules(context, kModuleEventChapterLoad, &args);
+  up::UcfNotifyModules(context, kModuleEventChapterLoad, &args);
   return static_cast<int>(args.answer);
 }
 

@@ -24,6 +24,7 @@
 #include "zwin/files.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/harness.h"
+#include "zwin/gdi/objects.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
@@ -136,8 +137,20 @@ inline void ExpectGolden(const std::string& name, const std::string& text) {
   EXPECT_EQ(ReadHostFile(path), text) << "golden " << path << " (ZELM_UPDATE_GOLDEN=1 rewrites it)";
 }
 
-// Width and height of a PNG file, or 0 when it does not read.
-inline bool PngSize(const std::string& path, unsigned* width, unsigned* height) {
+// FNV-1a over pixels as 0x00RRGGBB, top row first.
+inline uint64_t PixelsHash(const std::vector<uint32_t>& rgb) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t v : rgb) {
+    for (int i = 0; i < 3; i++) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Width, height and PixelsHash of a PNG file, or false when it does not read.
+inline bool PngSize(const std::string& path, unsigned* width, unsigned* height, uint64_t* hash = nullptr) {
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -146,6 +159,12 @@ inline bool PngSize(const std::string& path, unsigned* width, unsigned* height) 
   bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
   *width = image.width;
   *height = image.height;
+  if (hash) {
+    std::vector<uint32_t> rgb(static_cast<size_t>(image.width) * image.height);
+    for (size_t i = 0; i < rgb.size(); i++)
+      rgb[i] = (uint32_t(pixels[3 * i]) << 16) | (uint32_t(pixels[3 * i + 1]) << 8) | pixels[3 * i + 2];
+    *hash = PixelsHash(rgb);
+  }
   return ok;
 }
 
@@ -155,6 +174,7 @@ struct ReferenceCheck {
   ULONG expectedFormat = BMF_1BPP;
   std::vector<std::string> problems;
   unsigned pages = 0;
+  std::vector<uint64_t> pictureHashes;  // PixelsHash of each page's picture
 };
 
 inline void CompareWithReference(void* context, zwin::gdi::Harness* h, const zwin::gdi::PageSpec& page,
@@ -164,6 +184,9 @@ inline void CompareWithReference(void* context, zwin::gdi::Harness* h, const zwi
   SURFOBJ* drawn = EngLockSurface(outcome.picture);
   HSURF reference = zwin::gdi::RenderReference(h, page);
   SURFOBJ* ref = reference ? EngLockSurface(reference) : nullptr;
+  std::vector<uint32_t> rgb;
+  check->pictureHashes.push_back(drawn && zwin::gdi::ReadSurfaceRgb(drawn, &rgb) ? PixelsHash(rgb) : 0);
+  rgb = std::vector<uint32_t>();
   if (!drawn || !ref) {
     check->problems.push_back("page " + std::to_string(n) + ": no picture or no reference");
   } else {
@@ -224,6 +247,8 @@ class E2eTest : public zwin_test::MachineTest {
     ZpPrintOptions o;
     o.root = Root();
     o.out = out_ + "/" + name + ".zelm";
+    o.pictures = true;
+    o.check = true;
     return o;
   }
 

@@ -50,9 +50,12 @@ TEST_F(PrintTest, SampleJobsMatchTheirGoldenTextAndTheReference) {
     ASSERT_EQ(view.pageBegins.size(), 2u);
     for (size_t i = 0; i < result.pictures.size(); i++) {
       unsigned width = 0, height = 0;
-      ASSERT_TRUE(PngSize(result.pictures[i], &width, &height)) << result.pictures[i];
+      uint64_t hash = 0;
+      ASSERT_TRUE(PngSize(result.pictures[i], &width, &height, &hash)) << result.pictures[i];
       EXPECT_EQ(static_cast<long>(width), view.pageBegins[i].width);
       EXPECT_EQ(static_cast<long>(height), view.pageBegins[i].length);
+      ASSERT_EQ(check.pictureHashes.size(), 2u);
+      EXPECT_EQ(hash, check.pictureHashes[i]) << "the picture's pixels are the page's";
     }
   }
 }
@@ -146,6 +149,119 @@ TEST_F(PrintTest, AFailingOutputReportsNoJob) {
   EXPECT_EQ(result.jobId, 0u);
   EXPECT_TRUE(result.pictures.empty());
   EXPECT_FALSE(std::filesystem::exists(options.out));
+}
+
+// Without --png and --check the print writes the job and nothing else.
+TEST_F(PrintTest, WithoutPicturesOrCheckOnlyTheJobIsWritten) {
+  Install();
+  ZpPrintOptions options = Options("plain");
+  options.paper = "A6";
+  options.pictures = false;
+  options.check = false;
+  // Progress: each finished page with the job's bytes so far.
+  std::vector<std::string> progress;
+  options.progressContext = &progress;
+  options.progress = [](void* context, unsigned page, unsigned pages, unsigned long long bytes) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::to_string(page) + "/" + std::to_string(pages) +
+                                                               (bytes > 0 ? " bytes" : " none"));
+  };
+  ZpPrintResult result;
+  std::string job = Print(options, &result);
+  ASSERT_FALSE(job.empty()) << result.error;
+  EXPECT_EQ(progress, (std::vector<std::string>{"1/2 bytes", "2/2 bytes"}));
+  EXPECT_TRUE(result.pictures.empty());
+  EXPECT_EQ(result.bytes, job.size());
+  EXPECT_EQ(ViewJob(job).pageBegins.size(), 2u);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(out_)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"plain.zelm"});
+}
+
+// Where the damage goes: one bit of the second page's first plain image
+// record, and the page pixel it shows. A page's records are read from the
+// joined payloads of a run of F5 blocks, so a record's offset in that run
+// leads back to the job.
+struct Damage {
+  std::string* job = nullptr;
+  std::vector<ZjBlock> run, lastRun;  // F5 blocks of the run being read, and of the one before
+  bool done = false;
+  long x = -1, y = -1;
+};
+
+int DamageBlock(void* context, const ZjBlock* block) {
+  auto* d = static_cast<Damage*>(context);
+  if (block->type == 0xF5) {
+    d->run.push_back(*block);
+  } else if (!d->run.empty()) {
+    // The run's records are walked right after this block.
+    d->lastRun = d->run;
+    d->run.clear();
+  }
+  return 1;
+}
+
+int DamageRecord(void* context, const ZjRecord* record) {
+  auto* d = static_cast<Damage*>(context);
+  ZjImage image;
+  if (d->done || record->page != 2 || !ZjReadImage(record, &image)) return 1;
+  if ((image.format0 & 0xF) != 0 || image.width != image.pixelsPerRow || image.height != image.rows ||
+      image.sourceX != 0 || image.sourceY != 0 || image.x < 0 || image.y < 0)
+    return 1;
+  size_t at = record->offset + static_cast<size_t>(image.bits - record->data) + image.rowBytes * (image.rows / 2);
+  for (const ZjBlock& b : d->lastRun.empty() ? d->run : d->lastRun) {
+    if (at < b.length) {
+      size_t bits = b.offset + at;
+      (*d->job)[bits] = static_cast<char>((*d->job)[bits] ^ 0x80);
+      d->x = image.x;
+      d->y = image.y + image.rows / 2;
+      d->done = true;
+      return 1;
+    }
+    at -= b.length;
+  }
+  return 1;
+}
+
+void DamageSecondPage(void* context, std::string* job) {
+  auto* d = static_cast<Damage*>(context);
+  d->job = job;
+  std::string copy = *job;  // the walk reads a copy while the job is changed
+  ZjWalker walker = {d, DamageBlock, DamageRecord};
+  ZjWalk(reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), &walker);
+}
+
+TEST_F(PrintTest, TheCheckNamesThePageBandAndPixelOfADamagedImage) {
+  Install();
+  ZpPrintOptions options = Options("damaged");
+  options.paper = "A6";
+  Damage damage;
+  options.jobHook = DamageSecondPage;
+  options.jobHookContext = &damage;
+  ZpPrintResult result;
+  EXPECT_EQ(ZpPrint(options, &result), 0);
+  ASSERT_TRUE(damage.done) << "no plain image on page 2";
+  EXPECT_NE(result.error.find("page 2 rebuilt from the job differs from the driver's picture in band "),
+            std::string::npos)
+      << result.error;
+  EXPECT_NE(result.error.find(") in 1 pixel, the first at " + std::to_string(damage.x) + "," +
+                              std::to_string(damage.y) + " ("),
+            std::string::npos)
+      << result.error;
+  EXPECT_FALSE(std::filesystem::exists(options.out));
+}
+
+TEST_F(PrintTest, APictureThatCannotBeWrittenFailsThePrintAndLeavesNoJob) {
+  Install();
+  ZpPrintOptions options = Options("blocked");
+  options.paper = "A6";
+  // A folder where the first page's picture would go.
+  std::filesystem::create_directory(out_ + "/blocked-page-1.png");
+  ZpPrintResult result;
+  EXPECT_EQ(ZpPrint(options, &result), 0);
+  EXPECT_EQ(result.error, "writing the picture " + out_ + "/blocked-page-1.png failed: Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(options.out));
+  for (const auto& entry : std::filesystem::directory_iterator(out_))
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
 // Printer initialisation is not built: the installed printer carries no log

@@ -10,28 +10,46 @@ class ProgramTest : public E2eTest {};
 TEST_F(ProgramTest, ExitCodesAndMessages) {
   std::string root = Root();
   std::string out = out_ + "/job.zelm";
+  std::string print = "print --root " + root + " --out " + out;
+  std::string notAFolder = out_ + "/file";
+  std::ofstream(notAFolder) << "x";
   struct Case {
     std::string args;
     int status;
-    const char* says;
+    std::string says;
   } const cases[] = {
       {"", 2, "no command"},
       {"--help", 0, "usage: zelmprint"},
+      {"print --help", 0, "--paper LETTER|LEGAL|A3|A4|A5|B4|B5|A6]"},
+      {"install --help", 0, "usage: zelmprint install"},
       {"frobnicate", 2, "unknown command frobnicate"},
       {"install", 2, "install needs --root"},
       {"print --root " + root, 2, "print needs --out"},
-      {"print --root " + root + " --out " + out + " --orientation sideways", 2, "portrait or landscape"},
-      {"print --root " + root + "/none --out " + out, 1, "no machine root"},
+      {print + " --orientation sideways", 2, "portrait or landscape"},
+      {print + " --copies 0", 2, "copies 0 is out of range (1 to 999)"},
+      {print + " --copies many", 2, "bad --copies many"},
+      {print + " --resolution 700", 2, "resolution 700 is not offered"},
+      {print + " --paper B0", 2, "unknown paper B0 (one of LETTER, LEGAL, A3, A4, A5, B4, B5, A6)"},
+      {print + " --png --bogus", 2, "unknown or incomplete option --bogus of print"},
+      {"print --root " + root + "/none --out " + out, 1,
+       "no machine root at " + root + "/none: run zelmprint install --root " + root + "/none first"},
+      {print, 1,
+       "no printer \"ZELM Sample\" is installed in " + root + ": run zelmprint install --root " + root + " first"},
+      {"install --root " + notAFolder, 1,
+       "install failed: machine root " + notAFolder + ": The directory name is invalid (error 267)"},
       {"install --root " + root + " --package " + out_, 1, "zelmgr.dll is missing"},
       {"install --root " + root, 0, "installed the printer \"ZELM Sample\""},
-      {"print --root " + root + " --out " + out + " --resolution 700", 1, "resolution 700 is not offered"},
-      {"print --root " + root + " --out " + out + " --paper B0", 1, "unknown paper B0"},
-      {"print --root " + root + " --out " + out + " --vector", 1, ZP_VECTOR_MESSAGE},
+      {print + " --vector", 1, ZP_VECTOR_MESSAGE},
   };
   for (const Case& c : cases) {
     std::string output;
     EXPECT_EQ(Run(c.args, &output), c.status) << c.args << "\n" << output;
     EXPECT_NE(output.find(c.says), std::string::npos) << c.args << "\n" << output;
+    // A failure says why in words, not by a bare number.
+    size_t number = output.find("error ");
+    if (c.status == 1 && number != std::string::npos) {
+      EXPECT_TRUE(number > 0 && output[number - 1] == '(') << output;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -40,7 +58,7 @@ TEST_F(ProgramTest, PrintsAndReusesTheCachedModelImage) {
   std::string output;
   ASSERT_EQ(Run("install --root " + Root(), &output), 0) << output;
   std::string out = out_ + "/one.zelm";
-  ASSERT_EQ(Run("print --root " + Root() + " --out " + out + " --paper A6 --dump", &output), 0) << output;
+  ASSERT_EQ(Run("print --root " + Root() + " --out " + out + " --paper A6 --dump --png --check", &output), 0) << output;
   EXPECT_NE(output.find("F3 job-text"), std::string::npos) << "the listing";
   EXPECT_NE(output.find("job 1, 2 pages"), std::string::npos) << output;
   for (const char* picture : {"/one-page-1.png", "/one-page-2.png"})

@@ -1,13 +1,17 @@
 // zelmprint: the print host. Installs the driver package and the printer
 // "ZELM Sample" in a machine root, and prints the sample document through
-// zelmgr.dll into a ZELM job file with a PNG picture of each page.
+// zelmgr.dll into a ZELM job file; on request with a PNG picture of each
+// page and a check of every page against what the driver drew.
 //   zelmprint install --root <dir> [--package <dir>]
 //   zelmprint print --root <dir> --out <file> [options]
 // Exit status: 0 done, 1 a step failed, 2 usage.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "print_host.h"
 
@@ -17,21 +21,34 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: zelmprint install --root <dir> [--package <dir>]\n"
-    "       zelmprint print --root <dir> --out <file> [--paper <name>] [--orientation portrait|landscape]\n"
-    "                 [--copies <n>] [--color] [--resolution 300|600|1200] [--dump] [--filter] [--vector]\n"
-    "\n"
-    "install  makes or reuses the machine root and installs the driver package (default: the one\n"
-    "         the build assembled) and the printer \"ZELM Sample\"\n"
-    "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
-    "         into <file>, writes <file without .zelm>-page-<n>.png for each page as the driver\n"
-    "         drew it; --dump shows the job, --filter sends it through the stand-in output filter\n";
+std::string UsageText() {
+  return "usage: zelmprint install --root <dir> [--package <dir>]\n"
+         "       zelmprint print --root <dir> --out <file> [--paper " +
+         ZpPaperNames("|") +
+         "]\n"
+         "                 [--orientation portrait|landscape] [--copies 1-999] [--color]\n"
+         "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector] [--quiet]\n"
+         "\n"
+         "install  makes or reuses the machine root and installs the driver package (default: the one\n"
+         "         the build assembled) and the printer \"ZELM Sample\"\n"
+         "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
+         "         into <file>; --png writes <file without .zelm>-page-<n>.png for each page as the\n"
+         "         driver drew it, --check reads the job back and checks every page against that,\n"
+         "         --dump shows the job, --filter sends it through the stand-in output filter,\n"
+         "         --quiet shows no progress\n";
+}
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "zelmprint: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "zelmprint: %s\n%s", problem.c_str(), UsageText().c_str());
   return 2;
 }
+
+int Help() {
+  std::fputs(UsageText().c_str(), stdout);
+  return 0;
+}
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 bool ParseInt(const std::string& text, int* out) {
   if (text.empty()) return false;
@@ -42,9 +59,21 @@ bool ParseInt(const std::string& text, int* out) {
   return true;
 }
 
+// A stopped print leaves no half-written file under the names it writes.
+void OnStop(int signal) {
+  ZpRemovePartialFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void Progress(void*, unsigned page, unsigned pages, unsigned long long bytes) {
+  std::fprintf(stderr, "zelmprint: page %u of %u done, %llu bytes of the job written\n", page, pages, bytes);
+}
+
 int Install(const std::vector<std::string>& args) {
   std::string root, package = ZELMPRINT_PACKAGE_DIR;
   for (size_t i = 0; i < args.size(); i++) {
+    if (IsHelp(args[i])) return Help();
     if ((args[i] == "--root" || args[i] == "--package") && i + 1 < args.size()) {
       (args[i] == "--root" ? root : package) = args[i + 1];
       i++;
@@ -65,9 +94,12 @@ int Install(const std::vector<std::string>& args) {
 
 int Print(const std::vector<std::string>& args) {
   ZpPrintOptions options;
+  bool quiet = false;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string& a = args[i];
-    if (a == "--color" || a == "--colour") {
+    if (IsHelp(a)) {
+      return Help();
+    } else if (a == "--color" || a == "--colour") {
       options.colour = true;
     } else if (a == "--dump") {
       options.dump = true;
@@ -75,6 +107,12 @@ int Print(const std::vector<std::string>& args) {
       options.filter = true;
     } else if (a == "--vector") {
       options.vector = true;
+    } else if (a == "--png") {
+      options.pictures = true;
+    } else if (a == "--check") {
+      options.check = true;
+    } else if (a == "--quiet") {
+      quiet = true;
     } else if (i + 1 < args.size() && (a == "--root" || a == "--out" || a == "--paper" || a == "--orientation" ||
                                        a == "--copies" || a == "--resolution")) {
       const std::string& v = args[++i];
@@ -98,14 +136,22 @@ int Print(const std::vector<std::string>& args) {
   }
   if (options.root.empty()) return Usage("print needs --root");
   if (options.out.empty()) return Usage("print needs --out");
+  std::string problem;
+  if (ZpPublicDevmode(options, &problem).empty()) return Usage(problem);
+  if (!quiet && isatty(STDERR_FILENO)) options.progress = Progress;
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
   ZpPrintResult result;
   if (!ZpPrint(options, &result)) {
     std::fprintf(stderr, "zelmprint: print failed: %s\n", result.error.c_str());
     return 1;
   }
   if (options.dump) std::fwrite(result.listing.data(), 1, result.listing.size(), stdout);
-  std::fprintf(stderr, "zelmprint: job %lu, %u pages: %s\n", result.jobId, result.pages, options.out.c_str());
-  for (const std::string& p : result.pictures) std::fprintf(stderr, "zelmprint: page picture %s\n", p.c_str());
+  if (!quiet) {
+    std::fprintf(stderr, "zelmprint: job %lu, %u pages, %llu bytes: %s\n", result.jobId, result.pages, result.bytes,
+                 options.out.c_str());
+    for (const std::string& p : result.pictures) std::fprintf(stderr, "zelmprint: page picture %s\n", p.c_str());
+  }
   return 0;
 }
 
@@ -114,10 +160,7 @@ int Print(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command");
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (IsHelp(args[0])) return Help();
   std::string command = args[0];
   args.erase(args.begin());
   if (command == "install") return Install(args);

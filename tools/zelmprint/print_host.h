@@ -24,9 +24,16 @@
 int ZpInstall(const std::string& root, const std::string& package, std::string* message);
 
 // Called after each page is drawn, with the page's outcome (its picture is
-// still alive): tests compare it with the reference renderer.
+// still alive): tests compare it with the reference renderer. A hook asks
+// for a picture of every page even without pictures or check.
 typedef void (*ZpPageHook)(void* context, zwin::gdi::Harness* harness, const zwin::gdi::PageSpec& page,
                            const zwin::gdi::PageOutcome& outcome);
+// Called after each page is finished: page n of `pages`, and the job's bytes
+// the output library has written so far.
+typedef void (*ZpProgress)(void* context, unsigned page, unsigned pages, unsigned long long bytes);
+// Called with the job as it was read back, before the check: tests damage it
+// there to see the check fail.
+typedef void (*ZpJobHook)(void* context, std::string* job);
 
 struct ZpPrintOptions {
   std::string root;  // host folder of the machine root
@@ -36,27 +43,46 @@ struct ZpPrintOptions {
   int copies = 1;
   bool colour = false;
   int resolution = 600;
-  bool vector = false;  // asks for a device surface (refused)
-  bool filter = false;  // registers the stand-in output filter before the job
-  bool dump = false;    // puts the decoder's listing in the result
-  bool pictures = true; // writes the page PNGs
+  bool vector = false;    // asks for a device surface (refused)
+  bool filter = false;    // registers the stand-in output filter before the job
+  bool dump = false;      // puts the decoder's listing in the result
+  bool pictures = false;  // writes the page PNGs
+  bool check = false;     // reads the job back whole and checks every page against the driver's picture
   std::u16string documentName = u"ZELM sample document";
   ZpPageHook pageHook = nullptr;
   void* hookContext = nullptr;
+  ZpProgress progress = nullptr;
+  void* progressContext = nullptr;
+  ZpJobHook jobHook = nullptr;
+  void* jobHookContext = nullptr;
 };
 
 struct ZpPrintResult {
   unsigned long jobId = 0;
   unsigned pages = 0;
+  unsigned long long bytes = 0;       // of the job
   std::vector<std::string> pictures;  // host paths of the PNGs written
   std::string listing;                // with dump
   std::string error;                  // the step or DDI call that failed, and why
 };
 
-// Prints the sample document. 1 when the job was finished, read back whole
-// and every page rebuilt from it equals what the driver drew; else 0 with
-// result->error set and no job copy written.
+// Prints the sample document. 1 when the job was finished (with check: read
+// back whole, and every page rebuilt from it equals what the driver drew)
+// and copied to options.out; else 0 with result->error set and nothing at
+// options.out (the job is written beside it and renamed when whole).
 int ZpPrint(const ZpPrintOptions& options, ZpPrintResult* result);
+
+// Removes the files a print is writing (the job copy and a picture, under
+// their temporary names). Safe in a signal handler: zelmprint calls it when
+// stopped.
+void ZpRemovePartialFiles();
+
+// The paper names --paper takes, separated by `separator`.
+std::string ZpPaperNames(const char* separator);
+
+// A system error's text and number: "The system cannot find the path
+// specified (error 3)".
+std::string ZpErrorText(unsigned long error);
 
 // The device mode ZpPrint builds: public fields only (paper, orientation,
 // copies, colour, resolution). Empty with *error set for a value not offered.

@@ -23,10 +23,16 @@ using zwin::gdi::PathFigure;
 
 namespace {
 
-// GDI makes one font object per size for a device and keeps it across
-// pages: texts of one size share an id, so the driver and the reference see
-// the same font.
-ULONG FontUniq(LONG heightPixels) { return 0x2800u + static_cast<ULONG>(heightPixels); }
+// The faces of the document: headings, body text, listings, one line set
+// in serif and one turned a quarter.
+enum class Face : ULONG { Body, Heading, Listing, Serif, Sideways };
+
+// GDI makes one font object per face and size for a device and keeps it
+// across pages: texts of one face and size share an id, so the driver and
+// the reference see the same font.
+ULONG FontUniq(Face face, LONG heightPixels) {
+  return 0x2800u + static_cast<ULONG>(face) * 0x10000u + static_cast<ULONG>(heightPixels);
+}
 
 constexpr COLORREF Rgb(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r | (static_cast<ULONG>(g) << 8) | (static_cast<ULONG>(b) << 16));
@@ -60,11 +66,15 @@ DrawOp Fill(const RECTL& r, const BrushSpec& brush) {
   return op;
 }
 
-DrawOp Text(const Grid& g, const std::u16string& text, double x, double baseline, double height, COLORREF colour) {
+DrawOp Text(const Grid& g, const std::u16string& text, double x, double baseline, double height, COLORREF colour,
+            Face face = Face::Body) {
   DrawOp op;
   op.kind = DrawKind::Text;
+  op.font.face = face == Face::Listing ? u"DejaVu Sans Mono" : face == Face::Serif ? u"DejaVu Serif" : u"DejaVu Sans";
+  op.font.weight = face == Face::Heading ? 700 : 400;
+  op.font.escapement = face == Face::Sideways ? 900 : 0;
   op.font.heightPixels = std::max<LONG>(g(height), 8);
-  op.font.iUniq = FontUniq(op.font.heightPixels);
+  op.font.iUniq = FontUniq(face, op.font.heightPixels);
   op.text.text = text;
   op.text.origin = POINTL{g.X(x), g(baseline)};
   op.brush = Solid(colour);
@@ -164,6 +174,7 @@ BitmapSpec BlockImage(LONG cx, LONG cy) {
   b.format = BMF_24BPP;
   b.cx = cx;
   b.cy = cy;
+  b.pixels.reserve(static_cast<size_t>(cx) * static_cast<size_t>(cy));
   const ULONG colours[4] = {0xF0D020, 0xB02020, 0x60D0F0, 0x2040A0};
   LONG cellX = std::max<LONG>(cx / 4, 1), cellY = std::max<LONG>(cy / 3, 1);
   LONG line = std::max<LONG>(cx / 40, 1);
@@ -214,7 +225,7 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   if (info.dpi != 0) ops.push_back(Rulers(info, inside, g(8), g(22)));
 
   // Title and what the page was printed with.
-  ops.push_back(Text(g, u"ZELM test page", 60, 90, 44, ink));
+  ops.push_back(Text(g, u"ZELM test page", 60, 90, 44, ink, Face::Heading));
   const std::u16string lines[] = {u"Printer: " + info.printer,   u"Driver: " + info.driver,
                                   u"Paper: " + info.paper,       u"Resolution: " + info.resolution,
                                   info.colour ? u"Colour" : u"Monochrome",
@@ -293,6 +304,10 @@ PageSpec TestPage(const SampleDocumentInfo& info, const Grid& g) {
   ops.push_back(star);
 
   ops.push_back(Text(g, u"Printed through zelmgr.dll", 60, 1250, 20, black));
+  ops.push_back(Text(g, u"Set in DejaVu Serif: the quick brown fox jumps over the lazy dog.", 60, 1290, 20, black,
+                     Face::Serif));
+  // Up the right margin, reading from the foot of the page.
+  ops.push_back(Text(g, u"DejaVu Sans turned a quarter", 978, 1300, 16, ink, Face::Sideways));
   return page;
 }
 
@@ -302,7 +317,7 @@ PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
   PageSpec page;
   auto& ops = page.ops;
   double foot = info.height / g.unit;
-  ops.push_back(Text(g, u"Page 2 of 2", 40, 70, 36, Rgb(0x10, 0x30, 0x80)));
+  ops.push_back(Text(g, u"Page 2 of 2", 40, 70, 36, Rgb(0x10, 0x30, 0x80), Face::Heading));
   // The cells of the lines overlap a little, so no rounding leaves a gap
   // between them for a band edge to fall into.
   const double lineHeight = 20;
@@ -310,7 +325,8 @@ PageSpec BandPage(const SampleDocumentInfo& info, const Grid& g) {
   for (double baseline = 110; baseline < foot + lineHeight; baseline += lineHeight, n++) {
     std::u16string number(1, static_cast<char16_t>(u'0' + n / 10 % 10));
     number += static_cast<char16_t>(u'0' + n % 10);
-    ops.push_back(Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 21, Rgb(0, 0, 0)));
+    ops.push_back(
+        Text(g, u"Line " + number + u" runs across the bands", 40, baseline, 21, Rgb(0, 0, 0), Face::Listing));
   }
   LONG top = g(90), imageHeight = std::max<LONG>(info.height - top, 1);
   ops.push_back(Image(RECTL{g.X(600), top, g.X(600) + g(200), top + imageHeight},
@@ -324,5 +340,10 @@ std::vector<PageSpec> SampleDocumentPages(const SampleDocumentInfo& info) {
   if (info.width <= 0 || info.height <= 0) return {};
   double unit = std::min(info.width / 1000.0, info.height / 1414.0);
   Grid g{unit, (info.width - static_cast<LONG>(std::lround(1000 * unit))) / 2};
-  return {TestPage(info, g), BandPage(info, g)};
+  // Moved in: an initializer list would copy every page's bitmaps.
+  std::vector<PageSpec> pages;
+  pages.reserve(2);
+  pages.push_back(TestPage(info, g));
+  pages.push_back(BandPage(info, g));
+  return pages;
 }

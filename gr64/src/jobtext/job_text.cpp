@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "modules/chapter_table.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/resource_libs.h"
+#include "settings/names.h"
+#include "settings/resource_libs.h"
 #include "settings/font_lists.h"
 #include "settings/item_access.h"
 #include "text/charset.h"

@@ -60,7 +60,10 @@ struct GlyphEntry {
   std::vector<BYTE> block;  // GLYPHBITS: head and rows
   GLYPHDEF def;
   zwin::gdi::TestGlyph glyph;
+  LONG advanceX = 0, advanceY = 0;  // real fonts: the advance in 26.6 device units (y down)
 };
+
+struct RealFont;  // gdi/realfont.h
 
 struct Font {
   FONTOBJ fo;
@@ -71,6 +74,7 @@ struct Font {
   GLYPHDATA data;  // the answer of the last FONTOBJ_cGetGlyphs
   Path* outline;   // the outline of the last FO_PATHOBJ answer
   LONG ascent, descent;
+  RealFont* real = nullptr;  // null: the test font
 };
 Font* FontOf(const FONTOBJ* fo);
 bool GlyphFails(const Font* f, HGLYPH hg);

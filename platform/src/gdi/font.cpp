@@ -1,12 +1,14 @@
-// The synthetic test font, its FONTOBJ and IFIMETRICS, and string objects.
-// Glyph bitmaps and outlines follow from the code by a fixed rule, so tests
-// can predict every pixel without a font file.
+// Font objects, their IFIMETRICS, and string objects. The synthetic test
+// font's glyph bitmaps and outlines follow from the code by a fixed rule, so
+// tests can predict every pixel without a font file; real fonts take theirs
+// from FreeType (gdi/realfont.cpp).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "gdi/drvobj.h"
+#include "gdi/realfont.h"
 #include "zwin/errors.h"
 #include "zwin/gdi/objcalls.h"
 
@@ -136,7 +138,13 @@ GlyphEntry* GlyphOf(Font* f, HGLYPH hg) {
   auto it = f->glyphs.find(hg);
   if (it != f->glyphs.end()) return it->second.get();
   auto entry = std::make_unique<GlyphEntry>();
-  zwin::gdi::TestFontGlyph(f->spec, hg, &entry->glyph);
+  if (f->real) {
+    // Not kept when FreeType fails, so the next glyph still renders.
+    if (!RealGlyphBitmap(f->real, hg, &entry->glyph, &entry->advanceX, &entry->advanceY)) return nullptr;
+  } else {
+    zwin::gdi::TestFontGlyph(f->spec, hg, &entry->glyph);
+    entry->advanceX = entry->glyph.advance * 64;
+  }
   const TestGlyph& g = entry->glyph;
   size_t rows = g.bits.size();
   entry->block.assign(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rows), 0);
@@ -151,6 +159,72 @@ GlyphEntry* GlyphOf(Font* f, HGLYPH hg) {
 }
 
 Str* StrOf(const STROBJ* so) { return static_cast<Str*>(RecordOf(so, ObjKind::Str)); }
+
+namespace {
+
+// A string of a real font: handles from the face's map, glyphs placed along
+// the baseline by their advances (kept in 26.6 so rounding never adds up),
+// and each glyph's cell the advance by the ascent and descent across it.
+STROBJ* CreateRealStr(Font* f, const zwin::gdi::TextSpec& spec) {
+  Str* s = new Str();
+  std::memset(&s->so, 0, sizeof(s->so));
+  s->text = spec.text;
+  s->font = f;
+  s->withPositions = spec.withPositions;
+  s->batch = spec.batch;
+  s->next = 0;
+  LONG step = (spec.flAccel & SO_REVERSED) ? -1 : 1;
+  long long penX = 0, penY = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (size_t i = 0; i < spec.text.size(); ++i) {
+    HGLYPH hg = RealGlyphHandle(f->real, spec.text[i]);
+    GlyphEntry* e = GlyphOf(f, hg);
+    double ax = e ? e->advanceX * step : 0, ay = e ? e->advanceY * step : 0;
+    POINTL p{spec.origin.x + static_cast<LONG>(std::lround(penX / 64.0)),
+             spec.origin.y + static_cast<LONG>(std::lround(penY / 64.0))};
+    if (!spec.positions.empty()) {
+      p = spec.positions[i];
+    } else if (spec.charInc && (spec.flAccel & SO_FLAG_DEFAULT_PLACEMENT)) {
+      LONG d = static_cast<LONG>(spec.charInc) * static_cast<LONG>(i) * step;
+      p = (spec.flAccel & SO_VERTICAL) ? POINTL{spec.origin.x, spec.origin.y + d}
+                                       : POINTL{spec.origin.x + d, spec.origin.y};
+    } else {
+      penX += static_cast<long long>(ax);
+      penY += static_cast<long long>(ay);
+    }
+    GLYPHPOS gp{};
+    gp.hg = hg;
+    gp.pgdf = e ? &e->def : nullptr;
+    gp.ptl = p;
+    s->pos.push_back(gp);
+    double length = std::hypot(ax, ay);
+    double ux = length > 0 ? ax / length : 1.0, uy = length > 0 ? ay / length : 0.0;
+    for (int along = 0; along < 2; ++along) {
+      for (int across = 0; across < 2; ++across) {
+        double d = across ? f->descent : -f->ascent;
+        double x = p.x + along * ax / 64.0 - uy * d, y = p.y + along * ay / 64.0 + ux * d;
+        bool first = i == 0 && along == 0 && across == 0;
+        left = first ? x : std::min(left, x);
+        right = first ? x : std::max(right, x);
+        top = first ? y : std::min(top, y);
+        bottom = first ? y : std::max(bottom, y);
+      }
+    }
+  }
+  auto low = [](double v) { return static_cast<LONG>(std::floor(v + 1e-6)); };
+  auto high = [](double v) { return static_cast<LONG>(std::ceil(v - 1e-6)); };
+  s->text.push_back(u'\0');
+  s->so.cGlyphs = static_cast<ULONG>(spec.text.size());
+  s->so.flAccel = spec.flAccel;
+  s->so.ulCharInc = spec.charInc;
+  s->so.rclBkGround = spec.text.empty() ? RECTL{0, 0, 0, 0} : RECTL{low(left), low(top), high(right), high(bottom)};
+  s->so.pgp = spec.withPositions ? s->pos.data() : nullptr;
+  s->so.pwszOrg = s->text.data();
+  Register(&s->so, ObjKind::Str, s);
+  return &s->so;
+}
+
+}  // namespace
 
 }  // namespace zwin_gdi
 
@@ -199,10 +273,25 @@ ZWINAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH
   d.fxInkBottom = -f->descent * 16;
   d.rclInk = RECTL{g.origin.x, g.origin.y, g.origin.x + g.size.cx, g.origin.y + g.size.cy};
   d.ptqD.x.QuadPart = static_cast<LONGLONG>(g.advance) << 32;
+  if (f->real) {
+    // The advance to a 28.4 length and a 32.32 vector; the ink as the bitmap.
+    d.fxD = static_cast<FIX>(std::lround(std::hypot(static_cast<double>(e->advanceX), e->advanceY) / 4.0));
+    d.fxA = g.origin.x * 16;
+    d.fxAB = (g.origin.x + g.size.cx) * 16;
+    d.fxInkTop = -g.origin.y * 16;
+    d.fxInkBottom = -(g.origin.y + g.size.cy) * 16;
+    d.ptqD.x.QuadPart = static_cast<LONGLONG>(e->advanceX) * (LONGLONG{1} << 26);
+    d.ptqD.y.QuadPart = static_cast<LONGLONG>(e->advanceY) * (LONGLONG{1} << 26);
+  }
   if (iMode == FO_GLYPHBITS) {
     d.gdf.pgb = e->def.pgb;
   } else {
-    Path* outline = NewPath(OutlineOf(f->spec, hg), PathOwner::Font);
+    zwin::gdi::PathSpec spec;
+    if (f->real && !RealGlyphOutline(f->real, hg, &spec)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    Path* outline = NewPath(f->real ? spec : OutlineOf(f->spec, hg), PathOwner::Font);
     if (!outline) return 0;
     FreePath(f->outline);
     f->outline = outline;
@@ -210,6 +299,23 @@ ZWINAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH
   }
   *ppvGlyph = &d;
   return 1;
+}
+
+ZWINAPI ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+  Font* f = FontOf(pfo);
+  if (!f) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (f->real) {
+    const std::vector<HGLYPH>& all = RealGlyphHandles(f->real);
+    if (phg) std::copy(all.begin(), all.end(), phg);
+    return static_cast<ULONG>(all.size());
+  }
+  // The test font: the codes 0x20..0xFF.
+  if (phg)
+    for (HGLYPH c = 0x20; c <= 0xFF; ++c) phg[c - 0x20] = c;
+  return 0xFF - 0x20 + 1;
 }
 
 ZWINAPI void STROBJ_vEnumStart(STROBJ* pstro) {
@@ -235,7 +341,13 @@ ZWINAPI BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
 namespace zwin::gdi {
 
 ZWIN_CXX void TestFontExtent(const TestFontSpec& spec, LONG* ascent, LONG* descent) {
-  Metrics m = MetricsOf(spec);
+  TestFontSpec face = spec;
+  if (!spec.face.empty() && spec.heightPixels > 0 && spec.heightPixels <= 32767) {
+    // A real font's extent follows from its face's metrics.
+    face.useTransform = false;
+    CloseRealFont(OpenRealFont(&face));
+  }
+  Metrics m = MetricsOf(face);
   if (ascent) *ascent = m.ascent;
   if (descent) *descent = m.descent;
 }
@@ -266,31 +378,45 @@ ZWIN_CXX bool TestFontGlyph(const TestFontSpec& spec, HGLYPH c, TestGlyph* glyph
 }
 
 ZWIN_CXX FONTOBJ* CreateTestFont(const TestFontSpec& spec) {
-  if (spec.unitsPerEm <= 0 || (!spec.useTransform && spec.heightPixels <= 0)) {
+  bool real = !spec.face.empty();
+  // Sizes beyond 32,767 pixels never reach a rasteriser.
+  bool badHeight = (!spec.useTransform || real) && (spec.heightPixels <= 0 || spec.heightPixels > 32767);
+  if (spec.unitsPerEm <= 0 || badHeight || spec.widthPixels < 0 || spec.widthPixels > 32767) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (!MayAllocate()) return nullptr;
-  Metrics m = MetricsOf(spec);
   Font* f = new Font();
   std::memset(&f->fo, 0, sizeof(f->fo));
   std::memset(&f->data, 0, sizeof(f->data));
   f->spec = spec;
+  f->outline = nullptr;
+  f->xform = nullptr;
+  if (real) {
+    f->spec.useTransform = false;
+    f->real = OpenRealFont(&f->spec);
+    if (!f->real) {
+      delete f;
+      return nullptr;
+    }
+  }
+  Metrics m = MetricsOf(f->spec);
   f->ascent = m.ascent;
   f->descent = m.descent;
-  f->outline = nullptr;
-  BuildIfi(spec, m, &f->ifi);
-  XFORML x = spec.useTransform ? spec.transform
-                               : XFORML{static_cast<FLOATL>(m.sx), 0.0f, 0.0f, static_cast<FLOATL>(m.sy), 0.0f, 0.0f};
+  BuildIfi(f->spec, m, &f->ifi);
+  XFORML x = real               ? RealFontXform(f->real)
+             : spec.useTransform ? spec.transform
+                                 : XFORML{static_cast<FLOATL>(m.sx), 0.0f, 0.0f, static_cast<FLOATL>(m.sy), 0.0f, 0.0f};
   f->xform = CreateXform(x);
   if (!f->xform) {
+    CloseRealFont(f->real);
     delete f;
     return nullptr;
   }
   static std::atomic<ULONG> s_uniq{0x7000};
   f->fo.iUniq = spec.iUniq ? spec.iUniq : ++s_uniq;
   f->fo.iFace = spec.iFace;
-  f->fo.cxMax = static_cast<ULONG>(m.base);
+  f->fo.cxMax = static_cast<ULONG>(real ? std::lround(f->spec.maxCharInc * m.sx) : m.base);
   f->fo.flFontType = spec.flFontType;
   f->fo.iTTUniq = f->fo.iUniq;
   f->fo.iFile = 0;
@@ -305,7 +431,22 @@ ZWIN_CXX void DeleteTestFont(FONTOBJ* pfo) {
   Unregister(&f->fo);
   FreePath(f->outline);
   DeleteXform(f->xform);
+  CloseRealFont(f->real);
   delete f;
+}
+
+ZWIN_CXX bool GetFontFaceInfo(FONTOBJ* pfo, FontFaceInfo* info) {
+  Font* f = FontOf(pfo);
+  if (!f || !info) return false;
+  *info = FontFaceInfo{};
+  if (f->real) RealFontInfo(f->real, info);
+  return true;
+}
+
+ZWIN_CXX HGLYPH FontGlyphHandle(FONTOBJ* pfo, WCHAR c) {
+  Font* f = FontOf(pfo);
+  if (!f) return 0;
+  return f->real ? RealGlyphHandle(f->real, c) : c;
 }
 
 ZWIN_CXX STROBJ* CreateStr(FONTOBJ* pfo, const TextSpec& spec) {
@@ -315,6 +456,7 @@ ZWIN_CXX STROBJ* CreateStr(FONTOBJ* pfo, const TextSpec& spec) {
     return nullptr;
   }
   if (!MayAllocate()) return nullptr;
+  if (f->real) return CreateRealStr(f, spec);
   Str* s = new Str();
   std::memset(&s->so, 0, sizeof(s->so));
   s->text = spec.text;

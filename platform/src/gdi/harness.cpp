@@ -10,6 +10,7 @@
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/objcalls.h"
 #include "zwin/gdi/objects.h"
+#include "zwin/gdi/page_pictures.h"
 #include "zwin/loader.h"
 #include "zwin/spooler.h"
 #include "zwin/ustring.h"
@@ -315,11 +316,40 @@ ZWIN_CXX bool HarnessStartDoc(Harness* h, const std::u16string& documentName) {
   return true;
 }
 
+ZWIN_CXX HSURF HarnessNewPicture(Harness* h) {
+  if (!h->so) return nullptr;
+  SIZEL size{static_cast<LONG>(h->gdiinfo.ulHorzRes), static_cast<LONG>(h->gdiinfo.ulVertRes)};
+  // Every pixel is written by the pages drawn into it.
+  HSURF handle =
+      reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, h->so->iBitmapFormat, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
+  if (handle && !EngAssociateSurface(handle, h->hdev, 0)) {
+    EngDeleteSurface(handle);
+    handle = nullptr;
+  }
+  return handle;
+}
+
 ZWIN_CXX bool HarnessPage(Harness* h, const PageSpec& page, PageOutcome* outcome) {
   h->error = HarnessError();
   PageOutcome local;
   PageOutcome& out = outcome ? *outcome : local;
   out = PageOutcome();
+  if (h->documentOpen && h->kind != SurfaceKind::Device && h->so) {
+    out.picture = HarnessNewPicture(h);
+    if (!out.picture) return Failed(h, "EngCreateBitmap", "no bitmap for the page picture");
+  }
+  bool ok = HarnessPageInto(h, page, out.picture, &out);
+  if (!outcome && local.picture) EngDeleteSurface(local.picture);
+  return ok;
+}
+
+ZWIN_CXX bool HarnessPageInto(Harness* h, const PageSpec& page, HSURF pictureHandle, PageOutcome* outcome) {
+  h->error = HarnessError();
+  PageOutcome local;
+  PageOutcome& out = outcome ? *outcome : local;
+  out.ops.clear();
+  out.bands.clear();
+  out.picture = pictureHandle;
   out.ops.resize(page.ops.size());
   if (!h->documentOpen) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -350,13 +380,25 @@ ZWIN_CXX bool HarnessPage(Harness* h, const PageSpec& page, PageOutcome* outcome
   auto startPage = Fn<PFN_DrvStartPage>(h, INDEX_DrvStartPage);
   auto sendPage = Fn<PFN_DrvSendPage>(h, INDEX_DrvSendPage);
   SURFOBJ* picture = nullptr;
-  if (h->kind != SurfaceKind::Device) {
-    picture = zwin_gdi::NewPageBitmap(h, &out.picture);
-    if (!picture) {
+  if (pictureHandle && h->kind != SurfaceKind::Device) {
+    picture = EngLockSurface(pictureHandle);
+    if (!picture || picture->sizlBitmap.cx != width || picture->sizlBitmap.cy != height ||
+        picture->iBitmapFormat != h->so->iBitmapFormat) {
+      if (picture) EngUnlockSurface(picture);
       release();
-      return Failed(h, "EngCreateBitmap", "no bitmap for the page picture");
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return Failed(h, "EngLockSurface", "the page picture does not fit the device's page");
     }
   }
+  // Rows the bands wrote, top down; whatever they leave is erased white at
+  // the end, so the picture is never cleared only to be overwritten.
+  LONG written = 0;
+  bool eraseAll = false;
+  auto eraseRows = [&](LONG top, LONG bottom) {
+    if (!picture || top >= bottom) return;
+    RECTL rows{0, top, width, bottom};
+    EngEraseSurface(picture, &rows, 0xFFFFFFFFu);  // white, as a driver starts its bands
+  };
   bool ok = true;
   if (h->kind != SurfaceKind::Banded || page.startPage) {
     if (startPage && !startPage(h->so)) ok = AbortJob(h, "DrvStartPage");
@@ -390,7 +432,16 @@ ZWIN_CXX bool HarnessPage(Harness* h, const PageSpec& page, PageOutcome* outcome
         onPage.top = std::max(band.top, LONG{0});
         onPage.right = std::min(band.right, width);
         onPage.bottom = std::min(band.bottom, height);
-        if (onPage.left < onPage.right && onPage.top < onPage.bottom) {
+        if (picture && onPage.left < onPage.right && onPage.top < onPage.bottom) {
+          if (!eraseAll && (onPage.left != 0 || onPage.right != width || onPage.top < written)) {
+            // Bands out of order or narrower than the page: clear what is left once.
+            eraseRows(written, height);
+            eraseAll = true;
+          }
+          if (!eraseAll) {
+            eraseRows(written, onPage.top);
+            written = onPage.bottom;
+          }
           POINTL from{onPage.left - origin.x, onPage.top - origin.y};
           EngCopyBits(picture, h->so, nullptr, nullptr, &onPage, &from);
         }
@@ -402,13 +453,18 @@ ZWIN_CXX bool HarnessPage(Harness* h, const PageSpec& page, PageOutcome* outcome
     if (picture) {
       POINTL from{0, 0};
       RECTL all{0, 0, std::min(width, h->so->sizlBitmap.cx), std::min(height, h->so->sizlBitmap.cy)};
+      if (all.right < width) {
+        eraseRows(0, height);
+        eraseAll = true;
+      }
       EngCopyBits(picture, h->so, nullptr, nullptr, &all, &from);
+      written = all.bottom;
     }
     if (sendPage && !sendPage(h->so)) ok = AbortJob(h, "DrvSendPage");
   }
+  if (!eraseAll) eraseRows(written, height);
   if (picture) EngUnlockSurface(picture);
   release();
-  if (!outcome && local.picture) EngDeleteSurface(local.picture);
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "zwin/errors.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/objects.h"
+#include "zwin/gdi/page_pictures.h"
 
 using namespace zwin_gdi;
 using zwin::test::EngCall;
@@ -221,6 +222,16 @@ ZWIN_CXX bool GetSurfacePixel(const SURFOBJ* pso, LONG x, LONG y, ULONG* value) 
   Bits b;
   if (!BitsOf(pso, &b) || x < 0 || y < 0 || x >= b.cx || y >= b.cy || !value) return false;
   ReadRow(b, x, y, 1, value);
+  return true;
+}
+
+ZWIN_CXX bool SurfaceColourOf(const SURFOBJ* pso, ULONG value, uint32_t* rgb) {
+  Bits b;
+  if (!BitsOf(pso, &b) || !rgb) return false;
+  ColourSpace cs;
+  SurfaceSpace(pso, &cs);
+  value &= b.valueMask;
+  *rgb = cs.mode == 0 ? (value * 255 / b.valueMask) * 0x010101u : DecodeColour(cs, value);
   return true;
 }
 

@@ -44,6 +44,8 @@ const SystemText kSystemTexts[] = {
     {ERROR_NO_MORE_ITEMS, u"No more data is available.\r\n"},
     {ERROR_NOT_FOUND, u"Element not found.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, u"Invalid window handle.\r\n"},
+    {ERROR_DIRECTORY, u"The directory name is invalid.\r\n"},
+    {ERROR_BAD_PATHNAME, u"The specified path is invalid.\r\n"},
     {ERROR_INVALID_PRINTER_NAME, u"The printer name is invalid.\r\n"},
     {ERROR_UNKNOWN_PRINTER_DRIVER, u"The printer driver is unknown.\r\n"},
     {ERROR_PRINTER_ALREADY_EXISTS, u"The printer already exists.\r\n"},

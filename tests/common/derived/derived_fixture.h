@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/items/items_fixture.h"
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "settings/derived_items.h"
 
 namespace derived_test {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "paths_fixture.h"
-#include "services/data_folders.h"
-#include "services/driver_values.h"
+#include "settings/data_folders.h"
+#include "settings/driver_values.h"
 #include "settings/context_test_hooks.h"
 
 namespace {

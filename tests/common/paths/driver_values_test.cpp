@@ -6,7 +6,7 @@
 
 #include "paths_fixture.h"
 #include "settings/devmode_layout.h"
-#include "services/driver_values.h"
+#include "settings/driver_values.h"
 #include "settings/devmode_layout.h"
 #include "zwin/profile.h"
 

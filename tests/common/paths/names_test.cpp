@@ -3,11 +3,11 @@
 #include <string>
 
 #include "paths_fixture.h"
-#include "services/data_folders.h"
-#include "services/language.h"
+#include "settings/data_folders.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/spooler_query.h"
+#include "settings/names.h"
+#include "settings/spooler_query.h"
 #include "settings/item_access.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/os_checks.h"
+#include "settings/os_checks.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "support/machine_fixture.h"

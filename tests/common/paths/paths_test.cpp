@@ -3,8 +3,8 @@
 #include <string>
 
 #include "paths_fixture.h"
-#include "services/names.h"
-#include "services/paths.h"
+#include "settings/names.h"
+#include "settings/paths.h"
 
 namespace {
 

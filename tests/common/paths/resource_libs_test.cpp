@@ -4,11 +4,11 @@
 #include <set>
 #include <string>
 
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_image.h"
 #include "paths_fixture.h"
-#include "services/names.h"
-#include "services/resource_libs.h"
+#include "settings/names.h"
+#include "settings/resource_libs.h"
 #include "settings/free_size.h"
 #include "settings/item_access.h"
 #include "settings/item_display.h"

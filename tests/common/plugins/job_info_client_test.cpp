@@ -6,7 +6,7 @@
 #include "modules/ucf_modules.h"
 #include "plugin_fixture.h"
 #include "plugins/job_info_client.h"
-#include "services/language.h"
+#include "settings/language.h"
 #include "services/path_ini.h"
 #include "settings/batch_handover.h"
 #include "settings/context.h"

@@ -5,7 +5,7 @@
 
 #include "plugin_fixture.h"
 #include "plugins/plugin_registry.h"
-#include "services/driver_values.h"
+#include "settings/driver_values.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Action lists, alerts and the rule records of compiled model descriptions.
 #include <vector>
 
-#include "model/font_id_lists.h"
+#include "settings/font_id_lists.h"
 #include "model/model_lookup.h"
 #include "rules_fixture.h"
 #include "settings/item_access.h"

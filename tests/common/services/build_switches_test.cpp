@@ -1,7 +1,7 @@
 // The build switches.
 #include <gtest/gtest.h>
 
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 #include "settings/context.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/settings/printer_fixture.h"
-#include "services/language.h"
+#include "settings/language.h"
 #include "services/memory.h"
 #include "settings/context.h"
 #include "zwin/machine.h"

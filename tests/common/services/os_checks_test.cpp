@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/settings/printer_fixture.h"
-#include "services/os_checks.h"
+#include "settings/os_checks.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "zwin/kernel.h"

@@ -3,7 +3,7 @@
 
 #include "common/settings/printer_fixture.h"
 #include "services/path_ini.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/context.h"
 #include "zwin/profile.h"
 

@@ -3,8 +3,8 @@
 
 #include "common/settings/printer_fixture.h"
 #include "services/memory.h"
-#include "services/setup_services.h"
-#include "services/spooler_query.h"
+#include "settings/setup_services.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "printer_fixture.h"
 #include "services/path_ini.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/batch_handover.h"
 #include "settings/context.h"
 

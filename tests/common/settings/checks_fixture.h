@@ -10,7 +10,7 @@
 
 #include "common/image/image_support.h"
 #include "common/items/items_fixture.h"
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 #include "model/mdl_cache.h"
 #include "model/mdl_compile.h"
 #include "settings/devmode_layout.h"

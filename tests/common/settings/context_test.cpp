@@ -10,7 +10,7 @@
 #include "printer_fixture.h"
 #include "services/memory.h"
 #include "services/process_locks.h"
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "settings/font_lists.h"

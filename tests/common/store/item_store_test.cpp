@@ -11,7 +11,7 @@
 #include "modules/ucf_modules.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
-#include "services/setup_services.h"
+#include "settings/setup_services.h"
 #include "settings/context_test_hooks.h"
 #include "store/item_store.h"
 

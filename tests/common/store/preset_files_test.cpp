@@ -8,8 +8,8 @@
 
 #include "common/store/settings_files_fixture.h"
 #include "modules/setting_modules.h"
-#include "services/paths.h"
-#include "services/setup_services.h"
+#include "settings/paths.h"
+#include "settings/setup_services.h"
 #include "store/preset_files.h"
 #include "zwin/sysinfo.h"
 #include "zwin/text.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/store/store_fixture.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "settings/item_access.h"
 #include "zwin/loader.h"
 #include "zwin/dialogs.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/store/settings_files_fixture.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "settings/item_rules.h"
 #include "store/settings_files.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/settings/printer_fixture.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "settings/item_access.h"
 #include "zwin/errors.h"
 #include "zwin/files.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/store/settings_files_fixture.h"
-#include "services/resource_libs.h"
-#include "services/ui_messages.h"
+#include "settings/resource_libs.h"
+#include "settings/ui_messages.h"
 #include "zwin/errors.h"
 
 namespace {

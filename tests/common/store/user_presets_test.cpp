@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/store/settings_files_fixture.h"
-#include "services/data_folders.h"
-#include "services/paths.h"
+#include "settings/data_folders.h"
+#include "settings/paths.h"
 #include "settings/context.h"
 #include "settings/item_rules.h"
 #include "store/settings_files.h"

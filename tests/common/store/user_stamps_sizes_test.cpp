@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/store/settings_files_fixture.h"
-#include "model/cond_eval.h"
-#include "services/language.h"
+#include "settings/cond_eval.h"
+#include "settings/language.h"
 #include "settings/context.h"
 #include "settings/item_rules.h"
 #include "store/user_stamps_sizes.h"

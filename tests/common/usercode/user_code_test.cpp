@@ -11,8 +11,9 @@
 
 #include "common/settings/printer_fixture.h"
 #include "plugins/job_info_client.h"
-#include "services/names.h"
-#include "services/setup_services.h"
+#include "settings/names.h"
+#include "settings/setup_services.h"
+#include "store/user_code_ini.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"

@@ -10,7 +10,7 @@
 #include "model/mdl_cache.h"
 #include "modules/chapter_table.h"
 #include "settings/font_lists.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "settings/item_access.h"
 
 namespace gr_doc_test {

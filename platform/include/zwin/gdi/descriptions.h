@@ -65,11 +65,20 @@ ZWIN_CXX XFORMOBJ* CreateXform(const XFORML& m, bool failing = false);
 ZWIN_CXX void DeleteXform(XFORMOBJ* pxo);
 inline XFORML IdentityXform() { return XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}; }
 
-// ---- The test font ---------------------------------------------------------------------
-// No font file: every glyph's bitmap and outline follow from its code by the
-// rule written in docs/platform/gdi.md ("The test font").
+// ---- Fonts ---------------------------------------------------------------------------------
+// A font object is either the synthetic test font (face empty, the default):
+// no font file, every glyph's bitmap and outline follow from its code by the
+// rule written in docs/platform/gdi.md ("The test font"); or a real face of
+// the DejaVu family opened through FreeType (docs/platform/gdi.md, "Real
+// fonts"), whose metrics and names then come from the face file.
 
 struct TestFontSpec {
+  // Real fonts: u"DejaVu Sans", u"DejaVu Sans Mono" or u"DejaVu Serif"
+  // (weight 600 and above their bold forms); any other name falls back to
+  // DejaVu Sans. Empty: the test font.
+  std::u16string face;
+  bool italic = false;   // real fonts: the face's italic, else a synthesised slant
+  LONG escapement = 0;   // real fonts: baseline angle in tenths of degrees, counter-clockwise
   ULONG iUniq = 0;  // 0: a fresh one
   ULONG iFace = 1;
   FLONG flFontType = FO_TYPE_TRUETYPE;
@@ -88,7 +97,8 @@ struct TestFontSpec {
   FWORD aveCharWidth = 1229;
   FWORD maxCharInc = 1229;
   WCHAR defaultChar = u'?';
-  // Device pixels of the em; widthPixels 0 scales x like y.
+  // Device pixels of the em (1..32767); widthPixels 0 scales x like y
+  // (real fonts clamp it to 1/8..8 times the height).
   LONG heightPixels = 20;
   LONG widthPixels = 0;
   bool fixedPitch = true;
@@ -111,14 +121,28 @@ struct TestGlyph {
 };
 // The glyph of code c by the font's rule (whatever failingGlyphs says).
 ZWIN_CXX bool TestFontGlyph(const TestFontSpec& spec, HGLYPH c, TestGlyph* glyph);
-// The font's ascent and descent in device pixels.
+// The font's ascent and descent in device pixels (a real font's from its face).
 ZWIN_CXX void TestFontExtent(const TestFontSpec& spec, LONG* ascent, LONG* descent);
 
+// Either kind of font, by spec.face. Null with ERROR_INVALID_PARAMETER for a
+// size out of range, ERROR_NOT_ENOUGH_MEMORY when no face file opens.
 ZWIN_CXX FONTOBJ* CreateTestFont(const TestFontSpec& spec);
 ZWIN_CXX void DeleteTestFont(FONTOBJ* pfo);
 
+// What a real font object was made from.
+struct FontFaceInfo {
+  bool real = false;               // false: the test font
+  std::string file;                // the face file opened
+  bool fellBack = false;           // the face asked for was not found: DejaVu Sans
+  bool italicSynthesised = false;  // italic asked for, the face has none: slanted
+};
+ZWIN_CXX bool GetFontFaceInfo(FONTOBJ* pfo, FontFaceInfo* info);
+// The glyph handle of a character in a font (real fonts: the face's glyph
+// index, 0 for a character it lacks; the test font: the code).
+ZWIN_CXX HGLYPH FontGlyphHandle(FONTOBJ* pfo, WCHAR c);
+
 struct TextSpec {
-  std::u16string text;  // the codes, which are also the glyph handles
+  std::u16string text;  // the codes (the test font's glyph handles; real fonts map them)
   POINTL origin{};      // the first glyph's origin on the baseline
   // Explicit origins per glyph; empty: along x by the font's advances.
   std::vector<POINTL> positions;
@@ -174,6 +198,9 @@ ZWIN_CXX void FailClipPath(bool fail);     // CLIPOBJ_ppoGetPath answers null
 // does not draw (unset: FALSE with ERROR_NOT_SUPPORTED).
 ZWIN_CXX void SetStyledStrokeResult(bool set, BOOL result);
 ZWIN_CXX void StopFailingObjectCalls();
+// The folder real fonts are opened from (empty: the system's DejaVu folder).
+// Fonts made before keep their faces.
+ZWIN_CXX void SetFontFolder(const std::string& folder);
 // Paths alive now (made by CreatePath, the engine or CLIPOBJ_ppoGetPath and
 // not yet freed); a call that ends with more than it started with leaked one.
 ZWIN_CXX ULONG LivePathCount();

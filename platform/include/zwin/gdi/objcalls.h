@@ -65,6 +65,10 @@ ZWINAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
 // outline (FO_PATHOBJ) in gdf; valid until the next call on the font.
 // Answers 1, or 0 with the last error set.
 ZWINAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+// The number of glyph handles of the font; with phg, the handles too (the
+// caller's array holds the count). Real fonts: every handle the face's
+// Unicode map reaches plus 0, ascending; the test font: 0x20..0xFF.
+ZWINAPI ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
 
 // ---- Drawing fallbacks -----------------------------------------------------------
 // They draw into engine bitmaps; on a device surface they read the area back

@@ -1,16 +1,16 @@
 // Printer, driver and path names and the context's language codes.
-#include "services/names.h"
+#include "settings/names.h"
 
 #include <cstring>
 #include <string>
 
-#include "services/data_folders.h"
-#include "services/driver_values.h"
-#include "services/language.h"
+#include "settings/data_folders.h"
+#include "settings/driver_values.h"
+#include "settings/language.h"
 #include "services/memory.h"
-#include "services/os_checks.h"
-#include "services/paths.h"
-#include "services/spooler_query.h"
+#include "settings/os_checks.h"
+#include "settings/paths.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"

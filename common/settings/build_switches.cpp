@@ -1,5 +1,5 @@
 // Build switches.
-#include "services/build_switches.h"
+#include "settings/build_switches.h"
 
 #include "settings/context.h"
 

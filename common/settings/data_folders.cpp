@@ -1,15 +1,15 @@
 // The machine and per-user data folders, the user profile and
 // LocalAppDataLow.
-#include "services/data_folders.h"
+#include "settings/data_folders.h"
 
 #include <cstring>
 #include <string>
 
-#include "services/driver_values.h"
-#include "services/os_checks.h"
-#include "services/paths.h"
-#include "services/setup_services.h"
-#include "services/spooler_query.h"
+#include "settings/driver_values.h"
+#include "settings/os_checks.h"
+#include "settings/paths.h"
+#include "settings/setup_services.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"

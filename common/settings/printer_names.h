@@ -3,5 +3,5 @@
 // context and the process services.
 #pragma once
 
-#include "services/names.h"
-#include "services/resource_libs.h"
+#include "settings/names.h"
+#include "settings/resource_libs.h"

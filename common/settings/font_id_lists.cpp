@@ -1,5 +1,5 @@
 // The image's font ID lists as font-list records.
-#include "model/font_id_lists.h"
+#include "settings/font_id_lists.h"
 
 #include "model/mdl_image.h"
 #include "services/text_convert.h"

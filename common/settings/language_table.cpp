@@ -1,5 +1,5 @@
 // The language table (part of the model database).
-#include "services/language.h"
+#include "settings/language.h"
 
 constinit const LanguageRow g_languageRows[kLanguageCount + 1] = {
     {0, 0x11, 0, u"jp"},  // Japanese

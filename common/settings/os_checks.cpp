@@ -1,11 +1,11 @@
 // OS, terminal-server and administrator checks.
-#include "services/os_checks.h"
+#include "settings/os_checks.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "services/memory.h"
-#include "services/printer_names.h"
+#include "settings/printer_names.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"

@@ -1,14 +1,14 @@
 // The condition evaluator and the rule runs over the model image's rule
 // records (relocated: every rule reference is a pointer).
-#include "model/cond_eval.h"
+#include "settings/cond_eval.h"
 
 #include <cstring>
 
 #include "model/mdl_cache.h"
 #include "model/model_lookup.h"
-#include "modules/ucf_modules.h"
+#include "settings/settings_hooks.h"
 #include "services/memory.h"
-#include "services/resource_libs.h"
+#include "settings/resource_libs.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "settings/item_access.h"
@@ -66,7 +66,7 @@ bool FetchItem(SettingsContext* context, WORD item, LONG* value) {
   if (item >= 723 && item <= 914) {
     *value = g_testDerivation ? g_testDerivation(context, item) : EvalDerivedItem(context, item);
   } else if (item >= 1260 && item <= 1419) {
-    *value = EvalUcfJudgeHook(context, item);
+    *value = up::EvalUcfJudgeHook(context, item);
   } else if (item >= 1420 && item <= 1451) {
     *value = EvalCoreJudgeHook(context, item);
   } else if (ItemIsText(record)) {

@@ -1,19 +1,19 @@
 // The driver's own printer-data values, its registry values, the folder kept
 // in printer data, the printer's default device mode and the wrappers.
-#include "services/driver_values.h"
+#include "settings/driver_values.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "services/data_folders.h"
+#include "settings/data_folders.h"
 #include "services/memory.h"
-#include "services/names.h"
+#include "settings/names.h"
 #include "settings/devmode_build.h"
 #include "services/path_ini.h"
-#include "services/paths.h"
+#include "settings/paths.h"
 #include "services/registry_read.h"
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "zwin/files.h"

@@ -1,14 +1,14 @@
 // The two resource libraries of the driver package and the string loader.
-#include "services/resource_libs.h"
+#include "settings/resource_libs.h"
 
 #include <cstring>
 #include <string>
 
 #include "model/mdl_image.h"
-#include "services/driver_values.h"
-#include "services/language.h"
-#include "services/names.h"
-#include "services/paths.h"
+#include "settings/driver_values.h"
+#include "settings/language.h"
+#include "settings/names.h"
+#include "settings/paths.h"
 #include "settings/context.h"
 #include "zelm/library_kind.h"
 #include "zwin/loader.h"

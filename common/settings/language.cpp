@@ -1,11 +1,11 @@
 // Language lookups and the language of a help file's name.
-#include "services/language.h"
+#include "settings/language.h"
 
 #include <cstring>
 
 #include "services/memory.h"
 #include "services/path_ini.h"
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "zwin/spooler.h"

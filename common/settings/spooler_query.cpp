@@ -1,11 +1,11 @@
 // Spooler queries and the printer facts of a context.
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 
 #include <cstring>
 
 #include "services/memory.h"
-#include "services/printer_names.h"
-#include "services/setup_services.h"
+#include "settings/printer_names.h"
+#include "settings/setup_services.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"

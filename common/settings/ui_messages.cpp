@@ -1,11 +1,11 @@
 // Message boxes, the system-error box and the progress dialog.
-#include "services/ui_messages.h"
+#include "settings/ui_messages.h"
 
 #include <cstring>
 
 #include "services/memory.h"
-#include "services/names.h"
-#include "services/resource_libs.h"
+#include "settings/names.h"
+#include "settings/resource_libs.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/dialogs.h"

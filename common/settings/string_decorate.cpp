@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "modules/setting_modules.h"
-#include "services/build_switches.h"
+#include "settings/module_events.h"
+#include "settings/settings_hooks.h"
+#include "settings/build_switches.h"
 #include "settings/free_size.h"
-#include "services/resource_libs.h"
+#include "settings/resource_libs.h"
 #include "services/text_convert.h"
 #include "settings/item_access.h"
 #include "settings/context.h"
@@ -116,8 +117,8 @@ void CustomSize(SettingsContext* context, UINT id, const StringDecorationRow& ro
     LONG minimum = 0;
     LONG tray = static_cast<SHORT>(entry->tray);
     LONG orientation = static_cast<SHORT>(entry->orientation);
-    if (FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, 0)) width = Clamp(width, maximum, minimum);
-    if (FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, 1))
+    if (up::FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, 0)) width = Clamp(width, maximum, minimum);
+    if (up::FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, 1))
       length = Clamp(length, maximum, minimum);
     char name[65];
     std::memcpy(name, entry->name, 64);
@@ -181,7 +182,7 @@ void SizeRange(SettingsContext* context, UINT id, WCHAR* buffer, int size) {
     LONG maximum = 0;
     LONG minimum = 0;
     int lengthFlag = id == 13273 || id == 13274 ? 1 : 0;
-    if (!FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, lengthFlag)) maximum = minimum = 0;
+    if (!up::FreeSizeRangeLookup(context, tray, orientation, &maximum, &minimum, lengthFlag)) maximum = minimum = 0;
     maximumText = RangeText(context, ItemLengthToDisplay(context, 0, maximum), mm);
     minimumText = RangeText(context, ItemLengthToDisplay(context, 0, minimum), mm);
   }
@@ -235,7 +236,7 @@ WCHAR* StringDecorate(SettingsContext* context, UINT id, WCHAR* buffer, int size
       break;
     case kDecorateModuleText: {
       StringTextEventArgs args{id, buffer};
-      UcfNotifyModules(context, kModuleEventStringText, &args);
+      up::UcfNotifyModules(context, kModuleEventStringText, &args);
       break;
     }
     case kDecorateSizeRange:

@@ -1,14 +1,14 @@
 // Path builders, path names and the system folder macros.
-#include "services/paths.h"
+#include "settings/paths.h"
 
 #include <cstring>
 #include <string>
 
-#include "services/data_folders.h"
+#include "settings/data_folders.h"
 #include "services/memory.h"
-#include "services/os_checks.h"
+#include "settings/os_checks.h"
 #include "services/path_ini.h"
-#include "services/spooler_query.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "services/names.h"
-#include "services/paths.h"
+#include "settings/names.h"
+#include "settings/paths.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
