@@ -73,6 +73,14 @@ struct GrAttrCache {
   DWORD colourHostIcm;
   DWORD fontIdentity;
   BYTE fontCodeKind;
+  // The line attributes, valid while lineValid is set.
+  BYTE lineCap;
+  BYTE lineJoin;
+  BYTE lineDashOffset;  // the low 8 bits the record carries
+  WORD lineWidth;
+  DWORD lineDashPattern;
+  DWORD lineDashUnit;
+  LONG lineMiterLimit;
 };
 
 // An entry of the glyph cache: one glyph the printer holds on this page.

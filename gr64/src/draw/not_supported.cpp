@@ -4,19 +4,6 @@
 #include "entry/ddi_entries.h"
 #include "zwin/errors.h"
 
-extern "C" BOOL DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return GrVectorNotSupported();
-}
-
-extern "C" BOOL DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  return GrVectorNotSupported();
-}
-
-extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                     POINTL*, MIX, FLONG) {
-  return GrVectorNotSupported();
-}
-
 extern "C" BOOL DrvCopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
   return GrVectorNotSupported();
 }

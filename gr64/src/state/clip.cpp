@@ -30,11 +30,6 @@ BYTE* GrEmitClipRect(GrStream* stream, const RECTL* bounds) {
   return GrEmitRect(stream, &rect, nullptr, 5);
 }
 
-BYTE* GrEncodePath(GrPdev*, PATHOBJ*, BYTE) {
-  // seam: vector paths and line attributes encode the path record
-  return nullptr;
-}
-
 namespace {
 
 LONG_PTR ClipReset(GrPdev* device, GrClipCache* cache) {

@@ -82,9 +82,13 @@ Path* NewPath(const PathSpec& spec, PathOwner owner) {
   ULONG curves = 0;
   bool beziers = false, integers = true;
   for (const PathFigure& f : spec.figures) {
-    AddFigure(p, f, spec.chunkPoints);
+    if (spec.rawChunks.empty()) AddFigure(p, f, spec.chunkPoints);
     curves += f.elements.empty() ? 1u : static_cast<ULONG>(f.elements.size());
     for (const PathElement& e : f.elements) beziers = beziers || e.bezier;
+  }
+  for (const PathSpec::RawChunk& c : spec.rawChunks) {
+    AddChunk(p, c.flags, c.points);
+    curves += static_cast<ULONG>(c.points.size());
   }
   if (!p->points.empty()) {
     RECTFX b{p->points[0].x, p->points[0].y, p->points[0].x, p->points[0].y};
@@ -97,7 +101,7 @@ Path* NewPath(const PathSpec& spec, PathOwner owner) {
     }
     p->bounds = b;
   }
-  p->po.cCurves = curves;
+  p->po.cCurves = spec.claimedCurves != 0 ? spec.claimedCurves : curves;
   p->po.fl = (beziers ? PO_BEZIERS : 0) | (integers ? PO_ALL_INTEGERS : 0);
   Register(&p->po, ObjKind::Path, p);
   return p;

@@ -62,8 +62,11 @@ TEST_F(ClipTest, FailuresAnswerMinusOneAndLeaveTheCache) {
   CLIPOBJ* complex = zwin::gdi::CreateClip(DC_COMPLEX, two, 2, 77);
   ASSERT_NE(complex, nullptr);
   clips_.push_back(complex);
-  // The path encoder is not there yet: no record, -1, the path freed.
-  EXPECT_EQ(-1, GrSetClip(pdev(), complex));
+  // The path record cannot be reserved: -1, the path freed.
+  {
+    NoRoom full(pdev());
+    EXPECT_EQ(-1, GrSetClip(pdev(), complex));
+  }
   EXPECT_EQ(paths, zwin::test::LivePathCount());
   zwin::test::FailClipPath(true);
   EXPECT_EQ(-1, GrSetClip(pdev(), complex));

@@ -35,6 +35,16 @@ struct PathSpec {
   // Most points one PATHOBJ_bEnum piece carries (0: a piece per run of lines
   // or Béziers); Bézier pieces keep whole curves.
   ULONG chunkPoints = 0;
+  // Tests: non-zero makes cCurves claim this many curves, whatever the
+  // figures hold.
+  ULONG claimedCurves = 0;
+  // Tests: when not empty, the enumeration hands out exactly these pieces
+  // (flags PD_*, points) instead of the figures' own, well formed or not.
+  struct RawChunk {
+    FLONG flags = 0;
+    std::vector<POINTFIX> points;
+  };
+  std::vector<RawChunk> rawChunks;
 };
 
 // cCurves counts the lines and Béziers, plus one for every lone move-to
