@@ -1,5 +1,6 @@
-// Paths over the system folders and the driver directory, and path names.
-// Paths are UTF-16, sizes are counted in characters.
+// Paths over the system folders and the driver directory, path names and the
+// file operations the stores use. Paths are UTF-16, sizes are counted in
+// characters.
 #pragma once
 
 #include "zwin/spooler.h"
@@ -45,3 +46,34 @@ int PathHasShortExtension(const WCHAR* path);
 int PathChangeExtension(WCHAR* target, UINT size, const WCHAR* source, const WCHAR* extension);
 // PathChangeExtension with "qsq".
 int ChangeExtToQualityData(WCHAR* target, UINT size, const WCHAR* source);
+
+// ---------------------------------------------------------------------------
+// File operations. 1 success, 0 failure; the thread's last error is the
+// system's.
+
+// The file opens for reading with read sharing.
+int CheckFileExists(const WCHAR* path);
+// Attributes set to normal, then deleted; 1 when the attributes could be set.
+int FileDelete(const WCHAR* path);
+// Every match of "<folder>\<pattern>" (not "." and "..") deleted as above;
+// 1 when at least one was deleted. A match whose path would not fit 260
+// characters is skipped.
+int FileDeleteMatching(const WCHAR* pattern);
+// CopyFileW, then the target's attributes normal and then archive; 1 only
+// when all three succeed.
+int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
+// Clears the read-only attribute when it is set; always 1.
+int FileClearReadOnly(const WCHAR* path);
+// Mode 0: 1 when both last-write times are equal. Mode 1: 1 when the second
+// file's last-write time is at least the first's. Other modes, or a file that
+// cannot be opened: 0.
+int FileTimesCompare(const WCHAR* first, const WCHAR* second, int mode);
+// 1 when the directory was created or already exists.
+int DirectoryCreate(const WCHAR* path);
+// Reads up to bytes into the buffer: the count actually read, -1 on failure.
+int FileReadBlock(HANDLE file, void* buffer, DWORD bytes);
+// Both paths absolute (':' second), else 0. The same path: 1. Mode 1: copy
+// only when the target is missing (0 without a source, 1 when the target
+// exists). Other modes: 0 without a source or when both times are equal;
+// else the target is replaced.
+int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode);
