@@ -227,22 +227,6 @@ int SaveAndClear(SettingsContext* context, const WCHAR* path, DWORD flags) {
   return saved;
 }
 
-// The cached printer name read as another name for a while; put back on
-// every path.
-class NameSwap {
- public:
-  NameSwap(SettingsContext* context, const WCHAR* name) : context_(context) {
-    PrinterNameGet(context_);
-    std::memcpy(saved_, context_->workArea->printerName, sizeof saved_);
-    lstrcpynW(context_->workArea->printerName, name, kWorkNameChars);
-  }
-  ~NameSwap() { std::memcpy(context_->workArea->printerName, saved_, sizeof saved_); }
-
- private:
-  SettingsContext* context_;
-  WCHAR saved_[kWorkNameChars];
-};
-
 bool Usable(SettingsContext* context) { return context && context->workArea && context->items; }
 
 // Steps 4 to 6 of an apply: name, comment, the watermark check, the cache.
@@ -270,12 +254,13 @@ void ApplyNameCommentAndWatermark(SettingsContext* context, const WCHAR* key) {
 
 // Restores the file when the list rule lets it be read; else the status says
 // it could not be.
-void RestoreListFile(SettingsContext* context, const WCHAR* path, DWORD flags) {
+// section: the file's section (null: the one the flags choose).
+void RestoreListFile(SettingsContext* context, const WCHAR* path, DWORD flags, const WCHAR* section = nullptr) {
   if (!ListPathReadable(path)) {
     SetSettingsLoadStatus(context, static_cast<LONG>(kLoadUnreadable));
     return;
   }
-  DrvRestoreSettingsFile(context->printerHandle, path, flags, context);
+  DrvRestoreSettingsFileNamed(context->printerHandle, path, flags, context, section);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,13 +329,8 @@ int TransferDefaultSection(SettingsContext* context, DWORD flags, DWORD deviceFl
   if (!ini) return 0;
   WCHAR section[kWorkNameChars];
   lstrcpynW(section, DefaultSectionName(context).c_str(), kWorkNameChars);
-  {
-    NameSwap swap(context, section);
-    DrvTransferSettingsSection(context->printerHandle, ini, flags, context);
-  }
-  WCHAR key[kWorkNameChars];
-  DrvTransferItemRange(ini, deviceFlags, context, section, key, 10001, 10434);
-  DrvTransferItemRange(ini, deviceFlags, context, section, key, 1453, 1543);
+  DrvTransferSettingsSectionNamed(context->printerHandle, ini, flags, context, section);
+  DrvTransferDeviceRanges(ini, deviceFlags, context, section);
   return 1;
 }
 
@@ -480,12 +460,9 @@ int PresetApplyFromSettingsData(SettingsContext* context, int index) {
   DataFolderPath(dataPath.data(), kPresetFileNameChars, dataName, context);
   if (!dataPath[0] || !CheckFileExists(dataPath.data())) return 0;
   if (PresetCache(context, key, kPresetCacheApply)) return 0;
-  {
-    WCHAR code[kWorkNameChars];
-    lstrcpynW(code, LanguageCodeCopy(context), kWorkNameChars);
-    NameSwap swap(context, code);
-    RestoreListFile(context, dataPath.data(), kApplyFlags);
-  }
+  WCHAR code[kWorkNameChars];
+  lstrcpynW(code, LanguageCodeCopy(context), kWorkNameChars);
+  RestoreListFile(context, dataPath.data(), kApplyFlags, code);
   ApplyNameCommentAndWatermark(context, key);
   NotifyChapterRecheck(context);
   return 1;
