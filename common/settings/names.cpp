@@ -14,6 +14,7 @@
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
   return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
 }
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Copies the text when it fits size characters with its NUL; else empties.
 WCHAR* Put(WCHAR* buffer, size_t size, const std::u16string& text) {

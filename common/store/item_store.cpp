@@ -76,7 +76,7 @@ ItemRecord GroupHead(const ItemRecord* row, const WCHAR* name, UINT type) {
 
 const WCHAR* ItemOwnName(const ItemRecord* row) { return row && row->mapBlock ? row->mapBlock->name : nullptr; }
 
-bool IsUsableIniPath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsUsableIniPath(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Mode 2: the modules may keep a row out (event 5 on load, 4 on save);
 // otherwise it is switched for the context's life to the ini under its name.
@@ -99,17 +99,6 @@ bool ReadsIniItems(SettingsContext* context) {
 
 bool CustomMediaAsBlock(SettingsContext* context) {
   return IsCapabilityOn(context, 5) && IsFeatureBitOn(12) && IsDriverVariantFlagSet(context, 1);
-}
-
-// C library integer conversion: blanks, an optional sign, digits up to the
-// first other character.
-LONG DecimalValue(const WCHAR* text) {
-  while (*text == u' ' || *text == u'\t') ++text;
-  bool negative = false;
-  if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
-  ULONG value = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<ULONG>(*text - u'0');
-  return static_cast<LONG>(negative ? 0u - value : value);
 }
 
 ULONGLONG IniNumberToValue(const ItemRecord* row, LONG number) {
@@ -526,9 +515,9 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
   UINT type = StorageType(row->storage);
   UINT size = StorageSize(row->storage);
   if (!ItemIsText(row) && !IsTextOrBlockType(type)) {
-    WCHAR text[kNumberChars] = {};
-    if (ReadIniText(row->valueName, u"", text, kNumberChars, section, iniPath, cursor, offset) == 0) return 0;
-    ItemValueWrite(context, row, IniNumberToValue(row, DecimalValue(text)));
+    WCHAR text[kIniNumberChars] = {};
+    if (ReadIniText(row->valueName, u"", text, kIniNumberChars, section, iniPath, cursor, offset) == 0) return 0;
+    ItemValueWrite(context, row, IniNumberToValue(row, IniDecimalValue(text)));
     return 1;
   }
   if (size == 0) return 0;

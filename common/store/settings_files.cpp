@@ -8,6 +8,7 @@
 
 #include "model/mdl_cache.h"
 #include "settings/settings_hooks.h"
+#include "settings/batch_handover.h"
 #include "settings/build_switches.h"
 #include "settings/data_folders.h"
 #include "services/ini_section.h"
@@ -84,7 +85,7 @@ ULONG_PTR WatermarkField(const ItemRecord* row) { return (row->state >> 6) & 3u;
 
 bool In(ULONG_PTR item, ULONG_PTR first, ULONG_PTR last) { return item >= first && item <= last; }
 
-bool IsUsablePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsUsablePath(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 bool LocksOn(SettingsContext* context) { return IsCapabilityOn(context, kLockCapability) != 0; }
 
@@ -432,7 +433,7 @@ void RestoreJobInformation(SettingsContext* context) {
   if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return;
   up::JcOpenSession(context);
   up::JcReadValues(context, 1);
-  up::JcWriteValues(context, 14494);
+  up::JcWriteValues(context, kBatchJobFieldMask);  // the job fields, not the user code
   up::JcCloseSession(context);
 }
 
@@ -507,18 +508,16 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
 
 int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item) {
   if (!context || !key) return 0;
-  WCHAR text[261] = {};
-  // The text the transfer reads, and read the same way.
-  IniTextGetString(key, u"", text, 261, sectionText, nullptr);
+  WCHAR text[kIniNumberChars] = {};
+  // The text the transfer reads, read and converted the same way.
+  IniTextGetString(key, u"", text, kIniNumberChars, sectionText, nullptr);
   if (!text[0]) return 0;
-  char narrow[64];
-  WideToAnsi(narrow, text, sizeof narrow);
-  char* end = nullptr;
-  const long long value = std::strtoll(narrow, &end, 10);
+  const LONG value = IniDecimalValue(text);
   if (item == 91 && IsNupKindAllLocked(context)) return (value >= 1 && value <= 4) ? 1 : 0;
   const ULONGLONG current = (g_zelmLibraryKind == ZELM_LIBRARY_GRAPHICS) ? ItemGetUi(context, item, nullptr)
                                                                    : ItemGet(context, item, nullptr);
-  return static_cast<ULONGLONG>(value) == current ? 1 : 0;
+  // Compared in 32 bits, as a number value of the file is read.
+  return static_cast<DWORD>(value) == static_cast<DWORD>(current) ? 1 : 0;
 }
 
 int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD) {
