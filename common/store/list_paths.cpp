@@ -12,6 +12,7 @@
 #include "settings/paths.h"
 #include "store/user_presets.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/text.h"
 
 namespace {
