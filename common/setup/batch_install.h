@@ -41,3 +41,13 @@ int BundleApplyLists(const WCHAR* bundle, const WCHAR* section, DWORD flags, Set
 // The driver ini's default bundle ("qsb" only); always removes the batch
 // markers of the printer afterwards. 1 (0 without memory).
 int DriverDefaultQstApply(DWORD flags, int type, SettingsContext* context);
+// The batch ini exists, the printer's section is not empty and has settings.
+int BatchIniHasPrinterSection(HANDLE printer);
+// The driver ini of the printer's driver exists and its section for the name
+// has settings.
+int DriverIniHasBatchSettings(const WCHAR* printerName, HANDLE printer);
+// The batch section's bundle loaded into the context and the user's lists
+// (flags | 0x0101), the section's values kept over it, the job-information
+// values pushed; the section's markers written in every case past the bundle
+// name. 1 when a bundle was applied.
+int BatchInstallApply(DWORD flags, SettingsContext* context, int perUserRefresh);

@@ -263,6 +263,33 @@ int DrvApplyInstallUserSettings(const WCHAR* iniPath, const WCHAR* section, Sett
   return result;
 }
 
+int BatchExpandSystemFolder(WCHAR* path, int withRoot) {
+  if (!path) return 0;
+  static const WCHAR kDrive[] = u"%SYSTEMDRIVE%";
+  static const WCHAR kRoot[] = u"%SYSTEMROOT%";
+  WCHAR windows[kPathChars] = {};
+  const UINT windowsChars = GetWindowsDirectoryW(windows, kPathChars);
+  const WCHAR* rest = nullptr;
+  size_t keep = 0;
+  if (StartsWithNoCase(path, kDrive)) {
+    rest = path + (sizeof(kDrive) / sizeof(WCHAR) - 1);
+    keep = 2;
+  } else if (withRoot && StartsWithNoCase(path, kRoot)) {
+    rest = path + (sizeof(kRoot) / sizeof(WCHAR) - 1);
+    keep = windowsChars;
+  } else {
+    return 1;
+  }
+  if (windowsChars < 2 || windowsChars >= kPathChars) return 0;
+  const size_t restChars = zwin_wcslen(rest);
+  if (keep + restChars >= kPathChars) return 0;
+  WCHAR result[kPathChars];
+  std::memcpy(result, windows, keep * sizeof(WCHAR));
+  std::memcpy(result + keep, rest, (restChars + 1) * sizeof(WCHAR));
+  std::memcpy(path, result, (keep + restChars + 1) * sizeof(WCHAR));
+  return 1;
+}
+
 int BatchSpoolDirectoryApply(const WCHAR* iniPath, const WCHAR* section, SettingsContext* context, int keepTimeMode) {
   if (!iniPath || !section || !context) return 1;
   auto* value = static_cast<KeyValue*>(MemAlloc(sizeof(KeyValue)));
@@ -274,19 +301,7 @@ int BatchSpoolDirectoryApply(const WCHAR* iniPath, const WCHAR* section, Setting
   ReadKey(iniPath, section, u"SpoolDirectory", u"*", 259, value);
   WCHAR* folder = value->wide;
   if (!IsStar(*value) && folder[0]) {
-    static const WCHAR kDrive[] = u"%SYSTEMDRIVE%";
-    constexpr size_t kDriveChars = sizeof(kDrive) / sizeof(WCHAR) - 1;
-    WCHAR expanded[kPathChars + 4] = {};
-    const size_t length = zwin_wcslen(folder);
-    if (length >= kDriveChars && StartsWithNoCase(folder, kDrive)) {
-      WCHAR windows[kPathChars] = {};
-      if (GetWindowsDirectoryW(windows, kPathChars) >= 2 && length - kDriveChars + 2 < kPathChars) {
-        expanded[0] = windows[0];
-        expanded[1] = windows[1];
-        std::memcpy(expanded + 2, folder + kDriveChars, (length - kDriveChars + 1) * sizeof(WCHAR));
-        folder = expanded;
-      }
-    }
+    if (!BatchExpandSystemFolder(folder, 0)) folder[0] = 0;
     const DWORD attributes = GetFileAttributesW(folder);
     const size_t chars = zwin_wcslen(folder);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && chars + 21 < kPathChars) {

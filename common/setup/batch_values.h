@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "zwin/spooler.h"
 #include "zwin/types.h"
 
 // BatchAuthAppliedMask bits.
@@ -25,7 +26,33 @@ int DrvApplyInstallUserCode(const WCHAR* iniPath, const WCHAR* section, int* act
 // User identifier, owner and the authentication keys; 1 when any key held a
 // value. Every key is deleted.
 int DrvApplyInstallUserSettings(const WCHAR* iniPath, const WCHAR* section, SettingsContext* context);
+// A leading "%SYSTEMDRIVE%" (drive letter and colon of the Windows
+// directory) or, withRoot set, "%SYSTEMROOT%" (the Windows directory), any
+// case, expanded in place in a buffer of 260 characters; 0 when the result
+// would not fit.
+int BatchExpandSystemFolder(WCHAR* path, int withRoot);
 // "SpoolDirectory" into printer data (or the registry with
 // "SpoolDirectoryAll" = "ON"); both keys deleted with the file time kept in
 // the given mode. Under the global mutex. 1 (0 without memory).
 int BatchSpoolDirectoryApply(const WCHAR* iniPath, const WCHAR* section, SettingsContext* context, int keepTimeMode);
+
+// "ZELMDirectory" into the registry's "_ZELMDirectory" (the folder + "_zelm")
+// and, for a local printer, "ZELMDirectoryClient" into printer data; both
+// keys deleted with the file time kept in the given mode. Under the global
+// mutex. 1 (also when no buffer can be had; nothing is done then).
+int BatchDataFolderApply(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
+                         const PRINTER_INFO_2W* printerInfo, int keepTimeMode);
+int DriverIniDataFolderApply(HANDLE printer, const WCHAR* section, SettingsContext* context,
+                             const PRINTER_INFO_2W* printerInfo);
+int BatchIniDataFolderApply(HANDLE printer, const WCHAR* section, const PRINTER_INFO_2W* printerInfo);
+// A bundle's settings, custom sizes and watermarks into the context and the
+// user's lists. 1.
+int BundleLoadSettings(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
+int BundleLoadFreeSizes(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
+int BundleLoadStamps(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
+// The driver bundle's sections distributed, the driver ini's listed files and
+// the driver's default presets copied into place (flags | 0x0002). 1 (0
+// without memory).
+int DrvApplyBatchInstall(SettingsContext* context, DWORD presetFlags);
+// "Installfiles%u" of the section installed from the driver directory. 1.
+int InstallListedFiles(const WCHAR* driverIniPath, const WCHAR* section, SettingsContext* context);

@@ -7,8 +7,6 @@
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 
-int StatusDbRegister(SettingsContext* context);
-int StatusDbVerify(SettingsContext* context);
 void RunExpandFiles(SettingsContext* context);
 // devmode: 1,236 bytes; *serverType: the server type byte.
 int DrvFetchServerDevmode(SettingsContext* context, BYTE* devmode, BYTE* serverType);

@@ -27,6 +27,8 @@
 #include "setup/printer_leftovers.h"
 #include "setup/printer_stamps.h"
 #include "setup/section_copy.h"
+#include "setup/batch_install.h"
+#include "setup/batch_values.h"
 #include "setup/setup_seams.h"
 #include "store/item_store.h"
 #include "store/preset_files.h"
