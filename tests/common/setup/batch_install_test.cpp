@@ -160,3 +160,62 @@ TEST_F(BatchTest, DriverDefaultBundleOnlyQsbAndMarkersAlwaysGo) {
 }
 
 }  // namespace
+
+namespace {
+
+using batch_test::BatchTest;
+using batch_test::Write;
+
+TEST_F(BatchTest, BundleApplyKeepsTheSectionsValuesAndWritesTheMarkers) {
+  // A missing bundle: BatchInstQst goes, the markers are written all the same.
+  Write(userIni_, paths_test::kPrinterName, u"BatchInstQst", u"C:\\old.qsb");
+  Batch(u"DefaultQst", u"C:\\bundle\\missing.qsb");
+  EXPECT_EQ(0, BatchInstallApply(0, context_.get(), 0));
+  EXPECT_EQ(UserValue(u"BatchInstQst"), u"<none>");
+  EXPECT_EQ(BatchValue(u"DefaultQst"), u"<none>");
+  EXPECT_EQ(BatchValue(u"BatchInstallDone"), u"1");
+  EXPECT_EQ(BatchValue(u"DefaultQstName"), u"C:\\bundle\\missing.qsb");
+
+  // A bundle carrying another user identifier and a user code of digits.
+  const std::u16string bundle = MakeBundle(u"batch.qsb", 2, 1);
+  Write(bundle, language_, ItemKeyName(context_.get(), 202), u"fromBundle");
+  Write(bundle, language_, ItemKeyName(context_.get(), 203), u"4711");
+  Batch(u"DefaultQst", bundle);
+  Batch(u"SetUserID", u"batchUsr");
+  ASSERT_EQ(1, DefaultPresetsInstall(context_.get()));
+  EXPECT_EQ(1, BatchInstallApply(0, context_.get(), 0));
+  EXPECT_EQ(Text(context_.get(), 202), u"batchUsr");
+  EXPECT_EQ(UserValue(u"Count"), u"2");
+  EXPECT_EQ(UserValue(u"QualityCount"), u"1");
+  EXPECT_EQ(UserValue(u"BatchInstQst"), bundle);
+  EXPECT_EQ(BatchValue(u"DrvInstSet"), u"1");
+  EXPECT_EQ(BatchValue(u"DefaultQstName"), bundle);
+  EXPECT_EQ(BatchValue(u"DefaultQst"), u"<none>");
+  EXPECT_EQ(batch_test::Read(bundle, language_, u"DrvInstPresetDone"), u"1");
+  // Applied once: the section has nothing left to do.
+  EXPECT_EQ(0, BatchInstallApply(0, context_.get(), 0));
+}
+
+TEST_F(BatchTest, DataFolderKeysOfBothInisBatchWins) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Windows\\Data", nullptr));
+  batch_test::Write(driverIni_, paths_test::kPrinterName, u"ZELMDirectory", u"C:\\Nowhere");
+  batch_test::Write(driverIni_, paths_test::kPrinterName, u"ZELMDirectoryClient", u"%USERPROFILE%");
+  Batch(u"ZELMDirectory", u"%SystemRoot%\\Data");
+  EXPECT_EQ(1, DriverIniDataFolderApply(printer_, paths_test::kPrinterName, context_.get(), nullptr));
+  EXPECT_EQ(1, BatchIniDataFolderApply(printer_, paths_test::kPrinterName, nullptr));
+  HKEY key = nullptr;
+  WCHAR value[260] = {};
+  DWORD type = 0, size = sizeof value;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\QUELT\\ZelmDrv", 0, KEY_READ, &key));
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"_ZELMDirectory", nullptr, &type, reinterpret_cast<BYTE*>(value), &size));
+  RegCloseKey(key);
+  EXPECT_EQ(std::u16string(value), u"C:\\Windows\\Data\\_zelm");
+  DWORD needed = 0;
+  ASSERT_EQ(ERROR_SUCCESS, GetPrinterDataW(printer_, const_cast<WCHAR*>(u"_ZELMDirectoryClient"), &type,
+                                           reinterpret_cast<BYTE*>(value), sizeof value, &needed));
+  EXPECT_EQ(std::u16string(value), u"%USERPROFILE%");
+  EXPECT_EQ(batch_test::Read(driverIni_, paths_test::kPrinterName, u"ZELMDirectory"), u"<none>");
+  EXPECT_EQ(BatchValue(u"ZELMDirectory"), u"<none>");
+}
+
+}  // namespace
