@@ -366,5 +366,29 @@ TEST_F(PrintTest, PrinterDataGivesTheFontAndLogFileLines) {
       << text;
 }
 
+// An administrator's batch-install ini prepares the printer once: the
+// bundle's presets listed, the user values handed over, the consumed keys deleted, the
+// status library registered; without one the driver's bundle is listed.
+TEST_F(PrintTest, BatchInstallPreparesThePrinterOnce) {
+  const std::string batch = Root() + "-batch.ini";
+  std::ofstream(batch) << "[ZELM Sample]\r\nDefaultQst=zelmdef.qsb\r\nSetUserCode=12345678\r\nSetUserID=admin01\r\n";
+  std::string message, written, listing;
+  ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message, &written, batch), 1) << message;
+  std::filesystem::remove(batch);
+  ASSERT_EQ(ZpListPresets(Root(), &message, &listing), 1) << message;
+  EXPECT_NE(listing.find("preset 0: Draft (C:\\_zelm\\zelmdef1.qsr)\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("preset 1: Booklet (C:\\_zelm\\zelmdef2.qsr)\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("quality list 0: Fine text"), std::string::npos) << listing;
+  const std::string zelm = ReadHostFile(Root() + "/c/Windows/System32/zelm.ini");
+  EXPECT_EQ(zelm.find("SetUserCode"), std::string::npos) << zelm;
+  EXPECT_EQ(zelm.find("SetUserID"), std::string::npos) << zelm;
+  EXPECT_EQ(zelm.find("DefaultQst="), std::string::npos) << zelm;
+  EXPECT_NE(zelm.find("BatchInstallDone=1"), std::string::npos) << zelm;
+  EXPECT_NE(zelm.find("DrvInstSet="), std::string::npos) << zelm;  // values handed to the job-information plug-in
+  const std::string db = ReadHostFile(Root() + "/c/Windows/System32/qltdb.ini");
+  EXPECT_NE(db.find("[ZELM C700]"), std::string::npos) << db;
+  EXPECT_NE(db.find("ResDll=devstat64.dll"), std::string::npos) << db;
+}
+
 }  // namespace
 }  // namespace e2e_test
