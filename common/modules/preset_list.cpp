@@ -39,3 +39,13 @@ int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHA
   PresetCache(context, nullptr, kPresetCacheClear);
   return written ? 1 : 0;
 }
+
+int PresetListReset(SettingsContext* context) {
+  if (!context) return 0;
+  const WCHAR* ini = UserIniPath(context);
+  const WCHAR* section = PrinterNameGet(context);
+  if (!ini || !ini[0] || !section) return 0;
+  const BOOL written = IniWriteString(section, u"Count", u"0", ini);
+  PresetCache(context, nullptr, kPresetCacheClear);
+  return written ? 1 : 0;
+}

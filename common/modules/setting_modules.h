@@ -71,6 +71,9 @@ int LimitationActionHookNoUi(SettingsContext* context, WORD action, void* privat
 // Hooks of modules that are still to come.
 
 int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment);
+// Empties the user's preset list ("Count" = "0"; the entries' keys stay
+// until appends overwrite them) and clears the preset cache.
+int PresetListReset(SettingsContext* context);
 LONG QualityJudgeHook(SettingsContext* context, WORD item);
 int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 // Events 21 and 30: {32-bit answer}; event 54: {64-bit size class}.

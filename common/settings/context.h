@@ -170,6 +170,9 @@ struct ContextWorkArea {
   WCHAR driverDir[kWorkPathChars];
   WCHAR batchIniPath[kWorkPathChars];
   DWORD batchUserCodeMarker;      // 1 when the batch install applied a user code
+  DWORD batchUserCodeHandled;     // 1 when SetUserCode set or cleared the user code
+  BYTE batchAuthAppliedMask;      // authentication values the batch section set
+  DWORD presetRefreshDialog;      // 1 while the preset refresh shows its dialog
 
   // Condition evaluator: evaluations in progress (nesting bound).
   DWORD evaluatorNesting;

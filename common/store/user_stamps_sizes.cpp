@@ -326,6 +326,12 @@ int FreeSizeLoadSection(SettingsContext* context, const WCHAR* section) {
   return result;
 }
 
+int FreeSizeLoadSectionFromFile(const WCHAR* path, const WCHAR* section, SettingsContext* context) {
+  if (!Usable(context)) return 0;
+  ZeroItems(context, kItemEditName, kItemEditName + 4);
+  return TransferSection(context, path, section, kXferRead | kXferFreeSize);
+}
+
 int FreeSizeLoadByIndex(SettingsContext* context, int index) {
   if (!Usable(context) || !IsSlot(index)) return 0;
   WCHAR section[kListSectionChars];

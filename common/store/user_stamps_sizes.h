@@ -67,6 +67,8 @@ int FreeSizeSaveByIndex(SettingsContext* context, int index);
 // section lacks their keys.
 int FreeSizeLoadSectionFromDriver(SettingsContext* context, const WCHAR* section);
 int FreeSizeLoadByIndexFromDriver(SettingsContext* context, int index);
+// Items 915-919 zeroed and restored from a section of another file (a bundle).
+int FreeSizeLoadSectionFromFile(const WCHAR* path, const WCHAR* section, SettingsContext* context);
 // The ten entries from the string resources and the driver ini.
 void FreeSizeLoadDefaults(SettingsContext* context);
 // FreeSizeListLoadOnce is declared with the entries (settings/free_size.h).

@@ -2,7 +2,8 @@
 // "ZELM Sample" in a machine root, and prints the sample document through
 // zelmgr.dll into a ZELM job file; on request with a PNG picture of each
 // page and a check of every page against what the driver drew.
-//   zelmprint install --root <dir> [--package <dir>]
+//   zelmprint install --root <dir> [--package <dir>] [--batch <file>]
+//   zelmprint list-presets --root <dir>
 //   zelmprint print --root <dir> --out <file> [options]
 // Exit status: 0 done, 1 a step failed, 2 usage.
 #include <csignal>
@@ -22,7 +23,8 @@
 namespace {
 
 std::string UsageText() {
-  return "usage: zelmprint install --root <dir> [--package <dir>]\n"
+  return "usage: zelmprint install --root <dir> [--package <dir>] [--batch <file>]\n"
+         "       zelmprint list-presets --root <dir>\n"
          "       zelmprint print --root <dir> --out <file> [--paper " +
          ZpPaperNames("|") +
          "]\n"
@@ -31,7 +33,10 @@ std::string UsageText() {
          "                 [--user-code <code>] [--owner <name>]\n"
          "\n"
          "install  makes or reuses the machine root and installs the driver package (default: the one\n"
-         "         the build assembled) and the printer \"ZELM Sample\"\n"
+         "         the build assembled) and the printer \"ZELM Sample\", initialises the printer and\n"
+         "         lists the data folder and the printer data written; --batch puts <file> into the\n"
+         "         system directory as the batch-install ini zelm.ini before the printer is added\n"
+         "list-presets  lists the printer's presets and quality lists of its settings ini\n"
          "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
          "         into <file>; --png writes <file without .zelm>-page-<n>.png for each page as the\n"
          "         driver drew it, --check reads the job back and checks every page against that,\n"
@@ -73,11 +78,11 @@ void Progress(void*, unsigned page, unsigned pages, unsigned long long bytes) {
 }
 
 int Install(const std::vector<std::string>& args) {
-  std::string root, package = ZELMPRINT_PACKAGE_DIR;
+  std::string root, package = ZELMPRINT_PACKAGE_DIR, batch;
   for (size_t i = 0; i < args.size(); i++) {
     if (IsHelp(args[i])) return Help();
-    if ((args[i] == "--root" || args[i] == "--package") && i + 1 < args.size()) {
-      (args[i] == "--root" ? root : package) = args[i + 1];
+    if ((args[i] == "--root" || args[i] == "--package" || args[i] == "--batch") && i + 1 < args.size()) {
+      (args[i] == "--root" ? root : args[i] == "--package" ? package : batch) = args[i + 1];
       i++;
     } else {
       return Usage("unknown or incomplete option " + args[i] + " of install");
@@ -85,12 +90,37 @@ int Install(const std::vector<std::string>& args) {
   }
   if (root.empty()) return Usage("install needs --root");
   if (package.empty()) return Usage("install needs --package");
-  std::string message;
-  if (!ZpInstall(root, package, &message)) {
+  if (!batch.empty() && access(batch.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "zelmprint: the batch-install ini %s is missing\n", batch.c_str());
+    return 1;
+  }
+  std::string message, written;
+  if (!ZpInstall(root, package, &message, &written, batch)) {
     std::fprintf(stderr, "zelmprint: install failed: %s\n", message.c_str());
     return 1;
   }
   std::fprintf(stderr, "zelmprint: installed the printer \"ZELM Sample\" in %s\n", root.c_str());
+  std::fputs(written.c_str(), stdout);
+  return 0;
+}
+
+int ListPresets(const std::vector<std::string>& args) {
+  std::string root;
+  for (size_t i = 0; i < args.size(); i++) {
+    if (IsHelp(args[i])) return Help();
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = args[++i];
+    } else {
+      return Usage("unknown or incomplete option " + args[i] + " of list-presets");
+    }
+  }
+  if (root.empty()) return Usage("list-presets needs --root");
+  std::string message, listing;
+  if (!ZpListPresets(root, &message, &listing)) {
+    std::fprintf(stderr, "zelmprint: list-presets failed: %s\n", message.c_str());
+    return 1;
+  }
+  std::fputs(listing.c_str(), stdout);
   return 0;
 }
 
@@ -172,5 +202,6 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "install") return Install(args);
   if (command == "print") return Print(args);
+  if (command == "list-presets") return ListPresets(args);
   return Usage("unknown command " + command);
 }

@@ -20,8 +20,17 @@
 
 // Makes (or reuses) the machine root at the host folder `root` and installs
 // the driver package folder `package` (as the build assembles it) and the
-// printer ZP_PRINTER_NAME. 1, or 0 with *message naming the step.
-int ZpInstall(const std::string& root, const std::string& package, std::string* message);
+// printer ZP_PRINTER_NAME, then initialises the printer as the spooler's
+// initialise event will (printer data, data folder, settings ini, stamps
+// under Terminal Services). 1 with what was written listed in *written (when
+// given), or 0 with *message naming the step.
+// A batchIni (host path) is put into the system directory as "zelm.ini"
+// before the printer is added.
+int ZpInstall(const std::string& root, const std::string& package, std::string* message,
+              std::string* written = nullptr, const std::string& batchIni = std::string());
+// The printer's preset and quality lists in its settings ini, one line each,
+// into *listing. 1, or 0 with *message.
+int ZpListPresets(const std::string& root, std::string* message, std::string* listing);
 
 // Called after each page is drawn, with the page's outcome (its picture is
 // still alive): tests compare it with the reference renderer. A hook asks
