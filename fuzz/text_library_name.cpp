@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<WCHAR> help(size / 2 + 1, 0);
-  std::memcpy(help.data(), data, size / 2 * 2);
+  if (size >= 2) std::memcpy(help.data(), data, size / 2 * 2);
   WCHAR out[32];
   std::memset(out, 0xAB, sizeof(out));
   if (!TextLibraryName(help.data(), out, 32)) return 0;
