@@ -3,17 +3,15 @@
 
 #include "settings/context.h"
 
-namespace {
-
-constexpr DWORD kFeatureWords[4] = {0x00800080u, 0, 0, 0};
-
-}  // namespace
+// The fixed feature set (feature_words.cpp). Tests link their own words in
+// its place (build_switches_test_hooks.cpp); the library has no switch.
+extern const DWORD g_buildFeatureWords[4];
 
 int IsCapabilityOn(const SettingsContext*, WORD capability) { return capability <= 5 ? 1 : 0; }
 
 int IsFeatureBitOn(UINT bit) {
   if (bit >= 128) return 0;
-  return (kFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
+  return (g_buildFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
 }
 
 int IsDriverVariantFlagSet(const SettingsContext* context, DWORD mask) {

@@ -1,10 +1,11 @@
-// Printer setup and device configuration still to be built: batch install
-// and its bundles, the device query, the device's default trays and the
-// managed print server. Each answers as if nothing was configured
-// (docs/seams.md).
+// Printer setup still to be built: batch install and its bundles. Each
+// answers as if nothing was configured (docs/seams.md). The device flags and
+// the managed print server are built (device_flags.h, managed_server.h).
 #pragma once
 
 #include "model/model_db.h"
+#include "setup/device_flags.h"
+#include "setup/managed_server.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 
@@ -22,12 +23,3 @@ int DrvApplyBatchInstall(SettingsContext* context, DWORD presetFlags);
 int BundleLoadSettings(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
 int BundleLoadFreeSizes(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
 int BundleLoadStamps(const WCHAR* bundlePath, const WCHAR* languageSection, SettingsContext* context);
-
-// Device query, default trays, managed print server.
-int DrvServerConnectionState(SettingsContext* context);
-int IsBidiExApplied(SettingsContext* context);
-int DrvClearServerInformation(SettingsContext* context);
-int DrvRequestDeviceQuery(SettingsContext* context, HWND owner);
-int DrvBidiCheckOnOpen(SettingsContext* context, HWND owner);
-void DrvApplyDeviceDefaultTrays(SettingsContext* context);
-void DrvMarkBidiExApplied(SettingsContext* context);

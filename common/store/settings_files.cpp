@@ -118,11 +118,17 @@ class PrinterNameSwap {
   bool swapped_ = false;
 };
 
+// A section named by the caller (DrvRestoreSettingsSection) for the
+// transfers of this thread; null: chosen by the flags.
+thread_local const WCHAR* t_namedSection = nullptr;
+
 // The section a transfer reads or writes, cleaned of brackets.
 void ChooseSection(SettingsContext* context, DWORD flags, WCHAR* section) {
   const bool read = (flags & kXferRead) != 0;
   const WCHAR* name = nullptr;
-  if ((flags & kXferLanguage) && read)
+  if (t_namedSection)
+    name = t_namedSection;
+  else if ((flags & kXferLanguage) && read)
     name = GetLanguageSection(context);
   else if (flags & kXferLanguage)
     name = PrinterNameGet(context);
@@ -746,6 +752,16 @@ int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Settings
   swap.Restore();
   if (substituted) CustomMediaValuesRestore(context);
   return section && devices ? 1 : 0;
+}
+
+int DrvRestoreSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, const WCHAR* section,
+                              SettingsContext* context) {
+  if (!section || !section[0]) return 0;
+  const WCHAR* outer = t_namedSection;
+  t_namedSection = section;
+  const int result = DrvRestoreSettingsFile(printer, path, flags, context);
+  t_namedSection = outer;
+  return result;
 }
 
 int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {

@@ -55,6 +55,11 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
 int DrvTransferSectionDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context, WORD first, WORD last);
 int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);
 int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);
+// DrvRestoreSettingsFile from the named section instead of the one the flags
+// choose (another printer's section); the context's printer name is never
+// touched. 0 for a null or empty section.
+int DrvRestoreSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, const WCHAR* section,
+                              SettingsContext* context);
 
 // Header keys into the buffer at *offset (capacity bytes), or with a null
 // buffer straight into the file; versionOnly writes "QstVersion" alone.
