@@ -447,7 +447,8 @@ int BidiSessionOpen(SettingsContext* context, WORD flags, BidiSession* session) 
     session->module = LoadLibraryW(path);
   }
   if (!session->module) return 0;
-  auto init = reinterpret_cast<QueltInitializeBidiApiV2WFn>(GetProcAddress(session->module, "QueltInitializeBidiApiV2W"));
+  auto init = reinterpret_cast<QueltInitializeBidiApiV2WFn>(
+      reinterpret_cast<void*>(GetProcAddress(session->module, "QueltInitializeBidiApiV2W")));
   session->table.size = sizeof(BidiApiTable);
   session->table.version = 2;
   const BidiApiTable& t = session->table;

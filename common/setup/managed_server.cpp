@@ -10,6 +10,7 @@
 #include "settings/context.h"
 #include "settings/data_folders.h"
 #include "settings/driver_values.h"
+#include "settings/item_access.h"
 #include "settings/names.h"
 #include "settings/os_checks.h"
 #include "settings/paths.h"

@@ -7,6 +7,7 @@
 #include "settings/names.h"
 #include "setup/managed_server.h"
 #include "setup/user_setup.h"
+#include "zwin/text.h"
 
 namespace {
 
