@@ -79,7 +79,6 @@ std::string Value(const Channel* channel, const std::string& key, const char* fa
   return Narrow(buffer);
 }
 
-bool Has(const Channel* channel, const std::string& key) { return Value(channel, key, "\x01") != "\x01"; }
 
 long Number(const Channel* channel, const std::string& key, long fallback) {
   const std::string text = Value(channel, key);
