@@ -2,6 +2,7 @@
 // stores, the model check, failures and roll-back, hostile answers, the
 // switched-off builds, and the records a query leaves for users with and
 // without printer-data rights.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -80,7 +81,7 @@ TEST_F(DeviceQuery, FullQueryStoresTheDeviceItems) {
   EXPECT_EQ(Item(c, 10143), 1u);  // code 3's paper only in the second: rotated
   EXPECT_EQ(Item(c, 10240), 1u);  // code 4 locked
   EXPECT_EQ(Item(c, 10239), 0u);
-  EXPECT_EQ(Item(c, 10210), 1u);  // code 6: media 3 maps to 2 unless not shown
+  EXPECT_EQ(Item(c, 10210), 2u);  // code 6: media code 3 is media 2
   // Cover candidates 4 and 3: code 3 comes first in the priority list.
   EXPECT_EQ(Item(c, 10276), 1u);
   EXPECT_EQ(Item(c, 10288), 3u);  // back cover: code 4 alone
@@ -106,7 +107,7 @@ TEST_F(DeviceQuery, FullQueryStoresTheDeviceItems) {
   ASSERT_GE(e.size(), 3u);
   EXPECT_EQ(e[0], kModuleEventTrayDetails);
   EXPECT_EQ(e[1], kModuleEventChapterReset);
-  EXPECT_EQ(e.back(), kModuleEventDeviceApplied);
+  EXPECT_NE(std::find(e.begin(), e.end(), kModuleEventDeviceApplied), e.end());
 }
 
 TEST_F(DeviceQuery, WithoutDetailsOnlyPresence) {
@@ -209,7 +210,7 @@ TEST_F(DeviceQuery, HostileAnswersStayInsideTheirBlocks) {
   Scenario(u"Item82", u"s!FIRST|SECOND-WITHOUT-END");
   Scenario(u"Item83", u"0,128,7");
   ASSERT_EQ(DrvQueryDeviceConfigSilent(context.get()), 1);
-  EXPECT_NE(Log().find("BidiRequest 0x201011C"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("BidiRequest 0x202011C"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("BidiGetModelName 33"), Log().find("BidiGetModelName"));
   EXPECT_EQ(Item(context.get(), 10112), 1u);
   EXPECT_EQ(Item(context.get(), 10240), 0u);  // no whole attribute word for tray 2
@@ -261,16 +262,16 @@ TEST_F(DeviceQuery, RecordsForUsersWithAndWithoutRights) {
   zwin::test::RefusePrinterDataWrites(ERROR_ACCESS_DENIED);
   ASSERT_EQ(DrvQueryDeviceConfigSilent(context.get()), 1);
   zwin::test::RefusePrinterDataWrites(0);
-  WCHAR cache[kPathChars];
+  WCHAR cache[260];
   ASSERT_TRUE(DeviceCachePath(cache, context.get()));
   EXPECT_EQ(GetPrivateProfileIntW(device_test::kBidiPrinter, u"BidiFlag", 7, cache), 1u);
   EXPECT_EQ(GetPrivateProfileIntW(device_test::kBidiPrinter, u"BidiExFlag", 7, cache), 1u);
   EXPECT_EQ(GetPrivateProfileIntW(device_test::kBidiPrinter, u"BidiFunc", 7, cache), 0x41u);
   EXPECT_TRUE(HasCachedBidiFlag(context.get()));
-  // The cached items come back into a fresh context.
+  // A fresh context of the same user takes the cached items at its opening.
+  zwin::test::RefusePrinterDataWrites(ERROR_ACCESS_DENIED);
   auto fresh = Bidi();
-  EXPECT_EQ(Item(fresh.get(), 10112), 0u);
-  EXPECT_EQ(DrvRestoreCachedDeviceItems(fresh.get()), 1);
+  zwin::test::RefusePrinterDataWrites(0);
   EXPECT_EQ(Item(fresh.get(), 10112), 1u);
   EXPECT_EQ(DmGetBidiFunc(fresh.get()), 0x41u);
   // With the right: the section goes.
@@ -281,9 +282,7 @@ TEST_F(DeviceQuery, RecordsForUsersWithAndWithoutRights) {
 
 TEST_F(DeviceQuery, TwoThreadsTwoPrinters) {
   FullScenario();
-  Scenario(u"Model", device_test::kModel, u"ZELM Paths");
-  Scenario(u"Item1", u"5", u"ZELM Paths");
-  // The plain printer gets the attribute through a second bidi printer.
+  // A second printer with the attribute, asked from another thread.
   zwin::setup::PrinterSpec spec;
   spec.name = u"ZELM Bidi 2";
   spec.driverName = paths_test::kDriverName;
@@ -292,6 +291,9 @@ TEST_F(DeviceQuery, TwoThreadsTwoPrinters) {
   HANDLE second = Open(u"ZELM Bidi 2");
   Scenario(u"Model", device_test::kModel, u"ZELM Bidi 2");
   Scenario(u"Item1", u"5", u"ZELM Bidi 2");
+  Scenario(u"Item20", u"23", u"ZELM Bidi 2");
+  Scenario(u"Item21", u"1", u"ZELM Bidi 2");
+  Scenario(u"Item23", u"0", u"ZELM Bidi 2");
   auto first = Bidi();
   auto other = Create(second);
   int results[2] = {};

@@ -198,7 +198,20 @@ TEST_F(ManagedServer, ClimbingListNamesAreSkipped) {
 TEST_F(ManagedServer, DownloadedCacheKeepsTheContextsName) {
   const std::u16string file = std::u16string(kDownload) + u"\\zelmdcfg.ini";
   CreateDirectoryW(kDownload, nullptr);
-  ASSERT_TRUE(Put(file, "[SRV Printer]\r\nBidiFlag=1\r\nBidiFunc=3\r\n"));
+  // The server's cache as the cache writer writes it, under the server's name.
+  ItemSet(context_.get(), 10112, 1);
+  DmSetBidiFunc(context_.get(), 3);
+  ASSERT_EQ(DrvSaveCachedDeviceItems(context_.get()), 1);
+  WCHAR cache[260];
+  ASSERT_TRUE(DeviceCachePath(cache, context_.get()));
+  std::string text = zwin_test::ReadMachineFile(cache);
+  const size_t at = text.find("[ZELM Bidi]");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 11, "[SRV Printer]");
+  ASSERT_TRUE(Put(file, text));
+  DrvRemoveCachedDeviceSection(context_.get());
+  ItemSet(context_.get(), 10112, 0);
+  DmSetBidiFunc(context_.get(), 0);
   ManagedServerState* state = DrvBindServerConfigApi(bidi_);
   ASSERT_NE(state, nullptr);
   DrvServerTypeStep(state, device_test::kBidiPrinter, 0);
@@ -206,6 +219,7 @@ TEST_F(ManagedServer, DownloadedCacheKeepsTheContextsName) {
   EXPECT_EQ(std::u16string(PrinterNameGet(context_.get())), device_test::kBidiPrinter);
   EXPECT_TRUE(IsCachedBidiFlagSet(context_.get()));
   EXPECT_EQ(DmGetBidiFunc(context_.get()), 3u);
+  EXPECT_EQ(ItemGet(context_.get(), 10112, nullptr), 1u);
   // Without BidiFlag in the server printer's section the user's section goes.
   ASSERT_TRUE(Put(file, "[SRV Printer]\r\nBidiFunc=3\r\n"));
   EXPECT_EQ(DrvApplyServerDeviceCache(state, context_.get(), file.c_str()), 1);
