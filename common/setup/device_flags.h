@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "store/device_cache.h"  // the cache's readers and writers go with the flags
 #include "zwin/types.h"
 
 // "bIsBIDISupportForZELM" / "bIsBIDISupportForZELMModel" of the language
