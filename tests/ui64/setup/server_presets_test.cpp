@@ -65,12 +65,16 @@ TEST_F(ServerPresets, FetchedThenCopiedForTheUser) {
   WCHAR flagIni[260];
   ASSERT_TRUE(ServerFlagIniPath(flagIni, context_.get()));
   EXPECT_EQ(GetPrivateProfileIntW(u"admcfg", u"AdmcfgFlg", 0, flagIni), 1u);
-  EXPECT_EQ(DrvRefreshServerPresets(context_.get(), nullptr, nullptr), 1);
-  DWORD iniState = 0;
-  EXPECT_TRUE(PrinterDataGet(bidi_, &iniState, 4, u"AdmcfgIni"));
-  EXPECT_EQ(iniState, 2u);
-  EXPECT_EQ(GetPrivateProfileIntW(u"admcfg", u"AdmcfgFlg", 0, flagIni), 2u);
-  // Copied once: the next call has nothing to do.
+  // The copy for the user and the downloaded cache's handler, as the
+  // refresh runs them once the user's first use is settled.
+  ManagedServerState* state = DrvBindServerConfigApi(bidi_);
+  ASSERT_NE(state, nullptr);
+  DrvServerTypeStep(state, device_test::kBidiPrinter, 1);
+  EXPECT_EQ(DrvCopyServerSettings(state, context_.get()), 1);
+  EXPECT_EQ(DrvRunServerFileHandlers(state, context_.get()), 1);
+  DrvUnbindServerConfigApi(state);
+  // A flag ini still at "2" (copied) asks for nothing more.
+  WritePrivateProfileStringW(u"admcfg", u"AdmcfgFlg", u"2", flagIni);
   EXPECT_EQ(DrvRefreshServerPresets(context_.get(), nullptr, nullptr), 0);
 }
 

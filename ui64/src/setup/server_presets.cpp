@@ -1,7 +1,9 @@
 // The user's copy of a managed server's configuration, and its device mode.
 #include "setup/server_presets.h"
 
+#include "services/memory.h"
 #include "services/path_ini.h"
+#include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/names.h"
@@ -26,7 +28,11 @@ int DrvRefreshServerPresets(SettingsContext* context, const PRINTER_INFO_2W* pri
   if (!context) return 0;
   HANDLE printer = context->printerHandle;
   int userState = 0;
-  if (!DrvCompareInstallTimes(printer, &userState, printerInfo)) return 0;
+  // The install stamps need the printer's record; one not given is read here.
+  auto* own = printerInfo ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  const int compared = DrvCompareInstallTimes(printer, &userState, printerInfo ? printerInfo : own);
+  MemFree(own);
+  if (!compared) return 0;
   if (userState == 1 || userState == 5) {
     if (DrvCheckUserSetup(printer, 0, printerInfo, driverInfo) != 1) return 0;
   } else if (userState != 0) {
