@@ -1,11 +1,9 @@
 // Build switches.
 #include "settings/build_switches.h"
 
+#include "settings/build_switches_internal.h"
 #include "settings/context.h"
 
-// The fixed feature set (feature_words.cpp). Tests link their own words in
-// its place (build_switches_test_hooks.cpp); the library has no switch.
-extern const DWORD g_buildFeatureWords[4];
 
 int IsCapabilityOn(const SettingsContext*, WORD capability) { return capability <= 5 ? 1 : 0; }
 

@@ -1,13 +1,7 @@
-// The feature words of a test program: the build's set, changeable. This
-// definition takes the place of feature_words.cpp in the programs that link
-// it (the library's object is then never pulled from the archive).
+// Switches bits of the build's feature words for tests.
 #include "settings/build_switches_test_hooks.h"
 
-namespace {
-constexpr DWORD kBuildWords[4] = {0x00800080u, 0, 0, 0};
-}  // namespace
-
-DWORD g_buildFeatureWords[4] = {kBuildWords[0], kBuildWords[1], kBuildWords[2], kBuildWords[3]};
+#include "settings/build_switches_internal.h"
 
 namespace zelm::test {
 
@@ -21,7 +15,7 @@ void SetFeatureBit(UINT bit, int on) {
 }
 
 void ResetFeatureBits() {
-  for (int i = 0; i < 4; ++i) g_buildFeatureWords[i] = kBuildWords[i];
+  for (int i = 0; i < 4; ++i) g_buildFeatureWords[i] = kBuildFeatureWords[i];
 }
 
 }  // namespace zelm::test

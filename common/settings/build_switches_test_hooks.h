@@ -1,6 +1,5 @@
-// Test-only override of the build's feature set (IsFeatureBitOn), so the
-// branches of switched-off features run in tests. A test program that links
-// build_switches_test_hooks.cpp gets these words instead of the library's.
+// Test-only switches of the build's feature set (IsFeatureBitOn), so the
+// branches of switched-off features run in tests.
 #pragma once
 
 #include "zwin/types.h"

@@ -1,6 +1,5 @@
-// The build's 128-bit feature set: bits 7 and 23. Alone in its file so a
-// test program can link its own words instead (build_switches_test_hooks.cpp).
-#include "zwin/types.h"
+// The build's 128-bit feature set: bits 7 and 23.
+#include "settings/build_switches_internal.h"
 
-extern const DWORD g_buildFeatureWords[4];
-const DWORD g_buildFeatureWords[4] = {0x00800080u, 0, 0, 0};
+DWORD g_buildFeatureWords[4] = {kBuildFeatureWords[0], kBuildFeatureWords[1], kBuildFeatureWords[2],
+                                kBuildFeatureWords[3]};
