@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/path_ini.h"
 #include "services/paths.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 bool LastWriteTime(const WCHAR* path, FILETIME* time) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -9,10 +9,11 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Mode 1 copies a missing target only; other modes replace the target unless
 // it is current by the compare mode.

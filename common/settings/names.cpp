@@ -14,10 +14,11 @@
 #include "settings/context.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Copies the text when it fits size characters with its NUL; else empties.
 WCHAR* Put(WCHAR* buffer, size_t size, const std::u16string& text) {

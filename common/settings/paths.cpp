@@ -89,7 +89,7 @@ int UserPresetCopyPath(WCHAR* target, const WCHAR* presetPath, UINT size, Settin
 
 int ExpandSystemPathMacro(WCHAR* path, UINT size, SettingsContext*) {
   if (!path || size == 0) return 0;
-  if (path[0] && path[1] == u':') return 1;
+  if (PathHasDrive(path)) return 1;
   if (zwin_wcsnlen(path, kPathChars) >= kPathChars) return 0;
   static const WCHAR kDrive[] = u"%SYSTEMDRIVE%";
   static const WCHAR kRoot[] = u"%SYSTEMROOT%";

@@ -269,7 +269,7 @@ void ResaveEntries(SettingsContext* context, const ManagedServerState* state, co
     WCHAR file[kChars];
     lstrcpynW(file, folder, kChars);
     if (!Append(file, LastComponent(value))) continue;
-    DrvRestoreSettingsSection(context->printerHandle, file, preset ? 0x8004 : 0x10, state->serverPrinter, context);
+    DrvRestoreSettingsFileNamed(context->printerHandle, file, preset ? 0x8004 : 0x10, context, state->serverPrinter);
     if (preset)
       PresetSettingsSaveByIndex(context, i);
     else

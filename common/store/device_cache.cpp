@@ -101,7 +101,7 @@ int DrvRestoreCachedDeviceItems(SettingsContext* context) {
 
 int DrvRestoreDeviceItemsFromFile(const WCHAR* path, const WCHAR* section, SettingsContext* context) {
   if (!context || !path || !section) return 0;
-  const int result = DrvRestoreSettingsSection(context->printerHandle, path, kDeviceCacheSelection, section, context);
+  const int result = DrvRestoreSettingsFileNamed(context->printerHandle, path, kDeviceCacheSelection, context, section);
   DmSetBidiFunc(context, static_cast<DWORD>(IniReadInt(section, kKeyBidiFunc, 0, path)));
   return result;
 }
