@@ -7,6 +7,7 @@
 #include "modules/setting_modules.h"
 #include "settings/build_switches.h"
 #include "services/memory.h"
+#include "settings/settings_hooks.h"
 #include "settings/setup_services.h"
 #include "settings/context.h"
 #include "store/user_presets.h"
@@ -176,7 +177,7 @@ LONG EvalUcfJudgeHook(SettingsContext* context, WORD item) {
 
 int FetchServerConfigByFeature(UINT feature, SettingsContext* context) {
   if ((feature != 0 && feature != 7) || !IsFeatureBitOn(feature)) return 0;
-  return feature == 0 ? DrvFetchServerConfigIfNew(context) : DrvFetchServerConfigExIfNew(context);
+  return feature == 0 ? up::DrvFetchServerConfigIfNew(context) : up::DrvFetchServerConfigExIfNew(context);
 }
 
 int NullActionHook(SettingsContext*, WORD, void*) { return 0; }

@@ -1,19 +1,15 @@
 // Build switches.
 #include "settings/build_switches.h"
 
+#include "settings/build_switches_internal.h"
 #include "settings/context.h"
 
-namespace {
-
-constexpr DWORD kFeatureWords[4] = {0x00800080u, 0, 0, 0};
-
-}  // namespace
 
 int IsCapabilityOn(const SettingsContext*, WORD capability) { return capability <= 5 ? 1 : 0; }
 
 int IsFeatureBitOn(UINT bit) {
   if (bit >= 128) return 0;
-  return (kFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
+  return (g_buildFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
 }
 
 int IsDriverVariantFlagSet(const SettingsContext* context, DWORD mask) {

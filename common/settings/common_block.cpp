@@ -192,14 +192,14 @@ int CommonBlockApply(SettingsContext* context, DriverDevmode* devmode) {
       CopyCurrentTo(context, devmode);
       return 1;
     case kActionRefresh:
-      if (!DrvQueryDeviceConfigSilent(context)) return 0;
+      if (!up::DrvQueryDeviceConfigSilent(context)) return 0;
       CopyCurrentTo(context, devmode);
       return 1;
     case kActionResetReload:
       DmResetToDefaults(context);
       up::DrvLoadStoredItems(context->printerHandle, kStoredPrinterItems, context);
       CopyCurrentTo(context, devmode);
-      if (!DrvQueryDeviceConfigSilent(context)) return 0;
+      if (!up::DrvQueryDeviceConfigSilent(context)) return 0;
       CopyCurrentTo(context, devmode);
       return 1;
     default:

@@ -8,6 +8,8 @@
 #include "model/model_db.h"
 #include "zwin/types.h"
 
+struct ManagedServerState;
+
 struct SettingsUpperHooks {
   // modules
   void (*ucfNotifyModules)(SettingsContext* context, UINT event, void* argument);
@@ -31,6 +33,13 @@ struct SettingsUpperHooks {
   DWORD (*jcFetchValues)(SettingsContext* context, DWORD mask);
   DWORD (*jcStoreValues)(SettingsContext* context, DWORD mask);
   DWORD (*jcLoadItemsFromPrinterData)(SettingsContext* context, DWORD mask);
+  // setup (device configuration)
+  int (*drvQueryDeviceConfigSilent)(SettingsContext* context);
+  int (*drvGetServerPrinterData)(HANDLE printer, const WCHAR* valueName, DWORD* outType, BYTE* buffer, DWORD size,
+                                 DWORD* outSize, DWORD typeToStore, ManagedServerState* state);
+  int (*drvFetchServerConfigIfNew)(SettingsContext* context);
+  int (*drvFetchServerConfigExIfNew)(SettingsContext* context);
+  int (*isManagedServerClient)(HANDLE printer, const WCHAR* printerName);
 };
 
 extern SettingsUpperHooks g_settingsHooks;
@@ -95,6 +104,28 @@ inline DWORD JcStoreValues(SettingsContext* context, DWORD mask) {
 }
 inline DWORD JcLoadItemsFromPrinterData(SettingsContext* context, DWORD mask) {
   return g_settingsHooks.jcLoadItemsFromPrinterData ? g_settingsHooks.jcLoadItemsFromPrinterData(context, mask) : 0;
+}
+
+// An empty slot answers as though no query applied (1) and no managed
+// server served the printer (0).
+inline int DrvQueryDeviceConfigSilent(SettingsContext* context) {
+  return g_settingsHooks.drvQueryDeviceConfigSilent ? g_settingsHooks.drvQueryDeviceConfigSilent(context) : 1;
+}
+inline int DrvGetServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, BYTE* buffer, DWORD size,
+                                   DWORD* outSize, DWORD typeToStore, ManagedServerState* state) {
+  return g_settingsHooks.drvGetServerPrinterData
+             ? g_settingsHooks.drvGetServerPrinterData(printer, valueName, outType, buffer, size, outSize, typeToStore,
+                                                       state)
+             : 0;
+}
+inline int DrvFetchServerConfigIfNew(SettingsContext* context) {
+  return g_settingsHooks.drvFetchServerConfigIfNew ? g_settingsHooks.drvFetchServerConfigIfNew(context) : 0;
+}
+inline int DrvFetchServerConfigExIfNew(SettingsContext* context) {
+  return g_settingsHooks.drvFetchServerConfigExIfNew ? g_settingsHooks.drvFetchServerConfigExIfNew(context) : 0;
+}
+inline int IsManagedServerClient(HANDLE printer, const WCHAR* printerName) {
+  return g_settingsHooks.isManagedServerClient ? g_settingsHooks.isManagedServerClient(printer, printerName) : 0;
 }
 
 }  // namespace up

@@ -5,6 +5,7 @@
 
 #include "services/memory.h"
 #include "settings/printer_names.h"
+#include "settings/settings_hooks.h"
 #include "settings/setup_services.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
@@ -74,7 +75,7 @@ int IsPrinterConnection(SettingsContext* context) {
 int IsPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   if (!printerInfo || printerInfo->pServerName) return 0;
   if (PrinterHasClientName(printer)) return 0;
-  if (IsManagedServerClient(printer, printerInfo->pPrinterName)) return 0;
+  if (up::IsManagedServerClient(printer, printerInfo->pPrinterName)) return 0;
   constexpr DWORD kChars = 261;  // 522 bytes
   auto* stored = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
   if (!stored) return 0;

@@ -21,6 +21,7 @@
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 #include "settings/private_fields.h"
+#include "store/device_cache.h"
 #include "store/font_tables.h"
 #include "store/lock_data.h"
 #include "store/settings_sections.h"
@@ -175,8 +176,8 @@ int ReadPrinterValue(HANDLE printer, const ItemRecord* row, void* buffer, DWORD 
   DWORD type = 0;
   DWORD returned = 0;
   DWORD storeType = row->itemNumber == kLoggingItem ? REG_DWORD : REG_BINARY;
-  if (!DrvGetServerPrinterData(printer, row->valueName, &type, static_cast<BYTE*>(buffer), size, &returned, storeType,
-                               state))
+  if (!up::DrvGetServerPrinterData(printer, row->valueName, &type, static_cast<BYTE*>(buffer), size, &returned,
+                                   storeType, state))
     return 0;
   if (returned < size) std::memset(static_cast<BYTE*>(buffer) + returned, 0, size - returned);
   return 1;

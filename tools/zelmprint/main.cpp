@@ -6,6 +6,7 @@
 //   zelmprint list-presets --root <dir>
 //   zelmprint print --root <dir> --out <file> [options]
 //   zelmprint caps --root <dir>
+//   zelmprint query --root <dir>
 // Exit status: 0 done, 1 a step failed, 2 usage.
 #include <csignal>
 #include <cstdio>
@@ -33,6 +34,7 @@ std::string UsageText() {
          "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector] [--quiet]\n"
          "                 [--user-code <code>] [--owner <name>]\n"
          "       zelmprint caps --root <dir>\n"
+         "       zelmprint query --root <dir>\n"
          "\n"
          "install  makes or reuses the machine root and installs the driver package (default: the one\n"
          "         the build assembled) and the printer \"ZELM Sample\", initialises the printer and\n"
@@ -45,7 +47,9 @@ std::string UsageText() {
          "         --dump shows the job, --filter sends it through the stand-in output filter,\n"
          "         --quiet shows no progress; --user-code and --owner set the job's user code and owner\n"
          "         as an application does\n"
-         "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1\n";
+         "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1\n"
+         "query    asks the sample printer's device (the stand-in bidi library of the package) silently\n"
+         "         and shows the device items, the flags and the device cache; exit 1 when it failed\n";
 }
 
 int Usage(const std::string& problem) {
@@ -104,6 +108,27 @@ int Install(const std::vector<std::string>& args) {
   }
   std::fprintf(stderr, "zelmprint: installed the printer \"ZELM Sample\" in %s\n", root.c_str());
   std::fputs(written.c_str(), stdout);
+  return 0;
+}
+
+int Query(const std::vector<std::string>& args) {
+  std::string root;
+  for (size_t i = 0; i < args.size(); i++) {
+    if (IsHelp(args[i])) return Help();
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = args[++i];
+    } else {
+      return Usage("unknown or incomplete option " + args[i] + " of query");
+    }
+  }
+  if (root.empty()) return Usage("query needs --root");
+  std::string report, message;
+  const int ok = ZpQuery(root, &report, &message);
+  std::fputs(report.c_str(), stdout);
+  if (!ok) {
+    std::fprintf(stderr, "zelmprint: query failed: %s\n", message.c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -224,6 +249,7 @@ int main(int argc, char** argv) {
   std::string command = args[0];
   args.erase(args.begin());
   if (command == "install") return Install(args);
+  if (command == "query") return Query(args);
   if (command == "print") return Print(args);
   if (command == "list-presets") return ListPresets(args);
   if (command == "caps") return Caps(args);

@@ -14,6 +14,7 @@
 #include "settings/devmode_public.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"
+#include "store/device_cache.h"
 #include "store/item_store.h"
 #include "zwin/devmode.h"
 
