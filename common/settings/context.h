@@ -48,6 +48,8 @@ extern DWORD g_initialising;
 // ---------------------------------------------------------------------------
 // Records of other parts of the library that live in the work area.
 
+struct DrvApiState;  // zelmexc's application API
+
 // State of the job-information plug-in client (48 bytes).
 struct JcState {
   HMODULE module;
@@ -199,6 +201,10 @@ struct ContextWorkArea {
   void* presetCache[16];
   // Job settings at document start: the saved paper groups A and B.
   PaperGroupSave paperGroups[kPaperGroupCount];
+  // Application API (zelmexc): the instance's state, and the name the
+  // application passed when the printer is a connection.
+  DrvApiState* apiState;
+  WCHAR apiConnectionName[kWorkPathChars];
 };
 
 // ---------------------------------------------------------------------------
