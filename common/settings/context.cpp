@@ -20,7 +20,7 @@
 #include "zwin/loader.h"
 #include "zwin/text.h"
 
-DWORD g_initialising = 0;
+thread_local DWORD g_initialising = 0;
 
 namespace {
 

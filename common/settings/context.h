@@ -41,9 +41,10 @@ constexpr WORD CTX_PARK_CACHE_A = 4;   // park in cache A (device capabilities)
 constexpr WORD CTX_DESTROY = 5;
 
 // Set to 1 by the device-mode conversion and the printer events while they
-// initialise or install a printer; contexts created meanwhile use the machine
-// data folder.
-extern DWORD g_initialising;
+// initialise or install a printer; contexts the same thread creates meanwhile
+// use the machine data folder. One word per thread: the spooler calls the
+// exports from several threads at once.
+extern thread_local DWORD g_initialising;
 
 // ---------------------------------------------------------------------------
 // Records of other parts of the library that live in the work area.
@@ -201,6 +202,10 @@ struct ContextWorkArea {
   void* presetCache[16];
   // Job settings at document start: the saved paper groups A and B.
   PaperGroupSave paperGroups[kPaperGroupCount];
+  // Document properties: the caller's input and output device modes (with
+  // documentFMode), read by the copy-out.
+  const DEVMODEW* documentIn;
+  DEVMODEW* documentOut;
   // Application API (zelmexc): the instance's state, and the name the
   // application passed when the printer is a connection.
   DrvApiState* apiState;

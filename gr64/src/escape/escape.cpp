@@ -262,7 +262,7 @@ extern "C" ULONG DrvEscape(SURFOBJ* pso, ULONG escape, ULONG inputBytes, PVOID i
       return 1;
     case 121:
       return SettingsIniPath(device, in, inputBytes);
-    case 122:
+    case kEscapeTextsEscape:
       return EscapeTexts(in, inputBytes);
     case kGrEscBuildName:
       if (!out || outputBytes < sizeof(kBuildName)) return 0;

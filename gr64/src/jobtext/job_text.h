@@ -5,6 +5,7 @@
 
 #include "model/mdl_image.h"
 #include "model/model_db.h"
+#include "zelm/escape_strings.h"
 #include "zwin/types.h"
 
 // Where a walk writes. Without a buffer it only counts; with one it never
@@ -16,19 +17,9 @@ struct GrTextWriter {
   int overflow;
 };
 
-// The localised-text rows of escape 122, one table per process. The job
-// text reads only key and string id; the text itself is loaded into a
-// buffer of the walk, never into the shared row.
-#pragma pack(push, 1)
-struct EscapeStringRow {
-  WORD key;       // shown value of zdmHFPageForm
-  WORD stringId;  // string resource of the text
-  WCHAR text[261];
-};
-#pragma pack(pop)
-static_assert(sizeof(EscapeStringRow) == 526);
-static_assert(offsetof(EscapeStringRow, text) == 4);
-
+// The localised-text rows of escape 122 (zelm/escape_strings.h), one table
+// per process. The job text reads only key and string id; the text itself is
+// loaded into a buffer of the walk, never into the shared row.
 constexpr int kEscapeTextRows = 3;
 // Three rows and the end row (key 0).
 extern EscapeStringRow EscapeTextTable[kEscapeTextRows + 1];

@@ -5,9 +5,12 @@
 
 #include "internal/handles.h"
 #include "internal/security_check.h"
+#include "internal/spooler_calls.h"
 #include "registry/guard.h"
 #include "security/descriptor.h"
+#include "zwin/kernel.h"
 #include "zwin/machine.h"
+#include "zwin/printui.h"
 
 namespace zwin_internal::security {
 namespace {
@@ -290,3 +293,66 @@ namespace zwin_internal::security {
 std::vector<BYTE> CurrentUserSid() { return CurrentIdentity().user; }
 
 }  // namespace zwin_internal::security
+
+// ---- The spooler's identity switches ----------------------------------------------
+
+namespace {
+
+// Tokens RevertToPrinterSelf handed out on this thread and not yet put back
+// (plain storage: no destructor runs at thread exit).
+constexpr int kPrinterSelfSlots = 16;
+thread_local HANDLE t_printerSelf[kPrinterSelfSlots];
+
+}  // namespace
+
+ZWINAPI HANDLE RevertToPrinterSelf(void) {
+  return zwin_internal::GuardFailure([&]() -> HANDLE {
+    zwin_internal::RecordSpoolerCall("RevertToPrinterSelf");
+    int slot = 0;
+    while (slot < kPrinterSelfSlots && t_printerSelf[slot]) ++slot;
+    if (slot == kPrinterSelfSlots) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    auto* token = new Token();
+    token->granted = TOKEN_ALL_ACCESS;
+    if (t_impersonation.active) {
+      token->identity = t_impersonation.identity;
+      token->impersonation = true;
+      token->level = t_impersonation.level;
+    } else {
+      token->identity = ProcessIdentity();
+    }
+    HANDLE h = nullptr;
+    if (!NewToken(token, &h)) return nullptr;
+    t_printerSelf[slot] = h;
+    t_impersonation = Impersonation{};
+    return h;
+  });
+}
+
+ZWINAPI BOOL ImpersonatePrinterClient(HANDLE hToken) {
+  return zwin_internal::GuardFailure([&]() -> BOOL {
+    zwin_internal::RecordSpoolerCall("ImpersonatePrinterClient");
+    int slot = 0;
+    while (slot < kPrinterSelfSlots && (!hToken || t_printerSelf[slot] != hToken)) ++slot;
+    if (slot == kPrinterSelfSlots) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    t_printerSelf[slot] = nullptr;
+    Impersonation restored;
+    {
+      zwin_internal::HandleUse use(hToken, &kTokenKind);
+      Token* token = use.as<Token>();
+      if (token && token->impersonation) {
+        restored.active = true;
+        restored.level = token->level;
+        restored.identity = token->identity;
+      }
+    }
+    t_impersonation = restored;
+    CloseHandle(hToken);
+    return TRUE;
+  });
+}

@@ -1,12 +1,15 @@
 // Printer handles, the printer and driver records, and printer data.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "internal/handles.h"
 #include "registry/guard.h"
 #include "registry/names.h"
+#include "internal/spooler_calls.h"
 #include "spooler/store.h"
 #include "zwin/machine.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -250,6 +253,13 @@ ZWINAPI BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEF
     if (!phPrinter) return FailBool(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
     if (!pPrinterName || !*pPrinterName) return FailBool(ERROR_INVALID_PRINTER_NAME);
+    const ACCESS_MASK asked = pDefault ? pDefault->DesiredAccess : 0;
+    const bool refused = asked != 0 && asked == zwin_internal::RefusedOpenPrinterAccess();
+    char mask[16];
+    std::snprintf(mask, sizeof(mask), " 0x%X", static_cast<unsigned>(asked));
+    zwin_internal::RecordSpoolerCall("OpenPrinterW " + zwin::Utf16ToUtf8(pPrinterName) + mask +
+                                     (refused ? " refused" : ""));
+    if (refused) return FailBool(ERROR_ACCESS_DENIED);
     DWORD error = ERROR_SUCCESS;
     std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
     if (!tree) return FailBool(error);

@@ -1,0 +1,20 @@
+// Process attach and detach of the printer-interface library.
+#include "entry/entry_bracket.h"
+#include "model/mdl_cache.h"
+#include "services/process_locks.h"
+#include "settings/context.h"
+#include "zwin/kernel.h"
+
+HMODULE g_uiModule = nullptr;
+
+extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_uiModule = module;
+    InitProcessLocks();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    MdlFreeCache();
+    CachePurgeContexts(1);
+    TermProcessLocks();
+  }
+  return TRUE;
+}
