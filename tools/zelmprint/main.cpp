@@ -4,6 +4,7 @@
 // page and a check of every page against what the driver drew.
 //   zelmprint install --root <dir> [--package <dir>]
 //   zelmprint print --root <dir> --out <file> [options]
+//   zelmprint caps --root <dir>
 // Exit status: 0 done, 1 a step failed, 2 usage.
 #include <csignal>
 #include <cstdio>
@@ -29,6 +30,7 @@ std::string UsageText() {
          "                 [--orientation portrait|landscape] [--copies 1-999] [--color]\n"
          "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector] [--quiet]\n"
          "                 [--user-code <code>] [--owner <name>]\n"
+         "       zelmprint caps --root <dir>\n"
          "\n"
          "install  makes or reuses the machine root and installs the driver package (default: the one\n"
          "         the build assembled) and the printer \"ZELM Sample\"\n"
@@ -37,7 +39,8 @@ std::string UsageText() {
          "         driver drew it, --check reads the job back and checks every page against that,\n"
          "         --dump shows the job, --filter sends it through the stand-in output filter,\n"
          "         --quiet shows no progress; --user-code and --owner set the job's user code and owner\n"
-         "         as an application does\n";
+         "         as an application does\n"
+         "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1\n";
 }
 
 int Usage(const std::string& problem) {
@@ -162,6 +165,26 @@ int Print(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Caps(const std::vector<std::string>& args) {
+  std::string root;
+  for (size_t i = 0; i < args.size(); i++) {
+    if (IsHelp(args[i])) return Help();
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = args[++i];
+    } else {
+      return Usage("unknown or incomplete option " + args[i] + " of caps");
+    }
+  }
+  if (root.empty()) return Usage("caps needs --root");
+  std::string text, message;
+  if (!ZpCaps(root, &text, &message)) {
+    std::fprintf(stderr, "zelmprint: caps failed: %s\n", message.c_str());
+    return 1;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +195,6 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "install") return Install(args);
   if (command == "print") return Print(args);
+  if (command == "caps") return Caps(args);
   return Usage("unknown command " + command);
 }

@@ -91,3 +91,8 @@ std::string ZpErrorText(unsigned long error);
 // The device mode ZpPrint builds: public fields only (paper, orientation,
 // copies, colour, resolution). Empty with *error set for a value not offered.
 std::vector<BYTE> ZpPublicDevmode(const ZpPrintOptions& options, std::string* error);
+
+// Every DeviceCapabilities answer (1 to 33) of the installed printer as
+// text, one line each: lists as their entries (names as names), -1 as
+// "none". 1, or 0 with *message naming the step.
+int ZpCaps(const std::string& root, std::string* text, std::string* message);

@@ -251,6 +251,10 @@ struct DriverSpec {
   std::vector<std::u16string> dependentFiles;
   std::u16string monitorName;
   std::u16string defaultDataType;
+  // Installed again over the same driver, each of its printers gets
+  // DrvUpgradePrinter and the conversion of its stored device mode from the
+  // configuration file; raw skips them.
+  bool raw = false;
 };
 
 struct PrinterSpec {
@@ -277,6 +281,10 @@ struct PrinterSpec {
   // local printer. writeDsSpooler false leaves the key out.
   std::u16string shortServerName;
   bool writeDsSpooler = true;
+  // The configuration file's events after the add (a default device mode
+  // when none is given, then INITIALIZE or ADD_CONNECTION; see
+  // zwin/printui.h); raw adds the printer without them.
+  bool raw = false;
 };
 
 // Answers ERROR_SUCCESS or a Windows error code; *message (when given) says
@@ -287,6 +295,7 @@ ZWIN_CXX DWORD AddPrinter(const PrinterSpec& printer, std::string* message = nul
 // Both, in one call.
 ZWIN_CXX DWORD InstallDriverAndAddPrinter(const DriverSpec& driver, const PrinterSpec& printer,
                                           std::string* message = nullptr);
+// The configuration file gets DELETE (DELETE_CONNECTION) first.
 ZWIN_CXX DWORD DeletePrinter(const std::u16string& name);
 // Writes printer data as the installer does, whatever the profile's user may do.
 ZWIN_CXX DWORD SetPrinterData(const std::u16string& printerName, const std::u16string& keyName,

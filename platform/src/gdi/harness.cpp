@@ -221,6 +221,12 @@ ZWIN_CXX void DeleteHarness(Harness* h) {
   delete h;
 }
 
+// GDI tells the printer-interface library of the device context's life
+// (DrvDocumentEvent) in its order; the answers are not looked at.
+static void SendDocumentEvent(Harness* h, int event) {
+  if (h->documentEvent) h->documentEvent(h->printer, h->hdc, event, 0, nullptr, 0, nullptr);
+}
+
 ZWIN_CXX bool HarnessLoad(Harness* h) {
   h->error = HarnessError();
   if (!h->printer) {
@@ -275,6 +281,7 @@ ZWIN_CXX bool HarnessEnable(Harness* h) {
     return Failed(h, "HarnessEnable", "no driver");
   }
   Device d;
+  SendDocumentEvent(h, 1);  // DOCUMENTEVENT_CREATEDCPRE
   if (!EnablePdev(h, DefaultDevmode(h), &d)) return false;
   Fn<PFN_DrvCompletePDEV>(h, INDEX_DrvCompletePDEV)(d.dhpdev, d.hdev);
   if (!EnableSurface(h, &d)) {
@@ -295,6 +302,7 @@ ZWIN_CXX bool HarnessEnable(Harness* h) {
     queryTree(h->dhpdev, 0, face, QFT_GLYPHSET, &id);
     queryTree(h->dhpdev, 0, face, QFT_KERNPAIRS, &id);
   }
+  SendDocumentEvent(h, 2);  // DOCUMENTEVENT_CREATEDCPOST
   return true;
 }
 
@@ -311,8 +319,10 @@ ZWIN_CXX bool HarnessStartDoc(Harness* h, const std::u16string& documentName) {
   if (!h->jobId) return Failed(h, "StartDocPrinterW");
   h->documentName = documentName;
   h->documentOpen = true;
+  SendDocumentEvent(h, 5);  // DOCUMENTEVENT_STARTDOC
   auto startDoc = Fn<PFN_DrvStartDoc>(h, INDEX_DrvStartDoc);
   if (startDoc && !startDoc(h->so, name.data(), h->jobId)) return AbortJob(h, "DrvStartDoc");
+  SendDocumentEvent(h, 13);  // DOCUMENTEVENT_STARTDOCPOST
   return true;
 }
 
@@ -400,6 +410,7 @@ ZWIN_CXX bool HarnessPageInto(Harness* h, const PageSpec& page, HSURF pictureHan
     EngEraseSurface(picture, &rows, 0xFFFFFFFFu);  // white, as a driver starts its bands
   };
   bool ok = true;
+  SendDocumentEvent(h, 6);  // DOCUMENTEVENT_STARTPAGE
   if (h->kind != SurfaceKind::Banded || page.startPage) {
     if (startPage && !startPage(h->so)) ok = AbortJob(h, "DrvStartPage");
   }
@@ -448,6 +459,7 @@ ZWIN_CXX bool HarnessPageInto(Harness* h, const PageSpec& page, HSURF pictureHan
       }
       if (!nextBand(h->so, &origin)) ok = AbortJob(h, "DrvNextBand");
     }
+    if (ok) SendDocumentEvent(h, 7);  // DOCUMENTEVENT_ENDPAGE
   } else if (ok) {
     playAll(target);
     if (picture) {
@@ -460,6 +472,7 @@ ZWIN_CXX bool HarnessPageInto(Harness* h, const PageSpec& page, HSURF pictureHan
       EngCopyBits(picture, h->so, nullptr, nullptr, &all, &from);
       written = all.bottom;
     }
+    SendDocumentEvent(h, 7);  // DOCUMENTEVENT_ENDPAGE
     if (sendPage && !sendPage(h->so)) ok = AbortJob(h, "DrvSendPage");
   }
   if (!eraseAll) eraseRows(written, height);
@@ -475,6 +488,7 @@ ZWIN_CXX bool HarnessEndDoc(Harness* h) {
     return Failed(h, "EndDoc", "no document is open");
   }
   h->documentOpen = false;
+  SendDocumentEvent(h, 8);  // DOCUMENTEVENT_ENDDOC
   auto endDoc = Fn<PFN_DrvEndDoc>(h, INDEX_DrvEndDoc);
   bool ok = !endDoc || endDoc(h->so, 0);
   DWORD error = GetLastError();
@@ -523,6 +537,7 @@ ZWIN_CXX bool HarnessReset(Harness* h, const std::vector<BYTE>& devmode) {
 
 ZWIN_CXX bool HarnessDisable(Harness* h) {
   if (!h->dhpdev) return true;
+  SendDocumentEvent(h, 10);  // DOCUMENTEVENT_DELETEDC
   Device d = Current(h);
   DisableDevice(h, &d);
   Adopt(h, d);

@@ -16,6 +16,7 @@
 namespace {
 
 namespace hive = zwin_internal::hive;
+using zwin_internal::NamesEqual;
 namespace sp = zwin_internal::spooler;
 using hive::Key;
 
@@ -168,7 +169,9 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
     for (const std::u16string& f : driver.dependentFiles) record.dependentFiles.push_back(folder + f);
     record.monitorName = driver.monitorName;
     record.defaultDataType = driver.defaultDataType;
+    bool upgrade = false;
     DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      upgrade = sp::FindDriver(*root, environment, driver.name) != nullptr;
       Key& drivers = hive::AddSubkey(*root, u"Drivers", nullptr);
       Key& env = hive::AddSubkey(drivers, environment, nullptr);
       Key& key = hive::AddSubkey(env, driver.name, nullptr);
@@ -176,7 +179,10 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
       sp::WriteDriver(key, record);
       return ERROR_SUCCESS;
     });
-    return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+    if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
+    if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT))
+      sp::SendUpgradeEvents(driver.name, folder);
+    return r;
   });
 }
 
@@ -255,7 +261,9 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
       return Failed(
           r, message,
           "the driver " + Utf8(printer.driverName) + " is not installed for " + Utf8(ZWIN_SPOOLER_ENVIRONMENT));
-    return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+    if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
+    if (!printer.raw) sp::SendAddEvents(name, record.hasDevMode);
+    return r;
   });
 }
 
@@ -268,6 +276,7 @@ DWORD InstallDriverAndAddPrinter(const DriverSpec& driver, const PrinterSpec& pr
 
 DWORD DeletePrinter(const std::u16string& name) {
   return zwin_internal::GuardError([&]() -> DWORD {
+    sp::SendDeleteEvent(name);
     return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
       const Key* p = sp::FindPrinter(*root, name);
       if (!p) return ERROR_INVALID_PRINTER_NAME;

@@ -61,6 +61,15 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* out);
 // ERROR_INVALID_HANDLE otherwise.
 DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 
+// The configuration file's events (setup_events.cpp): after a printer was
+// added (a device mode first when it has none, then INITIALIZE or
+// ADD_CONNECTION), before one is deleted, and for each printer of a driver
+// installed again (DrvUpgradePrinter, then CDM_CONVERT of the stored device
+// mode).
+void SendAddEvents(const std::u16string& name, bool hasDevMode);
+void SendDeleteEvent(const std::u16string& name);
+void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
+
 // This machine's computer name, for the DsSpooler values of local printers.
 extern const char16_t kComputerName[];
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zwin/printui.h"
+#include "zwin/sheets.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 

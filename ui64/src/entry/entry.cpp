@@ -4,6 +4,7 @@
 #include "services/process_locks.h"
 #include "settings/context.h"
 #include "zwin/kernel.h"
+#include "zwin/loader.h"
 
 HMODULE g_uiModule = nullptr;
 

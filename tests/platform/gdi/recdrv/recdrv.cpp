@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "zwin/errors.h"
@@ -20,6 +23,8 @@ constexpr ULONG kMagic = 0x5245434Bu;
 RecConfig g_config;
 std::map<std::string, ULONG> g_results;
 SURFOBJ* g_devicePage = nullptr;
+// Each escape's number and input bytes, in order.
+std::vector<std::pair<ULONG, std::vector<BYTE>>> g_escapes;
 
 struct Pdev {
   ULONG magic = kMagic;
@@ -336,6 +341,8 @@ ULONG DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
 
 ULONG DrvEscape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   Log("DrvEscape", "esc=" + std::to_string(iEsc));
+  const BYTE* in = static_cast<const BYTE*>(pvIn);
+  g_escapes.emplace_back(iEsc, in ? std::vector<BYTE>(in, in + cjIn) : std::vector<BYTE>());
   if (pvIn && pvOut) std::memcpy(pvOut, pvIn, cjIn < cjOut ? cjIn : cjOut);
   return Result("DrvEscape", 1);
 }
@@ -456,7 +463,16 @@ REC_EXPORT void RecSetResult(const char* call, ULONG result) {
   if (call) g_results[call] = result;
 }
 
+REC_EXPORT ULONG RecEscapeInput(ULONG index, ULONG* escape, BYTE* buffer, ULONG size) {
+  if (index >= g_escapes.size()) return 0xFFFFFFFFu;
+  const auto& e = g_escapes[index];
+  if (escape) *escape = e.first;
+  if (buffer) std::memcpy(buffer, e.second.data(), std::min<size_t>(size, e.second.size()));
+  return static_cast<ULONG>(e.second.size());
+}
+
 REC_EXPORT void RecReset(void) {
+  g_escapes.clear();
   g_results.clear();
   g_config = RecConfig();
 }

@@ -41,5 +41,8 @@ typedef void (*PFN_RecConfigure)(const RecConfig* config);
 typedef void (*PFN_RecSetResult)(const char* call, ULONG result);
 // Forgets every result set and the configuration.
 typedef void (*PFN_RecReset)(void);
+// The input of the index-th escape since the last reset (its number in
+// *escape, up to size bytes copied): its input size, 0xFFFFFFFF past the end.
+typedef ULONG (*PFN_RecEscapeInput)(ULONG index, ULONG* escape, BYTE* buffer, ULONG size);
 // The device page of the last device surface (vector mode), or null.
 typedef SURFOBJ* (*PFN_RecDevicePage)(void);

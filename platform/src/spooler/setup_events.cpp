@@ -1,0 +1,161 @@
+// What the spooler tells a printer's configuration file when the setup API
+// adds, deletes or upgrades printers. The configuration file is loaded for
+// each event; one that does not load is skipped.
+#include <cstdio>
+#include <cstring>
+
+#include "internal/spooler_calls.h"
+#include "registry/guard.h"
+#include "registry/names.h"
+#include "spooler/store.h"
+#include "zwin/kernel.h"
+#include "zwin/loader.h"
+#include "zwin/printui.h"
+
+namespace zwin_internal::spooler {
+namespace {
+
+constexpr DWORD kDriverDefault = 4;
+constexpr DWORD kConvert = 1;
+
+struct Target {
+  std::u16string name;
+  std::u16string configFile;
+  bool connection = false;
+  std::vector<BYTE> devMode;
+};
+
+bool ReadTarget(const std::u16string& name, Target* out) {
+  DWORD error = ERROR_SUCCESS;
+  std::shared_ptr<const Key> tree = hive::Load(StorePath(), SeedStore, &error);
+  if (!tree) return false;
+  const Key* key = FindPrinter(*tree, name);
+  if (!key) return false;
+  PrinterRecord record;
+  ReadPrinter(*key, &record);
+  const Key* driver = FindDriver(*tree, ZWIN_SPOOLER_ENVIRONMENT, record.driverName);
+  if (!driver) return false;
+  DriverRecord d;
+  ReadDriver(*driver, &d);
+  out->name = record.name;
+  out->configFile = d.configFile;
+  out->connection = (record.attributes & PRINTER_ATTRIBUTE_NETWORK) != 0;
+  if (record.hasDevMode && StoredDevModeFits(record.devMode)) out->devMode = record.devMode;
+  return true;
+}
+
+void StoreDevMode(const std::u16string& name, const BYTE* bytes, size_t size) {
+  hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
+    const Key* found = FindPrinter(*root, name);
+    if (!found) return ERROR_INVALID_PRINTER_NAME;
+    Key* key = FindPrinterById(*root, found->name);
+    PrinterRecord record;
+    ReadPrinter(*key, &record);
+    record.hasDevMode = true;
+    record.devMode.assign(bytes, bytes + size);
+    WritePrinter(*key, record);
+    return ERROR_SUCCESS;
+  });
+}
+
+template <typename F>
+F ExportOf(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+void Record(const char* call, long argument) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%s %ld", call, argument);
+  RecordSpoolerCall(text);
+}
+
+}  // namespace
+
+void SendAddEvents(const std::u16string& name, bool hasDevMode) {
+  Target t;
+  if (!ReadTarget(name, &t) || t.configFile.empty()) return;
+  HMODULE module = LoadLibraryW(t.configFile.c_str());
+  if (!module) return;
+  std::u16string printer = t.name;
+  if (!hasDevMode) {
+    if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
+      LONG size = 0;
+      Record("DrvConvertDevMode", kDriverDefault);
+      convert(printer.data(), nullptr, nullptr, &size, kDriverDefault);
+      if (size > static_cast<LONG>(offsetof(DEVMODEW, dmFields)) && size < 0x10000) {
+        std::vector<BYTE> buffer(static_cast<size_t>(size));
+        Record("DrvConvertDevMode", kDriverDefault);
+        if (convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, kDriverDefault) &&
+            StoredDevModeFits(buffer))
+          StoreDevMode(printer, buffer.data(), buffer.size());
+      }
+    }
+  }
+  if (auto event = ExportOf<PFN_DrvPrinterEvent>(module, "DrvPrinterEvent")) {
+    int which = t.connection ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
+    Record("DrvPrinterEvent", which);
+    event(printer.data(), which, 0, 0);
+  }
+  FreeLibrary(module);
+}
+
+void SendDeleteEvent(const std::u16string& name) {
+  Target t;
+  if (!ReadTarget(name, &t) || t.configFile.empty()) return;
+  HMODULE module = LoadLibraryW(t.configFile.c_str());
+  if (!module) return;
+  std::u16string printer = t.name;
+  if (auto event = ExportOf<PFN_DrvPrinterEvent>(module, "DrvPrinterEvent")) {
+    int which = t.connection ? PRINTER_EVENT_DELETE_CONNECTION : PRINTER_EVENT_DELETE;
+    Record("DrvPrinterEvent", which);
+    event(printer.data(), which, 0, 0);
+  }
+  FreeLibrary(module);
+}
+
+void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory) {
+  std::vector<std::u16string> printers;
+  {
+    DWORD error = ERROR_SUCCESS;
+    std::shared_ptr<const Key> tree = hive::Load(StorePath(), SeedStore, &error);
+    if (!tree) return;
+    const Key* all = hive::FindSubkey(*tree, u"Printers");
+    if (!all) return;
+    for (const Key& key : all->subkeys) {
+      PrinterRecord record;
+      ReadPrinter(key, &record);
+      if (NamesEqual(record.driverName, driverName)) printers.push_back(record.name);
+    }
+  }
+  for (const std::u16string& name : printers) {
+    Target t;
+    if (!ReadTarget(name, &t) || t.configFile.empty()) continue;
+    HMODULE module = LoadLibraryW(t.configFile.c_str());
+    if (!module) continue;
+    std::u16string printer = t.name;
+    std::u16string directory = oldDirectory;
+    if (auto upgrade = ExportOf<PFN_DrvUpgradePrinter>(module, "DrvUpgradePrinter")) {
+      DRIVER_UPGRADE_INFO_1W info = {printer.data(), directory.data()};
+      Record("DrvUpgradePrinter", 1);
+      upgrade(1, reinterpret_cast<LPBYTE>(&info));
+    }
+    if (!t.devMode.empty()) {
+      if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
+        // The output starts as the stored block; the driver converts into it.
+        std::vector<BYTE> input = t.devMode;
+        std::vector<BYTE> output = t.devMode;
+        LONG size = static_cast<LONG>(output.size());
+        Record("DrvConvertDevMode", kConvert);
+        if (convert(printer.data(), reinterpret_cast<DEVMODEW*>(input.data()),
+                    reinterpret_cast<DEVMODEW*>(output.data()), &size, kConvert) &&
+            size > 0 && static_cast<size_t>(size) <= output.size()) {
+          output.resize(static_cast<size_t>(size));
+          if (StoredDevModeFits(output)) StoreDevMode(printer, output.data(), output.size());
+        }
+      }
+    }
+    FreeLibrary(module);
+  }
+}
+
+}  // namespace zwin_internal::spooler

@@ -1,0 +1,200 @@
+// Conversion, printer events and upgrade against the spooler's record of
+// calls.
+#include <thread>
+
+#include "install/install_entries.h"
+#include "settings/context.h"
+#include "ui_fixture.h"
+
+namespace ui_test {
+namespace {
+
+class InstallEventsTest : public UiTest {
+ protected:
+  static std::vector<std::string> Calls() { return zwin::test::SpoolerCalls(); }
+  static std::vector<std::string> Matching(const std::vector<std::string>& calls, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    return out;
+  }
+  static size_t IndexOf(const std::vector<std::string>& calls, const std::string& call, size_t from = 0) {
+    for (size_t i = from; i < calls.size(); ++i)
+      if (calls[i] == call) return i;
+    return calls.size();
+  }
+  void AddRaw(const std::u16string& name) {
+    zwin::setup::PrinterSpec p;
+    p.name = name;
+    p.driverName = ZP_DRIVER_NAME;
+    p.raw = true;
+    ASSERT_EQ(zwin::setup::AddPrinter(p), ERROR_SUCCESS);
+  }
+};
+
+TEST_F(InstallEventsTest, InstallSendsTheEventsInOrder) {
+  // SetUp installed once: the setup API's calls of zelmui.dll.
+  std::vector<std::string> events;
+  for (const std::string& c : Calls())
+    if (c.compare(0, 3, "Drv") == 0) events.push_back(c);
+  EXPECT_EQ(events, (std::vector<std::string>{"DrvConvertDevMode 4", "DrvConvertDevMode 4", "DrvPrinterEvent 3"}));
+
+  // Installed again: the upgrade of the printer, then the add events.
+  zwin::test::ResetSpoolerCalls();
+  std::string message;
+  ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+  events.clear();
+  for (const std::string& c : Calls())
+    if (c.compare(0, 3, "Drv") == 0) events.push_back(c);
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_EQ(events[0], "DrvUpgradePrinter 1");
+  EXPECT_EQ(events.back(), "DrvPrinterEvent 3");
+}
+
+TEST_F(InstallEventsTest, UnloadableConfigurationFileIsSkipped) {
+  zwin::MachineProfile profile = zwin::GetMachineProfile();
+  profile.absentModules = u"zelmui.dll";
+  zwin::SetMachineProfile(profile);
+  zwin::test::ResetSpoolerCalls();
+  AddRaw(u"Raw One");
+  zwin::setup::PrinterSpec p;
+  p.name = u"Second";
+  p.driverName = ZP_DRIVER_NAME;
+  ASSERT_EQ(zwin::setup::AddPrinter(p), ERROR_SUCCESS);
+  ASSERT_EQ(zwin::setup::DeletePrinter(u"Second"), ERROR_SUCCESS);
+  EXPECT_TRUE(Matching(Calls(), "Drv").empty());
+}
+
+TEST_F(InstallEventsTest, InitializeRevertsAndImpersonatesAround) {
+  zwin::test::ResetSpoolerCalls();
+  auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  EXPECT_EQ(event(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0), TRUE);
+  std::vector<std::string> calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "OpenPrinterW ZELM Sample 0xF000C");
+  size_t revert = IndexOf(calls, "RevertToPrinterSelf");
+  size_t impersonate = IndexOf(calls, "ImpersonatePrinterClient");
+  EXPECT_LT(revert, impersonate);
+  EXPECT_LT(impersonate, calls.size());
+
+  // Connection events revert around the whole work; a refused full access
+  // falls back to PRINTER_READ.
+  zwin::test::ResetSpoolerCalls();
+  zwin::test::RefuseOpenPrinterAccess(PRINTER_ALL_ACCESS);
+  EXPECT_EQ(event(name_.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE);
+  calls = Calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "RevertToPrinterSelf");
+  EXPECT_EQ(calls[1], "OpenPrinterW ZELM Sample 0xF000C refused");
+  EXPECT_EQ(calls[2], "OpenPrinterW ZELM Sample 0x20008");
+  EXPECT_EQ(calls.back(), "ImpersonatePrinterClient");
+
+  // The delete events try three masks.
+  zwin::test::ResetSpoolerCalls();
+  EXPECT_EQ(event(name_.data(), PRINTER_EVENT_DELETE_CONNECTION, 0, 0), TRUE);
+  calls = Matching(Calls(), "OpenPrinterW");
+  ASSERT_GE(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "OpenPrinterW ZELM Sample 0xF000C refused");
+  EXPECT_EQ(calls[1], "OpenPrinterW ZELM Sample 0xF0003");
+  EXPECT_EQ(event(name_.data(), 99, 0, 0), TRUE);
+  EXPECT_EQ(event(const_cast<LPWSTR>(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
+}
+
+TEST_F(InstallEventsTest, DeleteConnectionMarksTheSectionForANewInitialisation) {
+  auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  EXPECT_EQ(event(name_.data(), PRINTER_EVENT_DELETE_CONNECTION, 0, 0), TRUE);
+  WCHAR ini[260] = {};
+  ASSERT_TRUE(UserIniPathByHandle(ini, 0, printer_));
+  WCHAR value[16] = {};
+  GetPrivateProfileStringW(ZP_PRINTER_NAME, u"BatchInstallDone", u"x", value, 16, ini);
+  EXPECT_EQ(std::u16string(value), u"0");
+  GetPrivateProfileStringW(ZP_PRINTER_NAME, u"DrvInstVersion", u"x", value, 16, ini);
+  EXPECT_EQ(std::u16string(value), u"");
+}
+
+TEST_F(InstallEventsTest, UpgradeLevels) {
+  auto upgrade = Export<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  DRIVER_UPGRADE_INFO_1W info = {name_.data(), nullptr};
+  SetLastError(0);
+  EXPECT_EQ(upgrade(2, reinterpret_cast<LPBYTE>(&info)), FALSE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(upgrade(1, nullptr), FALSE);
+  EXPECT_EQ(upgrade(1, reinterpret_cast<LPBYTE>(&info)), TRUE);
+}
+
+TEST_F(InstallEventsTest, ConversionBranches) {
+  auto convert = Export<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  // CDM_DRIVER_DEFAULT for a connection: the model defaults, opened for reading only.
+  AddRaw(u"\\\\srv\\ZELM Shared");
+  zwin::test::ResetSpoolerCalls();
+  std::u16string connection = u"\\\\srv\\ZELM Shared";
+  std::vector<BYTE> out(1236, 0);
+  LONG size = 1236;
+  EXPECT_EQ(convert(connection.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4), TRUE);
+  EXPECT_EQ(DmIsOwnDevmode(reinterpret_cast<DEVMODEW*>(out.data())), 1);
+  EXPECT_TRUE(Matching(Calls(), "OpenPrinterW \\\\srv\\ZELM Shared 0xF000C").empty());
+  EXPECT_TRUE(Matching(Calls(), "DrvPrinterEvent").empty());
+
+  // The size query.
+  size = 0;
+  EXPECT_EQ(convert(name_.data(), nullptr, nullptr, &size, 4), FALSE);
+  EXPECT_EQ(size, 1236);
+
+  // CDM_CONVERT on a printer never initialised (no settings ini): the conversion alone.
+  AddRaw(u"Never Initialised");
+  std::u16string never = u"Never Initialised";
+  std::vector<BYTE> in = CurrentSettings();
+  std::vector<BYTE> converted = in;
+  size = 1236;
+  zwin::test::ResetPrinterDataWriteCount();
+  EXPECT_EQ(convert(never.data(), reinterpret_cast<DEVMODEW*>(in.data()),
+                    reinterpret_cast<DEVMODEW*>(converted.data()), &size, 1),
+            TRUE);
+  EXPECT_EQ(zwin::test::PrinterDataWriteCount(), 0u);
+
+  // CDM_CONVERT351 opens no printer.
+  zwin::test::ResetSpoolerCalls();
+  std::vector<BYTE> old(2048, 0);
+  size = static_cast<LONG>(old.size());
+  convert(name_.data(), reinterpret_cast<DEVMODEW*>(in.data()), reinterpret_cast<DEVMODEW*>(old.data()), &size, 2);
+  EXPECT_TRUE(Matching(Calls(), "OpenPrinterW").empty());
+}
+
+TEST_F(InstallEventsTest, ForeignServerBlockIsNotHandedOut) {
+  SettingsContext* context = SettingsContextCreateBasic(printer_, printer_, CTXK_UI);
+  ASSERT_NE(context, nullptr);
+  std::vector<BYTE> own = CurrentSettings();
+  // A block of another driver at the right size.
+  std::vector<BYTE> foreign = own;
+  std::memcpy(foreign.data() + 220, "XXXX", 4);
+  std::vector<BYTE> out(1236, 0x5A);
+  EXPECT_EQ(DrvApplyServerDevmode(context, reinterpret_cast<DEVMODEW*>(foreign.data()),
+                                  reinterpret_cast<DEVMODEW*>(out.data())),
+            0);
+  EXPECT_EQ(out, std::vector<BYTE>(1236, 0x5A));
+  // A short one.
+  std::vector<BYTE> shortBlock = own;
+  reinterpret_cast<DEVMODEW*>(shortBlock.data())->dmDriverExtra = 500;
+  EXPECT_EQ(DrvApplyServerDevmode(context, reinterpret_cast<DEVMODEW*>(shortBlock.data()),
+                                  reinterpret_cast<DEVMODEW*>(out.data())),
+            0);
+  // The driver's own block is handed out.
+  EXPECT_EQ(DrvApplyServerDevmode(context, reinterpret_cast<DEVMODEW*>(own.data()),
+                                  reinterpret_cast<DEVMODEW*>(out.data())),
+            1);
+  EXPECT_EQ(DmIsOwnDevmode(reinterpret_cast<DEVMODEW*>(out.data())), 1);
+  SettingsContextRelease(context);
+}
+
+TEST(InitialisingFlag, IsPerThread) {
+  g_initialising = 1;
+  DWORD seen = 99;
+  std::thread other([&] { seen = g_initialising; });
+  other.join();
+  EXPECT_EQ(seen, 0u);
+  EXPECT_EQ(g_initialising, 1u);
+  g_initialising = 0;
+}
+
+}  // namespace
+}  // namespace ui_test

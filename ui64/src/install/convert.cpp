@@ -1,0 +1,279 @@
+// DrvConvertDevMode and DrvUpgradePrinter.
+#include <cstring>
+
+#include "install/install_entries.h"
+#include "entry/entry_bracket.h"
+#include "services/memory.h"
+#include "services/process_locks.h"
+#include "settings/build_switches.h"
+#include "settings/context.h"
+#include "settings/devmode_build.h"
+#include "settings/devmode_layout.h"
+#include "settings/driver_values.h"
+#include "settings/item_access.h"
+#include "settings/names.h"
+#include "settings/option_flags.h"
+#include "settings/os_checks.h"
+#include "settings/spooler_query.h"
+#include "plugins/job_info_client.h"
+#include "setup/data_folder_setup.h"
+#include "setup/printer_information.h"
+#include "setup/printer_init.h"
+#include "setup/printer_leftovers.h"
+#include "setup/printer_stamps.h"
+#include "setup/setup_seams.h"
+#include "setup/ui_setup_seams.h"
+#include "setup/user_setup.h"
+#include "store/item_store.h"
+#include "store/user_presets.h"
+#include "store/user_stamps_sizes.h"
+#include "zwin/files.h"
+#include "zwin/printui.h"
+
+namespace {
+
+constexpr WORD kInitContextFlags = 0x1B00;
+constexpr WORD kConvertContextFlags = 0x300;
+constexpr DWORD kMergeNoInput = 0x4000008;
+constexpr DWORD kBatchApplyFlags = 0x1000;
+constexpr DWORD kSavePrinterItemsFlags = 0x80000004;
+constexpr WORD kItemCustomFunc1 = 1463;  // wdmCustomFunc1
+constexpr BYTE kServerTypeClient = 17;
+constexpr DWORD kPathChars = 260;
+
+DriverDevmode* Current(SettingsContext* context) { return reinterpret_cast<DriverDevmode*>(context->itemAreas); }
+
+void CopyContextDevmode(SettingsContext* context, DEVMODEW* output) {
+  if (output && context && context->itemAreas) std::memcpy(output, context->itemAreas, GetTotalDevmodeSize());
+}
+
+void ItemToModelDefault(SettingsContext* context, WORD item) {
+  ItemRecord* record = nullptr;
+  ItemGet(context, item, &record);
+  if (record) ItemSetToModelDefault(context, record);
+}
+
+bool NameContains(const WCHAR* name, const char16_t* part) {
+  if (!name) return false;
+  for (const WCHAR* p = name; *p; ++p) {
+    size_t i = 0;
+    while (part[i] && p[i] == part[i]) ++i;
+    if (!part[i]) return true;
+  }
+  return false;
+}
+
+struct Session {
+  HANDLE printer = nullptr;
+  PRINTER_INFO_2W* printerInfo = nullptr;
+  DRIVER_INFO_3W* driverInfo = nullptr;
+  SettingsContext* context = nullptr;
+};
+
+void FetchCopies(Session* s) {
+  MemFree(s->printerInfo);
+  s->printerInfo = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(s->printer, 2));
+}
+
+// The default device mode of a new printer. r as DrvConvertDevMode keeps it.
+int DriverDefault(Session* s, const WCHAR* name, DEVMODEW* output) {
+  s->printer = OpenPrinterWithAccess(name, PRINTER_READ);
+  if (!s->printer) return 0;
+  FetchCopies(s);
+  const bool connection = IsConnectionInfo(s->printerInfo) != 0;
+  if (!connection) {
+    ClosePrinter(s->printer);
+    s->printer = OpenPrinterWithAccess(name, PRINTER_ALL_ACCESS);
+    if (!s->printer) return 0;
+    FetchCopies(s);
+  }
+  s->driverInfo = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(s->printer, 3));
+  g_initialising = 1;
+  if (connection || (IsBatchInstallDone(s->printer) && PrinterHasDefaultDevmode(s->printer))) {
+    SettingsContext* context = SettingsContextCreateWithFlags(s->printer, s->printer, CTXK_UI, s->printerInfo,
+                                                              s->driverInfo, kInitContextFlags);
+    if (!context || !context->itemAreas) {
+      SettingsContextRelease(context);
+      return 0;
+    }
+    DmResetToDefaults(context);
+    CopyContextDevmode(context, output);
+    SettingsContextRelease(context);
+    return 1;
+  }
+  LockGlobalMutex(nullptr);
+  int initialised = DrvInitializePrinter(s->printer, output, 0, s->printerInfo, s->driverInfo);
+  UnlockGlobalMutex(nullptr);
+  g_initialising = 0;
+  if (!initialised) return 0;
+  BYTE serverType = 0;
+  if (IsFeatureBitOn(7)) {
+    s->context = SettingsContextCreateWithFlags(s->printer, s->printer, CTXK_UI, s->printerInfo, s->driverInfo,
+                                                kConvertContextFlags);
+    if (!s->context || !s->context->itemAreas) return 0;
+    auto* fetched = static_cast<DriverDevmode*>(MemAlloc(sizeof(DriverDevmode)));
+    if (fetched) {
+      std::memset(fetched, 0, sizeof(DriverDevmode));
+      if (DrvFetchServerDevmode(s->context, reinterpret_cast<BYTE*>(fetched), &serverType))
+        DrvApplyServerDevmode(s->context, &fetched->pub, output);
+      MemFree(fetched);
+    }
+  }
+  const int iniKind = (NameContains(name, u"\\Client") || serverType == kServerTypeClient) ? kStampMachine
+                                                                                          : kStampMachineFirst;
+  return DrvStampInstall(s->printer, 1, iniKind, s->printerInfo, s->driverInfo) ? 1 : 0;
+}
+
+// A stored device mode of an existing printer converted. r as kept.
+int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* output) {
+  const int v = DevmodeVersionCheck(input);
+  const bool connection = IsConnectionPrinterName(name) != 0;
+  s->printer = OpenPrinterWithAccess(name, connection ? PRINTER_READ : PRINTER_ALL_ACCESS);
+  if (!s->printer) return 0;
+  FetchCopies(s);
+  s->driverInfo = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(s->printer, 3));
+  WCHAR ini[kPathChars] = {};
+  if (UserIniPathByInfo(ini, 0, s->printer, s->printerInfo) && GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES)
+    return 1;  // never initialised by this driver: the conversion alone
+  g_initialising = 1;
+  s->context = SettingsContextCreateWithFlags(s->printer, s->printer, CTXK_UI, s->printerInfo, s->driverInfo,
+                                              kConvertContextFlags);
+  if (!s->context || !s->context->itemAreas) return 0;
+  SettingsContext* context = s->context;
+  int r = 1;
+  JcRegisterDriverInfo(context);
+  DrvWritePrinterNameValue(s->printer, s->printerInfo);
+  int installType = 2;
+  const WCHAR* printerName = s->printerInfo ? s->printerInfo->pPrinterName : name;
+  if (BatchIniHasSettings(printerName) || DriverIniHasBatchSettings(printerName, s->printer)) {
+    if (!DrvInitializePrinter(s->printer, output, 5, s->printerInfo, s->driverInfo)) r = 0;
+    installType = 3;
+  } else if (v == 1) {
+    if (!connection) StatusDbVerify(context);
+    if (output) std::memcpy(context->itemAreas, output, GetTotalDevmodeSize());
+    DrvApplyBatchInstall(context, kBatchApplyFlags);
+    ChapterSettingsEnsureLoaded(context);
+    ItemToModelDefault(context, kItemCustomFunc1);
+    DrvSavePrinterItems(s->printer, context, 2, kSavePrinterItemsFlags);
+    DevmodeConvertToModel(input, context);
+    PrintNotificationProbe(context, 1);
+    DmConvertFromInput(context, nullptr, kMergeNoInput);
+    UserListsReloadAll(s->printer, context);
+    CopyContextDevmode(context, output);
+    DrvWritePrinterInformation(s->printer, printerName, 1, context, s->printerInfo, s->driverInfo);
+    DataFolderSecure(context);
+    if (IsCapabilityOn(context, 2) && context->workArea->lockDefaultCopy) DefaultSectionRefresh(context);
+  } else if (v == 2) {
+    if (!DrvInitializePrinter(s->printer, output, 1, s->printerInfo, s->driverInfo)) r = 0;
+    if (output) {
+      DmResetToDefaults(context);
+      PrintNotificationProbe(context, 0);
+      CopyContextDevmode(context, output);
+    }
+    installType = 1;
+  } else {
+    if (!connection) StatusDbVerify(context);
+    DrvApplyBatchInstall(context, kBatchApplyFlags);
+    DrvWritePrinterInformation(s->printer, printerName, 1, context, s->printerInfo, s->driverInfo);
+    ItemToModelDefault(context, kItemCustomFunc1);
+    DrvSavePrinterItems(s->printer, context, 2, kSavePrinterItemsFlags);
+    DataFolderSecure(context);
+  }
+  g_initialising = 0;
+  if (!DrvStampInstall(s->printer, installType, kStampMachine, s->printerInfo, s->driverInfo)) r = 0;
+  return r;
+}
+
+}  // namespace
+
+// The managed server's device mode handed out as the new printer's default:
+// converted when older, else only when it is the driver's own full-size
+// block (rewritten area offsets). Anything else leaves the driver's default.
+int DrvApplyServerDevmode(SettingsContext* context, const DEVMODEW* fetched, DEVMODEW* output) {
+  const int v = DevmodeVersionCheck(fetched);
+  if (v == 1) {
+    LONG size = static_cast<LONG>(GetTotalDevmodeSize());
+    if (ConvertDevmodeByMode(nullptr, fetched, &Current(context)->pub, &size, CDM_CONVERT) == 1) {
+      DevmodeConvertToModel(const_cast<DEVMODEW*>(fetched), context);
+      DmConvertFromInput(context, nullptr, kMergeNoInput);
+      CopyContextDevmode(context, output);
+      return 1;
+    }
+    return 0;
+  }
+  if ((v == 0 || v == -1) && output && fetched && DmIsOwnDevmode(fetched) &&
+      static_cast<DWORD>(fetched->dmSize) + fetched->dmDriverExtra == GetTotalDevmodeSize()) {
+    std::memcpy(output, fetched, GetTotalDevmodeSize());
+    DmWriteAreaOffsets(output);
+    return 1;
+  }
+  return 0;
+}
+
+HANDLE OpenPrinterWithAccess(const WCHAR* name, ACCESS_MASK access) {
+  if (!name) return nullptr;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name), &printer, &defaults)) return nullptr;
+  return printer;
+}
+
+int IsConnectionPrinterName(const WCHAR* name) {
+  HANDLE printer = OpenPrinterWithAccess(name, PRINTER_READ);
+  if (!printer) return 0;
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  int connection = info && info->pServerName && info->pServerName[0] ? 1 : 0;
+  MemFree(info);
+  ClosePrinter(printer);
+  return connection;
+}
+
+extern "C" BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+  int r = ConvertDevmodeByMode(printerName, input, output, size, mode);
+  const bool driverDefault = r == 2 && mode == CDM_DRIVER_DEFAULT;
+  const bool convert = r == 1 && mode == CDM_CONVERT;
+  if (!driverDefault && !convert) return r == 1 ? TRUE : FALSE;
+  Session s;
+  r = driverDefault ? DriverDefault(&s, printerName, output) : ConvertStored(&s, printerName, input, output);
+  if (s.printer && IsVistaOrLater()) {
+    if (IsDsPrinterNameMissing(s.printer)) {
+      LockGlobalMutex(nullptr);
+      DrvCleanupPrinterLeftovers(s.printer, s.printerInfo, 0, kCleanupConvert);
+      UnlockGlobalMutex(nullptr);
+    } else if (IsCsrPrinterName(s.printerInfo)) {
+      DrvCleanupJobCodeValues(s.printer, s.printerInfo);
+    }
+  }
+  SettingsContextRelease(s.context);
+  MemFree(s.printerInfo);
+  MemFree(s.driverInfo);
+  if (s.printer) ClosePrinter(s.printer);
+  g_initialising = 0;
+  return r == 1 ? TRUE : FALSE;
+}
+
+extern "C" BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
+  const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1W*>(info);
+  HANDLE printer = level == 1 && upgrade ? OpenPrinterWithAccess(upgrade->pPrinterName, PRINTER_ALL_ACCESS) : nullptr;
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto* printerInfo = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  auto* driverInfo = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(printer, 3));
+  BOOL result = FALSE;
+  if (DrvCheckUserSetup(printer, 1, printerInfo, driverInfo) == 1) {
+    SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, printerInfo, driverInfo);
+    if (context) result = DrvWriteDriverFileNames(printer, context) ? TRUE : FALSE;
+    SettingsContextRelease(context);
+  }
+  if (IsVistaOrLater()) {
+    LockGlobalMutex(nullptr);
+    DrvCleanupPrinterLeftovers(printer, printerInfo, 0, kCleanupUpgrade);
+    UnlockGlobalMutex(nullptr);
+  }
+  MemFree(printerInfo);
+  MemFree(driverInfo);
+  ClosePrinter(printer);
+  return result;
+}

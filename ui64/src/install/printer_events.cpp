@@ -1,0 +1,172 @@
+// DrvPrinterEvent: connections added and removed, printers initialised and
+// deleted.
+#include "install/install_entries.h"
+#include "plugins/job_info_client.h"
+#include "services/memory.h"
+#include "services/process_locks.h"
+#include "settings/build_switches.h"
+#include "settings/context.h"
+#include "settings/item_access.h"
+#include "settings/names.h"
+#include "settings/os_checks.h"
+#include "settings/spooler_query.h"
+#include "setup/printer_init.h"
+#include "setup/printer_leftovers.h"
+#include "setup/printer_stamps.h"
+#include "setup/setup_seams.h"
+#include "setup/user_setup.h"
+#include "zwin/printui.h"
+#include "zwin/profile.h"
+
+namespace {
+
+constexpr WORD kItemUserCode = 203;  // zdmUserCode
+constexpr DWORD kDeleteConnectionCommands[] = {2, 3, 4, 5, 8, 9, 10};
+constexpr DWORD kDeletePrinterCommands[] = {256, 257, 258};
+
+struct Copies {
+  PRINTER_INFO_2W* printerInfo = nullptr;
+  DRIVER_INFO_3W* driverInfo = nullptr;
+  void Fetch(HANDLE printer) {
+    printerInfo = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+    driverInfo = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(printer, 3));
+  }
+  ~Copies() {
+    MemFree(printerInfo);
+    MemFree(driverInfo);
+  }
+};
+
+// The delete events open with any of three masks.
+HANDLE OpenForDelete(const WCHAR* name) {
+  HANDLE printer = OpenPrinterWithAccess(name, PRINTER_ALL_ACCESS);
+  if (!printer) printer = OpenPrinterWithAccess(name, SERVER_ALL_ACCESS);
+  if (!printer) printer = OpenPrinterWithAccess(name, PRINTER_ACCESS_USE);
+  return printer;
+}
+
+void SendCommands(SettingsContext* context, const DWORD* codes, size_t count) {
+  for (size_t i = 0; i < count; ++i) JcSendCommand(context, codes[i]);
+}
+
+}  // namespace
+
+BOOL OnAddConnection(const WCHAR* name) {
+  HANDLE printer = OpenPrinterWithAccess(name, PRINTER_ALL_ACCESS);
+  if (!printer) printer = OpenPrinterWithAccess(name, PRINTER_READ);
+  if (!printer) return FALSE;
+  Copies copies;
+  copies.Fetch(printer);
+  BOOL result = TRUE;
+  g_initialising = 1;
+  const bool lock = IsFeatureBitOn(7) != 0;
+  if (lock) LockGlobalMutex(nullptr);
+  if (!DrvInitializePrinter(printer, nullptr, 2, copies.printerInfo, copies.driverInfo)) result = FALSE;
+  if (lock) UnlockGlobalMutex(nullptr);
+  g_initialising = 0;
+  if (!DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo)) result = FALSE;
+  if (result) result = DrvCopyUserListFiles(printer) ? TRUE : FALSE;
+  if (result) result = DrvRefreshUserSetup(printer, 1, copies.printerInfo, copies.driverInfo) ? TRUE : FALSE;
+  if (result && DrvCopyBatchPresetsToUser(printer, copies.printerInfo, copies.driverInfo) == 1) result = FALSE;
+  if (IsVistaOrLater()) {
+    LockGlobalMutex(nullptr);
+    DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupAddConnection);
+    UnlockGlobalMutex(nullptr);
+  }
+  ClosePrinter(printer);
+  return result;
+}
+
+BOOL OnDeleteConnection(const WCHAR* name) {
+  HANDLE printer = OpenForDelete(name);
+  if (!printer) return FALSE;
+  if (SettingsContext* context = SettingsContextCreateBasic(printer, printer, CTXK_UI)) {
+    JcOpenSession(context);
+    ItemRecord* userCode = nullptr;
+    ItemGet(context, kItemUserCode, &userCode);
+    if (userCode) ItemSetString(context, userCode, u"");
+    SendCommands(context, kDeleteConnectionCommands, sizeof(kDeleteConnectionCommands) / sizeof(DWORD));
+    JcCloseSession(context);
+    // A new connection of the same printer is initialised again.
+    const WCHAR* ini = UserIniPath(context);
+    const WCHAR* section = PrinterNameGet(context);
+    if (ini && ini[0] && section && section[0]) {
+      WritePrivateProfileStringW(section, GetBatchInstallDoneName(), u"0", ini);
+      WritePrivateProfileStringW(section, u"DrvInstVersion", u"", ini);
+    }
+    SettingsContextRelease(context);
+  }
+  ClosePrinter(printer);
+  return TRUE;
+}
+
+BOOL OnPrinterInitialize(const WCHAR* name) {
+  HANDLE printer = OpenPrinterWithAccess(name, PRINTER_ALL_ACCESS);
+  if (!printer) return FALSE;
+  Copies copies;
+  copies.Fetch(printer);
+  HANDLE token = RevertToPrinterSelf();
+  g_initialising = 1;
+  BOOL result = TRUE;
+  if (!IsBatchInstallDone(printer)) {
+    if (!IsWindows2000OrLater()) {
+      if (!DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo) ||
+          !DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo))
+        result = FALSE;
+    } else if (!BatchIniHasPrinterSection(printer)) {
+      LockGlobalMutex(nullptr);
+      int initialised = DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo);
+      UnlockGlobalMutex(nullptr);
+      if (!initialised || !DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo))
+        result = FALSE;
+    }
+  }
+  if (IsVistaOrLater()) {
+    LockGlobalMutex(nullptr);
+    DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupInitialise);
+    UnlockGlobalMutex(nullptr);
+  }
+  if (token) ImpersonatePrinterClient(token);
+  ClosePrinter(printer);
+  g_initialising = 0;
+  return result;
+}
+
+BOOL OnPrinterDelete(const WCHAR* name) {
+  HANDLE printer = OpenForDelete(name);
+  if (!printer) return FALSE;
+  HANDLE token = RevertToPrinterSelf();
+  if (SettingsContext* context = SettingsContextCreateBasic(printer, printer, CTXK_UI)) {
+    JcOpenSession(context);
+    SendCommands(context, kDeletePrinterCommands, sizeof(kDeletePrinterCommands) / sizeof(DWORD));
+    JcCloseSession(context);
+    SettingsContextRelease(context);
+  }
+  if (token) ImpersonatePrinterClient(token);
+  ClosePrinter(printer);
+  return TRUE;
+}
+
+extern "C" BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+  switch (event) {
+    case PRINTER_EVENT_ADD_CONNECTION: {
+      HANDLE token = RevertToPrinterSelf();
+      BOOL result = OnAddConnection(printerName);
+      if (token) ImpersonatePrinterClient(token);
+      return result;
+    }
+    case PRINTER_EVENT_DELETE_CONNECTION: {
+      HANDLE token = RevertToPrinterSelf();
+      OnDeleteConnection(printerName);
+      if (token) ImpersonatePrinterClient(token);
+      return TRUE;
+    }
+    case PRINTER_EVENT_INITIALIZE:
+      return OnPrinterInitialize(printerName);
+    case PRINTER_EVENT_DELETE:
+      OnPrinterDelete(printerName);
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
