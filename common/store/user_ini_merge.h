@@ -54,6 +54,12 @@ int UserIniCopyPrinterInformation(const WCHAR* section, const WCHAR* settingsIni
 // cannot open the driver ini.
 int UserIniApplyDefaultFreeSizes(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
                                  const DRIVER_INFO_3W* driverInfo, int mode);
+// The user's ten custom sizes rebuilt from the driver's when one lacks a
+// required value, the watermarks when the count is 0 or an entry lacks a
+// key its kind needs (missing keys filled from the driver's entry, at most
+// 256 entries); the device mode is kept. 1, or 0 without the settings ini,
+// the printer name or the language code (store/user_lists_repair.cpp).
+int UserListsRepair(SettingsContext* context);
 // 1 when the driver ini holds the "BatchInstallDone" marker.
 int DriverIniBatchInstallDone(const WCHAR* driverIni);
 

@@ -33,7 +33,8 @@ std::string UsageText() {
          "       zelmprint caps --root <dir>\n"
          "\n"
          "install  makes or reuses the machine root and installs the driver package (default: the one\n"
-         "         the build assembled) and the printer \"ZELM Sample\"\n"
+         "         the build assembled) and the printer \"ZELM Sample\", initialises the printer and\n"
+         "         lists the data folder and the printer data written\n"
          "print    prints the sample document (A4, portrait, 1 copy, monochrome, 600 dpi unless told)\n"
          "         into <file>; --png writes <file without .zelm>-page-<n>.png for each page as the\n"
          "         driver drew it, --check reads the job back and checks every page against that,\n"
@@ -88,12 +89,13 @@ int Install(const std::vector<std::string>& args) {
   }
   if (root.empty()) return Usage("install needs --root");
   if (package.empty()) return Usage("install needs --package");
-  std::string message;
-  if (!ZpInstall(root, package, &message)) {
+  std::string message, written;
+  if (!ZpInstall(root, package, &message, &written)) {
     std::fprintf(stderr, "zelmprint: install failed: %s\n", message.c_str());
     return 1;
   }
   std::fprintf(stderr, "zelmprint: installed the printer \"ZELM Sample\" in %s\n", root.c_str());
+  std::fputs(written.c_str(), stdout);
   return 0;
 }
 

@@ -20,8 +20,12 @@
 
 // Makes (or reuses) the machine root at the host folder `root` and installs
 // the driver package folder `package` (as the build assembles it) and the
-// printer ZP_PRINTER_NAME. 1, or 0 with *message naming the step.
-int ZpInstall(const std::string& root, const std::string& package, std::string* message);
+// printer ZP_PRINTER_NAME, then initialises the printer as the spooler's
+// initialise event will (printer data, data folder, settings ini, stamps
+// under Terminal Services). 1 with what was written listed in *written (when
+// given), or 0 with *message naming the step.
+int ZpInstall(const std::string& root, const std::string& package, std::string* message,
+              std::string* written = nullptr);
 
 // Called after each page is drawn, with the page's outcome (its picture is
 // still alive): tests compare it with the reference renderer. A hook asks

@@ -10,6 +10,7 @@
 #include "spooler/store.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
+#include "zwin/machine.h"
 #include "zwin/printui.h"
 
 namespace zwin_internal::spooler {
@@ -63,6 +64,21 @@ F ExportOf(HMODULE module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+// The spooler calls the configuration file with its own full rights; the
+// machine's user is put back afterwards.
+struct SpoolerRights {
+  zwin::MachineProfile user = zwin::GetMachineProfile();
+  SpoolerRights() {
+    if (user.isAdmin) return;
+    zwin::MachineProfile spooler = user;
+    spooler.isAdmin = true;
+    zwin::SetMachineProfile(spooler);
+  }
+  ~SpoolerRights() {
+    if (!user.isAdmin) zwin::SetMachineProfile(user);
+  }
+};
+
 void Record(const char* call, long argument) {
   char text[64];
   std::snprintf(text, sizeof(text), "%s %ld", call, argument);
@@ -76,6 +92,7 @@ void SendAddEvents(const std::u16string& name, bool hasDevMode) {
   if (!ReadTarget(name, &t) || t.configFile.empty()) return;
   HMODULE module = LoadLibraryW(t.configFile.c_str());
   if (!module) return;
+  SpoolerRights rights;
   std::u16string printer = t.name;
   if (!hasDevMode) {
     if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
@@ -104,6 +121,7 @@ void SendDeleteEvent(const std::u16string& name) {
   if (!ReadTarget(name, &t) || t.configFile.empty()) return;
   HMODULE module = LoadLibraryW(t.configFile.c_str());
   if (!module) return;
+  SpoolerRights rights;
   std::u16string printer = t.name;
   if (auto event = ExportOf<PFN_DrvPrinterEvent>(module, "DrvPrinterEvent")) {
     int which = t.connection ? PRINTER_EVENT_DELETE_CONNECTION : PRINTER_EVENT_DELETE;
@@ -132,6 +150,7 @@ void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& o
     if (!ReadTarget(name, &t) || t.configFile.empty()) continue;
     HMODULE module = LoadLibraryW(t.configFile.c_str());
     if (!module) continue;
+    SpoolerRights rights;
     std::u16string printer = t.name;
     std::u16string directory = oldDirectory;
     if (auto upgrade = ExportOf<PFN_DrvUpgradePrinter>(module, "DrvUpgradePrinter")) {
