@@ -246,6 +246,12 @@ _Static_assert(offsetof(ZelmStatusRecord, on) == 28, "on word");
   X(0x30000, ZELM_SHAPE_VALUE, 0)
 
 /* The exports. */
+#if defined(__GNUC__)
+#define ZELMEXC_API __attribute__((visibility("default")))
+#else
+#define ZELMEXC_API
+#endif
+
 typedef int (*ZELMDrvCheckAPIVerProc)(const char* printerName);
 typedef ZELMDRVHANDLE (*ZELMDrvEnableProc)(const char* printerName);
 typedef int (*ZELMDrvInitProc)(int on, const ApiInitRecord* record);
@@ -255,14 +261,14 @@ typedef int (*ZELMDrvGetCapsProc)(ZELMDRVHANDLE handle, int id, void* buffer);
 typedef int (*ZELMDrvGetStatusProc)(ZELMDRVHANDLE handle, int id, void* record, int version);
 typedef int (*ZELMDrvSetStatusProc)(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
 
-int ZELMDrvCheckAPIVer(const char* printerName);
-ZELMDRVHANDLE ZELMDrvEnable(const char* printerName);
-int ZELMDrvInit(int on, const ApiInitRecord* record);
-int ZELMDrvDisable(ZELMDRVHANDLE handle);
-int ZELMDrvGetLastError(ZELMDRVHANDLE handle);
-int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
-int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
-int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
+ZELMEXC_API int ZELMDrvCheckAPIVer(const char* printerName);
+ZELMEXC_API ZELMDRVHANDLE ZELMDrvEnable(const char* printerName);
+ZELMEXC_API int ZELMDrvInit(int on, const ApiInitRecord* record);
+ZELMEXC_API int ZELMDrvDisable(ZELMDRVHANDLE handle);
+ZELMEXC_API int ZELMDrvGetLastError(ZELMDRVHANDLE handle);
+ZELMEXC_API int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
+ZELMEXC_API int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
+ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
 
 #ifdef __cplusplus
 }

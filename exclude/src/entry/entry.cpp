@@ -6,7 +6,7 @@
 
 HMODULE g_excModule = nullptr;
 
-extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_excModule = module;
     InitProcessLocks();

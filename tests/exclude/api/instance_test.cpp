@@ -82,8 +82,9 @@ TEST_F(ApiTest, BitmapsAndCapabilityZero) {
       if (DrvBitmapHas(out, id)) last = id;
     EXPECT_EQ(last, c.lastStatus);
     EXPECT_FALSE(DrvBitmapHas(out, 37));
-    if (c.size == 64)
+    if (c.size == 64) {
       for (int id = 80; id <= 256; ++id) EXPECT_FALSE(DrvBitmapHas(out, id)) << id;
+    }
   }
   EXPECT_EQ(ZELMDrvDisable(h), 1);
 }

@@ -6,6 +6,7 @@
 #include "api/bidi_error.h"
 #include "api/status_table.h"
 #include "api_fixture.h"
+#include "settings/context.h"
 #include "settings/item_access.h"
 #include "setup/setup_hooks.h"
 
@@ -67,7 +68,9 @@ TEST_F(StatusTest, CallerVersions) {
     EXPECT_EQ(ZELMDrvGetStatus(g_handle, 7, record.data(), c.version), c.result);
     EXPECT_EQ(g_seenVersion, c.seen);
     EXPECT_EQ(record[0], c.word == -1 ? -7 : c.word);
-    if (c.word == -1) EXPECT_EQ(record[1], -7);
+    if (c.word == -1) {
+      EXPECT_EQ(record[1], -7);
+    }
     EXPECT_EQ(ZELMDrvGetLastError(g_handle), c.error);
   }
   // Without a record: the size, nothing written anywhere.

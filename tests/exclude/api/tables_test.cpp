@@ -52,7 +52,9 @@ TEST(CapTable, RowsInIdOrderWithReservedRowsAndGates) {
     gated.insert(id);
   }
   for (const DrvCapRow* r : AllCapRows())
-    if (!gated.count(r->id)) EXPECT_EQ(r->item, 0u) << r->id;
+    if (!gated.count(r->id)) {
+      EXPECT_EQ(r->item, 0u) << r->id;
+    }
 }
 
 TEST(CapTable, PublicShapesNameEveryRow) {
@@ -100,7 +102,9 @@ TEST(StatusTable, NinetyTwoRowsWithTheirHandlers) {
     EXPECT_EQ(r.set == nullptr, noSet);
     EXPECT_EQ(r.afterSet == nullptr, noSet);
     // The main item leads its related items where the row has both.
-    if (r.item && r.items[0]) EXPECT_EQ(r.items[0], r.item);
+    if (r.item && r.items[0]) {
+      EXPECT_EQ(r.items[0], r.item);
+    }
   }
   EXPECT_EQ(g_drvStatusRows[0].afterSet, &DrvCheckSetStatusAlways);
   EXPECT_EQ(g_drvStatusRows[14].afterSet, &DrvCheckSetStatusFeature);
@@ -122,7 +126,9 @@ TEST(StatusTable, VersionGroupsFollowTheRowVersions) {
   EXPECT_EQ(next, kDrvStatusVersionRowCount);
   // Every status whose record grew has a group (47 and 67 start above level 1).
   for (const DrvStatusRow& r : g_drvStatusRows)
-    if (r.version > 1) EXPECT_TRUE(grouped.count(static_cast<int>(r.id))) << r.id;
+    if (r.version > 1) {
+      EXPECT_TRUE(grouped.count(static_cast<int>(r.id))) << r.id;
+    }
 }
 
 TEST(StatusTable, SwitchesNameRowsAndTheirItems) {
