@@ -38,6 +38,8 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
       {"install --root " + notAFolder, 1,
        "install failed: machine root " + notAFolder + ": The directory name is invalid (error 267)"},
       {"install --root " + root + " --package " + out_, 1, "zelmgr.dll is missing"},
+      {"caps", 2, "caps needs --root"},
+      {"caps --root " + root, 1, "no printer \"ZELM Sample\" is installed in " + root},
       {"install --root " + root, 0, "installed the printer \"ZELM Sample\""},
       {print + " --vector", 1, ZP_VECTOR_MESSAGE},
   };
@@ -52,6 +54,18 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ProgramTest, CapsListsEveryAnswer) {
+  std::string output;
+  ASSERT_EQ(Run("install --root " + Root(), &output), 0) << output;
+  ASSERT_EQ(Run("caps --root " + Root(), &output), 0) << output;
+  for (const char* line : {"1 DC_FIELDS: ", "8 DC_SIZE: 220\n", "9 DC_EXTRA: 1016\n", "17 DC_ORIENTATION: 90\n",
+                           "18 DC_COPIES: 999\n", "23 DC_MANUFACTURER: none\n", "25 DC_PERSONALITY: 1 entry: \"ZELM\"\n",
+                           "27 DC_PRINTRATEUNIT: 1\n", "33 DC_NUP: 5 entries: 1 2 4 9 16\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  EXPECT_NE(output.find("16 DC_PAPERNAMES: "), std::string::npos);
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 33);
 }
 
 TEST_F(ProgramTest, PrintsAndReusesTheCachedModelImage) {

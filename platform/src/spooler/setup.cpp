@@ -142,8 +142,16 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
         std::string target;
         if (!MapFile(folder + FromUtf8(it->path().filename().string()), &target))
           return Failed(ERROR_INVALID_NAME, message, "cannot place " + it->path().string());
-        std::filesystem::copy_file(it->path(), target, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return Failed(ERROR_WRITE_FAULT, message, "cannot copy " + it->path().string() + ": " + ec.message());
+        // A new file renamed over the old one: a module of the old driver
+        // still loaded keeps its own mapping, as Windows keeps a loaded DLL.
+        const std::string fresh = target + ".zwin-new";
+        std::filesystem::copy_file(it->path(), fresh, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) std::filesystem::rename(fresh, target, ec);
+        if (ec) {
+          std::error_code ignored;
+          std::filesystem::remove(fresh, ignored);
+          return Failed(ERROR_WRITE_FAULT, message, "cannot copy " + it->path().string() + ": " + ec.message());
+        }
         zwin_internal::ErasePathMeta(target);  // a fresh file, with the default attributes
       }
     }

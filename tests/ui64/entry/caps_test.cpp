@@ -61,7 +61,12 @@ TEST_F(CapsTest, ListsCountThenFill) {
 }
 
 TEST_F(CapsTest, Duplex) {
-  EXPECT_EQ(Caps(DC_DUPLEX), kNone);  // "Duplex" never written
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+  DeletePrinterDataW(admin, const_cast<LPWSTR>(u"Duplex"));
+  ClosePrinter(admin);
+  EXPECT_EQ(Caps(DC_DUPLEX), kNone);  // "Duplex" absent
   SetData(u"Duplex", REG_DWORD, {0, 0, 0, 0});
   EXPECT_EQ(Caps(DC_DUPLEX), 0u);
   SetData(u"zdmLock000InfoBit", REG_BINARY, {0x20});
@@ -77,18 +82,20 @@ TEST_F(CapsTest, NupWithAndWithoutTheLock) {
   EXPECT_EQ(Caps(DC_NUP, pages), 5u);
   EXPECT_EQ(std::vector<DWORD>(pages, pages + 5), (std::vector<DWORD>{1, 2, 4, 9, 16}));
 
-  SetData(u"zdmLock000InfoBit", REG_BINARY, {0x08});
-  EXPECT_EQ(Caps(DC_NUP), 2u);  // an upper bound
-  // The stored default device mode holds N-up kind 0: one entry written and answered.
+  // The stored default device mode holds N-up kind 0: one entry written and
+  // answered. (Storing it adds the printer again, with fresh printer data.)
   std::vector<BYTE> stored = CurrentSettings();
   stored[446] = 0;
   StoreDevmode(stored);
+  SetData(u"zdmLock000InfoBit", REG_BINARY, {0x08});
+  EXPECT_EQ(Caps(DC_NUP), 2u);  // an upper bound
   std::memset(pages, 0, sizeof(pages));
   EXPECT_EQ(Caps(DC_NUP, pages), 1u);
   EXPECT_EQ(pages[0], 1u);
   EXPECT_EQ(pages[1], 0u);
   stored[446] = 2;
   StoreDevmode(stored);
+  SetData(u"zdmLock000InfoBit", REG_BINARY, {0x08});
   EXPECT_EQ(Caps(DC_NUP, pages), 2u);
   EXPECT_EQ(pages[1], 4u);
   SetData(u"zdmLock000InfoBit", REG_BINARY, {0x18});  // all kinds unlocked again

@@ -67,7 +67,8 @@ TEST_F(DocumentsTest, InputBufferIsMerged) {
   foreign.dmOrientation = other;
   std::vector<BYTE> out2 = OwnBlock();
   ASSERT_EQ(Props(reinterpret_cast<DEVMODEW*>(out2.data()), &foreign, DM_COPY | DM_IN_BUFFER), IDOK);
-  EXPECT_EQ(DmIsOwnDevmode(reinterpret_cast<DEVMODEW*>(out2.data())), 1);
+  // The output takes the caller's shape: no private part.
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out2.data())->dmDriverExtra, 0);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out2.data())->dmOrientation, other);
 }
 

@@ -4,6 +4,8 @@
 
 #include "install/install_entries.h"
 #include "settings/context.h"
+#include "settings/names.h"
+#include "zwin/profile.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -40,6 +42,8 @@ TEST_F(InstallEventsTest, InstallSendsTheEventsInOrder) {
   EXPECT_EQ(events, (std::vector<std::string>{"DrvConvertDevMode 4", "DrvConvertDevMode 4", "DrvPrinterEvent 3"}));
 
   // Installed again: the upgrade of the printer, then the add events.
+  FreeLibrary(ui_);
+  ui_ = nullptr;
   zwin::test::ResetSpoolerCalls();
   std::string message;
   ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;

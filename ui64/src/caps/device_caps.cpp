@@ -1,4 +1,5 @@
 // DrvDeviceCapabilities and its helpers.
+#include "entry/ui_exports.h"
 #include "caps/device_caps.h"
 
 #include <cstring>
@@ -217,7 +218,7 @@ DWORD DeviceCapsWithContext(HANDLE printer, WORD capability, void* output, const
   return answer;
 }
 
-extern "C" DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR, DWORD capabilityArgument, void* output,
+ZELMUI_API DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR, DWORD capabilityArgument, void* output,
                                        DEVMODEW* devmode) {
   const WORD capability = static_cast<WORD>(capabilityArgument & 0xFFFF);
   if (NeedsContext(capability)) return DeviceCapsWithContext(printer, capability, output, devmode);

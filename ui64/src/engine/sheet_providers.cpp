@@ -1,12 +1,13 @@
 // The two page providers the common property-sheet UI (or, without a sheet
 // record, the spooler) calls.
+#include "entry/ui_exports.h"
 #include "entry/documents.h"
 #include "entry/entry_bracket.h"
 #include "services/memory.h"
 #include "settings/spooler_query.h"
 #include "setup/user_setup.h"
 
-extern "C" LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter) {
+ZELMUI_API LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter) {
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info ? info->lParamInit : parameter);
   if (!header) return -1;
   EntryBracket bracket = {};
@@ -38,7 +39,7 @@ extern "C" LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM paramet
   return result;
 }
 
-extern "C" LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter) {
+ZELMUI_API LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter) {
   (void)parameter;
   if (!info || !info->lParamInit) return -1;
   // seam: the printer sheet's callbacks (pages, apply, dialog engine)

@@ -1,4 +1,5 @@
 // DrvDocumentEvent and the escape-122 sender.
+#include "entry/ui_exports.h"
 #include "entry/document_events.h"
 
 #include <cstring>
@@ -31,14 +32,12 @@ int TextLibraryName(const WCHAR* helpFileName, WCHAR* buffer, DWORD chars) {
   // driver directory is taken.
   const WCHAR* name = helpFileName;
   for (const WCHAR* p = helpFileName; *p; ++p) {
-    if (*p == u':') return 0;
+    if (*p == u':' || (p[0] == u'.' && p[1] == u'.')) return 0;
     if (*p == u'\\' || *p == u'/') name = p + 1;
   }
   const WCHAR* dot = nullptr;
-  for (const WCHAR* p = name; *p; ++p) {
-    if (p[0] == u'.' && p[1] == u'.') return 0;
+  for (const WCHAR* p = name; *p; ++p)
     if (*p == u'.') dot = p;
-  }
   if (!dot || dot == name) return 0;
   DWORD stem = static_cast<DWORD>(dot - name) + 1;  // with the dot
   if (stem + 4 > chars) return 0;
@@ -83,7 +82,7 @@ void DrvSendLocalizedStrings(HANDLE printer, HDC dc) {
   if (library) FreeLibrary(library);
 }
 
-extern "C" int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID, ULONG, PVOID) {
+ZELMUI_API int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID, ULONG, PVOID) {
   switch (event & 0xFFFF) {
     case DOCUMENTEVENT_CREATEDCPRE:
     case DOCUMENTEVENT_CREATEDCPOST:

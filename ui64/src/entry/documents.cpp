@@ -1,5 +1,6 @@
 // DevQueryPrintEx, DrvDocumentProperties, DrvAdvancedDocumentProperties,
 // PrinterProperties and the non-UI document work.
+#include "entry/ui_exports.h"
 #include "entry/documents.h"
 
 #include "engine/sheet_ui.h"
@@ -143,7 +144,7 @@ LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DE
   return DocumentPropertiesNoUI(&header, printerInfo, driverInfo, 1);
 }
 
-extern "C" BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
+ZELMUI_API BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   if (!info) return FALSE;
   if (!info->pDevMode) return TRUE;
   EntryBracket bracket;
@@ -159,7 +160,7 @@ extern "C" BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   return result;
 }
 
-extern "C" LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output,
+ZELMUI_API LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output,
                                       DEVMODEW* input, DWORD fMode) {
   if (fMode == 0 || !output) return static_cast<LONG>(GetTotalDevmodeSize());
   EntryBracket bracket;
@@ -171,7 +172,7 @@ extern "C" LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR device
   return r == 0 ? IDCANCEL : r;
 }
 
-extern "C" LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output,
+ZELMUI_API LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output,
                                               DEVMODEW* input) {
   if (!output) return static_cast<LONG>(GetTotalDevmodeSize());
   EntryBracket bracket;
@@ -182,7 +183,7 @@ extern "C" LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWST
   return r > 0 ? TRUE : FALSE;
 }
 
-extern "C" BOOL PrinterProperties(HWND window, HANDLE printer) {
+ZELMUI_API BOOL PrinterProperties(HWND window, HANDLE printer) {
   DEVICEPROPERTYHEADER header = {};
   header.cbSize = sizeof(header);
   header.hPrinter = printer;

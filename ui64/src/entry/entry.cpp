@@ -1,4 +1,5 @@
 // Process attach and detach of the printer-interface library.
+#include "entry/ui_exports.h"
 #include "entry/entry_bracket.h"
 #include "model/mdl_cache.h"
 #include "services/process_locks.h"
@@ -8,7 +9,7 @@
 
 HMODULE g_uiModule = nullptr;
 
-extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+ZELMUI_API BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_uiModule = module;
     InitProcessLocks();

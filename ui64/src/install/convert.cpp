@@ -1,4 +1,5 @@
 // DrvConvertDevMode and DrvUpgradePrinter.
+#include "entry/ui_exports.h"
 #include <cstring>
 
 #include "install/install_entries.h"
@@ -228,7 +229,7 @@ int IsConnectionPrinterName(const WCHAR* name) {
   return connection;
 }
 
-extern "C" BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
   int r = ConvertDevmodeByMode(printerName, input, output, size, mode);
   const bool driverDefault = r == 2 && mode == CDM_DRIVER_DEFAULT;
   const bool convert = r == 1 && mode == CDM_CONVERT;
@@ -252,7 +253,7 @@ extern "C" BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW*
   return r == 1 ? TRUE : FALSE;
 }
 
-extern "C" BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
+ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1W*>(info);
   HANDLE printer = level == 1 && upgrade ? OpenPrinterWithAccess(upgrade->pPrinterName, PRINTER_ALL_ACCESS) : nullptr;
   if (!printer) {

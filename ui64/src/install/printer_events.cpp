@@ -1,5 +1,6 @@
 // DrvPrinterEvent: connections added and removed, printers initialised and
 // deleted.
+#include "entry/ui_exports.h"
 #include "install/install_entries.h"
 #include "plugins/job_info_client.h"
 #include "services/memory.h"
@@ -147,7 +148,7 @@ BOOL OnPrinterDelete(const WCHAR* name) {
   return TRUE;
 }
 
-extern "C" BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
       HANDLE token = RevertToPrinterSelf();
