@@ -47,6 +47,7 @@ constexpr WORD kItemChapterMax = 994;
 constexpr UINT kQualityNameString = 922;
 constexpr int kQualityEntryApp = 128;
 constexpr int kStampEntryApp = 256;
+constexpr DWORD kKeyListChars = 32768;
 
 // Live instances; handles count up and are never handed out twice.
 struct InstanceRow {
@@ -226,10 +227,14 @@ int DrvRegisterStamp256(SettingsContext* context) {
   if (!path || !path[0] || !key) return 1;
   WCHAR section[kListSectionChars] = {};
   StampSectionFormat(section, kStampEntryApp, 0, context);
-  WCHAR value[8] = {};
-  // A default no stored value can hold tells a missing key from an empty one.
-  IniReadString(section, key, u"\x7f", value, 8, path);
-  if (!(value[0] == u'\x7f' && value[1] == 0)) return 1;
+  // The key list of the section tells a missing key from an empty one.
+  auto* keys = static_cast<WCHAR*>(MemAlloc(kKeyListChars * sizeof(WCHAR)));
+  if (!keys) return 0;
+  IniReadString(section, nullptr, u"", keys, kKeyListChars, path);
+  int found = 0;
+  for (const WCHAR* k = keys; *k && !found; k += zwin_wcslen(k) + 1) found = lstrcmpiW(k, key) == 0;
+  MemFree(keys);
+  if (found) return 1;
   DevmodeHistoryPush(context);
   StampLoadByIndex(context, 0);
   if (ItemRecord* record = ItemFind(context, kItemWmCharName)) ItemSetString(context, record, u"");
