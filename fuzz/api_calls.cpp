@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,18 @@ namespace {
 
 struct Instance {
   ZELMDRVHANDLE handle = 0;
+  std::string root;
   Instance() {
-    std::string root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
+    root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
     std::string message;
     zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
     handle = ZELMDrvEnable("ZELM Sample");
     zelm_fuzz::Check(handle != 0);
+  }
+  ~Instance() {
+    ZELMDrvDisable(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
   }
 };
 
