@@ -35,7 +35,7 @@ int HasTerminalServerGate(int id) { return (id >= 49 && id <= 53) || (id >= 121 
 void DrvTestSwapCapRow(const DrvCapRow* row) { g_swappedCapRow = row; }
 
 const DrvCapRow* DrvFindCapKeyedRow(int id) {
-  for (const DrvCapRow& row : g_drvCapKeyed)
+  for (const DrvCapRow& row : DrvCapTableKeyed)
     if (static_cast<DWORD>(id) == row.id) return &row;
   return nullptr;
 }
@@ -43,8 +43,8 @@ const DrvCapRow* DrvFindCapKeyedRow(int id) {
 const DrvCapRow* DrvFindCapRowAt(int id, int level) {
   if (id == 0) return nullptr;
   const DrvIdLimitRow* limits = DrvIdLimits(kDrvKindCapability, level);
-  if (id >= 1 && id <= limits->low && id <= kDrvCapFirstCount) return &g_drvCapFirst[id - 1];
-  if (id >= 257 && id <= limits->high && id - 257 < kDrvCapSecondCount) return &g_drvCapSecond[id - 257];
+  if (id >= 1 && id <= limits->low && id <= kDrvCapFirstCount) return &DrvCapTableFirst[id - 1];
+  if (id >= 257 && id <= limits->high && id - 257 < kDrvCapSecondCount) return &DrvCapTableSecond[id - 257];
   return DrvFindCapKeyedRow(id);
 }
 

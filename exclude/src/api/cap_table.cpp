@@ -4,7 +4,7 @@
 
 #include "api/cap_handlers.h"
 
-const DrvCapRow g_drvCapFirst[kDrvCapFirstCount] = {
+const DrvCapRow DrvCapTableFirst[kDrvCapFirstCount] = {
     {1, 1, 1, 0, DrvCapAlwaysOne, nullptr, nullptr, nullptr, {}},
     {2, 1, 1, 0, DrvCapDefaultSourceValues, nullptr, nullptr, nullptr, {}},
     {3, 1, 1, 0, DrvCapDefaultSourceNames, nullptr, nullptr, nullptr, {}},
@@ -134,7 +134,7 @@ const DrvCapRow g_drvCapFirst[kDrvCapFirstCount] = {
     {127, 1, 1, 0, DrvCapMediaTypeLongNames, nullptr, nullptr, nullptr, {}},
 };
 
-const DrvCapRow g_drvCapSecond[kDrvCapSecondCount] = {
+const DrvCapRow DrvCapTableSecond[kDrvCapSecondCount] = {
     {257, 1, 1, 0, DrvCapAdjustObjectAvailable, nullptr, nullptr, nullptr, {}},
     {258, 1, 1, 0, DrvCapBrightnessMax, nullptr, nullptr, nullptr, {}},
     {259, 1, 1, 0, DrvCapBrightnessMin, nullptr, nullptr, nullptr, {}},
@@ -163,6 +163,6 @@ const DrvCapRow g_drvCapSecond[kDrvCapSecondCount] = {
     {282, 1, 1, 0, DrvCapColorMatchingModeNames, nullptr, nullptr, nullptr, {}},
 };
 
-const DrvCapRow g_drvCapKeyed[kDrvCapKeyedCount] = {
+const DrvCapRow DrvCapTableKeyed[kDrvCapKeyedCount] = {
     {0x30000, 1, 1, 0, DrvCapMachineTypeColor, nullptr, nullptr, nullptr, {}},
 };

@@ -7,9 +7,9 @@
 constexpr int kDrvCapFirstCount = 127;
 constexpr int kDrvCapSecondCount = 26;
 constexpr int kDrvCapKeyedCount = 1;
-extern const DrvCapRow g_drvCapFirst[kDrvCapFirstCount];
-extern const DrvCapRow g_drvCapSecond[kDrvCapSecondCount];
-extern const DrvCapRow g_drvCapKeyed[kDrvCapKeyedCount];
+extern const DrvCapRow DrvCapTableFirst[kDrvCapFirstCount];
+extern const DrvCapRow DrvCapTableSecond[kDrvCapSecondCount];
+extern const DrvCapRow DrvCapTableKeyed[kDrvCapKeyedCount];
 
 // The row of the id at a level (limits of that level), or null.
 const DrvCapRow* DrvFindCapRowAt(int id, int level);

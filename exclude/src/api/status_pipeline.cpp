@@ -20,9 +20,9 @@ void DrvTestSwapStatusRow(const DrvStatusRow* row) { g_swappedStatusRow = row; }
 
 const DrvStatusRow* DrvFindStatusRowAt(int id, int level) {
   const DrvIdLimitRow* limits = DrvIdLimits(kDrvKindStatus, level);
-  if (id >= 1 && id <= limits->low && id <= kDrvStatusFirstCount) return &g_drvStatusRows[id - 1];
+  if (id >= 1 && id <= limits->low && id <= kDrvStatusFirstCount) return &DrvStatusTable[id - 1];
   if (id >= 257 && id <= limits->high && id - 257 < kDrvStatusSecondCount)
-    return &g_drvStatusRows[kDrvStatusFirstCount + id - 257];
+    return &DrvStatusTable[kDrvStatusFirstCount + id - 257];
   return nullptr;
 }
 
@@ -33,7 +33,7 @@ const DrvStatusRow* DrvFindStatusRow(int id) {
 }
 
 WORD DrvFindStatusSwitch(int id, const DrvStatusSwitchRow** row) {
-  for (const DrvStatusSwitchRow& r : g_drvStatusSwitches) {
+  for (const DrvStatusSwitchRow& r : DrvStatusSwitchTable) {
     if (r.status != static_cast<DWORD>(id)) continue;
     if (row) *row = &r;
     return r.item;
@@ -51,7 +51,7 @@ const DrvStatusVersionRow* DrvStatusVersionLookup(int id, int version) {
     const int top = static_cast<int>(row->version);
     if (version == 0) version = 1;
     if (version > top) version = top;
-    return &g_drvStatusVersionRows[group.first + version];
+    return &DrvStatusVersionTable[group.first + version];
   }
   return nullptr;
 }

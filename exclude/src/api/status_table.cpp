@@ -5,7 +5,7 @@
 
 #include "api/status_handlers.h"
 
-const DrvStatusRow g_drvStatusRows[kDrvStatusRowCount] = {
+const DrvStatusRow DrvStatusTable[kDrvStatusRowCount] = {
     {1, 1, 1, 0, nullptr, DrvSetStatusPresetFile, DrvCheckSetStatusAlways, DrvGetStatusPresetFile, {}},
     {2, 1, 1, 13, nullptr, DrvSetStatusInputTray, DrvCheckSetStatusInputTray, DrvGetStatusInputTray, {13}},
     {3, 1, 1, 54, nullptr, DrvSetStatusMediaType, DrvCheckSetStatusMediaType, DrvGetStatusMediaType, {54}},
@@ -101,7 +101,7 @@ const DrvStatusRow g_drvStatusRows[kDrvStatusRowCount] = {
 };
 
 // Record versions: groups of 1 + V rows {size, lowest level}, version 0 first.
-const DrvStatusVersionRow g_drvStatusVersionRows[kDrvStatusVersionRowCount] = {
+const DrvStatusVersionRow DrvStatusVersionTable[kDrvStatusVersionRowCount] = {
     {0, 0}, {32, 1}, {32, 12},                // 7 PaperSize
     {0, 0}, {32, 1}, {32, 10}, {32, 12},      // 8 OutPaperSize
     {0, 0}, {392, 1}, {408, 10}, {484, 14},   // 10 PrintMethod
@@ -122,7 +122,7 @@ const DrvStatusVersionGroup g_drvStatusVersionGroups[kDrvStatusVersionGroupCount
 // On/off items of the finishing statuses. Columns: status, item, flags
 // (1: no change report while the switch is hidden or disabled; 2: none for
 // the cover and mark paper types while the switch is 0).
-const DrvStatusSwitchRow g_drvStatusSwitches[kDrvStatusSwitchCount] = {
+const DrvStatusSwitchRow DrvStatusSwitchTable[kDrvStatusSwitchCount] = {
     {11, 55, 0},
     {12, 65, 3},
     {13, 64, 2},

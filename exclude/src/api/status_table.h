@@ -7,7 +7,7 @@
 constexpr int kDrvStatusFirstCount = 79;
 constexpr int kDrvStatusSecondCount = 13;
 constexpr int kDrvStatusRowCount = kDrvStatusFirstCount + kDrvStatusSecondCount;
-extern const DrvStatusRow g_drvStatusRows[kDrvStatusRowCount];
+extern const DrvStatusRow DrvStatusTable[kDrvStatusRowCount];
 
 // Record size and lowest API level of one record version.
 struct DrvStatusVersionRow {
@@ -22,7 +22,7 @@ struct DrvStatusVersionGroup {
 };
 constexpr int kDrvStatusVersionRowCount = 37;
 constexpr int kDrvStatusVersionGroupCount = 11;
-extern const DrvStatusVersionRow g_drvStatusVersionRows[kDrvStatusVersionRowCount];
+extern const DrvStatusVersionRow DrvStatusVersionTable[kDrvStatusVersionRowCount];
 extern const DrvStatusVersionGroup g_drvStatusVersionGroups[kDrvStatusVersionGroupCount];
 
 #pragma pack(push, 4)
@@ -34,7 +34,7 @@ struct DrvStatusSwitchRow {
 #pragma pack(pop)
 static_assert(sizeof(DrvStatusSwitchRow) == 12);
 constexpr int kDrvStatusSwitchCount = 16;
-extern const DrvStatusSwitchRow g_drvStatusSwitches[kDrvStatusSwitchCount];
+extern const DrvStatusSwitchRow DrvStatusSwitchTable[kDrvStatusSwitchCount];
 
 // The row of the id at a level, or null (ids 80-256 and above 269 never
 // have one).

@@ -84,7 +84,7 @@ TEST_F(DispatchTest, IdsExistFromTheirLevel) {
   SetLevel(2);
   EXPECT_EQ(ZELMDrvGetCaps(g_handle, 56, nullptr), 9);
 
-  DrvCapRow keyed = g_drvCapKeyed[0];
+  DrvCapRow keyed = DrvCapTableKeyed[0];
   keyed.handler = Answer;
   DrvTestSwapCapRow(&keyed);
   for (int level = 0; level <= 16; ++level) {

@@ -24,16 +24,16 @@ const Shape kShapes[] = {ZELM_CAP_SHAPES(SHAPE_ROW)};
 
 std::vector<const DrvCapRow*> AllCapRows() {
   std::vector<const DrvCapRow*> rows;
-  for (const DrvCapRow& r : g_drvCapFirst) rows.push_back(&r);
-  for (const DrvCapRow& r : g_drvCapSecond) rows.push_back(&r);
-  for (const DrvCapRow& r : g_drvCapKeyed) rows.push_back(&r);
+  for (const DrvCapRow& r : DrvCapTableFirst) rows.push_back(&r);
+  for (const DrvCapRow& r : DrvCapTableSecond) rows.push_back(&r);
+  for (const DrvCapRow& r : DrvCapTableKeyed) rows.push_back(&r);
   return rows;
 }
 
 TEST(CapTable, RowsInIdOrderWithReservedRowsAndGates) {
-  for (int i = 0; i < kDrvCapFirstCount; ++i) EXPECT_EQ(g_drvCapFirst[i].id, static_cast<DWORD>(i + 1));
-  for (int i = 0; i < kDrvCapSecondCount; ++i) EXPECT_EQ(g_drvCapSecond[i].id, static_cast<DWORD>(i + 257));
-  EXPECT_EQ(g_drvCapKeyed[0].id, 0x30000u);
+  for (int i = 0; i < kDrvCapFirstCount; ++i) EXPECT_EQ(DrvCapTableFirst[i].id, static_cast<DWORD>(i + 1));
+  for (int i = 0; i < kDrvCapSecondCount; ++i) EXPECT_EQ(DrvCapTableSecond[i].id, static_cast<DWORD>(i + 257));
+  EXPECT_EQ(DrvCapTableKeyed[0].id, 0x30000u);
   for (const DrvCapRow* r : AllCapRows()) {
     SCOPED_TRACE(r->id);
     const bool reserved = r->id == 58 || r->id == 59 || r->id == 68;
@@ -89,7 +89,7 @@ TEST(CapTable, LimitsReachTheTablesAndGrowWithTheLevel) {
 TEST(StatusTable, NinetyTwoRowsWithTheirHandlers) {
   ASSERT_EQ(kDrvStatusRowCount, 92);
   for (int i = 0; i < kDrvStatusRowCount; ++i) {
-    const DrvStatusRow& r = g_drvStatusRows[i];
+    const DrvStatusRow& r = DrvStatusTable[i];
     SCOPED_TRACE(r.id);
     EXPECT_EQ(r.id, static_cast<DWORD>(i < 79 ? i + 1 : i - 79 + 257));
     EXPECT_EQ(r.supported, r.id == 37 || r.id == 44 ? 0u : 1u);
@@ -106,8 +106,8 @@ TEST(StatusTable, NinetyTwoRowsWithTheirHandlers) {
       EXPECT_EQ(r.items[0], r.item);
     }
   }
-  EXPECT_EQ(g_drvStatusRows[0].afterSet, &DrvCheckSetStatusAlways);
-  EXPECT_EQ(g_drvStatusRows[14].afterSet, &DrvCheckSetStatusFeature);
+  EXPECT_EQ(DrvStatusTable[0].afterSet, &DrvCheckSetStatusAlways);
+  EXPECT_EQ(DrvStatusTable[14].afterSet, &DrvCheckSetStatusFeature);
 }
 
 TEST(StatusTable, VersionGroupsFollowTheRowVersions) {
@@ -118,14 +118,14 @@ TEST(StatusTable, VersionGroupsFollowTheRowVersions) {
     const DrvStatusRow* row = DrvFindStatusRowAt(g.status, 16);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(g.first, next);
-    EXPECT_EQ(g_drvStatusVersionRows[g.first].size, 0u);
-    EXPECT_EQ(g_drvStatusVersionRows[g.first].level, 0u);
+    EXPECT_EQ(DrvStatusVersionTable[g.first].size, 0u);
+    EXPECT_EQ(DrvStatusVersionTable[g.first].level, 0u);
     next = g.first + 1 + static_cast<int>(row->version);
     grouped.insert(g.status);
   }
   EXPECT_EQ(next, kDrvStatusVersionRowCount);
   // Every status whose record grew has a group (47 and 67 start above level 1).
-  for (const DrvStatusRow& r : g_drvStatusRows)
+  for (const DrvStatusRow& r : DrvStatusTable)
     if (r.version > 1) {
       EXPECT_TRUE(grouped.count(static_cast<int>(r.id))) << r.id;
     }
@@ -133,7 +133,7 @@ TEST(StatusTable, VersionGroupsFollowTheRowVersions) {
 
 TEST(StatusTable, SwitchesNameRowsAndTheirItems) {
   std::set<DWORD> seen;
-  for (const DrvStatusSwitchRow& s : g_drvStatusSwitches) {
+  for (const DrvStatusSwitchRow& s : DrvStatusSwitchTable) {
     SCOPED_TRACE(s.status);
     EXPECT_TRUE(seen.insert(s.status).second);
     const DrvStatusRow* row = DrvFindStatusRowAt(static_cast<int>(s.status), 16);
