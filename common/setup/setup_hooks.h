@@ -3,11 +3,12 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "zwin/types.h"
 
 struct SetupLibraryHooks {
   // The application-API library keeps a failed bidirectional request's
-  // error as the instance's last error (context, bidirectional table).
-  void (*drvBidiRecordError)(SettingsContext* context, const void* bidiTable);
+  // Windows error as the instance's last error.
+  void (*drvBidiRecordError)(SettingsContext* context, DWORD lastError);
 };
 
 extern SetupLibraryHooks g_setupHooks;

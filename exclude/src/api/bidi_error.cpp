@@ -2,7 +2,6 @@
 
 #include "api/api_instance.h"
 #include "setup/setup_hooks.h"
-#include "zwin/kernel.h"
 
 // Columns: Windows error, API code.
 const BidiErrorRow BidiErrorMap[kBidiErrorRowCount + 1] = {
@@ -35,10 +34,10 @@ int MapBidiError(DWORD windowsError, const BidiErrorRow* map) {
   return ZELM_ERR_BIDI_FAILED;
 }
 
-void DrvBidiRecordErrorApi(SettingsContext* context, const void*) {
+void DrvBidiRecordErrorApi(SettingsContext* context, DWORD lastError) {
   DrvApiState* state = DrvApiStateOf(context);
   if (!state) return;
-  state->lastError = MapBidiError(GetLastError(), BidiErrorMap);
+  state->lastError = MapBidiError(lastError, BidiErrorMap);
 }
 
 namespace {

@@ -13,6 +13,7 @@ extern const BidiErrorRow BidiErrorMap[kBidiErrorRowCount + 1];
 
 // The API code of the first row with the error; 200 when none has it.
 int MapBidiError(DWORD windowsError, const BidiErrorRow* map);
-// This library's build: the thread's last error, mapped, as the last error
-// of the context's instance at every API level; nothing without API state.
-void DrvBidiRecordErrorApi(SettingsContext* context, const void* bidiTable);
+// This library's build: the failed request's Windows error (the thread's
+// last error at the failure), mapped, as the last error of the context's
+// instance at every API level; nothing without API state.
+void DrvBidiRecordErrorApi(SettingsContext* context, DWORD lastError);

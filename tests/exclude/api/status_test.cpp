@@ -151,18 +151,15 @@ TEST_F(StatusTest, BidiErrorsReachTheInstanceAtEveryLevel) {
   SettingsContext* context = DrvApiContext(g_handle);
   ASSERT_NE(g_setupHooks.drvBidiRecordError, nullptr);
   SetLevel(3);
-  SetLastError(14);
-  g_setupHooks.drvBidiRecordError(context, nullptr);
+  g_setupHooks.drvBidiRecordError(context, 14);
   EXPECT_EQ(DrvPeekLastError(g_handle), 201);
-  SetLastError(102);
-  DrvBidiRecordErrorApi(context, nullptr);
+  DrvBidiRecordErrorApi(context, 102);
   EXPECT_EQ(DrvPeekLastError(g_handle), 0);
   // A context without API state is left alone.
   DrvApiState* state = DrvApiStateOf(context);
   context->workArea->apiState = nullptr;
-  SetLastError(2);
-  DrvBidiRecordErrorApi(context, nullptr);
-  DrvBidiRecordErrorApi(nullptr, nullptr);
+  DrvBidiRecordErrorApi(context, 2);
+  DrvBidiRecordErrorApi(nullptr, 2);
   context->workArea->apiState = state;
   EXPECT_EQ(DrvPeekLastError(g_handle), 0);
 }
