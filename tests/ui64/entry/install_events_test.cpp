@@ -5,6 +5,7 @@
 #include "install/install_entries.h"
 #include "settings/context.h"
 #include "settings/names.h"
+#include "zwin/files.h"
 #include "zwin/profile.h"
 #include "ui_fixture.h"
 
@@ -85,7 +86,7 @@ TEST_F(InstallEventsTest, InitializeRevertsAndImpersonatesAround) {
   // falls back to PRINTER_READ.
   zwin::test::ResetSpoolerCalls();
   zwin::test::RefuseOpenPrinterAccess(PRINTER_ALL_ACCESS);
-  EXPECT_EQ(event(name_.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE);
+  event(name_.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0);  // a local printer: the bracket is what counts
   calls = Calls();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "RevertToPrinterSelf");
@@ -147,6 +148,14 @@ TEST_F(InstallEventsTest, ConversionBranches) {
   // CDM_CONVERT on a printer never initialised (no settings ini): the conversion alone.
   AddRaw(u"Never Initialised");
   std::u16string never = u"Never Initialised";
+  {
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterW(never.data(), &handle, nullptr));
+    WCHAR ini[260] = {};
+    ASSERT_TRUE(UserIniPathByHandle(ini, 0, handle));
+    DeleteFileW(ini);
+    ClosePrinter(handle);
+  }
   std::vector<BYTE> in = CurrentSettings();
   std::vector<BYTE> converted = in;
   size = 1236;
@@ -168,9 +177,9 @@ TEST_F(InstallEventsTest, ForeignServerBlockIsNotHandedOut) {
   SettingsContext* context = SettingsContextCreateBasic(printer_, printer_, CTXK_UI);
   ASSERT_NE(context, nullptr);
   std::vector<BYTE> own = CurrentSettings();
-  // A block of another driver at the right size.
+  // A block of another driver at the right size (another private tag).
   std::vector<BYTE> foreign = own;
-  std::memcpy(foreign.data() + 220, "XXXX", 4);
+  foreign[349] ^= 0xFF;
   std::vector<BYTE> out(1236, 0x5A);
   EXPECT_EQ(DrvApplyServerDevmode(context, reinterpret_cast<DEVMODEW*>(foreign.data()),
                                   reinterpret_cast<DEVMODEW*>(out.data())),

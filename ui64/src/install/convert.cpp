@@ -191,6 +191,11 @@ int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* outp
 // converted when older, else only when it is the driver's own full-size
 // block (rewritten area offsets). Anything else leaves the driver's default.
 int DrvApplyServerDevmode(SettingsContext* context, const DEVMODEW* fetched, DEVMODEW* output) {
+  // The fetched block comes from outside: only this model's own block at the
+  // driver's size is taken, converted when older.
+  if (!fetched || static_cast<DWORD>(fetched->dmSize) + fetched->dmDriverExtra != GetTotalDevmodeSize() ||
+      !DmIsOwnModelDevmode(fetched))
+    return 0;
   const int v = DevmodeVersionCheck(fetched);
   if (v == 1) {
     LONG size = static_cast<LONG>(GetTotalDevmodeSize());
@@ -202,8 +207,7 @@ int DrvApplyServerDevmode(SettingsContext* context, const DEVMODEW* fetched, DEV
     }
     return 0;
   }
-  if ((v == 0 || v == -1) && output && fetched && DmIsOwnDevmode(fetched) &&
-      static_cast<DWORD>(fetched->dmSize) + fetched->dmDriverExtra == GetTotalDevmodeSize()) {
+  if (v == 0 && output && DmIsOwnDevmode(fetched)) {
     std::memcpy(output, fetched, GetTotalDevmodeSize());
     DmWriteAreaOffsets(output);
     return 1;

@@ -15,9 +15,10 @@ HANDLE OpenPrinterWithAccess(const WCHAR* name, ACCESS_MASK access);
 // its PRINTER_INFO_2 names a server.
 int IsConnectionPrinterName(const WCHAR* name);
 
-// The managed server's device mode handed out for CDM_DRIVER_DEFAULT: an
-// older one converted in the context; a current one only when it is the
-// driver's own full-size block. 1 when the output was written.
+// The managed server's device mode handed out for CDM_DRIVER_DEFAULT, only
+// when it is this model's own block at the driver's size: an older one
+// converted in the context, a current one copied with its area offsets
+// rewritten. 1 when the output was written; else it keeps the default.
 int DrvApplyServerDevmode(SettingsContext* context, const DEVMODEW* fetched, DEVMODEW* output);
 
 // The events' own work; each opens the printer itself.
