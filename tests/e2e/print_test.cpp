@@ -281,29 +281,40 @@ TEST_F(PrintTest, APictureThatCannotBeWrittenFailsThePrintAndLeavesNoJob) {
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
-// Printer initialisation is not built: the installed printer carries no log
-// file name, no font tables and no settings file, and the golden texts are
-// that printer's. Written by hand, the log file name reaches the job text.
-TEST_F(PrintTest, TheInstalledPrinterHasNoInitialisationData) {
-  Install();
+// Install initialises the printer: the log file name and the font tables in
+// printer data, the settings ini in the hidden data folder; a second install
+// changes nothing more.
+TEST_F(PrintTest, TheInstalledPrinterIsInitialised) {
+  std::string written;
+  std::string message;
+  ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message, &written), 1) << message;
   HANDLE printer = nullptr;
   std::u16string name = ZP_PRINTER_NAME;
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
   for (const char16_t* value : {u"LogFileName", u"DeviceFontNum", u"OptionFontNum", u"FontTableNum",
-                                u"DefFontTableNum", u"LastFontTableNum"}) {
+                                u"DefFontTableNum", u"LastFontTableNum", u"ZELMPrinterName"}) {
     DWORD type = 0, needed = 0;
     BYTE buffer[512];
     EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, buffer, sizeof(buffer), &needed),
-              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+              static_cast<DWORD>(ERROR_SUCCESS))
+        << std::string(value, value + std::char_traits<char16_t>::length(value));
   }
   ClosePrinter(printer);
-  WIN32_FIND_DATAW found = {};
-  HANDLE find = FindFirstFileW((zwin::setup::DriverDirectory() + u"*.ini").c_str(), &found);
-  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a settings file in the driver directory";
-  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  EXPECT_NE(written.find("data folder C:\\_zelm\n  zelmcfg.ini\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("  LogFileName = zelmgr.log\n"), std::string::npos) << written;
+  DWORD attributes = GetFileAttributesW(u"C:\\_zelm");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  const std::string ini = ReadHostFile(Root() + "/c/_zelm/zelmcfg.ini");
+  EXPECT_NE(ini.find("[ZELM Sample]"), std::string::npos);
+
+  std::string again;
+  ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message, &again), 1) << message;
+  EXPECT_EQ(again, written);
+  EXPECT_EQ(ReadHostFile(Root() + "/c/_zelm/zelmcfg.ini"), ini);
 }
 
-// What printer initialisation will write, written here by hand: a log file
+// Printer data written by hand over what initialisation wrote: a log file
 // name, two device fonts and a substitution table.
 TEST_F(PrintTest, PrinterDataGivesTheFontAndLogFileLines) {
   Install();

@@ -1,5 +1,7 @@
 // zelmprint itself: exit codes and messages, the refusal of vector mode and
 // the model image cache kept from one print to the next.
+#include <algorithm>
+
 #include "e2e_fixture.h"
 
 namespace e2e_test {

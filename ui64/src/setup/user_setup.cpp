@@ -112,7 +112,11 @@ bool Join(WCHAR* out, DWORD chars, const WCHAR* folder, const WCHAR* name) {
 // Section, machine ini and, when perUser, the user's ini and data folder.
 bool PathsGet(SetupPaths* paths, HANDLE printer, const PRINTER_INFO_2W* printerInfo, bool perUser) {
   std::memset(paths, 0, sizeof *paths);
-  if (!PrinterNameGetByInfo(printer, paths->section, kWorkNameChars, printerInfo) || !paths->section[0]) return false;
+  if (printerInfo)
+    PrinterNameGetByInfo(printer, paths->section, kWorkNameChars, printerInfo);
+  else
+    PrinterNameGetByHandle(printer, paths->section, kWorkNameChars);
+  if (!paths->section[0]) return false;
   if (!UserIniPathByInfo(paths->machineIni, 0, printer, printerInfo) || !paths->machineIni[0]) return false;
   if (!perUser) return true;
   if (!UserIniPathByInfo(paths->userIni, 1, printer, printerInfo) || !paths->userIni[0]) return false;
