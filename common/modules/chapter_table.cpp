@@ -13,9 +13,8 @@ constexpr WORD kItemChapterNum = 996;
 
 }  // namespace
 
-ChapterEntry* ChapterEntryAt(SettingsContext* context, int index) {
-  if (!context || !context->workArea || index < 0) return nullptr;
-  if (index >= static_cast<int>(static_cast<WORD>(ItemGet(context, kItemChapterNum, nullptr)))) return nullptr;
+ChapterArray* ChapterArrayEnsure(SettingsContext* context) {
+  if (!context || !context->workArea) return nullptr;
   ContextWorkArea* work = context->workArea;
   auto* array = static_cast<ChapterArray*>(work->chapterList);
   if (!array) {
@@ -27,6 +26,14 @@ ChapterEntry* ChapterEntryAt(SettingsContext* context, int index) {
     array->capacity = capacity;
     work->chapterList = array;
   }
+  return array;
+}
+
+ChapterEntry* ChapterEntryAt(SettingsContext* context, int index) {
+  if (!context || !context->workArea || index < 0) return nullptr;
+  if (index >= static_cast<int>(static_cast<WORD>(ItemGet(context, kItemChapterNum, nullptr)))) return nullptr;
+  ChapterArray* array = ChapterArrayEnsure(context);
+  if (!array) return nullptr;
   if (static_cast<DWORD>(index) >= array->capacity) return nullptr;
   return reinterpret_cast<ChapterEntry*>(array + 1) + index;
 }

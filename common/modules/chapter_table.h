@@ -30,6 +30,10 @@ struct ChapterArray {
 };
 static_assert(sizeof(ChapterArray) == 8);
 
+// The context's chapter array, allocated on first use (wdmChapterMax + 1
+// entries, zero-filled); null without work area or memory.
+ChapterArray* ChapterArrayEnsure(SettingsContext* context);
+
 // Entry index of the context's chapter array, or null: index below 0, at or
 // beyond wdmChapterNum or the allocated array, no work area, or no memory.
 // Allocates the array (wdmChapterMax + 1 entries, zero-filled) on first use.

@@ -49,6 +49,8 @@ extern thread_local DWORD g_initialising;
 // ---------------------------------------------------------------------------
 // Records of other parts of the library that live in the work area.
 
+struct DrvApiState;  // zelmexc's application API
+
 // State of the job-information plug-in client (48 bytes).
 struct JcState {
   HMODULE module;
@@ -207,6 +209,10 @@ struct ContextWorkArea {
   // documentFMode), read by the copy-out.
   const DEVMODEW* documentIn;
   DEVMODEW* documentOut;
+  // Application API (zelmexc): the instance's state, and the name the
+  // application passed when the printer is a connection.
+  DrvApiState* apiState;
+  WCHAR apiConnectionName[kWorkPathChars];
 };
 
 // ---------------------------------------------------------------------------

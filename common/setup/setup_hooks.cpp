@@ -1,0 +1,3 @@
+#include "setup/setup_hooks.h"
+
+SetupLibraryHooks g_setupHooks = {};

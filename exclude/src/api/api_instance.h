@@ -1,0 +1,38 @@
+// API instances: the handle table, the instance's state, the last error and
+// the printer an instance opens for one call.
+#pragma once
+
+#include "api/api_types.h"
+
+// The context behind a live handle; null for 0 and for a handle that was
+// never handed out or is closed (never dereferenced).
+SettingsContext* DrvApiContext(ZELMDRVHANDLE handle);
+DrvApiState* DrvApiStateOf(SettingsContext* context);
+
+// Stores the code when the handle is live, the level is above 8 and the
+// instance has a state: 1, else 0.
+int DrvSetLastErrorCode(ZELMDRVHANDLE handle, int code);
+// The stored code whatever the level; -1 without a state.
+int DrvPeekLastError(ZELMDRVHANDLE handle);
+
+// The printer an instance opens for one call. The context's two handles are
+// saved and set to the new one; the close puts the saved ones back, so a
+// nested call never leaves the outer one with a closed handle.
+struct DrvSessionPrinter {
+  HANDLE printer;
+  HANDLE savedPrinter;
+  HANDLE savedQuery;
+  int open;
+};
+int DrvOpenSessionPrinter(SettingsContext* context, DrvSessionPrinter* session);
+void DrvCloseSessionPrinter(SettingsContext* context, DrvSessionPrinter* session);
+
+// Build switch the cores consult before they open the printer.
+int DrvAlwaysTrue();
+
+// Steps of the open that other parts call.
+void DrvSetShiftMarginDefaults(SettingsContext* context);
+int DrvRegisterQualityEntry128(SettingsContext* context);
+int DrvRegisterStamp256(SettingsContext* context);
+void DrvBindPresetControl(SettingsContext* context);
+void DrvMarkLoadShareOptions(SettingsContext* context);

@@ -1,0 +1,9 @@
+// Test hooks of the application API: one row of either table answered with
+// other handlers. The shipped tables never change.
+#pragma once
+
+#include "api/api_types.h"
+
+// The row given answers for its id (capability or status); null ends it.
+void DrvTestSwapCapRow(const DrvCapRow* row);
+void DrvTestSwapStatusRow(const DrvStatusRow* row);

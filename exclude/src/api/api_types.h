@@ -1,0 +1,46 @@
+// Records of the application API shared by its parts: the 64-byte row of the
+// capability and status tables, the handler contracts and the per-instance
+// state behind the context's work area.
+#pragma once
+
+#include <cstddef>
+
+#include "model/model_db.h"
+#include "zelmexc.h"
+#include "zwin/types.h"
+
+typedef int (*DrvCapHandler)(SettingsContext* context, int id, void* buffer);
+typedef int (*DrvStatusSetHandler)(SettingsContext* context, int id, void* record, BYTE* changed, int mode);
+typedef int (*DrvStatusGetHandler)(SettingsContext* context, int id, void* record, int version);
+
+// One row of either table. A capability row uses its handler and gate item;
+// a status row its main item, three handlers and related items.
+struct DrvCapRow {
+  DWORD id;
+  DWORD supported;
+  DWORD version;
+  DWORD item;                    // capability: gate item; status: main item
+  DrvCapHandler handler;         // capability rows only
+  DrvStatusSetHandler set;       // status rows only
+  DrvStatusSetHandler afterSet;  // status rows only
+  DrvStatusGetHandler get;       // status rows only
+  WORD items[8];                 // status: related items, up to the first 0
+};
+typedef DrvCapRow DrvStatusRow;
+static_assert(sizeof(DrvCapRow) == 64);
+static_assert(offsetof(DrvCapRow, item) == 12);
+static_assert(offsetof(DrvCapRow, handler) == 16);
+static_assert(offsetof(DrvCapRow, get) == 40);
+static_assert(offsetof(DrvCapRow, items) == 48);
+
+// The instance's state, reached through the context's work area.
+struct DrvApiState {
+  BYTE* availability;        // availabilityRows x 64 bytes, zero-filled
+  ItemAreas* qualityCopy;    // copy of the item areas taken at open
+  int lastError;
+  int chapterIndex;
+  int availabilityRows;      // capacity of the availability table
+};
+
+constexpr int kDrvApiIdBitmapBytes = 64;
+constexpr int kDrvAvailabilityRowBytes = 64;

@@ -1,0 +1,477 @@
+// Status handlers that later work builds: each answers -1 (failure).
+#include "api/status_handlers.h"
+
+// seam: the application API status handlers
+int DrvSetStatusPresetFile(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPresetFile(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusInputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusInputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusInputTray(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusMediaType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusMediaType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusMediaType(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOutputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOutputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOutputTray(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColor(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOrientation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPaperSize(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOutPaperSize(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCopies(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusCopies(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCopies(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPrintMethod(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusScale(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCover(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusSlipSheet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusSlipSheet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusSlipSheet(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusNup(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusNup(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusNup(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusDuplex(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusDuplex(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusWatermarkKind(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusWatermarkKind(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusWatermark(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusWatermark(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusMarginShift(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusMarginShift(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusSort(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusSort(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusSort(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusStaple(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusStaple(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPunch(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPunch(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOutputDirection(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOutputDirection(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOutputDirection(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOutputOrderly(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOutputOrderly(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOutputOrderly(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusWhitePaper(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusWhitePaper(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusWhitePaper(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusEmulation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusEmulation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusEmulation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusUserId(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusUserId(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPrintArea(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPrintArea(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPrintArea(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPaperRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPaperRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPaperRotation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionMarge(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionMarge(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionMarge(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionProof(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionProof(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionProof(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionSecurity(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionSecurity(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionSecurity(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionStored(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionStored(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionStored(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionOverlay(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionOverlay(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionOverlay(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusResolution(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusResolution(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorPlanes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorPlanes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorPlanes(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusAdjustMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusAdjustMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusAdjustMode(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorMode(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusBrightness(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusBrightness(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusBrightness(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusContrast(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusContrast(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusContrast(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusSaturation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusSaturation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusSaturation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorBalance(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorBalance(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorBalance(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusA4Fit(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusA4Fit(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusA4Fit(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorRevision(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusHeaderFooter(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusEmfSpool(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusEmfSpool(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusEmfSpool(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusImagePrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusImagePrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusImagePrint(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusDriverInfo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusDriverInfo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusDriverInfo(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusFold(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusFold(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusJobCompleteNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusJobCompleteNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusJobCompleteNotice(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusJobErrorNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusJobErrorNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusJobErrorNotice(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusAuthenticationMode(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCopyProtect(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusCopyProtect(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCopyProtect(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPresetNo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPresetNo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPresetNo(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPreviewPrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPreviewPrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPreviewPrint(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusManualTrayOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusManualTrayOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusManualTrayOrientation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusAuthenticationUser(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusAuthenticationUser(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusAuthenticationKey(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusAuthenticationKey(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusAuthenticationKey(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusLoadShare(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusIndexRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusIndexRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusIndexRotation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusTrayInfo(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusBackCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusBackCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusBackCover(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusReverseCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusReverseCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusReverseCover(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCoverMediaTypes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCoverMediaTypes(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusChapter(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusEdgeCorner(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusMarginOverlap(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusMarginOverlap(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusMarginOverlap(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCrops(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusCrops(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCrops(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusCreepMargin(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusCreepMargin(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusCreepMargin(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPaperFace(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPaperFace(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPaperFace(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPageSeparation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPageSeparation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPageSeparation(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusNearStandard(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusNearStandard(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusNearStandard(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusReduceFont(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionPause(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionPause(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionPause(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionSave(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusActionPrintAndSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusActionPrintAndSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusActionPrintAndSave(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusFolding(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusAdjustObject(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusAdjustObject(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusAdjustObject(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusUserMacros(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusEcoColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusEcoColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusEcoColor(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusTonerSave(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorMatching(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorMatching(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorMatching(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusIcmType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusIcmType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusIcmType(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusIcmIntent(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusPrinterSide(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPrinterSide(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPrinterSide(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusColorMatchingMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusColorMatchingMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusColorMatchingMode(SettingsContext*, int, void*, int) { return -1; }

@@ -1,0 +1,3 @@
+#include "zelm/library_kind.h"
+
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_EXCLUSION;

@@ -1,0 +1,85 @@
+// Fuzz target: bytes as a run of application-API calls on the sample
+// printer: ZELMDrvInit with a level, ZELMDrvGetCaps without a buffer and
+// then with a buffer of exactly the announced size, ZELMDrvGetStatus for an
+// id and a caller version (size first, then an exact-size record), and
+// ZELMDrvGetLastError. Nothing may be read or written outside the buffers.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_printer.h"
+#include "print_host.h"
+#include "zelmexc.h"
+
+namespace {
+
+struct Instance {
+  ZELMDRVHANDLE handle = 0;
+  std::string root;
+  Instance() {
+    root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
+    std::string message;
+    zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
+    handle = ZELMDrvEnable("ZELM Sample");
+    zelm_fuzz::Check(handle != 0);
+  }
+  ~Instance() {
+    ZELMDrvDisable(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+int Take(const uint8_t*& data, size_t& size, int bytes) {
+  int value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value = (value << 8) | (size ? *data : 0);
+    if (size) {
+      ++data;
+      --size;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Instance instance;
+  const ZELMDRVHANDLE h = instance.handle;
+  for (int calls = 0; size > 0 && calls < 64; ++calls) {
+    switch (Take(data, size, 1) % 4) {
+      case 0: {
+        ApiInitRecord record{8, static_cast<int8_t>(Take(data, size, 1))};
+        ZELMDrvInit(1, &record);
+        break;
+      }
+      case 1: {
+        const int id = static_cast<int16_t>(Take(data, size, 2));
+        const int n = ZELMDrvGetCaps(h, id, nullptr);
+        if (n > 0 && n < (1 << 20)) {
+          std::vector<uint8_t> buffer(static_cast<size_t>(n));
+          ZELMDrvGetCaps(h, id, buffer.data());
+        }
+        break;
+      }
+      case 2: {
+        const int id = Take(data, size, 2) % 600;
+        const int version = static_cast<int8_t>(Take(data, size, 1));
+        const int n = ZELMDrvGetStatus(h, id, nullptr, version);
+        if (n >= 4 && n < (1 << 20)) {
+          std::vector<uint8_t> record(static_cast<size_t>(n));
+          ZELMDrvGetStatus(h, id, record.data(), version);
+        }
+        break;
+      }
+      default:
+        ZELMDrvGetLastError(h);
+        break;
+    }
+  }
+  return 0;
+}

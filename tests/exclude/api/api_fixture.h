@@ -1,0 +1,66 @@
+// The sample printer installed as the print host installs it, and the
+// application API of zelmexc_obj on it. Levels, bitmaps and swapped rows
+// are reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/api_instance.h"
+#include "api/api_levels.h"
+#include "api/api_test_hooks.h"
+#include "print_host.h"
+#include "settings/context_test_hooks.h"
+#include "support/machine_fixture.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/machine.h"
+#include "zwin/profile.h"
+#include "zwin/spooler.h"
+
+namespace exc_api_test {
+
+constexpr char kPrinter[] = "ZELM Sample";
+
+class ApiTest : public zwin_test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    zelm::test::ResetProcessState();
+    DrvApiResetGlobals();
+    std::string message;
+    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+  }
+  void TearDown() override {
+    zwin::test::StopFailingAllocations();
+    DrvTestSwapCapRow(nullptr);
+    DrvTestSwapStatusRow(nullptr);
+    DrvApiResetGlobals();
+    zelm::test::ResetProcessState();
+    MachineTest::TearDown();
+  }
+
+  static std::u16string DriverIni() { return zwin::setup::DriverDirectory() + u"zelmdrv.ini"; }
+  // Replaces the driver ini's text; a null text removes the file.
+  static void SetDriverIni(const char* text) {
+    std::u16string path = DriverIni();
+    DeleteFileW(path.c_str());
+    if (!text) return;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(std::char_traits<char>::length(text)), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  // An instance at the current level the test sets afterwards.
+  ZELMDRVHANDLE Open() {
+    ZELMDRVHANDLE handle = ZELMDrvEnable(kPrinter);
+    EXPECT_NE(handle, 0u);
+    return handle;
+  }
+  static void SetLevel(int level) { DrvSetCurrentApiLevel(level); }
+};
+
+}  // namespace exc_api_test
