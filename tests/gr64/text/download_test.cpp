@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdev/pdev_ops.h"
+#include "records/trig.h"
 #include "text_fixture.h"
 
 namespace gr_text_test {

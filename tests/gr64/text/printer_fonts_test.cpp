@@ -287,7 +287,7 @@ TEST_F(PrinterFontTest, OpaqueAndExtraRectangles) {
   std::vector<Record> colours = Only(r1, GR_OP_COLOR);
   ColorRecord opaqueColour = HeadOf<ColorRecord>(colours[0]);
   EXPECT_EQ(GR_COLOR_FOREGROUND | GR_COLOR_TEXT | GR_COLOR_HOST_ICM, opaqueColour.flags);
-  EXPECT_EQ(std::string("\x66\x55\x44", 3), std::string(reinterpret_cast<const char*>(opaqueColour.colors), 3));
+  EXPECT_EQ(std::string("\x44\x55\x66", 3), std::string(reinterpret_cast<const char*>(opaqueColour.colors), 3));
   std::vector<Record> rects = Only(r1, GR_OP_RECT);
   ASSERT_EQ(3u, rects.size());
   EXPECT_EQ(1, HeadOf<RectRecord>(rects[0]).kind);

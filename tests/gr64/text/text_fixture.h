@@ -129,7 +129,8 @@ class TextTest : public gr_state_test::StateTest {
     RECTL* extra = nullptr;
     MIX mix = R2_COPYPEN | (R2_NOP << 8);
   };
-  BOOL Draw(STROBJ* text, FONTOBJ* font, Call call = Call()) {
+  BOOL Draw(STROBJ* text, FONTOBJ* font) { return Draw(text, font, Call()); }
+  BOOL Draw(STROBJ* text, FONTOBJ* font, const Call& call) {
     BRUSHOBJ* fore = call.fore != nullptr ? call.fore : Black();
     POINTL origin = {0, 0};
     return DrvTextOut(&surface_, text, font, nullptr, call.extra, call.opaque, fore, call.opaqueBrush, &origin,
