@@ -285,9 +285,9 @@ TEST_F(PrinterFontTest, OpaqueAndExtraRectangles) {
   std::vector<Record> r1 = EndJob();
   EXPECT_EQ("40 30 32 31 10 30 50 52 10 10", Opcodes(r1));
   std::vector<Record> colours = Only(r1, GR_OP_COLOR);
-  ColorRecord opaqueColour = HeadOf<ColorRecord>(colours[0]);
-  EXPECT_EQ(GR_COLOR_FOREGROUND | GR_COLOR_TEXT | GR_COLOR_HOST_ICM, opaqueColour.flags);
-  EXPECT_EQ(std::string("\x44\x55\x66", 3), std::string(reinterpret_cast<const char*>(opaqueColour.colors), 3));
+  EXPECT_EQ(GR_COLOR_FOREGROUND | GR_COLOR_TEXT | GR_COLOR_HOST_ICM, ColourFlags(colours[0]));
+  EXPECT_EQ(std::string("\x44\x55\x66", 3), FirstColour(colours[0]));
+  EXPECT_EQ(std::string("\x11\x22\x33", 3), FirstColour(colours[1]));
   std::vector<Record> rects = Only(r1, GR_OP_RECT);
   ASSERT_EQ(3u, rects.size());
   EXPECT_EQ(1, HeadOf<RectRecord>(rects[0]).kind);
@@ -309,8 +309,7 @@ TEST_F(PrinterFontTest, OpaqueAndExtraRectangles) {
   zwin::gdi::ReleaseBrush(hatch);
   std::vector<Record> r2 = EndJob();
   EXPECT_EQ("40 30 32 31 10 40 30 32 50 52", Opcodes(r2));
-  ColorRecord patternColour = HeadOf<ColorRecord>(Only(r2, GR_OP_COLOR)[0]);
-  EXPECT_EQ(GR_COLOR_FOREGROUND | GR_COLOR_BACKGROUND | GR_COLOR_TEXT, patternColour.flags);
+  EXPECT_EQ(GR_COLOR_FOREGROUND | GR_COLOR_BACKGROUND | GR_COLOR_TEXT, ColourFlags(Only(r2, GR_OP_COLOR)[0]));
 }
 
 TEST_F(PrinterFontTest, HiddenDrawingSendsNothing) {

@@ -10,12 +10,13 @@ namespace {
 
 class TextFaultTest : public TextTest {
  protected:
-  // The next reservation finds room bytes in the current block and no new
-  // block; undone by the destructor.
+  // The current block keeps room bytes (a record fits when it is
+  // smaller), and the allocation after the next allocations fails; undone
+  // by the destructor.
   struct Room {
-    Room(GrPdev* device, DWORD room) : tail(device->stream.tail), end(tail->end) {
+    Room(GrPdev* device, DWORD room, unsigned long allocations) : tail(device->stream.tail), end(tail->end) {
       tail->end = tail->cursor + room;
-      zwin::test::FailAllocations(0);
+      zwin::test::FailAllocations(allocations, true);
     }
     ~Room() {
       zwin::test::StopFailingAllocations();
@@ -95,15 +96,19 @@ TEST_F(TextFaultTest, LostTextRecordFailsTheJob) {
     const char* name;
     bool download;
     bool rotated;
-    DWORD room;  // bytes the stream still has
-    int bCached;   // B's bitmap reached the printer
+    DWORD room;          // bytes the stream still has
+    unsigned long pool;  // allocations before the new block's
+    int bCached;         // B's bitmap reached the printer
   };
   const Row rows[] = {
-      {"codes", false, false, 0, 0},
-      {"one by one, second glyph", true, true, 64, 0},
-      {"download", true, false, 0, 0},
-      // B's 68-byte download record fits, the positions record does not.
-      {"positions", true, false, 100, 1},
+      // The positions array, then the block.
+      {"codes", false, false, 0, 1, 0},
+      // A's 64-byte reference fits; B's bitmap buffer, then the block.
+      {"one by one, second glyph", true, true, 68, 1, 0},
+      {"download", true, false, 0, 1, 0},
+      // B's 68-byte download record fits (bitmap buffer, cache entry,
+      // entries), the positions record does not.
+      {"positions", true, false, 100, 3, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -123,7 +128,7 @@ TEST_F(TextFaultTest, LostTextRecordFailsTheJob) {
     STROBJ* text = Str(font, Text(u"AB", 100, 300));
     Black();
     {
-      Room room(pdev(), row.room);
+      Room room(pdev(), row.room, row.pool);
       EXPECT_FALSE(Draw(text, font));
     }
     EXPECT_NE(0u, pdev()->flags & GR_PDEV_WRITE_FAILED);

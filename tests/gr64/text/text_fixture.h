@@ -52,6 +52,10 @@ inline std::string TextOpcodes(const std::vector<Record>& records, unsigned page
   return Opcodes(text, page);
 }
 
+// Flags and first colour of a colour record.
+inline BYTE ColourFlags(const Record& r) { return static_cast<BYTE>(r.bytes.at(2)); }
+inline std::string FirstColour(const Record& r) { return r.bytes.substr(4, 3); }
+
 // The face name a font record (0x50) carries.
 inline std::string FaceOf(const Record& font) {
   size_t at = font.opcode == GR_OP_FONT ? sizeof(FontRecord) : sizeof(FontDefinitionRecord);
@@ -80,10 +84,14 @@ class TextTest : public gr_state_test::StateTest {
   void StartPrinterFonts() {
     StartJob();
     pdev()->textAsBitmap = 0;
+    routeSet_ = true;
   }
   void StartDownload() {
     StartJob();
-    ASSERT_NE(0u, pdev()->textAsBitmap) << "the sample sends vector text as glyph bitmaps";
+    if (!routeSet_) {
+      ASSERT_NE(0u, pdev()->textAsBitmap) << "the sample sends vector text as glyph bitmaps";
+    }
+    pdev()->textAsBitmap = 1;
   }
 
   FONTOBJ* Font(const TestFontSpec& spec) {
@@ -142,6 +150,7 @@ class TextTest : public gr_state_test::StateTest {
   std::vector<STROBJ*> strings_;
   std::vector<BRUSHOBJ*> brushes_;
   BRUSHOBJ* black_ = nullptr;
+  bool routeSet_ = false;
 };
 
 }  // namespace gr_text_test

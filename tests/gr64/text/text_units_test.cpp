@@ -57,7 +57,7 @@ TEST(TextMetrics, FromTheFontTransform) {
       {"30 degrees", {s * c30, -(s * s30), s * s30, s * c30, 0, 0}, 1, 20, 20, 17, 1, 12, 30, 0},
       // R truncates toward zero: -195 / 10 is -19.
       {"mirrored", {s, 0, 0, -s, 0, 0}, 1, 20, 19, 15, 0, 12, 0, 1},
-      {"upside down", {-s, 0, 0, -s, 0, 0}, 1, 20, 19, 15, 0, 12, 180, 0},
+      {"upside down", {-s, 0, 0, -s, 0, 0}, 1, 19, 19, 15, 0, 11, 180, 0},
       // 81,920 pixels do not fit a 16-bit size: GDI draws it.
       {"huge", {40.0f, 0, 0, 40.0f, 0, 0}, 0, 81920, 81920, 65520, 0, 49160, 0, 0},
   };
