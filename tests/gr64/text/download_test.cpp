@@ -232,5 +232,19 @@ TEST_F(DownloadTest, RealFace) {
   EXPECT_EQ(u'l', e[3].code);
 }
 
+
+TEST_F(DownloadTest, PageWithEveryRoute) {
+  StartDownload();
+  FONTOBJ* font = Font(Spec());
+  EXPECT_TRUE(Draw(font, Text(u"AB")));
+  EXPECT_TRUE(Draw(Font(Rotated(0x2B)), Text(u"AB", 100, 300)));
+  pdev()->textAsBitmap = 0;
+  EXPECT_TRUE(Draw(font, Text(u"AB", 100, 400)));
+  EXPECT_TRUE(Draw(font, Text(u"AB", 100, 500, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT)));
+  // Every record decodes (EndJob decodes the whole job).
+  std::vector<Record> r = EndJob();
+  EXPECT_EQ("56 54 54 55 56 53 53 50 52 50 51 51", TextOpcodes(r));
+}
+
 }  // namespace
 }  // namespace gr_text_test
