@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary device modes from outside, in a buffer of
 // max(76, dmSize + dmDriverExtra) bytes as the caller would hand them, merged
-// into a context with several merge-flag words and converted by each mode of
-// DrvConvertDevMode. Whatever came in, the context's block keeps its own
+// into a context with one of several merge-flag words and converted by one
+// mode of DrvConvertDevMode (both chosen by the input's length). Whatever came in, the context's block keeps its own
 // area-offset words and nothing is read or written outside the buffers.
 #include <algorithm>
 #include <cstddef>
@@ -59,16 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr DWORD kFlags[] = {kMergeInBuffer, kMergeInBuffer | kMergePrompt,
                                      kMergeDocumentSheet | kMergePrompt, kMergeInBuffer | 0x10000 | 0x20000,
                                      kMergeInBuffer | kMergeRestoreFile | 0x4000000};
-  for (DWORD flags : kFlags) {
-    Check(DmConvertFromInput(context, dm, flags) == 1);
-    CheckOffsets(context->itemAreas);
-  }
+  // One merge-flag word and one conversion mode an input, chosen by its
+  // length: an input costs one merge, and the mutations reach every word.
+  Check(DmConvertFromInput(context, dm, kFlags[size % 5]) == 1);
+  CheckOffsets(context->itemAreas);
 
   std::vector<BYTE> output(kDriverDevmodeSize, 0);
   auto* out = reinterpret_cast<DEVMODEW*>(output.data());
   out->dmSize = static_cast<WORD>(kPublicDevmodeSize);
   out->dmDriverExtra = static_cast<WORD>(kPrivateDevmodeSize);
-  for (DWORD mode : {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT, DWORD{3}}) {
+  static constexpr DWORD kModes[] = {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT, DWORD{3}};
+  {
+    const DWORD mode = kModes[(size / 5) % 4];
     LONG bytes = static_cast<LONG>(output.size());
     int result = ConvertDevmodeByMode(nullptr, dm, out, &bytes, mode);
     Check(result >= 0 && result <= 2);

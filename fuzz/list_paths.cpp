@@ -9,7 +9,7 @@
 
 #include "fuzz_printer.h"
 #include "settings/data_folders.h"
-#include "store/user_presets.h"
+#include "store/list_paths.h"
 #include "zelm/library_kind.h"
 #include "zwin/text.h"
 

@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as a settings file, restored through the
-// settings-section engine with the flags its callers use, then the device
-// items of "ZELMPrnSection" and of the language section. Whatever the file
+// settings-section engine with one of the flags its callers use, then the
+// device items of "ZELMPrnSection" or of the language section (chosen by the
+// input's length). Whatever the file
 // holds, no pointer item may change, a plain restore reads no secret, and a
 // save of the result carries no secret.
 #include <cstdint>
@@ -67,21 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ULONGLONG secrets[kSecretCount];
   for (size_t i = 0; i < kSecretCount; ++i) secrets[i] = ItemGet(context, kSecretItems[i], nullptr);
 
+  // The file is written once: no read below changes it. Each input takes
+  // one of the callers' read flags and one save, chosen by its length, so
+  // an input costs a few transfers and the mutations reach every flag.
   WriteBytes(path, data, size);
   DrvRestoreSettingsFile(printer.handle, path, 0, context);
   for (size_t i = 0; i < kSecretCount; ++i)
     Check(ItemGet(context, kSecretItems[i], nullptr) == secrets[i]);
-  const DWORD flags[] = {0x8004, 0x20004, 0x2010, 0x1010, 0x8010, 0x20, 0x80, 0x200, 0x100, 0x2004};
-  for (DWORD f : flags) {
-    WriteBytes(path, data, size);
-    DrvTransferSettingsSection(printer.handle, path, f | kXferRead, context);
-  }
-  DrvReadDeviceItems(path, 0, context);
-  DrvReadDeviceItems(path, kXferDevice, context);
+  static constexpr DWORD kReadFlags[] = {0x8004, 0x20004, 0x2010, 0x1010, 0x8010, 0x20, 0x80, 0x200, 0x100, 0x2004};
+  DrvTransferSettingsSection(printer.handle, path, kReadFlags[size % 10] | kXferRead, context);
+  DrvReadDeviceItems(path, (size / 10) % 2 ? kXferDevice : 0, context);
   for (int i = 0; i < 4; ++i) Check(ItemGet(context, kPointers[i], nullptr) == pointers[i]);
 
   // What was read goes out again without a secret.
-  for (DWORD f : {0x0u, 0x4u, 0x8000u}) {
+  static constexpr DWORD kSaveFlags[] = {0x0u, 0x4u, 0x8000u};
+  {
+    const DWORD f = kSaveFlags[(size / 20) % 3];
     WriteBytes(u"C:\\out.qst", nullptr, 0);
     DrvSaveSettingsFile(printer.handle, u"C:\\out.qst", f, context);
     const std::string text = ReadBytes(u"C:\\out.qst");

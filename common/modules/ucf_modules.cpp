@@ -9,7 +9,6 @@
 #include "services/memory.h"
 #include "settings/setup_services.h"
 #include "settings/context.h"
-#include "settings/context_test_hooks.h"
 #include "store/user_presets.h"
 #include "zelm/library_kind.h"
 
@@ -187,22 +186,3 @@ int NullEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 INT_PTR NullControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 int PresetEventHookNoUi(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// ---------------------------------------------------------------------------
-// Test hook.
-
-int zelm::test::SetContextModuleRows(SettingsContext* context, const UcfModule* rows, DWORD count) {
-  if (!context || !context->workArea) return 0;
-  UcfModuleInstances* instances = &context->workArea->modules;
-  UcfModule* copy = nullptr;
-  if (count > 0) {
-    copy = static_cast<UcfModule*>(MemAlloc(static_cast<SIZE_T>(count) * sizeof(UcfModule)));
-    if (!copy) return 0;
-    std::memcpy(copy, rows, static_cast<SIZE_T>(count) * sizeof(UcfModule));
-    for (DWORD i = 0; i < count; ++i) copy[i].privateData = nullptr;
-  }
-  FreeRows(instances->rows, instances->count);
-  instances->rows = copy;
-  instances->count = copy ? count : 0;
-  return 1;
-}

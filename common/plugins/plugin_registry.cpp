@@ -232,6 +232,43 @@ char* PluginIniReadInstallPath(const char* iniPath, const char* section, const c
   return path;
 }
 
+namespace {
+
+constexpr DWORD kIdSectionBytes = 65536;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Marks present[i] for each key "PluginID<i>" (i < count, written as the
+// walk writes it, compared without case and blanks) the section holds;
+// false when the section could not be read whole (every key is then read).
+bool IniSectionIdKeys(const char* iniPath, const char* kind, bool* present, UINT count) {
+  auto* text = static_cast<char*>(MemAlloc(kIdSectionBytes));
+  if (!text) return false;
+  const DWORD got = GetPrivateProfileSectionA(kind, text, kIdSectionBytes, iniPath);
+  const bool whole = got + 2 < kIdSectionBytes;
+  for (DWORD at = 0; whole && at < got;) {
+    const char* line = text + at;
+    const size_t length = std::strlen(line);
+    at += static_cast<DWORD>(length) + 1;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    static const char kPrefix[] = "pluginid";
+    size_t k = 0;
+    while (kPrefix[k] && Lower(p[k]) == kPrefix[k]) ++k;
+    if (kPrefix[k]) continue;
+    p += k;
+    if (*p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9')) continue;
+    UINT index = 0;
+    for (; *p >= '0' && *p <= '9' && index < count; ++p) index = index * 10 + static_cast<UINT>(*p - '0');
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '=' && index < count) present[index] = true;
+  }
+  MemFree(text);
+  return whole;
+}
+
+}  // namespace
+
 PluginIdList* PluginIniEnumIds(const char* iniPath, const char* kind, const PluginIdList* registryIds) {
   if (!iniPath || !kind) return nullptr;
   UINT count = GetPrivateProfileIntA(kind, "Count", 0, iniPath);
@@ -239,7 +276,12 @@ PluginIdList* PluginIniEnumIds(const char* iniPath, const char* kind, const Plug
   if (count > kPluginIniMaxCount) count = kPluginIniMaxCount;
   auto* ids = static_cast<PluginIdList*>(MemAlloc(sizeof(PluginIdList)));
   if (!ids) return nullptr;
+  // One read of the section tells which of the Count keys exist, so a large
+  // Count costs no read per missing key.
+  bool present[kPluginIniMaxCount] = {};
+  const bool filtered = IniSectionIdKeys(iniPath, kind, present, count);
   for (UINT i = 0; i < count; ++i) {
+    if (filtered && !present[i]) continue;
     char key[32];
     std::snprintf(key, sizeof(key), "PluginID%u", i);
     char value[kPluginIdMaxChars + 2] = {};

@@ -9,6 +9,7 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ DWORD IniValueDecode(WCHAR* text) {
 }
 
 char* IniTextLoad(const WCHAR* path) {
-  if (!path || !path[0] || path[1] != u':') return nullptr;
+  if (!PathHasDrive(path)) return nullptr;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size{};
@@ -194,16 +195,20 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
   return static_cast<int>(length);
 }
 
-int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD* resume) {
-  WCHAR text[11];
-  if (IniTextGetString(key, u"", text, 11, section, resume) == 0 || !text[0]) return defaultValue;
-  const WCHAR* p = text;
+LONG IniDecimalValue(const WCHAR* text) {
+  if (!text) return 0;
+  while (*text == u' ' || *text == u'\t') ++text;
   bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  // Ten characters hold at most ten digits: no overflow of 64 bits.
-  LONGLONG value = 0;
-  for (; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + (*p - u'0');
-  return static_cast<int>(negative ? -value : value);
+  if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
+  ULONG value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<ULONG>(*text - u'0');
+  return static_cast<LONG>(negative ? 0u - value : value);
+}
+
+int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD* resume) {
+  WCHAR text[kIniNumberChars];
+  if (IniTextGetString(key, u"", text, kIniNumberChars, section, resume) == 0 || !text[0]) return defaultValue;
+  return static_cast<int>(IniDecimalValue(text));
 }
 
 int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {

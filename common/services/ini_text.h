@@ -35,9 +35,16 @@ const char* IniTextFindSection(const WCHAR* section, const char* text);
 // lies beyond the text counts as the section's end.
 int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destination, UINT size,
                      const char* section, DWORD* resume);
-// The value as a signed decimal number (at most 10 characters read; an
-// optional sign, then digits up to the first other character); the default
-// for an empty or missing value.
+// Characters of a number value read from a settings file (with its NUL); a
+// longer value is cut, by every reader alike.
+constexpr UINT kIniNumberChars = 16;
+// The one reading of a number value of a settings file: blanks, an optional
+// sign, then digits up to the first other character; the digits wrap modulo
+// 2^32 as the profile functions' integer read does, and the sign applies to
+// that 32-bit value. 0 for null or no digits.
+LONG IniDecimalValue(const WCHAR* text);
+// The value (at most kIniNumberChars - 1 characters) read by IniDecimalValue;
+// the default for an empty or missing value.
 int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD* resume);
 
 // Writes "key=value" CR LF in ANSI at *offset of the buffer (capacity bytes)

@@ -79,6 +79,8 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
   return written;
 }
 
+int PathHasDrive(const WCHAR* path) { return path && path[0] && path[1] == u':' ? 1 : 0; }
+
 const WCHAR* PathGetExtension(const WCHAR* path, int* count) {
   if (count) *count = 0;
   if (!path) return path;

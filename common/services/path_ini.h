@@ -17,6 +17,11 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 // result, 0 when the section buffer cannot be allocated.
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath);
 
+// The one check that a path names a drive ("X:..."): every settings, preset
+// and list file is taken only with a drive, never relative to the working
+// folder. 0 for null or empty.
+int PathHasDrive(const WCHAR* path);
+
 // The text after the last '.' of the path's file-name part (the part after
 // the last '\'), with its length in *count. Without a '.' in the file-name
 // part: that part and 0; for an empty file-name part: the path and 0.

@@ -5,7 +5,6 @@
 
 #include "services/memory.h"
 #include "services/services_hooks.h"
-#include "services/process_locks_test_hooks.h"
 #include "zwin/kernel.h"
 #include "zwin/security.h"
 #include "zwin/sync.h"
@@ -133,14 +132,7 @@ void UnlockGlobalMutex(const SettingsContext* context) {
 
 HANDLE GlobalMutexHandle() { return g_globalMutex.load(); }
 
-namespace zelm::test {
-
-int TryProcessLock(int kind) {
+CRITICAL_SECTION* ProcessLockSection(int kind) {
   ProcessLock* lock = LockOf(kind);
-  if (!lock || lock->state.load() != 1) return 1;
-  if (!TryEnterCriticalSection(&lock->section)) return 0;
-  LeaveCriticalSection(&lock->section);
-  return 1;
+  return lock && lock->state.load() == 1 ? &lock->section : nullptr;
 }
-
-}  // namespace zelm::test

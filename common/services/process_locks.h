@@ -34,3 +34,6 @@ void ProcessLocksInitialise();
 void ProcessLocksDelete();
 // The process's global mutex handle, or null (tests).
 HANDLE GlobalMutexHandle();
+// The lock's section when the lock is usable, else null (tests).
+struct CRITICAL_SECTION;
+CRITICAL_SECTION* ProcessLockSection(int kind);

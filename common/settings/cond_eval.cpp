@@ -10,17 +10,17 @@
 #include "services/memory.h"
 #include "settings/resource_libs.h"
 #include "settings/context.h"
-#include "settings/context_test_hooks.h"
+#include "settings/context_internal.h"
 #include "settings/item_access.h"
 #include "settings/setting_actions.h"
 #include "zwin/window.h"
+
+LONG (*g_itemDerivationStandIn)(SettingsContext*, WORD) = nullptr;
 
 namespace {
 
 constexpr WORD kItemBuiltInFunc = 1018;
 constexpr int kActionTextChars = 1025;
-
-LONG (*g_testDerivation)(SettingsContext*, WORD) = nullptr;
 
 // The stack of one evaluation: pushes stop at the stack's end, pops at the
 // depth the evaluation started from, so a malformed program can neither
@@ -64,7 +64,7 @@ bool FetchItem(SettingsContext* context, WORD item, LONG* value) {
   ItemRecord* record = ItemFind(context, item);
   if (!record) return false;
   if (item >= 723 && item <= 914) {
-    *value = g_testDerivation ? g_testDerivation(context, item) : EvalDerivedItem(context, item);
+    *value = g_itemDerivationStandIn ? g_itemDerivationStandIn(context, item) : EvalDerivedItem(context, item);
   } else if (item >= 1260 && item <= 1419) {
     *value = up::EvalUcfJudgeHook(context, item);
   } else if (item >= 1420 && item <= 1451) {
@@ -355,7 +355,3 @@ int ListCount(const void* head) {
   return count;
 }
 
-// ---------------------------------------------------------------------------
-// Test hook.
-
-void zelm::test::SetTestDerivation(LONG (*derive)(SettingsContext* context, WORD item)) { g_testDerivation = derive; }

@@ -11,7 +11,7 @@
 #include "settings/spooler_query.h"
 #include "settings/batch_handover.h"
 #include "settings/context_seams.h"
-#include "settings/context_test_hooks.h"
+#include "settings/context_internal.h"
 #include "settings/devmode_build.h"
 #include "settings/font_lists.h"
 #include "zelm/library_kind.h"
@@ -21,10 +21,9 @@
 #include "zwin/text.h"
 
 DWORD g_initialising = 0;
+void (*g_contextDestroyObserver)(SettingsContext*) = nullptr;
 
 namespace {
-
-void (*g_destroyObserver)(SettingsContext*) = nullptr;
 
 // Item-areas sized buffers hold the whole block whatever the platform.
 constexpr SIZE_T kAreasBufferBytes = sizeof(ItemAreas);
@@ -238,7 +237,7 @@ void FreeWorkArea(SettingsContext* context) {
 // takes half-built contexts: every part may be missing.
 void DestroyNow(SettingsContext* context) {
   if (!context) return;
-  if (g_destroyObserver) g_destroyObserver(context);
+  if (g_contextDestroyObserver) g_contextDestroyObserver(context);
   ContextWorkArea* work = context->workArea;
   if (work) {
     FreeItemAreasSnapshotLists(context);
@@ -539,11 +538,3 @@ WCHAR* PrinterNameQuery(HANDLE printer) {
   MemFree(info);
   return name;
 }
-
-// ---- Test hooks --------------------------------------------------------------
-
-namespace zelm::test {
-
-void SetContextDestroyObserver(void (*observer)(SettingsContext*)) { g_destroyObserver = observer; }
-
-}  // namespace zelm::test

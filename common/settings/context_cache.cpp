@@ -9,7 +9,6 @@
 #include "settings/spooler_query.h"
 #include "settings/context.h"
 #include "settings/context_seams.h"
-#include "settings/context_test_hooks.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
@@ -166,17 +165,3 @@ void ContextProcessDetach() {
   CachePurgeContexts(1);
   TermProcessLocks();
 }
-
-namespace zelm::test {
-
-void ResetProcessState() {
-  CachePurgeContexts(1);
-  MdlFreeCache();  // no parked context uses an image any more
-  CacheClear();
-  TermProcessLocks();
-  OsChecksResetCaches();
-  g_initialising = 0;
-  SetContextDestroyObserver(nullptr);
-}
-
-}  // namespace zelm::test

@@ -17,6 +17,7 @@
 #include "zwin/security.h"
 #include "zwin/sysmods.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int UserFolder(WCHAR* buffer, DWORD size, ProfileGetter getProfile) {
 int FolderOfSettingsIni(WCHAR* buffer, DWORD size, SettingsContext* context) {
   if (!context || !context->workArea) return 0;
   const WCHAR* ini = context->workArea->settingsIniPath;
-  if (!ini[0] || ini[1] != u':') return 0;
+  if (!PathHasDrive(ini)) return 0;
   const WCHAR* slash = zwin_wcsrchr(ini, u'\\');
   if (!slash) return 0;
   return Store(buffer, size, std::u16string(ini, static_cast<size_t>(slash - ini)));

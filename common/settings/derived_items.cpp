@@ -6,17 +6,15 @@
 
 #include "settings/cond_eval.h"
 #include "settings/context.h"
-#include "settings/derived_test_hooks.h"
+#include "settings/derived_internal.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 
-namespace {
+std::atomic<ULONG> g_derivedMemoLookups{0};
+WORD g_derivationOverrideItem = 0;
+DerivationFn g_derivationOverride = nullptr;
 
-// Lookups made by the memoised reads, and a derivation a test puts in place
-// of one item's own.
-std::atomic<ULONG> g_memoLookups{0};
-WORD g_overrideItem = 0;
-DerivationFn g_override = nullptr;
+namespace {
 
 // Row number + 1 of each derived item, 0 when it has no derivation.
 struct DerivedIndex {
@@ -46,17 +44,6 @@ ContextWorkArea* OwnWorkArea(SettingsContext* context) {
 
 }  // namespace
 
-namespace zelm::test {
-
-ULONG DerivedMemoLookupCount() { return g_memoLookups.load(std::memory_order_relaxed); }
-
-void SetDerivationOverride(WORD item, DerivationFn derive) {
-  g_overrideItem = derive ? item : 0;
-  g_override = derive;
-}
-
-}  // namespace zelm::test
-
 const DerivedItemRow* DerivedItemRowFind(WORD item) {
   if (item < kDerivedItemFirst || item > kDerivedItemLast) return nullptr;
   BYTE row = Index().row[item - kDerivedItemFirst];
@@ -66,7 +53,7 @@ const DerivedItemRow* DerivedItemRowFind(WORD item) {
 LONG EvalDerivedItem(SettingsContext* context, WORD item) {
   const DerivedItemRow* row = DerivedItemRowFind(item);
   if (!row || !row->derive || !context) return 0;
-  DerivationFn derive = g_override && item == g_overrideItem ? g_override : row->derive;
+  DerivationFn derive = g_derivationOverride && item == g_derivationOverrideItem ? g_derivationOverride : row->derive;
   // A derivation may evaluate programs that read the same item again: the
   // nested read answers 0 and ends the loop.
   ContextWorkArea* work = OwnWorkArea(context);
@@ -99,7 +86,7 @@ ULONGLONG MemoItemGet(SettingsContext* context, WORD slot) {
   if (!work) return ItemGet(context, MemoSlotItem(context, slot), nullptr);
   ItemRecord* row = work->memo.slots[slot];
   if (row) return ItemValueRead(context, row);
-  g_memoLookups.fetch_add(1, std::memory_order_relaxed);
+  g_derivedMemoLookups.fetch_add(1, std::memory_order_relaxed);
   // A missing item keeps its slot empty and is looked up again next time.
   ULONGLONG value = ItemGet(context, MemoSlotItem(context, slot), &row);
   work->memo.slots[slot] = row;

@@ -1,5 +1,5 @@
-// File operations: exists, delete, copy, time compare, directory, block
-// read, and the copies of driver files into place.
+// The copies of driver files into place (the file operations themselves are
+// in services/file_ops.cpp).
 #include <climits>
 #include <cstring>
 #include <string>
@@ -9,19 +9,11 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
+#include "services/path_ini.h"
 
 namespace {
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
-
-bool LastWriteTime(const WCHAR* path, FILETIME* time) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BOOL ok = GetFileTime(file, nullptr, nullptr, time);
-  CloseHandle(file);
-  return ok != FALSE;
-}
+bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Mode 1 copies a missing target only; other modes replace the target unless
 // it is current by the compare mode.
@@ -46,83 +38,6 @@ std::u16string DriverDirFile(SettingsContext* context, const WCHAR* name) {
 }
 
 }  // namespace
-
-int CheckFileExists(const WCHAR* path) {
-  if (!path) return 0;
-  HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  CloseHandle(file);
-  return 1;
-}
-
-int FileDelete(const WCHAR* path) {
-  if (!path || !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
-  DeleteFileW(path);
-  return 1;
-}
-
-int FileDeleteMatching(const WCHAR* pattern) {
-  if (!pattern) return 0;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  const WCHAR* slash = zwin_wcsrchr(pattern, u'\\');
-  std::u16string folder(pattern, slash ? static_cast<size_t>(slash - pattern) + 1 : 0);
-  int deleted = 0;
-  do {
-    if (zwin_wcscmp(data.cFileName, u".") == 0 || zwin_wcscmp(data.cFileName, u"..") == 0) continue;
-    std::u16string path = folder + data.cFileName;
-    if (path.size() >= kPathChars) continue;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path.c_str())) deleted = 1;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return deleted;
-}
-
-int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
-  if (!source || !target) return 0;
-  if (!CopyFileW(source, target, failIfExists)) return 0;
-  if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return 0;
-  return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
-}
-
-int FileClearReadOnly(const WCHAR* path) {
-  DWORD attributes = path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-  return 1;
-}
-
-int FileTimesCompare(const WCHAR* first, const WCHAR* second, int mode) {
-  if (!first || !second || (mode != 0 && mode != 1)) return 0;
-  FILETIME a{}, b{};
-  if (!LastWriteTime(first, &a) || !LastWriteTime(second, &b)) return 0;
-  LONG order = CompareFileTime(&b, &a);
-  return mode == 0 ? (order == 0 ? 1 : 0) : (order >= 0 ? 1 : 0);
-}
-
-int DirectoryCreate(const WCHAR* path) {
-  if (!path) return 0;
-  if (CreateDirectoryW(path, nullptr)) return 1;
-  DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-}
-
-int FileReadBlock(HANDLE file, void* buffer, DWORD bytes) {
-  if (!buffer || bytes > static_cast<DWORD>(INT_MAX)) return -1;
-  DWORD read = 0;
-  if (!ReadFile(file, buffer, bytes, &read, nullptr)) return -1;
-  // The count actually read: a short read is not the whole block.
-  return static_cast<int>(read);
-}
-
-int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode) {
-  if (!IsAbsolute(target) || !IsAbsolute(source)) return 0;
-  if (lstrcmpiW(target, source) == 0) return 1;
-  return CopyIntoPlace(source, target, mode, 0);
-}
 
 int DriverFileInstall(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsContext* context,
                       int compareMode) {

@@ -191,7 +191,7 @@ UINT AnsiCharsetCode() {
 LONG LoadDriverId(SettingsContext* context) {
   LONG id = 0;
   const WCHAR* iniPath = DriverIniPath(context);
-  if (iniPath && iniPath[0] && iniPath[1] == u':') {
+  if (PathHasDrive(iniPath)) {
     id = IniReadInt(DriverNameGet(context), u"DriverID", 0, iniPath);
   }
   ItemSet(context, 684, static_cast<ULONG>(id));

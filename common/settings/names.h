@@ -1,7 +1,8 @@
 // Printer, driver and path names: the printer's name as the driver uses it
 // (with the short-server rewrite), the client form of a connection's name,
 // the driver name, the settings, driver and install ini paths, the driver
-// directory and the help file, and the language codes of the context.
+// directory and the help file, and the language codes of the context (the
+// forms built from a handle or a record are in services/names.h).
 //
 // The context forms keep their answer in the context's work area and hand
 // out a pointer into it. DriverDirGet asks the spooler at every call, and
@@ -11,34 +12,19 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "services/names.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
 
 // ---------------------------------------------------------------------------
 // Printer and driver names.
 
-// On Vista and later, a name "\\<server>\<printer>" becomes "\\<short
-// server>\<printer name>" from the printer's "DsSpooler" values
-// "shortServerName" and "printerName" when both are there and not empty and
-// the result fits limit characters with its NUL. In place.
-void PrinterNameApplyShortServer(HANDLE printer, WCHAR* name, DWORD limit);
-
 // The printer name of the context (short-server form), filled on first use
 // from the given record, the context's copy or a fetched one.
 const WCHAR* PrinterNameGet(SettingsContext* context);
 const WCHAR* PrinterNameGetWithInfo(SettingsContext* context, const PRINTER_INFO_2W* printerInfo);
-// pPrinterName (when shorter than size) with the short-server rewrite, into
-// the buffer; nothing for a null record or name. Returns the buffer.
-WCHAR* PrinterNameGetByHandle(HANDLE printer, WCHAR* buffer, DWORD size);
-WCHAR* PrinterNameGetByInfo(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo);
 // pPrinterName as the spooler gives it.
 const WCHAR* SpoolerPrinterNameGet(SettingsContext* context);
-// On Vista and later, for a connection named "\\CSR|<server>\...": writes
-// "\\<server>\<DsSpooler printerName>" when it fits. The buffer, or null for
-// a null buffer or when no record or printer name can be had.
-WCHAR* PrinterNameClientFormBuild(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo);
-// The client form, else pPrinterName.
-WCHAR* PrinterNameGetClientForm(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo);
 // The name handed to plug-ins: the client form when there is one, else the
 // spooler's name.
 const WCHAR* PluginPrinterNameGet(SettingsContext* context);
@@ -71,12 +57,8 @@ const WCHAR* InstallIniPath(SettingsContext* context);
 // directory + "\spool\drivers\w32x86\2\".
 const WCHAR* DriverDirGet(SettingsContext* context);
 const WCHAR* DriverDirGetWithInfo(SettingsContext* context, const DRIVER_INFO_3W* driverInfo);
-// The same into a buffer of 260 characters; null for a null buffer.
-WCHAR* DriverDirGetByHandle(HANDLE printer, WCHAR* buffer);
-WCHAR* DriverDirGetByInfo(HANDLE printer, WCHAR* buffer, const DRIVER_INFO_3W* driverInfo);
 // Driver directory + name (empty when it does not fit).
 const WCHAR* DriverDirFilePath(SettingsContext* context, const WCHAR* name);
-WCHAR* DriverDirFilePathByHandle(HANDLE printer, WCHAR* buffer, const WCHAR* name);
 // Driver directory + printer data "HelpFileName"; without it the resource
 // library's path with "hlp" for its last three characters.
 const WCHAR* HelpFilePath(SettingsContext* context);

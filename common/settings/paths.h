@@ -1,13 +1,13 @@
-// Paths and files: builders that put a file name behind a known folder, the
-// file operations the stores use, path-name helpers and the two system
-// folder macros. Paths are UTF-16, sizes are counted in characters.
+// Paths and files: builders that put a file name behind a folder of the
+// context, the file operations the stores use and the two system folder
+// macros (the builders and path names that need no context are in
+// services/paths.h). Paths are UTF-16, sizes are counted in characters.
 #pragma once
 
 #include "model/model_db.h"
+#include "services/paths.h"
 #include "zwin/spooler.h"
 #include "zwin/types.h"
-
-constexpr UINT kPathChars = 260;
 
 // ---------------------------------------------------------------------------
 // Path builders: folder + "\" + name into the buffer, which they return. A
@@ -18,49 +18,11 @@ constexpr UINT kPathChars = 260;
 WCHAR* DataFolderPath(WCHAR* buffer, UINT size, const WCHAR* name, SettingsContext* context);
 WCHAR* DataFolderPathForPrinter(WCHAR* buffer, UINT size, const WCHAR* name, SettingsContext* context,
                                 const PRINTER_INFO_2W* printerInfo);
-WCHAR* SystemDirPath(WCHAR* buffer, UINT size, const WCHAR* name);
-WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR* name);
 WCHAR* UserProfileDataPath(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE printer);
-// The driver directory (the folder of pDriverPath) + name. Without a driver
-// record, or one without a driver path, the buffer stays as passed.
-WCHAR* DriverDirPath(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE printer);
-WCHAR* DriverDirPathFromInfo(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE printer,
-                             const DRIVER_INFO_3W* driverInfo);
-// The system directory climbed up once per leading "..\" of the name (any
-// case), then the rest: for C:\Windows\System32, "..\x.dat" is
-// C:\Windows\x.dat. No "..\", or more than the directory has: empty.
-WCHAR* SystemDirRelativePath(WCHAR* buffer, UINT size, const WCHAR* name);
 
 // ---------------------------------------------------------------------------
-// File operations. 1 success, 0 failure; the thread's last error is the
-// system's.
+// Files of the driver directory.
 
-// The file opens for reading with read sharing.
-int CheckFileExists(const WCHAR* path);
-// Attributes set to normal, then deleted; 1 when the attributes could be set.
-int FileDelete(const WCHAR* path);
-// Every match of "<folder>\<pattern>" (not "." and "..") deleted as above;
-// 1 when at least one was deleted. A match whose path would not fit 260
-// characters is skipped.
-int FileDeleteMatching(const WCHAR* pattern);
-// CopyFileW, then the target's attributes normal and then archive; 1 only
-// when all three succeed.
-int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
-// Clears the read-only attribute when it is set; always 1.
-int FileClearReadOnly(const WCHAR* path);
-// Mode 0: 1 when both last-write times are equal. Mode 1: 1 when the second
-// file's last-write time is at least the first's. Other modes, or a file that
-// cannot be opened: 0.
-int FileTimesCompare(const WCHAR* first, const WCHAR* second, int mode);
-// 1 when the directory was created or already exists.
-int DirectoryCreate(const WCHAR* path);
-// Reads up to bytes into the buffer: the count actually read, -1 on failure.
-int FileReadBlock(HANDLE file, void* buffer, DWORD bytes);
-// Both paths absolute (':' second), else 0. The same path: 1. Mode 1: copy
-// only when the target is missing (0 without a source, 1 when the target
-// exists). Other modes: 0 without a source or when both times are equal;
-// else the target is replaced.
-int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode);
 // Copies a file of the driver directory (source name, or the target's file
 // name) to an absolute target; a bare file name as target goes to the system
 // directory (DriverFileInstallToSystem). Mode 1 copies only a missing target;
@@ -76,22 +38,8 @@ int DriverFileInstallIfChanged(const WCHAR* target, const WCHAR* sourceName, int
 int DriverFileInstallToSystem(const WCHAR* name, const WCHAR* sourceName, int mode, SettingsContext* context);
 
 // ---------------------------------------------------------------------------
-// Path names.
+// Paths of the context's folders.
 
-// The part after the last '\' (the whole path when there is none).
-const WCHAR* PathGetFileName(const WCHAR* path);
-// The file-name part and, in *count, the number of its characters before its
-// first '.'; an empty file-name part gives the path and 0.
-const WCHAR* PathGetBaseName(const WCHAR* path, int* count);
-// 1 when the base name is not empty and the extension has 1 to 3 characters.
-int PathHasShortExtension(const WCHAR* path);
-// The source copied into the target (size characters) with everything after
-// the last '.' of its file name replaced by the extension; a file name
-// without '.' gets "." and the extension. 1, or 0 for a null argument, an
-// empty source or a result that would not fit.
-int PathChangeExtension(WCHAR* target, UINT size, const WCHAR* source, const WCHAR* extension);
-// PathChangeExtension with "qsq".
-int ChangeExtToQualityData(WCHAR* target, UINT size, const WCHAR* source);
 // The folder for a user's copy of a preset (the per-user data folder on a
 // terminal server unless the context uses the machine folder, else the data
 // folder), "\" and the preset's file name with the extension "qsr". 1, or 0
@@ -101,6 +49,3 @@ int UserPresetCopyPath(WCHAR* target, const WCHAR* presetPath, UINT size, Settin
 // shorter than 260 characters in place. 1 for an absolute path (unchanged)
 // and for a non-empty expansion; 0 for any other path, left as it was.
 int ExpandSystemPathMacro(WCHAR* path, UINT size, SettingsContext* context);
-// The system drive's root ("C:\") followed by the rest; empty when it does
-// not fit. Returns the buffer.
-WCHAR* SystemDrivePath(WCHAR* buffer, UINT size, const WCHAR* rest);

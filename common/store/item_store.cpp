@@ -64,32 +64,19 @@ bool IsStringValueType(UINT type) {
 }
 bool IsTextOrBlockType(UINT type) { return type >= ITEM_TYPE_ANSI && type <= ITEM_TYPE_BLOCK_12; }
 
-// The head row of a group read or written under the group's name and type
-// code; size, area and offset stay.
-class HeadSwap {
- public:
-  HeadSwap(ItemRecord* row, const WCHAR* name, UINT type)
-      : row_(row), name_(row->valueName), storage_(row->storage) {
-    row_->valueName = name;
-    row_->storage = StorageDescriptor(StorageArea(storage_), type, StorageSize(storage_));
-  }
-  ~HeadSwap() { Restore(); }
-  void Restore() {
-    row_->valueName = name_;
-    row_->storage = storage_;
-  }
-  HeadSwap(const HeadSwap&) = delete;
-  HeadSwap& operator=(const HeadSwap&) = delete;
-
- private:
-  ItemRecord* row_;
-  const WCHAR* name_;
-  ULONG_PTR storage_;
-};
+// A copy of a group's head row that reads or writes under the group's name
+// and type code (size, area and offset stay); the table's row is never
+// rewritten for a call.
+ItemRecord GroupHead(const ItemRecord* row, const WCHAR* name, UINT type) {
+  ItemRecord head = *row;
+  head.valueName = name;
+  head.storage = StorageDescriptor(StorageArea(row->storage), type, StorageSize(row->storage));
+  return head;
+}
 
 const WCHAR* ItemOwnName(const ItemRecord* row) { return row && row->mapBlock ? row->mapBlock->name : nullptr; }
 
-bool IsUsableIniPath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsUsableIniPath(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 // Mode 2: the modules may keep a row out (event 5 on load, 4 on save);
 // otherwise it is switched for the context's life to the ini under its name.
@@ -112,17 +99,6 @@ bool ReadsIniItems(SettingsContext* context) {
 
 bool CustomMediaAsBlock(SettingsContext* context) {
   return IsCapabilityOn(context, 5) && IsFeatureBitOn(12) && IsDriverVariantFlagSet(context, 1);
-}
-
-// C library integer conversion: blanks, an optional sign, digits up to the
-// first other character.
-LONG DecimalValue(const WCHAR* text) {
-  while (*text == u' ' || *text == u'\t') ++text;
-  bool negative = false;
-  if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
-  ULONG value = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<ULONG>(*text - u'0');
-  return static_cast<LONG>(negative ? 0u - value : value);
 }
 
 ULONGLONG IniNumberToValue(const ItemRecord* row, LONG number) {
@@ -345,8 +321,9 @@ int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int 
     }
   }
   if (actionHead) {
-    HeadSwap swap(actionHead, kActionName, ITEM_TYPE_UINT16);
-    DrvReadItemFromIni(context, actionHead, iniPath, nullptr, nullptr);
+    ItemRecord head = GroupHead(actionHead, kActionName, ITEM_TYPE_UINT16);
+    DrvReadItemFromIni(context, &head, iniPath, nullptr, nullptr);
+    actionHead->state = head.state;
   }
   StoreWalkEventArgs args{area, static_cast<ULONGLONG>(static_cast<LONGLONG>(mode))};
   up::UcfNotifyModules(context, 18, &args);
@@ -398,8 +375,8 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
     DrvWriteItemToStore(printer, context, row, iniPath);
   }
   if (actionHead) {
-    HeadSwap swap(actionHead, kActionName, ITEM_TYPE_UINT16);
-    DrvWriteItemToStore(printer, context, actionHead, iniPath);
+    ItemRecord head = GroupHead(actionHead, kActionName, ITEM_TYPE_UINT16);
+    DrvWriteItemToStore(printer, context, &head, iniPath);
   }
   if (mediaBlock && (flags & kSaveDeviceItems)) DrvSaveCustomMedia(printer, context);
   StoreWalkEventArgs args{area, flags};
@@ -417,11 +394,11 @@ int DrvLoadLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, 
                     const WCHAR* valueName, WORD first, WORD last) {
   if (!head) return 0;
   const WCHAR* iniPath = UserIniPath(context);
-  HeadSwap swap(head, valueName, typeCode);
-  int read = (store == 1 || store == 3) ? DrvReadItemFromIni(context, head, iniPath, nullptr, nullptr)
-                                        : DrvReadItemFromPrinterData(printer, context, head, 0, nullptr);
+  ItemRecord group = GroupHead(head, valueName, typeCode);
+  int read = (store == 1 || store == 3) ? DrvReadItemFromIni(context, &group, iniPath, nullptr, nullptr)
+                                        : DrvReadItemFromPrinterData(printer, context, &group, 0, nullptr);
+  head->state = group.state;
   if (!read) {
-    swap.Restore();
     for (WORD item = first; item <= last && item >= first; ++item) {
       ItemRecord* row = ItemFind(context, item);
       if (!row) continue;
@@ -431,8 +408,8 @@ int DrvLoadLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, 
         DrvReadItemFromPrinterData(printer, context, row, 0, nullptr);
     }
     // A printer without the combined value gets one holding the current bits.
-    HeadSwap again(head, valueName, typeCode);
-    DrvWriteItemToStore(printer, context, head, iniPath);
+    group = GroupHead(head, valueName, typeCode);
+    DrvWriteItemToStore(printer, context, &group, iniPath);
   }
   return 1;
 }
@@ -440,8 +417,8 @@ int DrvLoadLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, 
 int DrvSaveLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, int, UINT typeCode,
                     const WCHAR* valueName) {
   if (!head) return 0;
-  HeadSwap swap(head, valueName, typeCode);
-  DrvWriteItemToStore(printer, context, head, UserIniPath(context));
+  ItemRecord group = GroupHead(head, valueName, typeCode);
+  DrvWriteItemToStore(printer, context, &group, UserIniPath(context));
   return 1;
 }
 
@@ -538,9 +515,9 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
   UINT type = StorageType(row->storage);
   UINT size = StorageSize(row->storage);
   if (!ItemIsText(row) && !IsTextOrBlockType(type)) {
-    WCHAR text[kNumberChars] = {};
-    if (ReadIniText(row->valueName, u"", text, kNumberChars, section, iniPath, cursor, offset) == 0) return 0;
-    ItemValueWrite(context, row, IniNumberToValue(row, DecimalValue(text)));
+    WCHAR text[kIniNumberChars] = {};
+    if (ReadIniText(row->valueName, u"", text, kIniNumberChars, section, iniPath, cursor, offset) == 0) return 0;
+    ItemValueWrite(context, row, IniNumberToValue(row, IniDecimalValue(text)));
     return 1;
   }
   if (size == 0) return 0;
@@ -624,19 +601,17 @@ int DrvWriteItemToStore(HANDLE printer, SettingsContext* context, ItemRecord* ro
 int DrvReadItemByName(HANDLE printer, SettingsContext* context, ItemRecord* row) {
   const WCHAR* name = ItemOwnName(row);
   if (!name) return 0;
-  const WCHAR* saved = row->valueName;
-  row->valueName = name;
-  int result = DrvReadItemFromPrinterData(printer, context, row, 0, nullptr);
-  row->valueName = saved;
+  ItemRecord named = *row;
+  named.valueName = name;
+  const int result = DrvReadItemFromPrinterData(printer, context, &named, 0, nullptr);
+  row->state = named.state;
   return result;
 }
 
 int DrvWriteItemByName(HANDLE printer, SettingsContext* context, ItemRecord* row) {
   const WCHAR* name = ItemOwnName(row);
   if (!name) return 0;
-  const WCHAR* saved = row->valueName;
-  row->valueName = name;
-  int result = DrvWriteItemToPrinterData(printer, context, row);
-  row->valueName = saved;
-  return result;
+  ItemRecord named = *row;
+  named.valueName = name;
+  return DrvWriteItemToPrinterData(printer, context, &named);
 }

@@ -113,7 +113,7 @@ int ModelTermValue(const char* name, void* data) {
 
 int ExpandPresetPath(WCHAR* path, UINT size, int mode, SettingsContext* context) {
   if (!path || size == 0 || !context) return 0;
-  if (path[0] && path[1] == u':') return 1;
+  if (PathHasDrive(path)) return 1;
   if (zwin_wcsnlen(path, kPathChars) >= kPathChars) return 0;
   const bool driverColumn = mode == kExpandPresetFiles && IsWindows2000OrLater() == 1;
   std::u16string result;
@@ -151,7 +151,7 @@ int ExpandSystemPath(WCHAR* path, UINT size, SettingsContext* context) {
 WCHAR* DriverDirAbsolutePathFromInfo(WCHAR* path, UINT size, SettingsContext* context,
                                      const DRIVER_INFO_3W* driverInfo) {
   if (!path || size == 0 || !context) return path;
-  if (path[0] && path[1] == u':') return path;
+  if (PathHasDrive(path)) return path;
   std::u16string name = path;
   WCHAR buffer[kPathChars] = {};
   DriverDirPathFromInfo(buffer, kPathChars, name.c_str(), context->printerHandle, driverInfo);

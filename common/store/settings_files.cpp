@@ -8,8 +8,10 @@
 
 #include "model/mdl_cache.h"
 #include "settings/settings_hooks.h"
+#include "settings/batch_handover.h"
 #include "settings/build_switches.h"
 #include "settings/data_folders.h"
+#include "services/ini_section.h"
 #include "services/ini_text.h"
 #include "store/secret_items.h"
 #include "services/memory.h"
@@ -64,6 +66,8 @@ constexpr WORD kItemLockInfo = 10386;
 constexpr WORD kItemPaper = 8;
 constexpr WORD kItemOutPaper = 46;
 constexpr WORD kItemWmId = 118;
+constexpr WORD kFirstDeviceItem = 10001;
+constexpr WORD kLastDeviceItem = 10434;
 
 // Restores running on this thread: the merge of a restore applies the
 // selected quality file, which is a restore again; the nested one skips the
@@ -81,7 +85,7 @@ ULONG_PTR WatermarkField(const ItemRecord* row) { return (row->state >> 6) & 3u;
 
 bool In(ULONG_PTR item, ULONG_PTR first, ULONG_PTR last) { return item >= first && item <= last; }
 
-bool IsUsablePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+bool IsUsablePath(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
 bool LocksOn(SettingsContext* context) { return IsCapabilityOn(context, kLockCapability) != 0; }
 
@@ -90,33 +94,6 @@ WCHAR* Decimal(WCHAR* buffer, long long value) {
   std::snprintf(narrow, sizeof narrow, "%lld", value);
   return AnsiToWide(buffer, narrow, 32);
 }
-
-// The cached printer name read as another name for one transfer; put back
-// on every path.
-class PrinterNameSwap {
- public:
-  explicit PrinterNameSwap(SettingsContext* context) : context_(context) {
-    if (context_ && context_->workArea) {
-      PrinterNameGet(context_);
-      std::memcpy(saved_, context_->workArea->printerName, sizeof saved_);
-    }
-  }
-  ~PrinterNameSwap() { Restore(); }
-  void Set(const WCHAR* name) {
-    if (!context_ || !context_->workArea || !name) return;
-    lstrcpynW(context_->workArea->printerName, name, kWorkNameChars);
-    swapped_ = true;
-  }
-  void Restore() {
-    if (swapped_) std::memcpy(context_->workArea->printerName, saved_, sizeof saved_);
-    swapped_ = false;
-  }
-
- private:
-  SettingsContext* context_;
-  WCHAR saved_[kWorkNameChars] = {};
-  bool swapped_ = false;
-};
 
 // The section a transfer reads or writes, cleaned of brackets.
 void ChooseSection(SettingsContext* context, DWORD flags, WCHAR* section) {
@@ -134,6 +111,16 @@ void ChooseSection(SettingsContext* context, DWORD flags, WCHAR* section) {
     name = PrinterNameGet(context);
   section[0] = 0;
   if (name) lstrcpynW(section, name, kWorkNameChars);
+  SanitizeSectionName(section);
+}
+
+// The section a caller named, or the one the flags choose.
+void SectionFor(SettingsContext* context, DWORD flags, const WCHAR* named, WCHAR* section) {
+  if (!named) {
+    ChooseSection(context, flags, section);
+    return;
+  }
+  lstrcpynW(section, named, kWorkNameChars);
   SanitizeSectionName(section);
 }
 
@@ -178,24 +165,24 @@ ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
   return row;
 }
 
-// Points the row at the transfer's section and its name for one item.
-class RowRedirect {
- public:
-  RowRedirect(ItemRecord* row, const WCHAR* section, const WCHAR* key)
-      : row_(row), section_(row->section), valueName_(row->valueName) {
-    row_->section = section;
-    row_->valueName = key;
-  }
-  ~RowRedirect() {
-    row_->section = section_;
-    row_->valueName = valueName_;
-  }
+// A copy of the row that reads or writes under the transfer's section and
+// key name; the table's row is never rewritten for a call.
+ItemRecord NamedRow(const ItemRecord* row, const WCHAR* section, const WCHAR* key) {
+  ItemRecord named = *row;
+  named.section = section;
+  named.valueName = key;
+  return named;
+}
 
- private:
-  ItemRecord* row_;
-  const WCHAR* section_;
-  const WCHAR* valueName_;
-};
+// Reads the item through a named copy; the change mark of the read goes back
+// to the table's row.
+int ReadNamed(SettingsContext* context, ItemRecord* row, const WCHAR* section, const WCHAR* key, const WCHAR* path,
+              const char* cursor, DWORD* resume) {
+  ItemRecord named = NamedRow(row, section, key);
+  const int result = DrvReadItemFromIni(context, &named, path, cursor, resume);
+  row->state = named.state;
+  return result;
+}
 
 // The write buffers of one section: ANSI lines and their UTF-16 list, grown
 // together when a line does not fit.
@@ -325,23 +312,120 @@ struct FontTableKeep {
   }
 };
 
-// One item straight through the profile functions.
-int TransferOneDirect(SettingsContext* context, ItemRecord* row, const WCHAR* path, const WCHAR* section,
-                      DWORD flags) {
+// One item read under the section and its key name (from the section's
+// text when there is one, else through the profile functions).
+int ReadOneDirect(SettingsContext* context, ItemRecord* row, const WCHAR* path, const WCHAR* section,
+                  const char* cursor) {
   const WCHAR* key = ItemKeyName(context, static_cast<WORD>(row->itemNumber));
-  if (!key) return 1;
-  RowRedirect redirect(row, section, key);
-  if (flags & kXferRead) {
-    if (ItemIsPointerItem(row->itemNumber)) return 1;
-    return DrvReadItemFromIni(context, row, path, nullptr, nullptr);
-  }
-  if (IsSecretItem(static_cast<WORD>(row->itemNumber))) return 1;
+  if (!key || ItemIsPointerItem(row->itemNumber)) return 1;
+  DWORD resume = 0;
+  return ReadNamed(context, row, section, key, path, cursor, cursor ? &resume : nullptr);
+}
+
+// One item's line under its key name into the buffers; 0 when it could not
+// be formed (buffers->failed: out of memory).
+int AppendOneDirect(SettingsContext* context, ItemRecord* row, const WCHAR* path, const WCHAR* section,
+                    SectionBuffers* buffers) {
+  const WCHAR* key = ItemKeyName(context, static_cast<WORD>(row->itemNumber));
+  if (!key || IsSecretItem(static_cast<WORD>(row->itemNumber))) return 1;
   if (row->itemNumber == kItemLockInfo && LocksOn(context)) {
     // The file gets whether any lock bit is set; the item keeps its value.
     WCHAR value[32];
-    return IniWriteString(section, key, Decimal(value, IsAnyLockBitSet(context)), path) ? 1 : 0;
+    Decimal(value, IsAnyLockBitSet(context));
+    return AppendGrowing(buffers,
+                         [&] { return IniTextAppend(&buffers->offset, key, value, buffers->ansi, buffers->capacity); });
   }
-  return DrvWriteItemToIni(context->printerHandle, context, row, path, nullptr, nullptr, 0);
+  ItemRecord named = NamedRow(row, section, key);
+  return AppendGrowing(buffers, [&] {
+    return DrvWriteItemToIni(context->printerHandle, context, &named, path, buffers->ansi, &buffers->offset,
+                             buffers->capacity);
+  });
+}
+
+// The buffered lines into the section in one write of the file.
+int WriteBufferedKeys(SectionBuffers* buffers, const WCHAR* section, const WCHAR* path) {
+  if (buffers->failed) return 0;
+  return IniWriteSectionKeys(section, BuildSectionList(buffers), path) ? 1 : 0;
+}
+
+struct ItemRange {
+  WORD first;
+  WORD last;
+};
+
+// The items of the ranges under the section: a read takes the file's text
+// once, a write puts every key (and the header when asked) in one write.
+int TransferRanges(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section,
+                   const ItemRange* ranges, int count, bool header) {
+  const bool write = (flags & kXferWrite) != 0;
+  SectionBuffers buffers;
+  char* text = nullptr;
+  const char* cursor = nullptr;
+  if (write) {
+    if (!buffers.Allocate(g_sectionBufferBytes ? g_sectionBufferBytes : kIniTextSectionBufferBytes)) return 0;
+    if (header && !AppendGrowing(&buffers, [&] {
+          return DrvWriteSettingsHeader(path, buffers.ansi, context, section, &buffers.offset, buffers.capacity, 0);
+        }))
+      return 0;
+  } else {
+    text = IniTextLoad(path);
+    cursor = IniTextFindSection(section, text);
+  }
+  int result = 1;
+  for (int r = 0; r < count; ++r) {
+    for (DWORD item = ranges[r].first; item <= ranges[r].last; ++item) {
+      if ((flags & kXferDevice) && In(item, 10001, 10003)) continue;
+      ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+      if (!row) continue;
+      if (!write) {
+        // A missing section leaves the items as they are.
+        if (cursor) ReadOneDirect(context, row, path, section, cursor);
+      } else if (!AppendOneDirect(context, row, path, section, &buffers) && buffers.failed) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  IniTextFree(text);
+  if (write && result) result = WriteBufferedKeys(&buffers, section, path);
+  return result;
+}
+
+// The device items of a plain restore or save under the section (null: the
+// one the flags choose); a save puts them in one write of the file.
+int TransferSectionDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context, WORD first, WORD last,
+                               const WCHAR* named) {
+  if (!context) return 0;
+  if (flags != kPlainRead && flags != kPlainWrite) return 1;
+  if (!IsUsablePath(path)) return 0;
+  WCHAR section[kWorkNameChars];
+  SectionFor(context, flags, named, section);
+  if (flags == kPlainWrite) {
+    SectionBuffers buffers;
+    if (!buffers.Allocate(kIniTextSectionBufferBytes)) return 0;
+    for (DWORD item = first; item <= last; ++item) {
+      if (!DeviceItemTakesPart(context, item, flags)) continue;
+      ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+      if (row) AppendOneDirect(context, row, path, section, &buffers);
+      if (buffers.failed) return 0;
+    }
+    return WriteBufferedKeys(&buffers, section, path);
+  }
+  char* text = IniTextLoad(path);
+  const char* cursor = IniTextFindSection(section, text);
+  int result = 1;
+  for (DWORD item = first; item <= last; ++item) {
+    if (!DeviceItemTakesPart(context, item, flags)) continue;
+    ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+    if (!row) continue;
+    if (!ReadOneDirect(context, row, path, section, cursor)) {
+      result = 0;
+      continue;
+    }
+    if (result) DrvWriteItemToPrinterData(context->printerHandle, context, row);
+  }
+  IniTextFree(text);
+  return result;
 }
 
 // The job-information exchange of a restore; zelmexc runs none.
@@ -349,7 +433,7 @@ void RestoreJobInformation(SettingsContext* context) {
   if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return;
   up::JcOpenSession(context);
   up::JcReadValues(context, 1);
-  up::JcWriteValues(context, 14494);
+  up::JcWriteValues(context, kBatchJobFieldMask);  // the job fields, not the user code
   up::JcCloseSession(context);
 }
 
@@ -424,18 +508,16 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
 
 int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item) {
   if (!context || !key) return 0;
-  WCHAR text[261] = {};
-  // The text the transfer reads, and read the same way.
-  IniTextGetString(key, u"", text, 261, sectionText, nullptr);
+  WCHAR text[kIniNumberChars] = {};
+  // The text the transfer reads, read and converted the same way.
+  IniTextGetString(key, u"", text, kIniNumberChars, sectionText, nullptr);
   if (!text[0]) return 0;
-  char narrow[64];
-  WideToAnsi(narrow, text, sizeof narrow);
-  char* end = nullptr;
-  const long long value = std::strtoll(narrow, &end, 10);
+  const LONG value = IniDecimalValue(text);
   if (item == 91 && IsNupKindAllLocked(context)) return (value >= 1 && value <= 4) ? 1 : 0;
   const ULONGLONG current = (g_zelmLibraryKind == ZELM_LIBRARY_GRAPHICS) ? ItemGetUi(context, item, nullptr)
                                                                    : ItemGet(context, item, nullptr);
-  return static_cast<ULONGLONG>(value) == current ? 1 : 0;
+  // Compared in 32 bits, as a number value of the file is read.
+  return static_cast<DWORD>(value) == static_cast<DWORD>(current) ? 1 : 0;
 }
 
 int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD) {
@@ -472,6 +554,11 @@ int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char
 }
 
 int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  return DrvTransferSettingsSectionNamed(printer, path, flags, context, nullptr);
+}
+
+int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                                    const WCHAR* named) {
   if (!context || !context->workArea || !context->items) return 0;
   SetSettingsLoadStatus(context, kLoadOk);
   if (!IsUsablePath(path)) {
@@ -480,7 +567,7 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
   }
   const bool read = (flags & kXferRead) != 0;
   WCHAR section[kWorkNameChars];
-  ChooseSection(context, flags, section);
+  SectionFor(context, flags, named, section);
 
   char* text = nullptr;
   const char* cursor = nullptr;
@@ -530,13 +617,16 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
     ItemRecord* row = SelectRow(context, flags, index);
     if (!row) continue;
     const WORD item = static_cast<WORD>(row->itemNumber);
-    RowRedirect redirect(row, section, ItemKeyName(context, item));
+    const WCHAR* key = ItemKeyName(context, item);
     if (read) {
-      if (!DrvReadItemFromIni(context, row, path, cursor, &resume)) result = 0;
+      if (!ReadNamed(context, row, section, key, path, cursor, &resume)) result = 0;
       if (flags == kPlainRead && item == kItemPresetNo) ItemSet(context, kItemPresetNo, 255);
     } else {
+      // A plain save's device items follow in their own form.
+      if (flags == kPlainWrite && DeviceItemTakesPart(context, item, flags)) continue;
+      ItemRecord named = NamedRow(row, section, key);
       const int written = AppendGrowing(&buffers, [&] {
-        return DrvWriteItemToIni(printer, context, row, path, buffers.ansi, &buffers.offset, buffers.capacity);
+        return DrvWriteItemToIni(printer, context, &named, path, buffers.ansi, &buffers.offset, buffers.capacity);
       });
       if (buffers.failed) return 0;  // the file stays as it was
       if (!written) result = 0;
@@ -544,8 +634,17 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
   }
 
   if (!read) {
-    if (flags == kPlainWrite) DrvWriteDeviceItems(path, kXferDevice, context);
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+    if (flags == kPlainWrite) {
+      DrvWriteDeviceItems(path, kXferDevice, context);
+      // The device items go into the same section, so the file is written once.
+      for (DWORD item = kFirstDeviceItem; item <= kLastDeviceItem; ++item) {
+        if (!DeviceItemTakesPart(context, item, flags)) continue;
+        ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
+        if (!row) continue;
+        AppendOneDirect(context, row, path, section, &buffers);
+        if (buffers.failed) return 0;
+      }
+    }
     WCHAR* list = BuildSectionList(&buffers);
     result = WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
   }
@@ -558,39 +657,21 @@ int DrvTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, S
 
 int DrvTransferSectionDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context, WORD first,
                                   WORD last) {
-  if (!context) return 0;
-  if (flags != kPlainRead && flags != kPlainWrite) return 1;
-  if (!IsUsablePath(path)) return 0;
-  WCHAR section[kWorkNameChars];
-  ChooseSection(context, flags, section);
-  int result = 1;
-  for (DWORD item = first; item <= last; ++item) {
-    if (!DeviceItemTakesPart(context, item, flags)) continue;
-    ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
-    if (!row) continue;
-    if (flags == kPlainWrite) {
-      if (!TransferOneDirect(context, row, path, section, flags)) result = 0;
-      continue;
-    }
-    if (!TransferOneDirect(context, row, path, section, flags)) {
-      result = 0;
-      continue;
-    }
-    if (result) DrvWriteItemToPrinterData(context->printerHandle, context, row);
-  }
-  return result;
+  return TransferSectionDeviceItems(path, flags, context, first, last, nullptr);
 }
 
 int DrvTransferItemRange(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section, WCHAR*,
                          WORD first, WORD last) {
   if (!context || !section || !IsUsablePath(path)) return 1;
-  for (DWORD item = first; item <= last; ++item) {
-    if ((flags & kXferDevice) && In(item, 10001, 10003)) continue;
-    ItemRecord* row = ItemFind(context, static_cast<WORD>(item));
-    if (!row) continue;
-    TransferOneDirect(context, row, path, section, flags);
-  }
+  const ItemRange range{first, last};
+  TransferRanges(path, flags, context, section, &range, 1, false);
   return 1;
+}
+
+int DrvTransferDeviceRanges(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section) {
+  if (!context || !section || !IsUsablePath(path)) return 1;
+  const ItemRange ranges[] = {{10001, 10434}, {1453, 1543}};
+  return TransferRanges(path, flags, context, section, ranges, 2, false);
 }
 
 int DrvTransferDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context) {
@@ -601,10 +682,8 @@ int DrvTransferDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* cont
   } else {
     lstrcpynW(section, kPrnSection, kWorkNameChars);
   }
-  WCHAR key[kWorkNameChars];
   FontTableKeep keep(context, (flags & kXferWrite) != 0);
-  DrvTransferItemRange(path, flags, context, section, key, 10001, 10434);
-  DrvTransferItemRange(path, flags, context, section, key, 1453, 1543);
+  DrvTransferDeviceRanges(path, flags, context, section);
   return 1;
 }
 
@@ -630,11 +709,10 @@ int DrvSaveDeviceItemsToDefaultQst(SettingsContext* context) {
   if (!IsUsablePath(path)) return 1;
   WCHAR section[kWorkNameChars];
   lstrcpynW(section, GetLanguageSection(context), kWorkNameChars);
-  DrvWriteSettingsHeader(path, nullptr, context, section, nullptr, 0, 0);
-  WCHAR key[kWorkNameChars];
+  // The header and both ranges in one write of the file.
   FontTableKeep keep(context, true);
-  DrvTransferItemRange(path, kXferWrite | kXferDevice, context, section, key, 10004, 10434);
-  DrvTransferItemRange(path, kXferWrite | kXferDevice, context, section, key, 1453, 1543);
+  const ItemRange ranges[] = {{10004, 10434}, {1453, 1543}};
+  TransferRanges(path, kXferWrite | kXferDevice, context, section, ranges, 2, true);
   return 1;
 }
 
@@ -646,8 +724,7 @@ int DrvWriteQsdSection(HANDLE printer, const WCHAR*, DWORD flags, SettingsContex
 
 int DrvExportQsdSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
   if (!context) return 0;
-  PrinterNameSwap swap(context);
-  if ((flags & ~(kXferWrite | kXferSilent)) == 0) swap.Set(DriverNameGet(context));
+  // The section is the fixed one of the settings data, whatever the name.
   return DrvWriteQsdSection(printer, path, flags, context);
 }
 
@@ -701,21 +778,25 @@ void CustomMediaValuesRestore(SettingsContext* context) {
 
 int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
   if (!context || !context->workArea) return 0;
+  WCHAR named[kWorkNameChars] = {};
+  if (flags & kXferSaveLanguage) {
+    lstrcpynW(named, LanguageCodeCopy(context), kWorkNameChars);
+  } else if (IsPlainCall(flags)) {
+    if (const WCHAR* driver = DriverNameGet(context)) lstrcpynW(named, driver, kWorkNameChars);
+  }
+  return DrvSaveSettingsFileNamed(printer, path, flags, context, named[0] ? named : nullptr);
+}
+
+int DrvSaveSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                             const WCHAR* named) {
+  if (!context || !context->workArea) return 0;
   bool substituted = false;
   if (CustomPaperByQuery(context) && (IsPlainCall(flags) || (flags & kXferSaveLanguage)) &&
       ItemGet(context, 468, nullptr) == 0) {
     if (!CustomMediaValuesSubstitute(context)) return 0;
     substituted = true;
   }
-  PrinterNameSwap swap(context);
-  if (flags & kXferSaveLanguage) {
-    WCHAR code[16];
-    lstrcpynW(code, LanguageCodeCopy(context), 16);
-    swap.Set(code);
-    flags &= ~kXferSaveLanguage;
-  } else if (IsPlainCall(flags)) {
-    swap.Set(DriverNameGet(context));
-  }
+  flags &= ~kXferSaveLanguage;
   LockGlobalMutex(context);
   void* kept = nullptr;
   if ((flags & ~(kXferWrite | kXferPreset | kXferSilent)) == 0 && context->itemAreas) {
@@ -729,37 +810,42 @@ int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Settings
     if (watermark >= 0) StampLoadByIndex(context, watermark);
     const LONG quality = GetSelectedQualityEntry(context);
     if (quality >= 0) {
-      swap.Restore();
       QualityApplyByIndex(context, quality);
-      if (flags == 0 || flags == kXferSilent) swap.Set(DriverNameGet(context));
+      // After a quality entry a plain save goes to the driver's section, any
+      // other to the printer's.
+      named = (flags == 0 || flags == kXferSilent) ? DriverNameGet(context) : nullptr;
     }
     ChapterSettingsEnsureLoaded(context);
     DmRefreshDerivedFields(reinterpret_cast<DriverDevmode*>(context->itemAreas), context, 2);
   }
-  const int section = DrvTransferSettingsSection(printer, path, flags | kXferWrite, context);
-  const int devices = DrvTransferSectionDeviceItems(path, flags | kXferWrite, context, 10001, 10434);
+  // A plain save's device items go into the section in the same write.
+  const int section = DrvTransferSettingsSectionNamed(printer, path, flags | kXferWrite, context, named);
   if (kept) {
     std::memcpy(context->itemAreas, kept, kItemAreasSize);
     MemFree(kept);
   }
   UnlockGlobalMutex(context);
-  swap.Restore();
   if (substituted) CustomMediaValuesRestore(context);
-  return section && devices ? 1 : 0;
+  return section;
 }
 
 int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context) {
+  return DrvRestoreSettingsFileNamed(printer, path, flags, context, nullptr);
+}
+
+int DrvRestoreSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                                const WCHAR* named) {
   if (!context || !context->workArea) return 0;
   const bool plain = IsPlainCall(flags);
   LockGlobalMutex(context);
-  PrinterNameSwap swap(context);
+  WCHAR driverSection[kWorkNameChars] = {};
   if ((plain || (flags & kXferProbeDriver)) && IsUsablePath(path)) {
+    // A file saved under the driver's name is read from that section.
     const WCHAR* driver = DriverNameGet(context);
     WCHAR probe[16] = {};
-    WCHAR driverSection[kWorkNameChars] = {};
     if (driver) lstrcpynW(driverSection, driver, kWorkNameChars);
     IniReadString(driverSection, kKeyVersion, u"*", probe, 16, path);
-    if (driver && zwin_wcscmp(probe, u"*") != 0) swap.Set(driver);
+    if (driver && zwin_wcscmp(probe, u"*") != 0) named = driverSection;
   }
   ULONGLONG osKind = 0;
   ULONGLONG special[16] = {};
@@ -768,11 +854,11 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     for (int i = 0; i < 16; ++i) special[i] = ItemGet(context, static_cast<WORD>(1169 + i), nullptr);
   }
   const DWORD engineFlags = flags | kXferRead;
-  const int section = DrvTransferSettingsSection(printer, path, engineFlags, context);
+  const int section = DrvTransferSettingsSectionNamed(printer, path, engineFlags, context, named);
   const LONG status = GetSettingsLoadStatus(context);
   int devices = 1;
   if (status != static_cast<LONG>(kLoadLocked))
-    devices = DrvTransferSectionDeviceItems(path, engineFlags, context, 10001, 10434);
+    devices = TransferSectionDeviceItems(path, engineFlags, context, kFirstDeviceItem, kLastDeviceItem, named);
   int result = section && devices ? 1 : 0;
   // The rebuild writes into the path, which may come from a list of the
   // settings ini: only a data-folder file is rebuilt.
@@ -823,19 +909,12 @@ int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     }
     ItemSet(context, kItemOsKind, osKind);
   }
-  {
-    WCHAR current[kWorkNameChars];
-    lstrcpynW(current, context->workArea->printerName, kWorkNameChars);
-    swap.Restore();
-    const LONG quality = GetSelectedQualityEntry(context);
-    if (quality >= 0) QualitySaveByIndex(context, quality);
-    swap.Set(current);
-  }
+  const LONG quality = GetSelectedQualityEntry(context);
+  if (quality >= 0) QualitySaveByIndex(context, quality);
   ItemSet(context, kItemPresetNo, 255);
   const bool uiModeChange = ItemGet(context, kItemUiModeChange, nullptr) == 1;
   if (uiModeChange) ItemSet(context, kItemUiModeChange, 0);
   PrefApplyLocaleDefaults(context);
-  swap.Restore();
   RestoreJobInformation(context);
   const bool adjust = g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION && ItemGet(context, 128, nullptr) == 1;
   if (adjust) ItemSet(context, 128, 0);

@@ -56,6 +56,17 @@ int DrvTransferSectionDeviceItems(const WCHAR* path, DWORD flags, SettingsContex
 int DrvRestoreSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);
 int DrvSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);
 
+// The same with the file's section named by the caller (null: the section
+// the flags choose). The context's printer name is never rewritten for it,
+// so the lists and other sections a save or restore touches stay those of
+// the printer.
+int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                                    const WCHAR* section);
+int DrvRestoreSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                                const WCHAR* section);
+int DrvSaveSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context,
+                             const WCHAR* section);
+
 // Header keys into the buffer at *offset (capacity bytes), or with a null
 // buffer straight into the file; versionOnly writes "QstVersion" alone.
 // 1, or 0 when a key did not fit or could not be written.
@@ -76,8 +87,12 @@ int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const
 int DrvReadDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context);
 int DrvWriteDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context);
 int DrvTransferDeviceItems(const WCHAR* path, DWORD flags, SettingsContext* context);
+// A write of a range (or of both device ranges) puts every key into the
+// section in one write of the file.
 int DrvTransferItemRange(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section,
                          WCHAR* keyBuffer, WORD first, WORD last);
+// Items 10001-10434 and 1453-1543 under the section.
+int DrvTransferDeviceRanges(const WCHAR* path, DWORD flags, SettingsContext* context, const WCHAR* section);
 int DrvSaveDeviceItemsToDefaultQst(SettingsContext* context);
 int DrvExportQsdSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);
 int DrvWriteQsdSection(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* context);

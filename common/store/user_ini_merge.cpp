@@ -198,12 +198,12 @@ int UserIniCopyPrinterInformation(const WCHAR*, const WCHAR* settingsIni, const 
 int UserIniApplyDefaultFreeSizes(const WCHAR* settingsIni, const WCHAR* driverIni, SettingsContext* context,
                                  const DRIVER_INFO_3W* driverInfo, int mode) {
   const WCHAR* language = GetLanguageSection(context);
-  if (!settingsIni || !driverIni || driverIni[0] == 0 || driverIni[1] != u':' || !Present(language)) return 0;
+  if (!settingsIni || !PathHasDrive(driverIni) || !Present(language)) return 0;
   WCHAR name[kValueChars + 1];
   IniReadString(language, u"DefaultQst", u"", name, kValueChars, driverIni);
   if (!name[0]) return 0;
   WCHAR preset[2 * kValueChars + 2];
-  if (name[1] == u':') {
+  if (PathHasDrive(name)) {
     lstrcpynW(preset, name, 2 * kValueChars + 2);
   } else {
     const WCHAR* dir = DriverDirGetWithInfo(context, driverInfo);

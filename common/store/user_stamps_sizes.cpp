@@ -344,14 +344,13 @@ int FreeSizeLoadSectionToSource(SettingsContext* context, const WCHAR* section) 
     ItemRecord* row = ItemFind(context, static_cast<WORD>(kItemSourceName + i));
     const WCHAR* key = ItemKeyName(context, static_cast<WORD>(kItemEditName + i));
     if (!row || !key) continue;
-    const WCHAR* savedSection = row->section;
-    const WCHAR* savedKey = row->valueName;
-    row->section = section;
-    row->valueName = key;
+    // A named copy of the row: the table's row is never rewritten for a read.
+    ItemRecord named = *row;
+    named.section = section;
+    named.valueName = key;
     DWORD offset = 0;
-    if (!DrvReadItemFromIni(context, row, path, nullptr, &offset)) result = 0;
-    row->section = savedSection;
-    row->valueName = savedKey;
+    if (!DrvReadItemFromIni(context, &named, path, nullptr, &offset)) result = 0;
+    row->state = named.state;
   }
   return result;
 }

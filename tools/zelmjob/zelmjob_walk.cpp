@@ -124,6 +124,13 @@ struct Assembly {
 
 uint32_t Grey(unsigned g) { return (g << 16) | (g << 8) | g; }
 
+// Row y of the picture for drawing; its band is made white on first use.
+uint32_t* WritableRow(ZjPicture* picture, long y) {
+  std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (band.empty()) band.assign(static_cast<size_t>(kZjBandRows) * picture->width, 0xFFFFFF);
+  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+}
+
 uint32_t PixelOf(const ZjImage& image, const unsigned char* row, long column) {
   unsigned kind = image.format0 & 0xF;
   unsigned index;
@@ -152,14 +159,15 @@ int AssembleRecord(void* context, const ZjRecord* record) {
   if (record->opcode == 0x60) {
     long width = S32(record->data + 4);
     long height = S32(record->data + 8);
-    if (width <= 0 || height <= 0 || width > 100000 || height > 100000 ||
-        static_cast<long long>(width) * height > (1ll << 26)) {
+    if (width <= 0 || height <= 0 || width > kZjPageSideDotsMax || height > kZjPageSideDotsMax) {
       a->ok = false;
       return 0;
     }
+    // Bands are made when an image first draws into them.
     a->picture->width = width;
     a->picture->height = height;
-    a->picture->pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
+    a->picture->bands.assign(static_cast<size_t>((height + kZjBandRows - 1) / kZjBandRows), {});
+    a->picture->white.assign(static_cast<size_t>(width), 0xFFFFFF);
     a->begun = true;
     return 1;
   }
@@ -190,13 +198,19 @@ int AssembleRecord(void* context, const ZjRecord* record) {
       long px = static_cast<long>(image.x + dx);
       long long sx = image.sourceX + dx * image.pixelsPerRow / w;
       if (sx < 0 || sx >= image.pixelsPerRow) continue;
-      pic.pixels[static_cast<size_t>(py) * pic.width + px] = PixelOf(image, row, static_cast<long>(sx));
+      WritableRow(&pic, py)[px] = PixelOf(image, row, static_cast<long>(sx));
     }
   }
   return 1;
 }
 
 }  // namespace
+
+const uint32_t* ZjPictureRow(const ZjPicture* picture, long y) {
+  const std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (band.empty()) return picture->white.data();
+  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+}
 
 int ZjAssemblePage(const unsigned char* job, size_t size, unsigned page, ZjPicture* picture) {
   if (picture == nullptr || page == 0) return 0;

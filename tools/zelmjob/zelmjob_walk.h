@@ -39,12 +39,25 @@ struct ZjWalker {
 // stopped the walk. The walk checks only what it needs to stay in bounds.
 int ZjWalk(const unsigned char* job, size_t size, const ZjWalker* walker);
 
-// A picture of 0x00RRGGBB pixels, top row first.
+// The largest page side the format carries, in dots at the page's
+// resolution (the driver corrects any larger side to it); a page-begin
+// record with a larger side is malformed.
+constexpr long kZjPageSideDotsMax = 32124;
+// Rows of one band of a picture.
+constexpr long kZjBandRows = 64;
+
+// A picture of 0x00RRGGBB pixels, top row first, kept in bands of
+// kZjBandRows rows: a band no image record drew holds nothing and reads as
+// white, so a large page costs only what its records draw. Read it through
+// ZjPictureRow.
 struct ZjPicture {
   long width = 0;
   long height = 0;
-  std::vector<uint32_t> pixels;
+  std::vector<std::vector<uint32_t>> bands;
+  std::vector<uint32_t> white;  // one white row
 };
+// Row y (0 <= y < height) of the picture: width pixels.
+const uint32_t* ZjPictureRow(const ZjPicture* picture, long y);
 
 // Fields of an image record (the 56-byte head).
 struct ZjImage {
@@ -61,7 +74,8 @@ struct ZjImage {
 int ZjReadImage(const ZjRecord* record, ZjImage* image);
 
 // Paints the image records of page `page` (1-based) into a picture of the
-// page-begin record's size, white where no image falls: 1-bit data without
+// page-begin record's size (each side 1 .. kZjPageSideDotsMax), white where
+// no image falls: 1-bit data without
 // palette as grey levels (0 black, 1 white), 8-bit as grey when the record
 // says so or has no palette, 24-bit as colour (blue first), indexed data
 // through its palette. 1, or 0 when the page is missing or malformed.

@@ -309,7 +309,7 @@ bool CheckWhole(Checker* c, const unsigned char* job, size_t size, unsigned page
   uint32_t tag = c->grey[page] ? kGreyRecord : 0;
   std::vector<uint32_t> row(static_cast<size_t>(picture.width));
   for (LONG y = 0; y < picture.height; y++) {
-    const uint32_t* from = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+    const uint32_t* from = ZjPictureRow(&picture, y);
     for (LONG x = 0; x < picture.width; x++) row[x] = from[x] | tag;
     if (!CompareRow(c, y, row.data())) break;
   }

@@ -132,13 +132,18 @@ TEST_F(IniText, ValuesAndTheirLimits) {
 
 TEST_F(IniText, Numbers) {
   const char* section = Load(
-      "[N]\r\nplain=42\r\nneg=-17\r\nplus=+5\r\nsuffix=12abc\r\nempty=\r\nword=abc\r\nbig=12345678901234\r\n", u"N");
+      "[N]\r\nplain=42\r\nneg=-17\r\nplus=+5\r\nsuffix=12abc\r\nempty=\r\nword=abc\r\nbig=12345678901234\r\n"
+      "cut=1234567890123456789\r\n",
+      u"N");
   ASSERT_NE(nullptr, section);
   struct Case {
     const char16_t* key;
     int expected;
   } cases[] = {{u"plain", 42}, {u"neg", -17}, {u"plus", 5},   {u"suffix", 12},
-               {u"empty", 99}, {u"word", 0},  {u"missing", 99}, {u"big", 1234567890}};
+               {u"empty", 99}, {u"word", 0},  {u"missing", 99},
+               // The one reading of the settings files: 15 characters at most,
+               // the digits wrapping in 32 bits.
+               {u"big", 1942892530}, {u"cut", -2045911175}};
   DWORD resume = 0;
   for (const Case& c : cases) EXPECT_EQ(c.expected, IniTextGetInt(c.key, 99, section, &resume)) << c.expected;
 }

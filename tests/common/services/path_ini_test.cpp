@@ -1,6 +1,8 @@
 // The context-free ini wrappers and PathGetExtension.
 #include <string>
+#include <vector>
 
+#include "services/ini_section.h"
 #include "services/ini_text.h"
 #include "services/path_ini.h"
 #include "support/machine_fixture.h"
@@ -61,6 +63,59 @@ TEST_F(IniWrappers, SectionNamesAreCleanedOfBrackets) {
   EXPECT_EQ(7, IniReadInt(u"P", u"Missing", 7, kIni));
   EXPECT_EQ(1u, IniReadString(u"P", u"Missing", u"d", buffer, 16, kIni));
   EXPECT_EQ(u"d", std::u16string(buffer));
+}
+
+TEST(PathHasDrive, Cases) {
+  EXPECT_EQ(1, PathHasDrive(u"C:\\x.qst"));
+  EXPECT_EQ(1, PathHasDrive(u"z:"));
+  EXPECT_EQ(0, PathHasDrive(u"x.qst"));
+  EXPECT_EQ(0, PathHasDrive(u"\\\\server\\share"));
+  EXPECT_EQ(0, PathHasDrive(u":"));
+  EXPECT_EQ(0, PathHasDrive(u""));
+  EXPECT_EQ(0, PathHasDrive(nullptr));
+}
+
+// The one reading of a number: blanks, a sign, digits wrapping in 32 bits.
+TEST(IniDecimalValue, Cases) {
+  struct Case {
+    const char16_t* text;
+    LONG value;
+  } cases[] = {
+      {u"42", 42},          {u"  -7x", -7},        {u"+5", 5},           {u"\t9", 9},
+      {u"", 0},             {u"abc", 0},           {u"4294967300", 4},   {u"-4294967292", 4}, 
+      {u"2147483648", static_cast<LONG>(0x80000000u)}, {u"- 3", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, IniDecimalValue(c.text)) << static_cast<int>(c.value);
+  EXPECT_EQ(0, IniDecimalValue(nullptr));
+}
+
+// Keys into a section in one write: a held key changes where it stands (its
+// first occurrence), a new key goes at the end, every other line stays.
+TEST_F(IniWrappers, SectionKeysMergedInOneWrite) {
+  const std::string before = "[Other]\r\nk=1\r\n[S]\r\na=1\r\nB=2\r\nb=3\r\nc=4\r\n";
+  HANDLE file = CreateFileW(kIni, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, before.data(), static_cast<DWORD>(before.size()), &written, nullptr);
+  CloseHandle(file);
+  zwin::test::ResetProfileCounters();
+  const char16_t list[] = u"b=20\0new=5\0a=10\0\0";
+  ASSERT_TRUE(IniWriteSectionKeys(u"S", list, kIni));
+  EXPECT_EQ(1u, zwin::test::ProfileSectionWrites());
+  EXPECT_EQ(0u, zwin::test::ProfileKeyWrites());
+  WCHAR buffer[256] = {};
+  const DWORD got = GetPrivateProfileSectionW(u"S", buffer, 256, kIni);
+  std::vector<std::u16string> lines;
+  for (DWORD i = 0; i < got; i += static_cast<DWORD>(lines.back().size()) + 1) lines.emplace_back(&buffer[i]);
+  const std::vector<std::u16string> expected = {u"a=10", u"b=20", u"b=3", u"c=4", u"new=5"};
+  EXPECT_EQ(expected, lines);
+  EXPECT_EQ(u"1", Raw(u"Other", u"k"));
+  // A missing file is made with the section.
+  ASSERT_TRUE(IniWriteSectionKeys(u"T", u"x=1\0\0", u"C:\\zelm\\fresh.ini"));
+  WCHAR value[8];
+  GetPrivateProfileStringW(u"T", u"x", u"", value, 8, u"C:\\zelm\\fresh.ini");
+  EXPECT_EQ(u"1", std::u16string(value));
+  EXPECT_FALSE(IniWriteSectionKeys(u"T", nullptr, kIni));
 }
 
 TEST_F(IniWrappers, ValuesNeverEndTheirLineEarly) {

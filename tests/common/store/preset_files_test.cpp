@@ -92,6 +92,31 @@ TEST_F(PresetFiles, ConditionGroups) {
   EXPECT_EQ(0, Groups("ConditionOption0_0=F\r\nConditionOption2_0=T\r\n", v));
 }
 
+// The sample's installed options against its default configuration (256 MB):
+// an option the printer has reads as hidden, so the frame-memory option of
+// 256 MB meets a condition and that of 32 MB does not.
+TEST_F(PresetFiles, ConditionsAgainstTheInstalledOptions) {
+  struct Case {
+    const char* condition;
+    int expected;
+  };
+  const Case cases[] = {
+      {"", 1},
+      {"ConditionOption0_0=Opt_Frame256MB\r\n", 1},
+      {"ConditionOption0_0=Opt_Frame32MB\r\n", 0},
+      {"ConditionOption0_0=!Opt_Frame32MB\r\n", 1},
+      {"ConditionOption0_0=Opt_Frame32MB | Opt_Frame256MB\r\n", 1},
+      {"ConditionOption0_0=Opt_Frame32MB\r\nConditionOption0_1=Opt_Frame256MB\r\n", 1},
+      {"ConditionOption0_0=Opt_Frame256MB\r\nConditionOption1_0=Opt_Frame32MB\r\n", 0},
+      {"ConditionOption0_0=Opt_NoSuchOption\r\n", 0},
+  };
+  const std::u16string path = DriverFile(u"cond.qsr");
+  for (const Case& c : cases) {
+    WriteFileText(path, std::string("[condition]\r\n") + c.condition);
+    EXPECT_EQ(c.expected, PresetConditionMatches(path.c_str(), context_)) << c.condition;
+  }
+}
+
 TEST_F(PresetFiles, DisableListAndTintGate) {
   const std::u16string path = DriverFile(u"p.qsr");
   for (int value : {1, 0}) {

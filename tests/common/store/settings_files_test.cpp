@@ -348,4 +348,91 @@ TEST_F(SettingsSections, LockInfoItemsNeverWrittenOrRead) {
   EXPECT_EQ(before, ItemGet(context_, 1201, nullptr));
 }
 
+// A plain save writes the settings file once (its device items in the same
+// section write) and the device section of "zelmpset.txt" once, never key by
+// key, and no key twice.
+TEST_F(SettingsSections, PlainSaveWritesEachFileOnce) {
+  ItemSet(context_, 10419, 1);  // a lock bit: the lock-info items take part
+  zwin::test::ResetProfileCounters();
+  ASSERT_EQ(1, DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_));
+  EXPECT_EQ(0u, zwin::test::ProfileKeyWrites());
+  EXPECT_EQ(2u, zwin::test::ProfileSectionWrites());
+  std::vector<std::u16string> keys = SectionKeys(path_, ctx_test::kDriverName);
+  ASSERT_FALSE(keys.empty());
+  std::vector<std::u16string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
+  const std::u16string bidi = Key(context_, 10354);
+  if (!bidi.empty()) {
+    EXPECT_NE(keys.end(), std::find(keys.begin(), keys.end(), bidi));
+  }
+}
+
+// A save that cannot write the file answers 0 and leaves it byte for byte.
+TEST_F(SettingsSections, FailedPlainSaveLeavesTheOldFile) {
+  const std::string old = "[ZELM Printer Driver]\r\nQstVersion=1\r\nold=1\r\n";
+  WriteFileText(path_, old);
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  ItemSet(context_, kItemMediaType, 7);
+  EXPECT_EQ(0, DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_));
+  EXPECT_EQ(old, ReadFileText(path_));
+  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The driver's default settings file: the header and the device items in
+// its language section, in one write; 10001-10003 stay out, and the font
+// tables go out as 0 while the items keep their values.
+TEST_F(SettingsSections, DeviceItemsToTheDefaultSettingsFile) {
+  EXPECT_EQ(1, DrvSaveDeviceItemsToDefaultQst(context_));  // no DefaultQst: nothing to do
+  const std::u16string ini = DriverIniPath(context_);
+  const std::u16string section = GetLanguageSection(context_);
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"DefaultQst", u"default.qst", ini.c_str()));
+  ItemRecord* font = nullptr;
+  WORD fontItem = 0;
+  for (WORD item = 10004; item <= 10009 && !font; ++item) {
+    ItemRecord* row = ItemFind(context_, item);
+    if (row && !Key(context_, item).empty() && !ItemIsText(row) && !ItemIsPointerItem(item)) {
+      font = row;
+      fontItem = item;
+    }
+  }
+  if (font) ItemValueWrite(context_, font, 3);
+  zwin::test::ResetProfileCounters();
+  ASSERT_EQ(1, DrvSaveDeviceItemsToDefaultQst(context_));
+  EXPECT_EQ(1u, zwin::test::ProfileSectionWrites());
+  EXPECT_EQ(0u, zwin::test::ProfileKeyWrites());
+  const std::u16string file = DriverFile(u"default.qst");
+  const std::vector<std::u16string> keys = SectionKeys(file, section);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(u"QstVersion", keys[0]);
+  for (WORD item = 10001; item <= 10003; ++item) {
+    if (Key(context_, item).empty()) continue;
+    EXPECT_EQ(keys.end(), std::find(keys.begin(), keys.end(), Key(context_, item))) << item;
+  }
+  if (font != nullptr) {
+    EXPECT_EQ(u"0", IniGet(file, section, Key(context_, fontItem).c_str()));
+    EXPECT_EQ(3u, ItemGet(context_, fontItem, nullptr));
+  }
+}
+
+// The export writes the fixed section of the settings data in the data
+// folder: the header and the preset items only; the printer's name stays.
+TEST_F(SettingsSections, ExportOfTheSettingsDataSection) {
+  WCHAR pset[260] = {};
+  DataFolderPath(pset, 260, u"zelmpset.txt", context_);
+  const std::u16string folder = std::u16string(pset).substr(0, std::u16string(pset).rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_EQ(1, DrvExportQsdSection(printer_, path_.c_str(), kXferWrite, context_));
+  const std::vector<std::u16string> keys = SectionKeys(pset, u"ZELMQsdSection");
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(u"QstVersion", keys[0]);
+  EXPECT_EQ(std::u16string(u"ZELM Test"), std::u16string(PrinterNameGet(context_)));
+  const std::u16string media = Key(context_, kItemMediaType);
+  ItemRecord* row = ItemFind(context_, kItemMediaType);
+  ASSERT_NE(row, nullptr);
+  const bool presetItem = ((row->state >> 2) & 3u) != 0;
+  EXPECT_EQ(presetItem, std::find(keys.begin(), keys.end(), media) != keys.end());
+  EXPECT_TRUE(SectionKeys(path_, ctx_test::kDriverName).empty());  // the path is not written
+}
+
 }  // namespace

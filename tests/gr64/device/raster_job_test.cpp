@@ -132,8 +132,9 @@ class RasterJobTest : public DeviceTest {
       ASSERT_EQ(picture.height, static_cast<long>(state_.gdiinfo.ulVertRes));
       ULONG differing = 0;
       for (LONG y = 0; y < picture.height; y++) {
+        const uint32_t* row = ZjPictureRow(&picture, y);
         for (LONG x = 0; x < picture.width; x++) {
-          if (picture.pixels[static_cast<size_t>(y) * picture.width + x] != PixelAt(kept, x, y)) differing++;
+          if (row[x] != PixelAt(kept, x, y)) differing++;
         }
       }
       EXPECT_EQ(differing, 0u) << "page " << p + 1;

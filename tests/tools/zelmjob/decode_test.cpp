@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelmjob_decode.h"
+#include "zelmjob_walk.h"
 
 namespace {
 
@@ -203,6 +204,32 @@ TEST(DecodeTest, JobStructure) {
             "000136   61 page-end\n"
             "00013a F1 page-end-text 0 bytes\n"
             "end: 12 blocks, 4 records, 2 pages\n");
+}
+
+// The page assembler takes a page of the largest side the format carries
+// without painting it whole (no band is made until an image draws), and
+// refuses a larger side.
+TEST(DecodeTest, AssembledPageIsBoundedAndBanded) {
+  struct Case {
+    uint32_t width, height;
+    int assembled;
+  };
+  const Case cases[] = {{32124, 32124, 1}, {32125, 10, 0}, {10, 32125, 0}, {0, 10, 0}, {0x80000000u, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Bytes job = Cat({Block(0xF4, {}), Block(0xF0, {}),
+                     Block(0xF5, Build().u8(0x60).zeros(3).u32(c.width).u32(c.height).u16(600).u16(600)
+                                     .u8(0x61).zeros(3).b),
+                     Block(0xF1, {})});
+    ZjPicture picture;
+    ASSERT_EQ(c.assembled, ZjAssemblePage(job.data(), job.size(), 1, &picture));
+    if (!c.assembled) continue;
+    EXPECT_EQ(static_cast<long>(c.height), picture.height);
+    for (const auto& band : picture.bands) EXPECT_TRUE(band.empty());
+    const uint32_t* last = ZjPictureRow(&picture, picture.height - 1);
+    EXPECT_EQ(0xFFFFFFu, last[0]);
+    EXPECT_EQ(0xFFFFFFu, last[picture.width - 1]);
+  }
 }
 
 TEST(DecodeTest, SuppressedFirstPageAndEmptyInput) {
