@@ -1,7 +1,8 @@
 // Bit-block transfers, stretches and text in raster mode: the engine draws
-// them into the band.
+// them into the band. Vector text goes to text/text_out.cpp.
 #include "draw/common_checks.h"
 #include "entry/ddi_entries.h"
+#include "text/text.h"
 #include "zwin/errors.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/objcalls.h"
@@ -53,7 +54,9 @@ extern "C" BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   }
   GrDrawCheck check = GrCommonChecks(pso, &device);
   if (check != GR_DRAW_GO) return GrCheckAnswer(check);
-  if (device->rasterMode == 0) return GrVectorNotSupported();
+  if (device->rasterMode == 0) {
+    return GrTextOutVector(device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+  }
   POINTL zero = {0, 0};
   return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg != nullptr ? pptlOrg : &zero,
                     mix);

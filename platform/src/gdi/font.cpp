@@ -219,7 +219,7 @@ STROBJ* CreateRealStr(Font* f, const zwin::gdi::TextSpec& spec) {
   s->so.ulCharInc = spec.charInc;
   s->so.rclBkGround = spec.text.empty() ? RECTL{0, 0, 0, 0} : RECTL{low(left), low(top), high(right), high(bottom)};
   s->so.pgp = spec.withPositions ? s->pos.data() : nullptr;
-  s->so.pwszOrg = s->text.data();
+  s->so.pwszOrg = spec.withText ? s->text.data() : nullptr;
   Register(&s->so, ObjKind::Str, s);
   return &s->so;
 }
@@ -504,7 +504,7 @@ ZWIN_CXX STROBJ* CreateStr(FONTOBJ* pfo, const TextSpec& spec) {
   s->so.ulCharInc = spec.charInc;
   s->so.rclBkGround = bk;
   s->so.pgp = spec.withPositions ? s->pos.data() : nullptr;
-  s->so.pwszOrg = s->text.data();
+  s->so.pwszOrg = spec.withText ? s->text.data() : nullptr;
   Register(&s->so, ObjKind::Str, s);
   return &s->so;
 }

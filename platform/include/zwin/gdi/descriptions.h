@@ -151,6 +151,7 @@ struct TextSpec {
   ULONG charInc = 0;
   bool withPositions = true;  // false: pgp null, positions by STROBJ_bEnum
   ULONG batch = 3;            // glyphs per STROBJ_bEnum when pgp is null
+  bool withText = true;       // false: pwszOrg null, the codes only in the glyph handles
 };
 // rclBkGround is the union of the glyph cells (advance by ascent + descent).
 // The font must outlive the string.
