@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "device_query.h"
 #include "print_host.h"
 
 #ifndef ZELMPRINT_PACKAGE_DIR

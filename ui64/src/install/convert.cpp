@@ -26,6 +26,7 @@
 #include "setup/batch_values.h"
 #include "setup/device_flags.h"
 #include "setup/managed_server.h"
+#include "setup/status_registration.h"
 #include "setup/ui_setup_seams.h"
 #include "setup/user_setup.h"
 #include "store/item_store.h"
