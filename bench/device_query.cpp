@@ -35,6 +35,7 @@ HANDLE Printer() {
     if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
     zwin::MachineProfile profile = zwin::GetMachineProfile();
     profile.tickCount = 1000000;  // parked contexts never expire
+    profile.isAdmin = true;       // the printer opens with full access, as zelmprint query does
     zwin::SetMachineProfile(profile);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE handle = nullptr;
