@@ -35,14 +35,12 @@
 namespace {
 
 constexpr int kEnableNameChars = 261;
-constexpr int kLevelNameChars = 256;
 constexpr WORD kItemPresetNo = 37;
 constexpr WORD kItemShiftDir = 95;
 constexpr WORD kItemShiftMarginX = 96;
 constexpr WORD kItemShiftMarginY = 97;
 constexpr WORD kItemWmKind = 117;
 constexpr WORD kItemWmCharName = 931;
-constexpr WORD kItemChapterMax = 994;
 
 constexpr UINT kQualityNameString = 922;
 constexpr int kQualityEntryApp = 128;

@@ -16,7 +16,6 @@ namespace {
 
 using device_test::DeviceTest;
 
-constexpr char16_t kSystemDir[] = u"C:\\Windows\\System32";
 constexpr char16_t kDownload[] = u"C:\\_zelm\\ZELM Bidi";
 
 bool Put(const std::u16string& path, const std::string& text) {

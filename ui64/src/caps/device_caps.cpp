@@ -30,7 +30,6 @@ namespace {
 constexpr DWORD kMergeCaps = 0x1000008;
 constexpr WORD kItemPaperSize = 8;         // dmPaperSize
 constexpr WORD kItemDefaultSource = 13;    // dmDefaultSource
-constexpr WORD kItemSortType = 119;        // zdmSortType
 constexpr WORD kItemStapleType = 121;      // zdmStapleType
 constexpr WORD kItemFrontFunc = 348;       // zdmFrontFunc
 constexpr WORD kItemTrayField0 = 10111;    // zdmTrayField0 on
