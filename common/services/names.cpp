@@ -17,21 +17,6 @@ namespace {
 constexpr DWORD kDsValueBytes = 260;
 constexpr DWORD kDsValueChars = kDsValueBytes / sizeof(WCHAR) + 1;
 
-bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
-  size_t length = zwin_wcslen(prefix);
-  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
-}
-
-// Copies the text when it fits size characters with its NUL; else empties.
-WCHAR* Put(WCHAR* buffer, size_t size, const std::u16string& text) {
-  if (text.size() + 1 > size) {
-    buffer[0] = 0;
-  } else {
-    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-  }
-  return buffer;
-}
-
 // The printer's "DsSpooler" text value (260 bytes at most).
 bool DsSpoolerText(HANDLE printer, const WCHAR* valueName, WCHAR* buffer) {
   return PrinterDataTextRead(printer, u"DsSpooler", valueName, buffer, kDsValueChars, kDsValueBytes) && buffer[0];
@@ -75,7 +60,7 @@ WCHAR* PrinterNameClientFormBuild(HANDLE printer, WCHAR* buffer, DWORD size, con
     return nullptr;
   }
   const WCHAR* name = printerInfo->pPrinterName;
-  if (IsVistaOrLater() && IsConnectionInfo(printerInfo) && StartsWithNoCase(name, u"\\\\CSR|")) {
+  if (IsVistaOrLater() && IsConnectionInfo(printerInfo) && TextStartsWithNoCase(name, u"\\\\CSR|")) {
     // The server follows the first '|' up to its first '\'.
     const WCHAR* server = zwin_wcschr(name, u'|') + 1;
     const WCHAR* end = zwin_wcschr(server, u'\\');
@@ -83,7 +68,7 @@ WCHAR* PrinterNameClientFormBuild(HANDLE printer, WCHAR* buffer, DWORD size, con
     WCHAR printerName[kDsValueChars];
     if (!serverName.empty() && DsSpoolerText(printer, u"printerName", printerName) &&
         serverName.size() + zwin_wcslen(printerName) + 3 < size) {
-      Put(buffer, size, u"\\\\" + serverName + u"\\" + printerName);
+      CopyTextIfFits(buffer, size, u"\\\\" + serverName + u"\\" + printerName);
     }
   }
   MemFree(fetched);
@@ -107,12 +92,12 @@ WCHAR* DriverDirGetByInfo(HANDLE printer, WCHAR* buffer, const DRIVER_INFO_3W* d
   if (driverInfo && driverInfo->pDriverPath && driverInfo->pDriverPath[0]) {
     // The path cut behind its last '\'.
     const WCHAR* path = driverInfo->pDriverPath;
-    Put(buffer, kPathChars, std::u16string(path, static_cast<size_t>(PathGetFileName(path) - path)));
+    CopyTextIfFits(buffer, kPathChars, std::u16string(path, static_cast<size_t>(PathGetFileName(path) - path)));
   } else {
     WCHAR system[kPathChars];
     UINT length = GetSystemDirectoryW(system, kPathChars);
     if (length > 0 && length < kPathChars)
-      Put(buffer, kPathChars, std::u16string(system) + u"\\spool\\drivers\\w32x86\\2\\");
+      CopyTextIfFits(buffer, kPathChars, std::u16string(system) + u"\\spool\\drivers\\w32x86\\2\\");
   }
   MemFree(fetched);
   return buffer;
@@ -127,5 +112,5 @@ WCHAR* DriverDirFilePathByHandle(HANDLE printer, WCHAR* buffer, const WCHAR* nam
     buffer[0] = 0;
     return buffer;
   }
-  return Put(buffer, kPathChars, std::u16string(buffer) + name);
+  return CopyTextIfFits(buffer, kPathChars, std::u16string(buffer) + name);
 }

@@ -11,55 +11,12 @@
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
-namespace {
-
-// Folder + "\" + name. The getter puts the folder into the buffer and answers
-// its length; a folder that is missing or does not leave room gives an empty
-// string.
-template <typename Getter>
-WCHAR* BuildPath(WCHAR* buffer, UINT size, const WCHAR* name, Getter getFolder) {
-  if (!buffer || !name || size == 0) return buffer;
-  buffer[0] = 0;
-  UINT reported = getFolder(buffer, size);
-  size_t length = reported ? zwin_wcsnlen(buffer, size) : 0;
-  if (length == 0 || length >= size) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  size_t nameLength = zwin_wcslen(name);
-  if (size < length + 1 + nameLength + 1) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  buffer[length] = u'\\';
-  std::memcpy(buffer + length + 1, name, (nameLength + 1) * sizeof(WCHAR));
-  return buffer;
-}
-
-bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
-  size_t length = zwin_wcslen(prefix);
-  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
-}
-
-// Copies the text into the buffer when it fits with its terminator, else
-// empties the buffer.
-WCHAR* CopyIfFits(WCHAR* buffer, UINT size, const std::u16string& text) {
-  if (text.size() + 1 > size) {
-    buffer[0] = 0;
-  } else {
-    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-  }
-  return buffer;
-}
-
-}  // namespace
-
 WCHAR* SystemDirPath(WCHAR* buffer, UINT size, const WCHAR* name) {
-  return BuildPath(buffer, size, name, [](WCHAR* b, UINT s) { return GetSystemDirectoryW(b, s); });
+  return BuildFolderPath(buffer, size, name, [](WCHAR* b, UINT s) { return GetSystemDirectoryW(b, s); });
 }
 
 WCHAR* WindowsDirPath(WCHAR* buffer, UINT size, const WCHAR* name) {
-  return BuildPath(buffer, size, name, [](WCHAR* b, UINT s) { return GetWindowsDirectoryW(b, s); });
+  return BuildFolderPath(buffer, size, name, [](WCHAR* b, UINT s) { return GetWindowsDirectoryW(b, s); });
 }
 
 WCHAR* DriverDirPathFromInfo(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE printer,
@@ -73,7 +30,7 @@ WCHAR* DriverDirPathFromInfo(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE
   if (slash) {
     std::u16string result(path, static_cast<size_t>(slash - path) + 1);
     result += name;
-    CopyIfFits(buffer, size, result);
+    CopyTextIfFits(buffer, size, result);
   }
   MemFree(fetched);
   return buffer;
@@ -87,7 +44,7 @@ WCHAR* SystemDirRelativePath(WCHAR* buffer, UINT size, const WCHAR* name) {
   if (!buffer || !name || size == 0) return buffer;
   int levels = 0;
   const WCHAR* rest = name;
-  while (StartsWithNoCase(rest, u"..\\")) {
+  while (TextStartsWithNoCase(rest, u"..\\")) {
     rest += 3;
     ++levels;
   }
@@ -176,5 +133,19 @@ WCHAR* SystemDrivePath(WCHAR* buffer, UINT size, const WCHAR* rest) {
   }
   std::u16string result(system, 3);
   if (rest) result += rest;
-  return CopyIfFits(buffer, size, result);
+  return CopyTextIfFits(buffer, size, result);
+}
+
+bool TextStartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
+  size_t length = zwin_wcslen(prefix);
+  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
+}
+
+WCHAR* CopyTextIfFits(WCHAR* buffer, size_t size, const std::u16string& text) {
+  if (text.size() + 1 > size) {
+    buffer[0] = 0;
+  } else {
+    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  }
+  return buffer;
 }

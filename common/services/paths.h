@@ -3,7 +3,11 @@
 // characters.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "zwin/spooler.h"
+#include "zwin/text.h"
 #include "zwin/types.h"
 
 constexpr UINT kPathChars = 260;
@@ -77,3 +81,35 @@ int FileReadBlock(HANDLE file, void* buffer, DWORD bytes);
 // exists). Other modes: 0 without a source or when both times are equal;
 // else the target is replaced.
 int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode);
+
+// ---------------------------------------------------------------------------
+// Small text helpers every path and name builder uses.
+
+// 1 when text begins with prefix, letters compared without case.
+bool TextStartsWithNoCase(const WCHAR* text, const WCHAR* prefix);
+// Copies the text into the buffer when it fits with its terminator, else
+// empties the buffer. Returns the buffer.
+WCHAR* CopyTextIfFits(WCHAR* buffer, size_t size, const std::u16string& text);
+
+// Folder + "\" + name. The getter puts the folder into the buffer and answers
+// its length; a folder that is missing or does not leave room gives an empty
+// string: a path is never cut.
+template <typename Getter>
+WCHAR* BuildFolderPath(WCHAR* buffer, UINT size, const WCHAR* name, Getter getFolder) {
+  if (!buffer || !name || size == 0) return buffer;
+  buffer[0] = 0;
+  UINT reported = getFolder(buffer, size);
+  size_t length = reported ? zwin_wcsnlen(buffer, size) : 0;
+  if (length == 0 || length >= size) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  size_t nameLength = zwin_wcslen(name);
+  if (size < length + 1 + nameLength + 1) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  buffer[length] = u'\\';
+  std::memcpy(buffer + length + 1, name, (nameLength + 1) * sizeof(WCHAR));
+  return buffer;
+}

@@ -31,11 +31,6 @@ const WCHAR* const kPreviewKey = u"Software\\QUELT\\Fundrix\\Preview";
 constexpr DWORD kValueBytes = 520;  // a 260-character text read from the stores
 constexpr DWORD kValueChars = kValueBytes / sizeof(WCHAR) + 1;
 
-bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
-  size_t length = zwin_wcslen(prefix);
-  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
-}
-
 int WriteText(HANDLE printer, const WCHAR* valueName, const WCHAR* text) {
   DWORD bytes = static_cast<DWORD>((zwin_wcslen(text) + 1) * sizeof(WCHAR));
   return PrinterDataSetString(printer, text, bytes, valueName);
@@ -74,14 +69,14 @@ int Resolve(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size, c
   static const WCHAR kProfile[] = u"%USERPROFILE%";
   std::u16string result;
   bool literal = true;
-  if (StartsWithNoCase(value, kRoot)) {
+  if (TextStartsWithNoCase(value, kRoot)) {
     WCHAR windows[kPathChars];
     UINT length = GetWindowsDirectoryW(windows, kPathChars);
     if (length == 0 || length >= kPathChars) return 0;
     const WCHAR* rest = value + (sizeof(kRoot) / sizeof(WCHAR) - 1);
     if (length + zwin_wcslen(rest) >= kPathChars) return 0;
     result = std::u16string(windows, length) + rest;
-  } else if (StartsWithNoCase(value, kProfile)) {
+  } else if (TextStartsWithNoCase(value, kProfile)) {
     // The user's data folder, whatever follows the macro.
     WCHAR user[kPathChars];
     int length = UserDataFolderForValue(user, kPathChars, printer, printerInfo, byHandle ? 1 : 0);

@@ -20,16 +20,6 @@ namespace {
 
 bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
-// Copies the text when it fits size characters with its NUL; else empties.
-WCHAR* Put(WCHAR* buffer, size_t size, const std::u16string& text) {
-  if (text.size() + 1 > size) {
-    buffer[0] = 0;
-  } else {
-    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
-  }
-  return buffer;
-}
-
 const ModelProfile* ProfileOf(const SettingsContext* context) {
   if (context && context->profile) return context->profile;
   const SettingsContext* base = GetTemplateContext();
@@ -148,7 +138,7 @@ const WCHAR* UserIniPathWithInfo(SettingsContext* context, const PRINTER_INFO_2W
     if (perUser && UserDataFolderGetWithInfo(folder, size, context, printerInfo)) return 1;
     return DataFolderGetWithInfo(folder, size, context, printerInfo) > 0 ? 1 : 0;
   });
-  Put(work->settingsIniPath, kWorkPathChars, path);
+  CopyTextIfFits(work->settingsIniPath, kWorkPathChars, path);
   return work->settingsIniPath;
 }
 
@@ -162,7 +152,7 @@ const WCHAR* UserIniPath(SettingsContext* context) {
     if (perUser && UserDataFolderGet(folder, size, context)) return 1;
     return DataFolderGet(folder, size, context) > 0 ? 1 : 0;
   });
-  Put(work->settingsIniPath, kWorkPathChars, path);
+  CopyTextIfFits(work->settingsIniPath, kWorkPathChars, path);
   return work->settingsIniPath;
 }
 
@@ -174,7 +164,7 @@ int UserIniPathByInfo(WCHAR* buffer, int perUser, HANDLE printer, const PRINTER_
     return perUser == 1 ? UserDataFolderGetByInfo(folder, size, printer, printerInfo)
                         : DataFolderGetByInfo(folder, size, printer, printerInfo);
   });
-  Put(buffer, kPathChars, path);
+  CopyTextIfFits(buffer, kPathChars, path);
   return buffer[0] ? 1 : 0;
 }
 
@@ -186,7 +176,7 @@ int UserIniPathByHandle(WCHAR* buffer, int perUser, HANDLE printer) {
     return perUser == 1 ? UserDataFolderGetByHandle(folder, size, printer)
                         : DataFolderGetByHandle(folder, size, printer);
   });
-  Put(buffer, kPathChars, path);
+  CopyTextIfFits(buffer, kPathChars, path);
   return buffer[0] ? 1 : 0;
 }
 
@@ -197,7 +187,7 @@ const WCHAR* DriverIniPathWithInfo(SettingsContext* context, const DRIVER_INFO_3
     const ModelProfile* profile = ProfileOf(context);
     const WCHAR* name = profile ? profile->driverIniName : nullptr;
     const WCHAR* directory = IsAbsolute(name) ? nullptr : DriverDirGetWithInfo(context, driverInfo);
-    Put(work->driverIniPath, kWorkPathChars, DirectoryFile(directory, name));
+    CopyTextIfFits(work->driverIniPath, kWorkPathChars, DirectoryFile(directory, name));
   }
   return work->driverIniPath;
 }
@@ -213,7 +203,7 @@ WCHAR* DriverIniPathByHandle(HANDLE printer, WCHAR* buffer) {
   const WCHAR* name = profile ? profile->driverIniName : nullptr;
   WCHAR directory[kPathChars] = {};
   if (!IsAbsolute(name)) DriverDirGetByHandle(printer, directory);
-  return Put(buffer, kPathChars, DirectoryFile(directory, name));
+  return CopyTextIfFits(buffer, kPathChars, DirectoryFile(directory, name));
 }
 
 const WCHAR* InstallIniPath(SettingsContext* context) {
@@ -223,7 +213,7 @@ const WCHAR* InstallIniPath(SettingsContext* context) {
     const ModelProfile* profile = ProfileOf(context);
     const WCHAR* name = profile ? profile->installIniName : nullptr;
     const WCHAR* directory = IsAbsolute(name) ? nullptr : DriverDirGet(context);
-    Put(work->installIniPath, kWorkPathChars, DirectoryFile(directory, name));
+    CopyTextIfFits(work->installIniPath, kWorkPathChars, DirectoryFile(directory, name));
   }
   return work->installIniPath;
 }
@@ -245,7 +235,7 @@ const WCHAR* DriverDirFilePath(SettingsContext* context, const WCHAR* name) {
     directory[0] = 0;
     return directory;
   }
-  return Put(directory, kWorkPathChars, std::u16string(directory) + name);
+  return CopyTextIfFits(directory, kWorkPathChars, std::u16string(directory) + name);
 }
 
 // ---------------------------------------------------------------------------

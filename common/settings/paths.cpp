@@ -13,52 +13,20 @@
 #include "zwin/kernel.h"
 #include "zwin/text.h"
 
-namespace {
-
-// Folder + "\" + name. The getter puts the folder into the buffer and answers
-// its length; a folder that is missing or does not leave room gives an empty
-// string.
-template <typename Getter>
-WCHAR* BuildPath(WCHAR* buffer, UINT size, const WCHAR* name, Getter getFolder) {
-  if (!buffer || !name || size == 0) return buffer;
-  buffer[0] = 0;
-  UINT reported = getFolder(buffer, size);
-  size_t length = reported ? zwin_wcsnlen(buffer, size) : 0;
-  if (length == 0 || length >= size) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  size_t nameLength = zwin_wcslen(name);
-  if (size < length + 1 + nameLength + 1) {
-    buffer[0] = 0;
-    return buffer;
-  }
-  buffer[length] = u'\\';
-  std::memcpy(buffer + length + 1, name, (nameLength + 1) * sizeof(WCHAR));
-  return buffer;
-}
-
-bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix) {
-  size_t length = zwin_wcslen(prefix);
-  return zwin_wcsnlen(text, length) == length && zwin_wcsnicmp(text, prefix, length) == 0;
-}
-
-}  // namespace
-
 WCHAR* DataFolderPath(WCHAR* buffer, UINT size, const WCHAR* name, SettingsContext* context) {
-  return BuildPath(buffer, size, name,
+  return BuildFolderPath(buffer, size, name,
                    [context](WCHAR* b, UINT s) { return static_cast<UINT>(DataFolderGet(b, s, context)); });
 }
 
 WCHAR* DataFolderPathForPrinter(WCHAR* buffer, UINT size, const WCHAR* name, SettingsContext* context,
                                 const PRINTER_INFO_2W* printerInfo) {
-  return BuildPath(buffer, size, name, [context, printerInfo](WCHAR* b, UINT s) {
+  return BuildFolderPath(buffer, size, name, [context, printerInfo](WCHAR* b, UINT s) {
     return static_cast<UINT>(DataFolderGetWithInfo(b, s, context, printerInfo));
   });
 }
 
 WCHAR* UserProfileDataPath(WCHAR* buffer, UINT size, const WCHAR* name, HANDLE printer) {
-  return BuildPath(buffer, size, name,
+  return BuildFolderPath(buffer, size, name,
                    [printer](WCHAR* b, UINT s) { return static_cast<UINT>(UserDataFolderGetByHandle(b, s, printer)); });
 }
 
@@ -93,10 +61,10 @@ int ExpandSystemPathMacro(WCHAR* path, UINT size, SettingsContext*) {
   if (zwin_wcsnlen(path, kPathChars) >= kPathChars) return 0;
   static const WCHAR kDrive[] = u"%SYSTEMDRIVE%";
   static const WCHAR kRoot[] = u"%SYSTEMROOT%";
-  if (StartsWithNoCase(path, kDrive)) {
+  if (TextStartsWithNoCase(path, kDrive)) {
     std::u16string rest = path + (sizeof(kDrive) / sizeof(WCHAR) - 1);
     SystemDrivePath(path, size, rest.c_str());
-  } else if (StartsWithNoCase(path, kRoot)) {
+  } else if (TextStartsWithNoCase(path, kRoot)) {
     std::u16string rest = path + (sizeof(kRoot) / sizeof(WCHAR) - 1);
     WindowsDirPath(path, size, rest.c_str());
   } else {
