@@ -85,6 +85,21 @@ void Progress(void*, unsigned page, unsigned pages, unsigned long long bytes) {
   std::fprintf(stderr, "zelmprint: page %u of %u done, %llu bytes of the job written\n", page, pages, bytes);
 }
 
+// The commands that take only --root: -1 with *root set, else the exit
+// status (help or a usage error).
+int RootOnly(const std::vector<std::string>& args, const std::string& command, std::string* root) {
+  for (size_t i = 0; i < args.size(); i++) {
+    if (IsHelp(args[i])) return Help();
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      *root = args[++i];
+    } else {
+      return Usage("unknown or incomplete option " + args[i] + " of " + command);
+    }
+  }
+  if (root->empty()) return Usage(command + " needs --root");
+  return -1;
+}
+
 int Install(const std::vector<std::string>& args) {
   std::string root, package = ZELMPRINT_PACKAGE_DIR, batch;
   for (size_t i = 0; i < args.size(); i++) {
@@ -114,15 +129,7 @@ int Install(const std::vector<std::string>& args) {
 
 int Query(const std::vector<std::string>& args) {
   std::string root;
-  for (size_t i = 0; i < args.size(); i++) {
-    if (IsHelp(args[i])) return Help();
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = args[++i];
-    } else {
-      return Usage("unknown or incomplete option " + args[i] + " of query");
-    }
-  }
-  if (root.empty()) return Usage("query needs --root");
+  if (int exit = RootOnly(args, "query", &root); exit >= 0) return exit;
   std::string report, message;
   const int ok = ZpQuery(root, &report, &message);
   std::fputs(report.c_str(), stdout);
@@ -135,15 +142,7 @@ int Query(const std::vector<std::string>& args) {
 
 int ListPresets(const std::vector<std::string>& args) {
   std::string root;
-  for (size_t i = 0; i < args.size(); i++) {
-    if (IsHelp(args[i])) return Help();
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = args[++i];
-    } else {
-      return Usage("unknown or incomplete option " + args[i] + " of list-presets");
-    }
-  }
-  if (root.empty()) return Usage("list-presets needs --root");
+  if (int exit = RootOnly(args, "list-presets", &root); exit >= 0) return exit;
   std::string message, listing;
   if (!ZpListPresets(root, &message, &listing)) {
     std::fprintf(stderr, "zelmprint: list-presets failed: %s\n", message.c_str());
@@ -223,15 +222,7 @@ int Print(const std::vector<std::string>& args) {
 
 int Caps(const std::vector<std::string>& args) {
   std::string root;
-  for (size_t i = 0; i < args.size(); i++) {
-    if (IsHelp(args[i])) return Help();
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = args[++i];
-    } else {
-      return Usage("unknown or incomplete option " + args[i] + " of caps");
-    }
-  }
-  if (root.empty()) return Usage("caps needs --root");
+  if (int exit = RootOnly(args, "caps", &root); exit >= 0) return exit;
   std::string text, message;
   if (!ZpCaps(root, &text, &message)) {
     std::fprintf(stderr, "zelmprint: caps failed: %s\n", message.c_str());
