@@ -8,7 +8,10 @@
 #include "flags/api_flags.h"
 #include "items/item_shared.h"
 #include "model_fixture.h"
+#include "model/mdl_cache.h"
+#include "model/model_lookup.h"
 #include "modules/object_items.h"
+#include "settings/allowed_values.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 #include "zwin/machine.h"
@@ -259,6 +262,14 @@ TEST_F(ItemsTest, EveryGetThroughTheExport) {
     const int open = c.gateCap == 0 || (ZELMDrvGetCaps(handle_, c.gateCap, nullptr) != 0 &&
                                          ZELMDrvGetCaps(handle_, c.gateCap, nullptr) != -1);
     const int size = ZELMDrvGetStatus(handle_, c.id, record.data(), 1);
+    if (!DrvIsIdSupported(kDrvKindStatus, c.id)) {
+      // The model's feature set leaves the status out (263).
+      EXPECT_EQ(size, -1);
+      EXPECT_EQ(ZELMDrvGetLastError(handle_), ZELM_ERR_NOT_SUPPORTED);
+      EXPECT_EQ(DrvGetStatusEcoColor(ctx_, c.id, record.data(), 1), 32);
+      EXPECT_EQ(record[1], Item(ctx_, c.item));
+      continue;
+    }
     if (!open) {
       EXPECT_EQ(size, -1);
       continue;

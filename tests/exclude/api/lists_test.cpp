@@ -11,6 +11,7 @@
 #include "settings/item_access.h"
 #include "settings/resource_libs.h"
 #include "zwin/machine.h"
+#include "zwin/text.h"
 
 namespace exc_api_test {
 namespace {

@@ -21,7 +21,7 @@ TEST(LookupTablesTest, Rows) {
   }
   int trays = 0;
   for (WORD code : DrvTraySlots) trays += code != 0;
-  EXPECT_EQ(trays, 17);
+  EXPECT_EQ(trays, 18);
   EXPECT_EQ(DrvTraySlots[0], 1);
   EXPECT_EQ(DrvTraySlots[3], 256);
   EXPECT_EQ(DrvTraySlots[25], 11);
