@@ -270,6 +270,35 @@ ZELMEXC_API int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
 ZELMEXC_API int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
 ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
 
+/* The exclusion interface: an exclusion handle keeps a set of print settings
+ * as "@PJL SET NAME = VALUE \r\n" lines and tells which other commands a
+ * change forces. Calling order: ExcGetExclusive, ExcSetCommandBase (1: fetch
+ * ExcGetCommandChange), then per change ExcUpdateCommand (1: fetch
+ * ExcGetCommandChange), at last ExcFreeExclusive. Results: 0 done or nothing
+ * to report, 1 a change reported or the buffer too small, -1 failure, -2 a
+ * base missing or lacking a required command. Buffer exports take (size,
+ * buffer, int* size out): the size out (may be NULL) gets the bytes the
+ * answer needs with its NUL; a smaller or NULL buffer gets nothing and 1.
+ * Caller texts must be shorter than ZELM_EXC_TEXT_LIMIT bytes. */
+typedef struct ExclusionHandle ExclusionHandle;
+#define ZELM_EXC_TEXT_LIMIT (1 << 20)
+
+typedef ExclusionHandle* (*ExcGetExclusiveProc)(const char* printerName);
+typedef void (*ExcFreeExclusiveProc)(ExclusionHandle* handle);
+typedef int (*ExcSetCommandBaseProc)(ExclusionHandle* handle, const char* base, int* changeLength);
+typedef int (*ExcGetCommandBaseProc)(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+typedef int (*ExcUpdateCommandProc)(ExclusionHandle* handle, const char* line, int* changeLength);
+typedef int (*ExcGetCommandChangeProc)(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+typedef int (*ExcGetIniFileNameProc)(const char* printerName, int size, char* buffer, int* sizeOut);
+
+ZELMEXC_API ExclusionHandle* ExcGetExclusive(const char* printerName);
+ZELMEXC_API void ExcFreeExclusive(ExclusionHandle* handle);
+ZELMEXC_API int ExcSetCommandBase(ExclusionHandle* handle, const char* base, int* changeLength);
+ZELMEXC_API int ExcGetCommandBase(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcUpdateCommand(ExclusionHandle* handle, const char* line, int* changeLength);
+ZELMEXC_API int ExcGetCommandChange(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetIniFileName(const char* printerName, int size, char* buffer, int* sizeOut);
+
 #ifdef __cplusplus
 }
 #endif
