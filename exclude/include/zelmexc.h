@@ -270,7 +270,19 @@ ZELMEXC_API int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
 ZELMEXC_API int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
 ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
 
-/* The exclusion interface: an exclusion handle keeps a set of print settings
+/* The exclusion interface: a printer's settings as "@PJL SET" command
+ * lines. Buffer exports take (buffer size, buffer, int* size out): the size
+ * out (may be NULL) receives the bytes the answer needs, its NUL included;
+ * a smaller buffer gets nothing and the result is 1; else 0 (-1 failure). */
+typedef struct ExclusionHandle ExclusionHandle;
+
+ZELMEXC_API int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnly, int size, char* buffer,
+                                   int* sizeOut);
+ZELMEXC_API int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffer, int* sizeOut);
+
+/* The handle itself: an exclusion handle keeps a set of print settings
  * as "@PJL SET NAME = VALUE \r\n" lines and tells which other commands a
  * change forces. Calling order: ExcGetExclusive, ExcSetCommandBase (1: fetch
  * ExcGetCommandChange), then per change ExcUpdateCommand (1: fetch
@@ -280,7 +292,6 @@ ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, uns
  * buffer, int* size out): the size out (may be NULL) gets the bytes the
  * answer needs with its NUL; a smaller or NULL buffer gets nothing and 1.
  * Caller texts must be shorter than ZELM_EXC_TEXT_LIMIT bytes. */
-typedef struct ExclusionHandle ExclusionHandle;
 #define ZELM_EXC_TEXT_LIMIT (1 << 20)
 
 typedef ExclusionHandle* (*ExcGetExclusiveProc)(const char* printerName);
