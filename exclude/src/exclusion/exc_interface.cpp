@@ -101,7 +101,7 @@ void EndStep(ExclusionHandle* handle, StepKeep* keep, int restore) {
     std::memcpy(handle->values, keep->values, count * sizeof(int));
     ExcTrialRestore(handle->context, &keep->areas);
   } else {
-    ExcTrialDiscard(&keep->areas);
+    MemFree(keep->areas.areas);
   }
   MemFree(keep->present);
   MemFree(keep->values);

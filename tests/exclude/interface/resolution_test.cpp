@@ -6,6 +6,7 @@
 
 #include "exclusion/exc_text.h"
 #include "exclusion/exc_trial.h"
+#include "settings/devmode_layout.h"
 #include "interface_fixture.h"
 
 namespace {
@@ -185,10 +186,7 @@ TEST_F(ExcTest, TrialLeavesNoTrace) {
   EXPECT_EQ(std::string(handle_->change, static_cast<size_t>(handle_->changeLength)), change);
   EXPECT_EQ(std::vector<BYTE>(handle_->present, handle_->present + handle_->itemCount), present);
   EXPECT_EQ(std::vector<int>(handle_->values, handle_->values + handle_->itemCount), values);
-  ExcTrialKeep after{};
-  ASSERT_EQ(ExcTrialSave(handle_->context, &after), 0);
-  EXPECT_EQ(ExcTrialCompare(&areas, &after), 0);
-  ExcTrialRestore(handle_->context, &after);
+  EXPECT_EQ(std::memcmp(areas.areas, handle_->context->itemAreas, GetItemAreasSize()), 0);
   ExcTrialRestore(handle_->context, &areas);
 }
 
