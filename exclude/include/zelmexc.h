@@ -291,7 +291,8 @@ ZELMEXC_API int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size,
  * base missing or lacking a required command. Buffer exports take (size,
  * buffer, int* size out): the size out (may be NULL) gets the bytes the
  * answer needs with its NUL; a smaller or NULL buffer gets nothing and 1.
- * Caller texts must be shorter than ZELM_EXC_TEXT_LIMIT bytes. */
+ * Caller texts, their NUL counted, may take at most ZELM_EXC_TEXT_LIMIT
+ * bytes. */
 #define ZELM_EXC_TEXT_LIMIT (1 << 20)
 
 typedef ExclusionHandle* (*ExcGetExclusiveProc)(const char* printerName);

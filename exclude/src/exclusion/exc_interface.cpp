@@ -154,7 +154,10 @@ extern "C" ExclusionHandle* ExcGetExclusive(const char* printerName) {
     return nullptr;
   }
   handle->itemCount = kExcSlotCount;
-  ExcHandleAdd(handle);
+  if (!ExcHandleAdd(handle)) {
+    FreeHandle(handle);
+    return nullptr;
+  }
   return handle;
 }
 

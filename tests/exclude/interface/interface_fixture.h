@@ -24,14 +24,19 @@ namespace exc_interface_test {
 
 constexpr char kPrinter[] = "ZELM Sample";
 
-// The four required commands and two more, each in the sample's terms.
+// The four required commands and three more, each in the sample's terms.
 constexpr char kSmallBase[] =
     "@PJL SET APLPAGESIZE = A4 \r\n"
     "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
     "@PJL SET PAPER = SAME \r\n"
     "@PJL SET TRAY = ALL \r\n"
     "@PJL SET DUPLEX = OFF \r\n"
-    "@PJL SET BINDING = LEFT \r\n";
+    "@PJL SET BINDING = LEFT \r\n"
+    "@PJL SET PUNCH = OFF \r\n";
+// The sample has no puncher installed: punching is switched off again and
+// the change list reports "PUNCH = OFF".
+constexpr char kPunchOn[] = "@PJL SET PUNCH = TOP \r\n";
+constexpr char kPunchRight[] = "@PJL SET PUNCH = RIGHT \r\n";
 
 inline std::string SampleBase() {
   std::ifstream in(ZELM_SAMPLE_BASE, std::ios::binary);
@@ -62,7 +67,8 @@ class ExcTest : public zwin_test::MachineTest {
   std::string Base() { return Fetch(ExcGetCommandBase); }
   std::string Fetch(int (*call)(ExclusionHandle*, int, char*, int*)) {
     int size = 0;
-    EXPECT_EQ(call(handle_, 0, nullptr, &size), size > 0 ? 1 : 0);
+    const int probe = call(handle_, 0, nullptr, &size);
+    EXPECT_EQ(probe, size > 0 ? 1 : 0);
     if (size <= 0) return std::string();
     std::vector<char> buffer(static_cast<size_t>(size));
     EXPECT_EQ(call(handle_, size, buffer.data(), &size), 0);

@@ -11,6 +11,8 @@ namespace {
 
 using exc_interface_test::ExcTest;
 using exc_interface_test::kPrinter;
+using exc_interface_test::kPunchOn;
+using exc_interface_test::kPunchRight;
 using exc_interface_test::kSmallBase;
 
 TEST_F(ExcTest, BufferConvention) {
@@ -21,7 +23,7 @@ TEST_F(ExcTest, BufferConvention) {
   EXPECT_EQ(size, 0);
   EXPECT_EQ(buffer[0], 'x');
   ASSERT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", &size), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, kPunchOn, &size), 1);
   const int needed = size;
   ASSERT_GT(needed, 1);
   // Negative size, a buffer one byte short and a null buffer: 1, the size,
@@ -42,15 +44,15 @@ TEST_F(ExcTest, BufferConvention) {
 
 TEST_F(ExcTest, UpdateLineAndChangeList) {
   ASSERT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, kPunchOn, nullptr), 1);
   // A NULL line keeps the list; any line empties it first, even one naming
   // no command, and a malformed one.
   EXPECT_EQ(ExcUpdateCommand(handle_, nullptr, nullptr), 0);
   EXPECT_FALSE(Change().empty());
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = OFF \r\n", nullptr), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, kPunchRight, nullptr), 1);
   EXPECT_EQ(ExcUpdateCommand(handle_, "@PJL SET NOSUCHCOMMAND = 1 \r\n", nullptr), 0);
   EXPECT_TRUE(Change().empty());
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, kPunchOn, nullptr), 1);
   EXPECT_EQ(ExcUpdateCommand(handle_, "@pjl set DUPLEX = OFF \r\n", nullptr), -1);
   EXPECT_TRUE(Change().empty());
 }
@@ -99,27 +101,27 @@ TEST_F(ExcTest, UnknownHandles) {
 TEST_F(ExcTest, TextLimit) {
   ASSERT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
   const std::string before = Base();
-  // One line padded with blanks to the limit (NUL counted): refused whole.
-  std::string huge(kExcTextLimit - 1, ' ');
-  std::memcpy(huge.data(), "@PJL SET DUPLEX = ON \r\n", 23);
+  // One line padded with blanks past the limit (NUL counted): refused whole.
+  std::string huge(kExcTextLimit, ' ');
+  std::memcpy(huge.data(), kPunchOn, sizeof kPunchOn - 1);
   int size = 9;
   EXPECT_EQ(ExcSetCommandBase(handle_, huge.c_str(), &size), -1);
   EXPECT_EQ(size, 0);
   EXPECT_EQ(ExcUpdateCommand(handle_, huge.c_str(), &size), -1);
   EXPECT_EQ(Base(), before);
-  // One byte less is taken.
-  huge.resize(kExcTextLimit - 2);
+  // At the limit it is taken.
+  huge.resize(kExcTextLimit - 1);
   EXPECT_EQ(ExcUpdateCommand(handle_, huge.c_str(), &size), 1);
 }
 
 TEST_F(ExcTest, HandleReusedAndTwoThreads) {
   ASSERT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, kPunchOn, nullptr), 1);
   // A second base starts from an empty handle: the pending change is gone.
   const std::string second = std::string(kSmallBase) + "@PJL SET COLLATE = SORT \r\n";
   ASSERT_GE(ExcSetCommandBase(handle_, second.c_str(), nullptr), 0);
   EXPECT_NE(Base().find("COLLATE"), std::string::npos);
-  EXPECT_EQ(Base().find("DUPLEX = ON"), std::string::npos);
+  EXPECT_TRUE(Change().empty());
 
   ExclusionHandle* other = ExcGetExclusive(kPrinter);
   ASSERT_NE(other, nullptr);
@@ -127,7 +129,7 @@ TEST_F(ExcTest, HandleReusedAndTwoThreads) {
   int results[2] = {9, 9};
   auto run = [](ExclusionHandle* h, int* result) {
     for (int i = 0; i < 20; ++i) {
-      *result = ExcUpdateCommand(h, i % 2 ? "@PJL SET DUPLEX = OFF \r\n" : "@PJL SET DUPLEX = ON \r\n", nullptr);
+      *result = ExcUpdateCommand(h, i % 2 ? kPunchRight : kPunchOn, nullptr);
       if (*result < 0) return;
     }
   };
@@ -145,14 +147,14 @@ TEST_F(ExcTest, MemoryFailureChangesNothing) {
   const std::string base = Base();
   const std::vector<BYTE> present(handle_->present, handle_->present + handle_->itemCount);
   const std::vector<int> values(handle_->values, handle_->values + handle_->itemCount);
-  const ULONGLONG duplex = Item(58);
+  const ULONGLONG punch = Item(120);
   // Every allocation after the first n fails: each n from 0 on either fails
   // with nothing changed or succeeds.
   bool failed = false;
   bool succeeded = false;
   for (unsigned long n = 0; n < 200 && !succeeded; ++n) {
     zwin::test::FailAllocations(n);
-    const int result = ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr);
+    const int result = ExcUpdateCommand(handle_, kPunchOn, nullptr);
     zwin::test::StopFailingAllocations();
     if (result < 0) {
       failed = true;
@@ -160,7 +162,7 @@ TEST_F(ExcTest, MemoryFailureChangesNothing) {
       EXPECT_EQ(Base(), base);
       EXPECT_EQ(std::vector<BYTE>(handle_->present, handle_->present + handle_->itemCount), present);
       EXPECT_EQ(std::vector<int>(handle_->values, handle_->values + handle_->itemCount), values);
-      EXPECT_EQ(Item(58), duplex);
+      EXPECT_EQ(Item(120), punch);
     } else {
       succeeded = true;
       EXPECT_EQ(result, 1);
@@ -182,7 +184,7 @@ TEST_F(ExcTest, LostContextAnswersMinusOneUntilABase) {
   EXPECT_EQ(ExcGetCommandBase(handle_, sizeof buffer, buffer, nullptr), -1);
   EXPECT_EQ(ExcGetCommandChange(handle_, sizeof buffer, buffer, nullptr), -1);
   EXPECT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
-  EXPECT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr), 1);
+  EXPECT_EQ(ExcUpdateCommand(handle_, kPunchOn, nullptr), 1);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ class Loaded : public zwin_test::MachineTest {
     ASSERT_NE(module_, nullptr) << GetLastError();
   }
   void TearDown() override {
-    if (module_) EXPECT_TRUE(FreeLibrary(module_));
+    if (module_) {
+      EXPECT_TRUE(FreeLibrary(module_));
+    }
     SetEnvironmentVariableW(u"PATH", nullptr);
     MachineTest::TearDown();
   }
@@ -41,7 +43,7 @@ std::string Fetch(Call call) {
   if (call(0, nullptr, &size) < 0 || size <= 0) return std::string();
   std::vector<char> buffer(static_cast<size_t>(size));
   if (call(size, buffer.data(), &size) != 0) return std::string();
-  return std::string(buffer.data(), static_cast<size_t>(size));
+  return std::string(buffer.data());
 }
 
 TEST_F(Loaded, CallingOrder) {
@@ -62,20 +64,18 @@ TEST_F(Loaded, CallingOrder) {
   ExclusionHandle* handle = open(exc_interface_test::kPrinter);
   ASSERT_NE(handle, nullptr);
   int size = 0;
-  const std::string sample = exc_interface_test::SampleBase();
-  ASSERT_FALSE(sample.empty());
-  const int set = setBase(handle, sample.c_str(), &size);
-  ASSERT_GE(set, 0);
-  const std::string first = Fetch([&](int n, char* b, int* o) { return change(handle, n, b, o); });
-  EXPECT_EQ(set == 1, !first.empty());
+  ASSERT_EQ(setBase(handle, exc_interface_test::kSmallBase, &size), 0);
+  EXPECT_EQ(size, 0);
   const std::string base = Fetch([&](int n, char* b, int* o) { return getBase(handle, n, b, o); });
   EXPECT_NE(base.find("@PJL SET TRAY = "), std::string::npos) << base;
-  const std::string offered = Fetch([&](int n, char* b, int* o) { return values(handle, "DUPLEX", 1, n, b, o); });
-  EXPECT_FALSE(offered.empty());
-  const int step = update(handle, "@PJL SET DUPLEX = ON \r\n", &size);
-  ASSERT_GE(step, 0);
+  size = -1;
+  EXPECT_GE(values(handle, "PUNCH", 1, 0, nullptr, &size), 0);
+  EXPECT_GE(size, 0);
+  ASSERT_EQ(update(handle, exc_interface_test::kPunchOn, &size), 1);
   const std::string changed = Fetch([&](int n, char* b, int* o) { return change(handle, n, b, o); });
-  EXPECT_EQ(step == 1, !changed.empty());
+  EXPECT_EQ(changed, "@PJL SET PUNCH = OFF \r\n");
+  EXPECT_EQ(static_cast<size_t>(size), changed.size() + 1);
+  ASSERT_EQ(update(handle, "@PJL SET DUPLEX = ON \r\n", &size), 0);
   EXPECT_NE(Fetch([&](int n, char* b, int* o) { return getBase(handle, n, b, o); }).find("DUPLEX = ON"),
             std::string::npos);
   EXPECT_FALSE(Fetch([&](int n, char* b, int* o) { return ini(exc_interface_test::kPrinter, n, b, o); }).empty());

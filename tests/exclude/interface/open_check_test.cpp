@@ -8,6 +8,7 @@
 #include "setup/device_flags.h"
 #include "store/device_cache.h"
 #include "zwin/codepage.h"
+#include "zwin/files.h"
 #include "zwin/loader.h"
 #include "zwin/profile.h"
 
@@ -25,8 +26,14 @@ class OpenCheck : public ExcTest {
     ASSERT_TRUE(DeviceCachePath(path, handle_->context));
     WritePrivateProfileStringW(u"ZELM Sample", u"BidiFlag", value, path);
   }
+  // Printer data written by an administrator's handle.
   void PrinterFlag(DWORD value) {
-    ASSERT_TRUE(PrinterDataSetBinary(handle_->printer, &value, sizeof(value), u"BidiFlag"));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = u"ZELM Sample";
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &defaults));
+    EXPECT_TRUE(PrinterDataSetBinary(admin, &value, sizeof(value), u"BidiFlag"));
+    ClosePrinter(admin);
   }
 };
 

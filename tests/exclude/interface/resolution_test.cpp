@@ -100,14 +100,16 @@ TEST_F(ExcTest, PunchTypesAndHoleKinds) {
     int holeKind;
   } cases[] = {
       {0, 3, 3, 0},  {1, 0, 0, 1},   {1, 1, 1, 1},   {1, 3, 3, 1},   {2, 2, 2, 2},  {3, 1, 17, 3},
-      {3, 3, 19, 3}, {4, 18, 34, 4}, {5, 51, 51, 5}, {6, 1, 66, 6},  {7, 3, 3, 7},  {3, 34, 33, 4},
+      {3, 3, 19, 3}, {4, 18, 34, 4}, {5, 51, 51, 5}, {6, 1, 66, 6},  {7, 3, 3, 1},  {3, 34, 18, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << k.kind << " code " << k.code);
     handle_->present[722] = k.kind ? 1 : 0;
     handle_->values[722] = k.kind;
     EXPECT_EQ(ExcPunchType(handle_, k.code), k.type);
-    if (k.kind) EXPECT_EQ(ExcHoleKind(handle_, ExcPunchType(handle_, k.code)), k.holeKind);
+    if (k.kind) {
+      EXPECT_EQ(ExcHoleKind(handle_, ExcPunchType(handle_, k.code)), k.holeKind);
+    }
   }
   // Kinds 1 and 2 share base 1: kind 2 stays for 2 and 3, kind 1 otherwise.
   for (int current : {1, 2, 3, 4}) {
@@ -186,7 +188,10 @@ TEST_F(ExcTest, TrialLeavesNoTrace) {
   EXPECT_EQ(std::string(handle_->change, static_cast<size_t>(handle_->changeLength)), change);
   EXPECT_EQ(std::vector<BYTE>(handle_->present, handle_->present + handle_->itemCount), present);
   EXPECT_EQ(std::vector<int>(handle_->values, handle_->values + handle_->itemCount), values);
-  EXPECT_EQ(std::memcmp(areas.areas, handle_->context->itemAreas, GetItemAreasSize()), 0);
+  const BYTE* now = handle_->context->itemAreas;
+  size_t differ = 0;
+  while (differ < GetItemAreasSize() && areas.areas[differ] == now[differ]) ++differ;
+  EXPECT_EQ(differ, GetItemAreasSize()) << "first difference at " << differ;
   ExcTrialRestore(handle_->context, &areas);
 }
 

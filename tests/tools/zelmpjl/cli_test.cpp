@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int status = -1;
   std::string out;
   std::string err;
@@ -45,7 +45,7 @@ class ZelmPjlTool : public ::testing::Test {
   }
   static std::string Root() { return *folder_ + "/root"; }
 
-  static Run Spawn(const char* program, std::vector<std::string> args) {
+  static ToolRun Spawn(const char* program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -57,7 +57,7 @@ class ZelmPjlTool : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    Run run;
+    ToolRun run;
     int status = 0;
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -66,7 +66,7 @@ class ZelmPjlTool : public ::testing::Test {
     run.err = ReadAll(err);
     return run;
   }
-  static Run Pjl(std::vector<std::string> args) {
+  static ToolRun Pjl(std::vector<std::string> args) {
     args.insert(args.begin(), {"--root", Root()});
     return Spawn(ZELMPJL_PATH, args);
   }
@@ -76,7 +76,7 @@ class ZelmPjlTool : public ::testing::Test {
 std::string* ZelmPjlTool::folder_ = nullptr;
 
 TEST_F(ZelmPjlTool, ShowsTheBase) {
-  const Run run = Pjl({});
+  const ToolRun run = Pjl({});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("ExcSetCommandBase: ", 0), 0u) << run.out;
   const size_t base = run.out.find("base:\n@PJL SET ");
@@ -86,7 +86,7 @@ TEST_F(ZelmPjlTool, ShowsTheBase) {
 }
 
 TEST_F(ZelmPjlTool, AppliesALine) {
-  const Run run = Pjl({"@PJL SET DUPLEX = ON"});
+  const ToolRun run = Pjl({"@PJL SET DUPLEX = ON"});
   ASSERT_EQ(run.status, 0) << run.err;
   const size_t step = run.out.find("ExcUpdateCommand: 1\nchanged:\n@PJL SET ");
   ASSERT_NE(step, std::string::npos) << run.out;
@@ -94,13 +94,13 @@ TEST_F(ZelmPjlTool, AppliesALine) {
 }
 
 TEST_F(ZelmPjlTool, ListsValues) {
-  const Run run = Pjl({"--values", "DUPLEX", "--enabled"});
+  const ToolRun run = Pjl({"--values", "DUPLEX", "--enabled"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("values of DUPLEX (enabled only):\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ZelmPjlTool, Failures) {
-  Run run = Pjl({"@PJL SET DUPLEX=ON"});
+  ToolRun run = Pjl({"@PJL SET DUPLEX=ON"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("ExcUpdateCommand failed: -1"), std::string::npos) << run.err;
   run = Pjl({"--printer", "No Such Printer"});
@@ -137,7 +137,9 @@ TEST(ZelmPjlOptions, Parse) {
     std::string problem;
     EXPECT_EQ(ZjParseArgs(static_cast<int>(argv.size()), argv.data(), &options, &problem), k.result)
         << argv.size() << " " << problem;
-    if (k.result == 2) EXPECT_FALSE(problem.empty());
+    if (k.result == 2) {
+      EXPECT_FALSE(problem.empty());
+    }
   }
   EXPECT_EQ(ZjLines("@PJL SET A = 1 \r\n@PJL SET B = 2 \r\n", 34), "@PJL SET A = 1 \n@PJL SET B = 2 \n");
 }
