@@ -23,7 +23,7 @@
 #include "settings/item_access.h"
 
 // The sample printer's command base, beside the sample model description.
-constexpr char kSampleBaseName[] = "zelmbase.pjl";
+constexpr char kSampleBaseName[] = "zelmexc-base.txt";
 
 namespace {
 

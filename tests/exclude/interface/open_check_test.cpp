@@ -10,6 +10,7 @@
 #include "zwin/codepage.h"
 #include "zwin/files.h"
 #include "zwin/loader.h"
+#include "zwin/machine.h"
 #include "zwin/profile.h"
 
 namespace {
@@ -28,12 +29,18 @@ class OpenCheck : public ExcTest {
   }
   // Printer data written by an administrator's handle.
   void PrinterFlag(DWORD value) {
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    const bool wasAdmin = profile.isAdmin;
+    profile.isAdmin = true;
+    zwin::SetMachineProfile(profile);
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     std::u16string name = u"ZELM Sample";
     HANDLE admin = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &defaults));
     EXPECT_TRUE(PrinterDataSetBinary(admin, &value, sizeof(value), u"BidiFlag"));
     ClosePrinter(admin);
+    profile.isAdmin = wasAdmin;
+    zwin::SetMachineProfile(profile);
   }
 };
 

@@ -168,7 +168,7 @@ TEST_F(ExcTest, TableRows) {
 
 TEST_F(ExcTest, TrialLeavesNoTrace) {
   ASSERT_GE(ExcSetCommandBase(handle_, kSmallBase, nullptr), 0);
-  ASSERT_EQ(ExcUpdateCommand(handle_, "@PJL SET DUPLEX = ON \r\n", nullptr), 1);
+  ASSERT_EQ(ExcUpdateCommand(handle_, exc_interface_test::kPunchOn, nullptr), 1);
   const std::string base(handle_->base, static_cast<size_t>(handle_->baseLength));
   const std::string change(handle_->change, static_cast<size_t>(handle_->changeLength));
   const std::vector<BYTE> present(handle_->present, handle_->present + handle_->itemCount);
@@ -188,7 +188,7 @@ TEST_F(ExcTest, TrialLeavesNoTrace) {
   EXPECT_EQ(std::string(handle_->change, static_cast<size_t>(handle_->changeLength)), change);
   EXPECT_EQ(std::vector<BYTE>(handle_->present, handle_->present + handle_->itemCount), present);
   EXPECT_EQ(std::vector<int>(handle_->values, handle_->values + handle_->itemCount), values);
-  const BYTE* now = handle_->context->itemAreas;
+  const auto* now = reinterpret_cast<const BYTE*>(handle_->context->itemAreas);
   size_t differ = 0;
   while (differ < GetItemAreasSize() && areas.areas[differ] == now[differ]) ++differ;
   EXPECT_EQ(differ, GetItemAreasSize()) << "first difference at " << differ;
