@@ -153,7 +153,7 @@ TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
   EXPECT_EQ(nup->rows[14].extra->value, 4);
   EXPECT_EQ(nup->rows[2].flags, 0x10u);
   for (int command : {0, 4, 5, 30, 36}) {
-    const PjlValueList* list = rows[command].values;
+    const PjlValueList* list = PjlCommandValues(&rows[command]);
     const PjlCommandValue& off = list->rows[list->count - 1];
     EXPECT_STREQ(off.name, "OFF") << rows[command].name;
     EXPECT_EQ(off.flags, PJLVAL_OFF) << rows[command].name;
@@ -162,6 +162,17 @@ TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
   }
   EXPECT_EQ(rows[7].extra->item, 10002);
   EXPECT_EQ(rows[7].extra->value, 1);
+  // Zoom height and width: a spec of zeros offered while item 87 is 1.
+  for (int command : {31, 32}) {
+    const PjlNumericSpec* spec = PjlCommandSpec(&rows[command]);
+    ASSERT_NE(spec, nullptr) << rows[command].name;
+    EXPECT_EQ(PjlCommandValues(&rows[command]), nullptr);
+    EXPECT_EQ(spec->maximum | spec->minimum | spec->third, 0);
+    EXPECT_EQ(spec->textFactor | spec->itemFactor, 0u);
+    ASSERT_NE(spec->conditions, nullptr);
+    EXPECT_EQ(spec->conditions->item, 87);
+    EXPECT_EQ(spec->conditions->value, 1);
+  }
 }
 
 TEST(PjlCommandTable, LockMapAndOptionRangeMap) {

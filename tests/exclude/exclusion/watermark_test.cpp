@@ -1,0 +1,152 @@
+// The stored watermarks as command lines, one block per watermark.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "exclusion/exc_watermark.h"
+#include "exclusion_fixture.h"
+#include "settings/devmode_layout.h"
+#include "store/user_stamps_sizes.h"
+
+namespace exc_test {
+namespace {
+
+class WatermarkTest : public ExclusionTest {
+ protected:
+  // Stores a watermark of the kind (1 text, 2 image) at the index.
+  void Store(int index, int kind, const char16_t* text, int page) {
+    SetItem(117, kind);
+    ItemSetString(context_, ItemFind(context_, kind == 1 ? 929 : 930), text);
+    SetItem(941, page);
+    SetItem(942, 3);
+    SetItem(943, 9);
+    ASSERT_NE(0, StampSaveByIndex(context_, index));
+  }
+  // The blocks of the answer, each as the NAMEs of its lines in order.
+  std::vector<std::vector<std::string>> Blocks(int kind, int* result = nullptr) {
+    int size = -1;
+    int r = ExcGetWaterMarkList(handle_, kind, 0, nullptr, &size);
+    if (result) *result = r;
+    std::vector<std::vector<std::string>> blocks;
+    if (size <= 0) return blocks;
+    std::string buffer(static_cast<size_t>(size), '\x7f');
+    EXPECT_EQ(0, ExcGetWaterMarkList(handle_, kind, size, buffer.data(), &size));
+    EXPECT_EQ(buffer.back(), '\0');
+    const char* p = buffer.data();
+    while (*p) {
+      std::vector<std::string> names;
+      char name[kExcWordChars];
+      char value[kExcWordChars];
+      while (*p) {
+        int used = ExcParseSetLine(p, name, value);
+        if (used <= 0) {
+          ADD_FAILURE() << "line does not parse: " << p;
+          return blocks;
+        }
+        names.push_back(name);
+        values_[name] = value;
+        p += used;
+      }
+      blocks.push_back(names);
+      ++p;  // the block's NUL
+    }
+    EXPECT_EQ(p, buffer.data() + size - 1);
+    return blocks;
+  }
+  std::map<std::string, std::string> values_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(WatermarkTest, TextAndImageWatermarksByKind) {
+  Store(0, 1, u"Hello", 0);
+  Store(1, 2, u"C:\\logo.bmp", 1);
+  Store(2, 1, u"", 1);
+  ItemSetString(context_, ItemFind(context_, 945), u"Arial");
+  Store(3, 1, u"Final", 1);
+  std::vector<BYTE> devmode(context_->itemAreas->bytes, context_->itemAreas->bytes + GetTotalDevmodeSize());
+
+  auto text = Blocks(0);
+  ASSERT_EQ(text.size(), 3u);
+  const Names common = {"WMKORDER", "WMKPOSITION", "WMKOPAQUE", "WMKDENSITY", "WMKEFFECT", "WMKANGLE"};
+  // Page range off: no start and end page lines.
+  EXPECT_EQ(text[0], (Names{"WMKTEXT", "WMKPAGE", "WMKORDER", "WMKPOSITION", "WMKOPAQUE", "WMKDENSITY", "WMKEFFECT",
+                            "WMKANGLE", "WMKFONTSIZE", "WMKFONTSTYLE", "WMKCOLORR", "WMKCOLORG", "WMKCOLORB"}));
+  // An empty text: no text line, the rest written.
+  EXPECT_EQ(text[1].front(), "WMKPAGE");
+  EXPECT_EQ(text[1][1], "WMKSTARTPAGE");
+  EXPECT_EQ(text[1][2], "WMKENDPAGE");
+  EXPECT_NE(std::find(text[2].begin(), text[2].end(), "WMKFONTNAME"), text[2].end());
+  EXPECT_EQ(values_["WMKTEXT"], "\"Final\"");
+  EXPECT_EQ(values_["WMKFONTNAME"], "\"Arial\"");
+  EXPECT_EQ(values_["WMKORDER"], "PAPER");
+  EXPECT_EQ(values_["WMKSTARTPAGE"], "3");
+  EXPECT_EQ(values_["WMKENDPAGE"], "9");
+  for (const Names& block : text) {
+    EXPECT_EQ(std::find(block.begin(), block.end(), "WMKIMAGE"), block.end());
+    EXPECT_EQ(std::find(block.begin(), block.end(), "WMKIMAGESCALE"), block.end());
+  }
+
+  auto image = Blocks(1);
+  ASSERT_EQ(image.size(), 1u);
+  EXPECT_EQ(image[0], (Names{"WMKIMAGE", "WMKPAGE", "WMKSTARTPAGE", "WMKENDPAGE", "WMKORDER", "WMKPOSITION",
+                             "WMKOPAQUE", "WMKIMAGESCALE"}));
+  EXPECT_EQ(values_["WMKIMAGE"], "\"C:\\logo.bmp\"");
+  // Kind 2: the image watermarks, with the rows of both kinds only.
+  auto both = Blocks(2);
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0], (Names{"WMKPAGE", "WMKSTARTPAGE", "WMKENDPAGE", "WMKORDER", "WMKPOSITION", "WMKOPAQUE"}));
+
+  // The device mode is put back byte for byte.
+  std::vector<BYTE> after(context_->itemAreas->bytes, context_->itemAreas->bytes + GetTotalDevmodeSize());
+  EXPECT_EQ(devmode, after);
+  (void)common;
+}
+
+TEST_F(WatermarkTest, NoneAHugeCountAndAMissingEntry) {
+  int result = -1;
+  EXPECT_TRUE(Blocks(0, &result).empty());
+  EXPECT_EQ(result, 0);
+  int size = -1;
+  EXPECT_EQ(0, ExcGetWaterMarkList(handle_, 0, 0, nullptr, &size));
+  EXPECT_EQ(size, 0);
+  Store(0, 1, u"One", 0);
+  Store(2, 1, u"Three", 0);  // entry 1 was never stored
+  ASSERT_EQ(StampCountGet(context_), 3);
+  auto blocks = Blocks(0);
+  ASSERT_EQ(blocks.size(), 2u);
+  // A damaged count walks no further than the entries there can be.
+  StampCountSet(context_, 2000000000);
+  blocks = Blocks(0);
+  EXPECT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(-1, ExcGetWaterMarkList(nullptr, 0, 0, nullptr, &size));
+  // Too small a buffer: 1, nothing copied.
+  ExcGetWaterMarkList(handle_, 0, 0, nullptr, &size);
+  std::string buffer(static_cast<size_t>(size), 'x');
+  EXPECT_EQ(1, ExcGetWaterMarkList(handle_, 0, size - 1, buffer.data(), &size));
+  EXPECT_EQ(buffer[0], 'x');
+}
+
+TEST(ExcWatermarkLines, TableAsShipped) {
+  int kinds[3] = {};
+  for (const ExcWatermarkLine& row : ExcWatermarkLines) {
+    EXPECT_TRUE(row.valueKind == 1 || row.valueKind == 4 || row.valueKind == 8 || row.valueKind == 16 ||
+                row.valueKind == 256);
+    if (row.valueKind == 256) {
+      ASSERT_LT(row.item + 1, kExcFixedTextCount);
+    } else {
+      EXPECT_TRUE(row.item >= 929 && row.item <= 952) << row.item;
+    }
+    ++kinds[row.kind == 16 ? 2 : row.kind];
+  }
+  EXPECT_EQ(kinds[0], 10);
+  EXPECT_EQ(kinds[1], 2);
+  EXPECT_EQ(kinds[2], 6);
+  EXPECT_EQ(ExcWatermarkLines[2].item, 941);
+  EXPECT_EQ(ExcWatermarkLines[2].skip, 2);
+  EXPECT_STREQ(ExcFixedTexts[0], "WMKORDER");
+  EXPECT_STREQ(ExcFixedTexts[1], "PAPER");
+}
+
+}  // namespace
+}  // namespace exc_test
