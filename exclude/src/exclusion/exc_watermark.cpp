@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "exclusion/exc_text.h"
+#include "exclusion/exc_trial.h"
 #include "exclusion/exc_values.h"
+#include "services/ini_text.h"
 #include "services/memory.h"
+#include "settings/names.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
@@ -107,29 +110,35 @@ int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffe
   if (!context->itemAreas) return -1;
   TextBuffer out;
   if (TextBufferInit(&out) != 0) return -1;
-  const DWORD devmodeBytes = GetTotalDevmodeSize();
-  auto* devmode = static_cast<BYTE*>(MemAlloc(devmodeBytes));
-  if (!devmode) {
+  // The walk loads every entry into the items: all of them are put back,
+  // so a second call answers as the first.
+  ExcTrialKeep keep;
+  if (ExcTrialSave(context, &keep) != 0) {
     TextBufferFree(&out);
     return -1;
   }
-  std::memcpy(devmode, context->itemAreas, devmodeBytes);
   const LONG loadStatus = GetSettingsLoadStatus(context);
+  // The entries' sections as the settings ini has them now: a missing one is
+  // passed over, not loaded as the previous entry's values.
+  char* ini = IniTextLoad(UserIniPath(context));
   // The count comes from the settings ini: a damaged one walks at most the
   // entries there can be.
   int count = StampCountGet(context);
   if (count > kStampWalkLimit) count = kStampWalkLimit;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; ini && i < count; ++i) {
+    WCHAR section[kListSectionChars];
+    if (!IniTextFindSection(StampSectionFormat(section, i, 0, context), ini)) continue;
+    // An entry whose section is refused does not count either. The load's
+    // own result reports keys the section lacks, which keep their values.
     SetSettingsLoadStatus(context, 0);
-    // An entry that does not load is passed over, not shown with the last
-    // one's values.
-    if (!StampLoadByIndex(context, i) || GetSettingsLoadStatus(context) != 0) continue;
+    StampLoadByIndex(context, i);
+    if (GetSettingsLoadStatus(context) != 0) continue;
     ULONGLONG stored = ItemGet(context, kItemWmKind, nullptr);
     if ((stored == 1 && kind == 0) || (stored == 2 && kind != 0)) AppendBlock(&out, context, kind);
   }
+  IniTextFree(ini);
   SetSettingsLoadStatus(context, loadStatus);
-  std::memcpy(context->itemAreas, devmode, devmodeBytes);
-  MemFree(devmode);
+  ExcTrialRestore(context, &keep);
   int result = 0;
   if (out.length > 0 && TextBufferAppend(&out, "", 1) != 0) result = -1;
   if (result == 0) result = ExcCopyAnswer(out.data, out.length, size, buffer, sizeOut);

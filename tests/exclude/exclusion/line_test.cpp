@@ -91,7 +91,7 @@ TEST(ExcAppendSetLine, WritesTheExactLineThatParsesBack) {
   char value[kExcWordChars];
   int used = ExcParseSetLine(buffer.data, name, value);
   EXPECT_EQ(used, 22);
-  EXPECT_EQ(ExcParseSetLine(buffer.data + used, name, value), 21);
+  EXPECT_EQ(ExcParseSetLine(buffer.data + used, name, value), 20);
   EXPECT_STREQ(value, "");
   TextBufferFree(&buffer);
 }

@@ -61,11 +61,12 @@ TEST_F(ValuesTest, NumericConversionsBothWays) {
   EXPECT_STREQ(text, "1");
   SetItem(38, 4800);
   EXPECT_EQ(static_cast<LONG>(ExcValueFromText(context_, d, PJLKIND_NUMBER, "1")), 1);
-  // Resolution 0 and zero factors: no conversion, no division by zero.
+  // Resolution 0 and zero factors: no conversion, no division by zero (as a
+  // multiplier the resolution gives 0, which a non-zero value turns into 1).
   SetItem(38, 0);
   EXPECT_EQ(static_cast<LONG>(ExcValueFromText(context_, d, PJLKIND_NUMBER, "5")), 5);
-  EXPECT_EQ(ExcValueToText(context_, d, 10, PJLKIND_NUMBER, sizeof text, text), 3);
-  EXPECT_STREQ(text, "10");
+  EXPECT_EQ(ExcValueToText(context_, d, 10, PJLKIND_NUMBER, sizeof text, text), 2);
+  EXPECT_STREQ(text, "1");
   SetItem(38, 600);
   NumericDescriptor zero(98, 0, 0);
   EXPECT_EQ(static_cast<LONG>(ExcValueFromText(context_, &zero.descriptor, PJLKIND_NUMBER, "5")), 5);

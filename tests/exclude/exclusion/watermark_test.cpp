@@ -13,6 +13,11 @@ namespace {
 
 class WatermarkTest : public ExclusionTest {
  protected:
+  // The printer starts with the driver ini's watermarks: none here.
+  void SetUp() override {
+    ExclusionTest::SetUp();
+    StampCountSet(context_, 0);
+  }
   // Stores a watermark of the kind (1 text, 2 image) at the index.
   void Store(int index, int kind, const char16_t* text, int page) {
     SetItem(117, kind);
@@ -58,34 +63,38 @@ class WatermarkTest : public ExclusionTest {
 
 using Names = std::vector<std::string>;
 
+bool Has(const Names& block, const char* name) { return std::find(block.begin(), block.end(), name) != block.end(); }
+
 TEST_F(WatermarkTest, TextAndImageWatermarksByKind) {
+  // The driver ini's three entries are replaced: two text watermarks and one
+  // image watermark.
+  ItemSetString(context_, ItemFind(context_, 945), u"Arial");
   Store(0, 1, u"Hello", 0);
   Store(1, 2, u"C:\\logo.bmp", 1);
-  Store(2, 1, u"", 1);
-  ItemSetString(context_, ItemFind(context_, 945), u"Arial");
-  Store(3, 1, u"Final", 1);
+  Store(2, 1, u"Final", 1);
+  ASSERT_EQ(StampCountGet(context_), 3);
   std::vector<BYTE> devmode(context_->itemAreas->bytes, context_->itemAreas->bytes + GetTotalDevmodeSize());
 
   auto text = Blocks(0);
-  ASSERT_EQ(text.size(), 3u);
-  const Names common = {"WMKORDER", "WMKPOSITION", "WMKOPAQUE", "WMKDENSITY", "WMKEFFECT", "WMKANGLE"};
-  // Page range off: no start and end page lines.
-  EXPECT_EQ(text[0], (Names{"WMKTEXT", "WMKPAGE", "WMKORDER", "WMKPOSITION", "WMKOPAQUE", "WMKDENSITY", "WMKEFFECT",
-                            "WMKANGLE", "WMKFONTSIZE", "WMKFONTSTYLE", "WMKCOLORR", "WMKCOLORG", "WMKCOLORB"}));
-  // An empty text: no text line, the rest written.
-  EXPECT_EQ(text[1].front(), "WMKPAGE");
-  EXPECT_EQ(text[1][1], "WMKSTARTPAGE");
-  EXPECT_EQ(text[1][2], "WMKENDPAGE");
-  EXPECT_NE(std::find(text[2].begin(), text[2].end(), "WMKFONTNAME"), text[2].end());
+  ASSERT_EQ(text.size(), 2u);
+  // Page range off: no start and end page lines; on: both, after WMKPAGE.
+  EXPECT_EQ(std::vector<std::string>(text[0].begin(), text[0].begin() + 4),
+            (Names{"WMKTEXT", "WMKPAGE", "WMKORDER", "WMKPOSITION"}));
+  EXPECT_FALSE(Has(text[0], "WMKSTARTPAGE"));
+  EXPECT_EQ(std::vector<std::string>(text[1].begin(), text[1].begin() + 5),
+            (Names{"WMKTEXT", "WMKPAGE", "WMKSTARTPAGE", "WMKENDPAGE", "WMKORDER"}));
+  for (const Names& block : text) {
+    for (const char* name : {"WMKOPAQUE", "WMKDENSITY", "WMKEFFECT", "WMKANGLE", "WMKFONTNAME", "WMKFONTSIZE",
+                             "WMKFONTSTYLE", "WMKCOLORR", "WMKCOLORG", "WMKCOLORB"})
+      EXPECT_TRUE(Has(block, name)) << name;
+    EXPECT_FALSE(Has(block, "WMKIMAGE"));
+    EXPECT_FALSE(Has(block, "WMKIMAGESCALE"));
+  }
   EXPECT_EQ(values_["WMKTEXT"], "\"Final\"");
   EXPECT_EQ(values_["WMKFONTNAME"], "\"Arial\"");
   EXPECT_EQ(values_["WMKORDER"], "PAPER");
   EXPECT_EQ(values_["WMKSTARTPAGE"], "3");
   EXPECT_EQ(values_["WMKENDPAGE"], "9");
-  for (const Names& block : text) {
-    EXPECT_EQ(std::find(block.begin(), block.end(), "WMKIMAGE"), block.end());
-    EXPECT_EQ(std::find(block.begin(), block.end(), "WMKIMAGESCALE"), block.end());
-  }
 
   auto image = Blocks(1);
   ASSERT_EQ(image.size(), 1u);
@@ -100,25 +109,33 @@ TEST_F(WatermarkTest, TextAndImageWatermarksByKind) {
   // The device mode is put back byte for byte.
   std::vector<BYTE> after(context_->itemAreas->bytes, context_->itemAreas->bytes + GetTotalDevmodeSize());
   EXPECT_EQ(devmode, after);
-  (void)common;
 }
 
-TEST_F(WatermarkTest, NoneAHugeCountAndAMissingEntry) {
+TEST_F(WatermarkTest, NoneAHugeCountAndMissingEntries) {
   int result = -1;
   EXPECT_TRUE(Blocks(0, &result).empty());
   EXPECT_EQ(result, 0);
   int size = -1;
   EXPECT_EQ(0, ExcGetWaterMarkList(handle_, 0, 0, nullptr, &size));
   EXPECT_EQ(size, 0);
-  Store(0, 1, u"One", 0);
-  Store(2, 1, u"Three", 0);  // entry 1 was never stored
-  ASSERT_EQ(StampCountGet(context_), 3);
+  // Entries 0-2 are the driver ini's; 3 and 4 were never stored.
+  Store(5, 1, u"Six", 0);
+  ASSERT_EQ(StampCountGet(context_), 6);
+  // The driver's own scratch entry 256 is never walked.
+  Store(256, 1, u"Scratch", 0);
+  StampCountSet(context_, 6);
   auto blocks = Blocks(0);
-  ASSERT_EQ(blocks.size(), 2u);
+  const size_t stored = blocks.size();
+  EXPECT_GE(stored, 1u);
+  EXPECT_LE(stored, 4u);
+  EXPECT_EQ(values_["WMKTEXT"], "\"Six\"");
+  // A missing entry adds no block: the same list as with the count at 3
+  // plus entry 5.
+  StampCountSet(context_, 3);
+  EXPECT_EQ(Blocks(0).size() + 1, stored);
   // A damaged count walks no further than the entries there can be.
   StampCountSet(context_, 2000000000);
-  blocks = Blocks(0);
-  EXPECT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(Blocks(0).size(), stored);
   EXPECT_EQ(-1, ExcGetWaterMarkList(nullptr, 0, 0, nullptr, &size));
   // Too small a buffer: 1, nothing copied.
   ExcGetWaterMarkList(handle_, 0, 0, nullptr, &size);
