@@ -86,11 +86,17 @@ TEST_F(ZelmPjlTool, ShowsTheBase) {
 }
 
 TEST_F(ZelmPjlTool, AppliesALine) {
-  const ToolRun run = Pjl({"@PJL SET DUPLEX = ON"});
+  // DUPLEX ON forces nothing else: no changed commands, the new base has it.
+  ToolRun run = Pjl({"@PJL SET DUPLEX = ON"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const size_t step = run.out.find("ExcUpdateCommand: 1\nchanged:\n@PJL SET ");
+  size_t step = run.out.find("ExcUpdateCommand: 0\nchanged:\nbase:\n");
   ASSERT_NE(step, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("@PJL SET DUPLEX = ON", step), std::string::npos);
+  EXPECT_NE(run.out.find("@PJL SET DUPLEX = ON \n", step), std::string::npos);
+  // The sample has no puncher: punching goes off again and is reported.
+  run = Pjl({"@PJL SET PUNCH = TOP"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  step = run.out.find("ExcUpdateCommand: 1\nchanged:\n@PJL SET PUNCH = OFF \nbase:\n");
+  EXPECT_NE(step, std::string::npos) << run.out;
 }
 
 TEST_F(ZelmPjlTool, ListsValues) {
