@@ -182,7 +182,7 @@ TEST_F(ValuesTest, CommandValuesWithTheEnabledOnlySwitchOn) {
   EXPECT_TRUE(CommandValue(handle_, "PAPERSCALEH", 1).empty());
   SetItem(87, 1);
   EXPECT_EQ(CommandValue(handle_, "PAPERSCALEH", 1).size(), 3u);
-  // Listed values go through the trial, which offers none yet.
+  // Listed values go through the trial: without a base it offers none.
   Slot(92, 0);
   EXPECT_TRUE(CommandValue(handle_, "NUP", 1).empty());
 }
