@@ -40,7 +40,6 @@ namespace {
 constexpr int kItemFuncSelectPunch = 62;
 constexpr int kItemDuplexType = 94;
 constexpr int kItemPunchType = 120;
-constexpr int kPositionLeft = 3;
 
 void RecordSlot(ExclusionHandle* handle, int item, int value) {
   if (!handle->present || !handle->values || item < 1 || item > handle->itemCount) return;
