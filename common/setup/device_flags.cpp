@@ -15,6 +15,7 @@
 #include "setup/batch_install.h"
 #include "setup/bidi_query.h"
 #include "store/device_cache.h"
+#include "zelm/library_kind.h"
 #include "zwin/text.h"
 
 namespace {
@@ -111,6 +112,9 @@ int DrvRequestDeviceQuery(SettingsContext* context, HWND owner) {
 
 int DrvBidiCheckOnOpen(SettingsContext* context, HWND owner) {
   if (!context) return 0;
+  // The exclusion library has no sheet to own a query: an owner only says
+  // that asking the device is allowed.
+  if (g_zelmLibraryKind == ZELM_LIBRARY_EXCLUSION) return DrvBidiCheckOnOpenExclusion(context, owner ? 1 : 0);
   if (IsFeatureBitOn(kFeatureNoDeviceQuery) || !IsBidiAllowed(context)) return 1;
   if (DmGetConnectionFlag(context) != 1 && HasCachedBidiFlag(context)) {
     if (IsCachedBidiFlagSet(context)) return DrvSetBidiDevmodeFlag(context);
@@ -128,6 +132,16 @@ int DrvBidiCheckOnOpen(SettingsContext* context, HWND owner) {
     }
   }
   return DrvRequestDeviceQuery(context, owner);
+}
+
+int DrvBidiCheckOnOpenExclusion(SettingsContext* context, int queryAllowed) {
+  if (!context) return 0;
+  const int useStored = DmGetConnectionFlag(context) == 1 || !HasCachedBidiFlag(context);
+  const int current = useStored ? IsBidiFlagSet(context) : IsCachedBidiFlagSet(context);
+  if (current) return DrvSetBidiDevmodeFlag(context);
+  if (queryAllowed) return DrvQueryDeviceConfig(context, nullptr, kQueryLibrary32);
+  DmClearBidiActiveFlag(context);
+  return 0;
 }
 
 int IsBidiExApplied(SettingsContext* context) {

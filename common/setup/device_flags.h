@@ -33,6 +33,11 @@ int DrvRequestDeviceQuery(SettingsContext* context, HWND owner);
 // At a document sheet's opening: use the stored device data or ask the
 // device. 1, or the query's result.
 int DrvBidiCheckOnOpen(SettingsContext* context, HWND owner);
+// The exclusion library's decision when a handle opens: no feature or model
+// test and no module event; the stored flag decides, else the silent query
+// (flags 8) when asking is allowed, else the bidi-active flag is cleared.
+// 1 when the stored flag is set, the query's result, or 0.
+int DrvBidiCheckOnOpenExclusion(SettingsContext* context, int queryAllowed);
 
 // Whether the device's default trays were applied (cache for a
 // non-connection printer with a cached flag, else printer data; a user who

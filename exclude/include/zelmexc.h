@@ -282,6 +282,35 @@ ZELMEXC_API int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, i
 ZELMEXC_API int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut);
 ZELMEXC_API int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffer, int* sizeOut);
 
+/* The handle itself: an exclusion handle keeps a set of print settings
+ * as "@PJL SET NAME = VALUE \r\n" lines and tells which other commands a
+ * change forces. Calling order: ExcGetExclusive, ExcSetCommandBase (1: fetch
+ * ExcGetCommandChange), then per change ExcUpdateCommand (1: fetch
+ * ExcGetCommandChange), at last ExcFreeExclusive. Results: 0 done or nothing
+ * to report, 1 a change reported or the buffer too small, -1 failure, -2 a
+ * base missing or lacking a required command. Buffer exports take (size,
+ * buffer, int* size out): the size out (may be NULL) gets the bytes the
+ * answer needs with its NUL; a smaller or NULL buffer gets nothing and 1.
+ * Caller texts, their NUL counted, may take at most ZELM_EXC_TEXT_LIMIT
+ * bytes. */
+#define ZELM_EXC_TEXT_LIMIT (1 << 20)
+
+typedef ExclusionHandle* (*ExcGetExclusiveProc)(const char* printerName);
+typedef void (*ExcFreeExclusiveProc)(ExclusionHandle* handle);
+typedef int (*ExcSetCommandBaseProc)(ExclusionHandle* handle, const char* base, int* changeLength);
+typedef int (*ExcGetCommandBaseProc)(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+typedef int (*ExcUpdateCommandProc)(ExclusionHandle* handle, const char* line, int* changeLength);
+typedef int (*ExcGetCommandChangeProc)(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+typedef int (*ExcGetIniFileNameProc)(const char* printerName, int size, char* buffer, int* sizeOut);
+
+ZELMEXC_API ExclusionHandle* ExcGetExclusive(const char* printerName);
+ZELMEXC_API void ExcFreeExclusive(ExclusionHandle* handle);
+ZELMEXC_API int ExcSetCommandBase(ExclusionHandle* handle, const char* base, int* changeLength);
+ZELMEXC_API int ExcGetCommandBase(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcUpdateCommand(ExclusionHandle* handle, const char* line, int* changeLength);
+ZELMEXC_API int ExcGetCommandChange(ExclusionHandle* handle, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetIniFileName(const char* printerName, int size, char* buffer, int* sizeOut);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exclusion/exc_live.h"
 #include "exclusion/exc_text.h"
 #include "exclusion/exc_trial.h"
 #include "exclusion/exc_values.h"
@@ -138,7 +139,7 @@ int Answer(TextBuffer* out, int result, int size, char* buffer, int* sizeOut) {
 
 int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnly, int size, char* buffer,
                        int* sizeOut) {
-  if (!handle) return -1;
+  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUseCommand);
   if (!row) return 0;
@@ -162,7 +163,7 @@ int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnl
 }
 
 int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut) {
-  if (!handle) return -1;
+  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUsePrinterOption);
   const PjlValueList* list = PjlCommandValues(row);
@@ -179,7 +180,7 @@ int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, cha
 }
 
 int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut) {
-  if (!handle) return -1;
+  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUsePrinterValue);
   if (!row || !CondChainHolds(handle->context, row->extra)) return 0;

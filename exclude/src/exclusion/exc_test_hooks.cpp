@@ -1,6 +1,7 @@
 // Test-only makers of exclusion handles.
 #include "exclusion/exc_test_hooks.h"
 
+#include "exclusion/exc_live.h"
 #include "services/memory.h"
 
 ExclusionHandle* zelm::test::MakeExclusionHandle(SettingsContext* context) {
@@ -14,11 +15,13 @@ ExclusionHandle* zelm::test::MakeExclusionHandle(SettingsContext* context) {
     return nullptr;
   }
   handle->itemCount = kExcSlotCount;
+  ExcHandleAdd(handle);
   return handle;
 }
 
 void zelm::test::FreeExclusionHandle(ExclusionHandle* handle) {
   if (!handle) return;
+  ExcHandleRemove(handle);
   MemFree(handle->present);
   MemFree(handle->values);
   MemFree(handle->base);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "exclusion/exc_live.h"
 #include "exclusion/exc_text.h"
 #include "exclusion/exc_trial.h"
 #include "exclusion/exc_values.h"
@@ -104,7 +105,7 @@ void AppendBlock(TextBuffer* out, SettingsContext* context, int kind) {
 }  // namespace
 
 int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffer, int* sizeOut) {
-  if (!handle || !handle->context) return -1;
+  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
   SettingsContext* context = handle->context;
   if (sizeOut) *sizeOut = 0;
   if (!context->itemAreas) return -1;

@@ -1,0 +1,18 @@
+// The exclusion interface: opening, resetting and freeing a handle, the
+// command base, single updates and the change list.
+#pragma once
+
+#include "exclusion/exclusion_handle.h"
+#include "zelmexc.h"
+
+// A fresh context for the handle's printer, the open-time device check (the
+// device may be asked only when queryAllowed) and the user code. 0, or -1
+// when the context cannot be created (the handle then has none).
+int ExcInitExclusive(ExclusionHandle* handle, int queryAllowed);
+// Empties slots, change list and base; with recreate a fresh context.
+int ExcResetExclusive(ExclusionHandle* handle, int recreate);
+
+// Bytes of the user code in item 203, its NUL counted.
+constexpr int kExcUserCodeBytes = 9;
+
+// The exports themselves are declared in zelmexc.h.
