@@ -12,6 +12,7 @@
 
 #include "model/model_db.h"
 #include "surface_png_writer.h"
+#include "zwin/dialogs.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/machine.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
                  root.c_str());
     return 1;
   }
+  // A message box of the sheet takes its default button; it is listed below.
+  zwin::test::AllowUnansweredMessageBoxes(true);
   zwin::test::SetIdleHandler(&Step, &run);
   int rc = 0;
   if (device) {
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
   }
   zwin::test::SetIdleHandler(nullptr, nullptr);
   ClosePrinter(handle);
+  for (const zwin::test::MessageBoxRecord& box : zwin::test::MessageBoxes()) {
+    std::string text;
+    for (char16_t ch : box.text) text += ch < 0x80 ? static_cast<char>(ch) : '?';
+    std::printf("message: %s\n", text.c_str());
+  }
   for (const std::string& path : run.written) std::printf("page: %s\n", path.c_str());
   for (const std::string& failure : run.failures) std::fprintf(stderr, "zelmsheet: %s\n", failure.c_str());
   if (run.written.empty() && rc == 0) {
