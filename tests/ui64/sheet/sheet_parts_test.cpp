@@ -123,6 +123,28 @@ TEST_F(SheetParts, ProvidersByReason) {
   g_log = nullptr;
 }
 
+TEST_F(SheetParts, CancelAfterApplyEndsAccepted) {
+  ComLog log;
+  g_log = &log;
+  auto provider = Export<PFN_Provider>("DrvDocumentPropertySheets");
+  std::vector<BYTE> out(1236, 0);
+  DOCUMENTPROPERTYHEADER document = {};
+  document.cbSize = sizeof(document);
+  document.hPrinter = printer_;
+  document.pszPrinterName = name_.data();
+  document.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  document.fMode = DM_COPY | DM_PROMPT;
+  PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&document), PROPSHEETUI_REASON_INIT);
+  ASSERT_EQ(provider(&info, 0), 1);
+  // Apply was pressed (the sheet's apply sets the flag), then Cancel.
+  reinterpret_cast<SettingsContext*>(info.UserData)->workArea->appliedSinceOpen = 1;
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(provider(&info, 0), 1);
+  EXPECT_EQ(info.Result, 1u);
+  EXPECT_EQ(log.results, 1);
+  g_log = nullptr;
+}
+
 TEST_F(SheetParts, NoSheetRecord) {
   auto provider = Export<PFN_Provider>("DrvDocumentPropertySheets");
   DOCUMENTPROPERTYHEADER header = {};
