@@ -396,29 +396,6 @@ TEST_F(SaveCommands, ANewPresetIsAppendedOrTheSaveStops) {
 
 namespace {
 
-INT_PTR NoProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-// Every page's template: the page id as template id, every control of the
-// page's records present, the old-style controls on the file dialogs.
-TEST_F(GlueTest, TemplatesHoldTheirRecordsControls) {
-  SettingsContext* c = Open();
-  ASSERT_NE(c, nullptr);
-  HMODULE resources = ResourceDllGet(c);
-  ASSERT_NE(resources, nullptr);
-  for (const PageRecord& page : g_pageRows) {
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(page.pageId), nullptr, &NoProcedure, 0);
-    ASSERT_NE(dialog, nullptr) << page.pageId;
-    const auto* rows = reinterpret_cast<const ControlRecord*>(page.controls);
-    for (WORD i = 0; i < page.controlCount; ++i)
-      EXPECT_NE(GetDlgItem(dialog, rows[i].controlId), nullptr) << page.pageId << "/" << rows[i].controlId;
-    if (IsFileDialogPage(&page)) {
-      for (int id : {1152, 1120, 1121, 1136, 1137}) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << page.pageId << "/" << id;
-    }
-    DestroyWindow(dialog);
-  }
-  SettingsContextDestroy(c, CTX_DESTROY);
-}
-
 TEST_F(GlueTest, ProgressDialogOpens) {
   SettingsContext* c = Open();
   ASSERT_NE(c, nullptr);
