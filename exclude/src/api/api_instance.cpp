@@ -133,6 +133,14 @@ SettingsContext* DrvApiContext(ZELMDRVHANDLE handle) {
   return nullptr;
 }
 
+ZELMDRVHANDLE DrvApiHandleOf(SettingsContext* context) {
+  if (!context) return 0;
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  for (const InstanceRow& row : g_instances)
+    if (row.context == context) return row.handle;
+  return 0;
+}
+
 DrvApiState* DrvApiStateOf(SettingsContext* context) {
   return context && context->workArea ? context->workArea->apiState : nullptr;
 }
@@ -250,9 +258,6 @@ void DrvBindPresetControl(SettingsContext* context) {
   if (!control) return;
   control->optionNode = MdlFindDescriptorByIdentifier(control->identifier, context);
 }
-
-// seam: the application API lookup tables (load-share options)
-void DrvMarkLoadShareOptions(SettingsContext*) {}
 
 extern "C" int ZELMDrvCheckAPIVer(const char* printerName) {
   if (!printerName || !printerName[0]) return 0;

@@ -8,6 +8,8 @@
 // never handed out or is closed (never dereferenced).
 SettingsContext* DrvApiContext(ZELMDRVHANDLE handle);
 DrvApiState* DrvApiStateOf(SettingsContext* context);
+// The live handle of the context, or 0.
+ZELMDRVHANDLE DrvApiHandleOf(SettingsContext* context);
 
 // Stores the code when the handle is live, the level is above 8 and the
 // instance has a state: 1, else 0.

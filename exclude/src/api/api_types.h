@@ -40,6 +40,9 @@ struct DrvApiState {
   int lastError;
   int chapterIndex;
   int availabilityRows;      // capacity of the availability table
+  // Lookup tables: the load-share rows this instance's model offers, marked
+  // when the instance opens.
+  DWORD loadShareOffered[6];
 };
 
 constexpr int kDrvApiIdBitmapBytes = 64;

@@ -194,12 +194,6 @@ int DrvCheckSetStatusColorPlanes(SettingsContext*, int, void*, BYTE*, int) { ret
 // seam: the application API status handlers
 int DrvGetStatusColorPlanes(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusAdjustMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusAdjustMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusAdjustMode(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -230,12 +224,6 @@ int DrvCheckSetStatusColorBalance(SettingsContext*, int, void*, BYTE*, int) { re
 // seam: the application API status handlers
 int DrvGetStatusColorBalance(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusA4Fit(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusA4Fit(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusA4Fit(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -248,18 +236,6 @@ int DrvCheckSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { re
 // seam: the application API status handlers
 int DrvGetStatusHeaderFooter(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusEmfSpool(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusEmfSpool(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusEmfSpool(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusImagePrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusImagePrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusImagePrint(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusDriverInfo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusDriverInfo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -269,18 +245,6 @@ int DrvGetStatusDriverInfo(SettingsContext*, int, void*, int) { return -1; }
 int DrvSetStatusFold(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusFold(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusJobCompleteNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusJobCompleteNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusJobCompleteNotice(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusJobErrorNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusJobErrorNotice(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusJobErrorNotice(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusAuthenticationMode(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
@@ -295,12 +259,6 @@ int DrvSetStatusPresetNo(SettingsContext*, int, void*, BYTE*, int) { return -1; 
 int DrvCheckSetStatusPresetNo(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusPresetNo(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusPreviewPrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPreviewPrint(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPreviewPrint(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusManualTrayOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
@@ -344,10 +302,6 @@ int DrvCheckSetStatusReverseCover(SettingsContext*, int, void*, BYTE*, int) { re
 // seam: the application API status handlers
 int DrvGetStatusReverseCover(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusCoverMediaTypes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusCoverMediaTypes(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -359,12 +313,6 @@ int DrvSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1
 int DrvCheckSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusEdgeCorner(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusMarginOverlap(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusMarginOverlap(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusMarginOverlap(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusCrops(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
@@ -378,55 +326,11 @@ int DrvCheckSetStatusCreepMargin(SettingsContext*, int, void*, BYTE*, int) { ret
 // seam: the application API status handlers
 int DrvGetStatusCreepMargin(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusPaperFace(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPaperFace(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPaperFace(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusPageSeparation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPageSeparation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPageSeparation(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusNearStandard(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusNearStandard(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusNearStandard(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusReduceFont(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusActionPause(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusActionPause(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusActionPause(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusActionSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusActionSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusActionSave(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusActionPrintAndSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusActionPrintAndSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusActionPrintAndSave(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusFolding(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusAdjustObject(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusAdjustObject(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusAdjustObject(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
@@ -434,41 +338,17 @@ int DrvCheckSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { retu
 // seam: the application API status handlers
 int DrvGetStatusUserMacros(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusEcoColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusEcoColor(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusEcoColor(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusTonerSave(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusColorMatching(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorMatching(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorMatching(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusIcmType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusIcmType(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusIcmType(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusIcmIntent(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusPrinterSide(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPrinterSide(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPrinterSide(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusColorMatchingMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers

@@ -1,4 +1,7 @@
 // zelmexc.dll by name, every export through GetProcAddress.
+#include <cstring>
+#include <vector>
+
 #include "module_fixture.h"
 
 extern "C" int ApplicationRoad(ZELMDrvCheckAPIVerProc checkApiVer, ZELMDrvEnableProc enable, ZELMDrvInitProc init,
@@ -34,6 +37,60 @@ TEST_F(ExcModule, EveryExportAnswers) {
   EXPECT_EQ(x.disable(h), 1);
   EXPECT_EQ(x.getCaps(h, 0, nullptr), -1);
   EXPECT_EQ(x.enable("No Such Printer"), 0u);
+}
+
+struct CapShape {
+  int id;
+  int shape;
+  int element;
+};
+#define ZELM_TEST_SHAPE_ROW(id, shape, element) {id, shape, element},
+const CapShape kShapes[] = {ZELM_CAP_SHAPES(ZELM_TEST_SHAPE_ROW)};
+#undef ZELM_TEST_SHAPE_ROW
+
+TEST_F(ExcModule, EveryCapabilityAtLevelSixteen) {
+  ZELMDRVHANDLE h = x.enable("ZELM Sample");
+  ASSERT_NE(h, 0u);
+  ApiInitRecord record{8, 16};
+  ASSERT_EQ(x.init(1, &record), 1);
+  int answered = 0;
+  for (const CapShape& c : kShapes) {
+    SCOPED_TRACE(c.id);
+    const int first = x.getCaps(h, c.id, nullptr);
+    if (c.shape == ZELM_SHAPE_RESERVED) {
+      EXPECT_EQ(first, 0);
+      continue;
+    }
+    if (first != 0) ++answered;
+    if (c.shape == ZELM_SHAPE_PAIR16 || c.shape == ZELM_SHAPE_PAIR32) {
+      // Exactly the pair's bytes: a wider write is caught.
+      std::vector<char> pair(static_cast<size_t>(c.shape == ZELM_SHAPE_PAIR16 ? 4 : 8));
+      EXPECT_EQ(x.getCaps(h, c.id, pair.data()), first);
+      continue;
+    }
+    if (c.shape != ZELM_SHAPE_LIST && c.shape != ZELM_SHAPE_NAMES && c.shape != ZELM_SHAPE_PAIRS) continue;
+    if (first <= 0) continue;
+    // The second call into a buffer of exactly the count told.
+    std::vector<char> list(static_cast<size_t>(first) * static_cast<size_t>(c.element));
+    // The sample model does not describe the media type: its names have no
+    // options to come from, so the list call fails after the count.
+    const bool noMediaOptions = c.id == 5 || c.id == 127;
+    EXPECT_EQ(x.getCaps(h, c.id, list.data()), noMediaOptions ? -1 : first);
+    if (noMediaOptions) continue;
+    if (c.shape != ZELM_SHAPE_NAMES) continue;
+    for (int i = 0; i < first; ++i) {
+      const char* slot = list.data() + static_cast<size_t>(i) * static_cast<size_t>(c.element);
+      EXPECT_LT(strnlen(slot, static_cast<size_t>(c.element)), static_cast<size_t>(c.element)) << i;
+    }
+  }
+  EXPECT_GT(answered, 20);
+  // Trays, papers and their names on the sample printer.
+  EXPECT_GT(x.getCaps(h, 2, nullptr), 0);
+  EXPECT_EQ(x.getCaps(h, 3, nullptr), x.getCaps(h, 2, nullptr));
+  EXPECT_GT(x.getCaps(h, 10, nullptr), 0);
+  EXPECT_EQ(x.getCaps(h, 11, nullptr), x.getCaps(h, 10, nullptr));
+  EXPECT_EQ(x.getCaps(h, 1, nullptr), 1);
+  EXPECT_EQ(x.disable(h), 1);
 }
 
 }  // namespace
