@@ -1,0 +1,11 @@
+// Tables of the dialog engine that take no context: owner-draw list
+// metrics, picture layout, tray hot spots, and two small readers.
+#pragma once
+
+#include "model/model_db.h"
+#include "zwin/types.h"
+
+// The control's kind data when its first 16-bit word is the tag, else null.
+const WORD* GetControlKindData(const ControlRecord* control, WORD tag);
+// The notification code (high word of wParam) of a WM_COMMAND.
+WORD GetCommandNotifyCode(WPARAM wParam, LPARAM lParam);
