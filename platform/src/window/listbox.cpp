@@ -435,6 +435,8 @@ void Open(Window* w, ComboState* s) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
+void UncoverDroppedList(Window* w, const ComboState* s);
+
 void Close(Window* w, ComboState* s, bool chosen, int row) {
   if (!s->dropped) return;
   HWND h = w->handle;

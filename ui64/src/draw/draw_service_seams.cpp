@@ -27,12 +27,14 @@ void PaintPictureControl(SettingsContext*, PageRecord*, ControlRecord*, HDC, con
   // seam: the picture-control painter
 }
 
-void DrvDrawIllustration(SettingsContext*, PageRecord*, ControlRecord*, HWND, const RECT*, WORD, DWORD, int) {
+int DrvDrawIllustration(SettingsContext*, PageRecord*, ControlRecord*, HWND, const RECT*, WORD, DWORD, DWORD) {
   // seam: the illustration painter
+  return 0;
 }
 
-void DrvComposeBitmap(SettingsContext*, PageRecord*, ControlRecord*, HDC, const RECT*, int, int, WORD, DWORD, int) {
+int DrvComposeBitmap(SettingsContext*, PageRecord*, ControlRecord*, HDC, const RECT*, int, int, WORD, DWORD, DWORD) {
   // seam: the picture composition
+  return 0;
 }
 
 void BeginComposite(SettingsContext*) {

@@ -28,12 +28,12 @@ void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlReco
                          const RECT* rect);
 
 // One illustration with its layout row, into the window or the rectangle.
-void DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,
-                         const RECT* rect, WORD picture, DWORD flags, int mode);
+int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,
+                        const RECT* rect, WORD pictureId, DWORD flags, DWORD mode);
 
 // One picture composed into the target DC.
-void DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, const RECT* rect,
-                      int x, int y, WORD picture, DWORD flags, int mode);
+int DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, const RECT* rect,
+                     int x, int y, WORD bitmapId, DWORD flag1, DWORD flag2);
 
 // The off-screen composition of one picture.
 void BeginComposite(SettingsContext* context);
