@@ -9,3 +9,15 @@
 const WORD* GetControlKindData(const ControlRecord* control, WORD tag);
 // The notification code (high word of wParam) of a WM_COMMAND.
 WORD GetCommandNotifyCode(WPARAM wParam, LPARAM lParam);
+
+// Owner-draw metrics of a list or combo control: its rows' width and height
+// (0: the control's own).
+struct ListItemMetricsRow {
+  WORD controlId;
+  SHORT itemWidth;
+  SHORT itemHeight;
+};
+static_assert(sizeof(ListItemMetricsRow) == 6);
+
+const ListItemMetricsRow* GetListItemMetricsTable(DWORD* count);
+const ListItemMetricsRow* FindListItemMetrics(WORD controlId);

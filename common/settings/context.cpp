@@ -226,8 +226,6 @@ void FreeWorkArea(SettingsContext* context) {
   UcfModulesFree(context);
   if (g_zelmLibraryKind == ZELM_LIBRARY_UI) DeleteBrushes(work);
   // The sheet's blocks; a sheet that ended early may leave them behind.
-  MemFree(work->chapterBuffer);
-  work->chapterBuffer = nullptr;
   if (work->deviceDefaultSnapshot) {
     FontListsReleaseSlots(work->deviceDefaultSnapshot);
     MemFree(work->deviceDefaultSnapshot);

@@ -234,7 +234,6 @@ struct ContextWorkArea {
   DWORD conflictDialogOpen;       // conflict sub-dialog guard
   const void* conflictDialogNode;
   BYTE forcedOptions;             // options dialog shown as the first-use dialog
-  void* chapterBuffer;            // (wdmChapterMax + 1) chapter entries
   DWORD lockChanged;              // lock page: a lock default changed
   ItemAreas* deviceDefaultSnapshot;  // document sheet: item areas before the device defaults
   DWORD deviceDefaultsPending;
