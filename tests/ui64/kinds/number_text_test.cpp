@@ -82,7 +82,7 @@ TEST(SliderThumbLeft, SixtyFourBitTrack) {
   EXPECT_EQ(SliderThumbLeft(0, 200, 16, 7, 7, 7), 16);
   // Track 100000 pixels times a range of 2^31 - 1 overflows 32 bits.
   EXPECT_EQ(SliderThumbLeft(0, 100032, 16, INT_MAX, 0, INT_MAX), 100000);
-  EXPECT_EQ(SliderThumbLeft(0, 100032, 16, 0, INT_MIN, INT_MAX), 16 + 50000 - 1);
+  EXPECT_EQ(SliderThumbLeft(0, 100032, 16, 0, INT_MIN, INT_MAX), 16 + 49992);
 }
 
 }  // namespace

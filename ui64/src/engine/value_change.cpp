@@ -3,6 +3,7 @@
 // adjusts or takes back the change.
 #include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
+#include "kinds/control_kinds.h"
 #include "model/mdl_image.h"
 #include "model/model_lookup.h"
 #include "modules/ucf_modules.h"
@@ -17,6 +18,7 @@
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/text.h"
+#include "zwin/sheets.h"
 #include "zwin/window.h"
 
 namespace {
@@ -30,6 +32,7 @@ constexpr UINT kPostedConflict = 0x8001;
 constexpr UINT kRefusedChange = 0x8007;
 constexpr UINT kEventChangeRefused = 42;
 constexpr UINT kEventItemRules = 47;
+constexpr WORD kCloseButton = 8;  // IDCLOSE
 
 // The record of module event 47.
 struct ItemRulesEvent {
@@ -77,8 +80,8 @@ int ApplyControlValue(SettingsContext* context, PageRecord* page, ControlRecord*
   RefreshTooltip(context, nullptr, page->window, 0, 0);
   ULONGLONG previous = 0;
   if (store == 1) {
-    previous = ItemGetUiByControl(context, control);
-    ItemSetUiByControl(context, control, value);
+    previous = ControlUi(context, control);
+    SetControlUi(context, control, value);
   }
   const ItemDescriptor* descriptor = control->optionNode;
   if (!descriptor) return 0;
@@ -122,7 +125,7 @@ int ApplyControlValue(SettingsContext* context, PageRecord* page, ControlRecord*
     PresetUpkeep(context, page, presetBefore);
     return 0;
   }
-  if (store == 1) ItemSetUiByControl(context, control, previous);
+  if (store == 1) SetControlUi(context, control, previous);
   RuleRunAlertAnswer(descriptor, alert, static_cast<WORD>(answer), context);
   UcfNotifyModules(context, kEventChangeRefused, nullptr);
   ControlRecord* told = control;
@@ -180,8 +183,17 @@ int ResolveConflictByDialog(SettingsContext* context, PageRecord* page, const It
   return 1;
 }
 
-void ClearConflictDialogGuard(SettingsContext* context, UINT, WPARAM, LPARAM, int) {
+void ClearConflictDialogGuard(SettingsContext* context, UINT message, WPARAM wParam, LPARAM lParam, int force) {
   if (!context || !context->workArea) return;
+  bool close = force != 0;
+  if (message == WM_NOTIFY && lParam) {
+    UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+    close = close || code == PSN_APPLY || code == PSN_RESET;
+  } else if (message == WM_COMMAND) {
+    WORD id = LOWORD(wParam);
+    close = close || id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == kCloseButton;
+  }
+  if (!close) return;
   context->workArea->conflictDialogOpen = 0;
   context->workArea->conflictDialogNode = nullptr;
 }

@@ -64,14 +64,14 @@ void CaptionText(SettingsContext* context, WORD id, bool listed, WCHAR* out) {
 INT_PTR CheckBoxOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
   // A value of 2 shows the indeterminate state.
-  SendMessageW(control->window, BM_SETCHECK, static_cast<WPARAM>(ItemGetUiByControl(context, control)), 0);
+  SendMessageW(control->window, BM_SETCHECK, static_cast<WPARAM>(ControlUi(context, control)), 0);
   return 0;
 }
 
 INT_PTR CheckBoxOnCommand(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
   LRESULT checked = SendMessageW(control->window, BM_GETCHECK, 0, 0);
-  ULONGLONG value = ItemGetUiByControl(context, control);
+  ULONGLONG value = ControlUi(context, control);
   if ((checked == BST_UNCHECKED && value == 1) || (checked == BST_CHECKED && value == 0)) {
     SetControlValue(context, page, control, value ? 0 : 1);
     return 1;
@@ -82,13 +82,13 @@ INT_PTR CheckBoxOnCommand(SettingsContext* context, PageRecord* page, ControlRec
 INT_PTR CheckBoxOnClick(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item) return 0;
   // The logical negation: 2 (indeterminate) stores 0.
-  SetControlValue(context, page, control, ItemGetUiByControl(context, control) ? 0 : 1);
+  SetControlValue(context, page, control, ControlUi(context, control) ? 0 : 1);
   return 1;
 }
 
 INT_PTR RadioOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
-  bool on = (ItemGetUiByControl(context, control) & 0xFFFF) == control->controlId;
+  bool on = (ControlUi(context, control) & 0xFFFF) == control->controlId;
   SendMessageW(control->window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
   return 0;
 }
@@ -96,7 +96,7 @@ INT_PTR RadioOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* cont
 INT_PTR RadioOnCommand(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
   bool checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  bool isValue = (ItemGetUiByControl(context, control) & 0xFFFF) == control->controlId;
+  bool isValue = (ControlUi(context, control) & 0xFFFF) == control->controlId;
   if (checked != isValue) {
     SetControlValue(context, page, control, control->controlId);
     return 1;
@@ -116,7 +116,7 @@ INT_PTR RadioOnClick(SettingsContext* context, PageRecord* page, ControlRecord* 
 INT_PTR StaticTextOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->window || !control->optionNode || !control->optionNode->values) return 0;
   WCHAR text[kWorkTextChars] = {};
-  LONG value = control->item ? static_cast<LONG>(ItemGetUiByControl(context, control)) : 0;
+  LONG value = control->item ? static_cast<LONG>(ControlUi(context, control)) : 0;
   StaticWalk walk{context, value, text, false};
   ForEachVisibleOption(context, control, TakeOptionText, &walk);
   if (walk.any) SetWindowTextW(control->window, text);
@@ -235,10 +235,10 @@ int ButtonStepValues(SettingsContext* context, PageRecord* page, ControlRecord* 
     ControlRecord* target = PageFindControl(page, rows[2 * i]);
     NumericRecordView record{};
     if (!target || !target->item || !ReadNumericRecord(target, &record)) continue;
-    LONG value = static_cast<LONG>(ItemGetUiByControl(context, target)) + static_cast<SHORT>(rows[2 * i + 1]);
+    LONG value = static_cast<LONG>(ControlUi(context, target)) + static_cast<SHORT>(rows[2 * i + 1]);
     if (value < record.minimum) value = record.minimum;
     if (value > record.maximum) value = record.maximum;
-    ItemSetUiByControl(context, target, static_cast<ULONGLONG>(static_cast<LONGLONG>(value)));
+    SetControlUi(context, target, static_cast<ULONGLONG>(static_cast<LONGLONG>(value)));
   }
   return 1;
 }
@@ -260,7 +260,7 @@ INT_PTR IconPictureOnUpdate(SettingsContext* context, PageRecord* page, ControlR
     ControlRecord* control;
     bool single;
     ULONGLONG value;
-  } walk{context, page, control, single, control->item ? ItemGetUiByControl(context, control) : 0};
+  } walk{context, page, control, single, control->item ? ControlUi(context, control) : 0};
   ForEachVisibleOption(
       context, control,
       [](WORD option, void* data) {
@@ -346,7 +346,7 @@ INT_PTR SettingsTreeOnInit(SettingsContext* context, PageRecord*, ControlRecord*
       if (identifier && identifier->name) {
         WidenName(identifier->name, text, kWorkTextChars - 16);
         WCHAR number[16];
-        FormatOneValue(number, 16, u"：%d", static_cast<LONG>(ItemGetUiByControl(context, row)));
+        FormatOneValue(number, 16, u"：%d", static_cast<LONG>(ControlUi(context, row)));
         lstrcatW(text, number);
       } else {
         lstrcpynW(text, u"none", kWorkTextChars);

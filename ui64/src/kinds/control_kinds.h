@@ -21,6 +21,11 @@ struct ControlEventRecord {
 static_assert(sizeof(ControlEventRecord) == 32);
 static_assert(offsetof(ControlEventRecord, answered) == 24);
 
+// The UI value of a bound control's item (0 without an item), and its
+// write (marks the item changed).
+ULONGLONG ControlUi(SettingsContext* context, const ControlRecord* control);
+ULONGLONG SetControlUi(SettingsContext* context, const ControlRecord* control, ULONGLONG shown);
+
 // Sends a control event with value A; the record as the modules left it.
 ControlEventRecord SendControlEvent(SettingsContext* context, UINT event, ControlRecord* control, LONG_PTR a);
 

@@ -219,13 +219,13 @@ INT_PTR NumberEditOnUpdate(SettingsContext* context, PageRecord*, ControlRecord*
                       : ParseNumberText(text, hasRecord ? record.divisor : 0, context);
   ControlEventRecord answer = SendControlEvent(context, kEventNumberShown, control, 0);
   LONG current = answer.a ? static_cast<LONG>(ItemLengthFromDisplay(context, ItemNumber(control), static_cast<LONG>(answer.a)))
-                          : static_cast<LONG>(ItemGetUiByControl(context, control));
+                          : static_cast<LONG>(ControlUi(context, control));
   bool letStand = false;
   if (length && !IsDisplayUnitMm(context)) {
     ControlEventRecord inch = SendControlEvent(context, kEventInchText, control, 0);
     if (inch.a && ParseNumberText(text, 100, context) ==
                       static_cast<LONG>(ItemLengthToDisplay(context, ItemNumber(control),
-                                                            static_cast<LONG>(ItemGetUiByControl(context, control)))))
+                                                            static_cast<LONG>(ControlUi(context, control)))))
       letStand = true;
   }
   bool focused = GetFocus() == control->window;
@@ -234,7 +234,7 @@ INT_PTR NumberEditOnUpdate(SettingsContext* context, PageRecord*, ControlRecord*
   if (length && hasRecord) {
     if (!text[0] && (value > record.maximum || value < record.minimum)) {
       value = value > record.maximum ? record.maximum : record.minimum;
-      if (!(control->state & 3)) ItemSetUiByControl(context, control, static_cast<ULONGLONG>(value));
+      if (!(control->state & 3)) SetControlUi(context, control, static_cast<ULONGLONG>(value));
     }
     bool inRange = value >= record.minimum && value <= record.maximum;
     value = static_cast<LONG>(ItemLengthToDisplay(context, ItemNumber(control), value));
@@ -288,12 +288,12 @@ INT_PTR NumberEditOnCommand(SettingsContext* context, PageRecord*, ControlRecord
       return 1;
     }
     LONG shownNow = static_cast<LONG>(ItemLengthToDisplay(context, ItemNumber(control),
-                                                          static_cast<LONG>(ItemGetUiByControl(context, control))));
+                                                          static_cast<LONG>(ControlUi(context, control))));
     if (typed == shownNow) return 1;
   } else {
     typed = value = ParseNumberText(text, hasRecord ? record.divisor : 0, context);
   }
-  if (static_cast<ULONGLONG>(static_cast<LONGLONG>(value)) == ItemGetUiByControl(context, control)) return 1;
+  if (static_cast<ULONGLONG>(static_cast<LONGLONG>(value)) == ControlUi(context, control)) return 1;
   SendControlEvent(context, kEventNumberTyped, control, typed);
   ItemValueWriteUi(context, control->item, static_cast<ULONGLONG>(static_cast<LONGLONG>(value)));
   return 1;
@@ -312,18 +312,18 @@ INT_PTR NumberEditOnMessage(SettingsContext* context, PageRecord* page, ControlR
       WCHAR shown[64] = {};
       FormatShown(context, control,
                   static_cast<LONG>(ItemLengthToDisplay(context, ItemNumber(control),
-                                                        static_cast<LONG>(ItemGetUiByControl(context, control)))),
+                                                        static_cast<LONG>(ControlUi(context, control)))),
                   shown);
       typed = lstrcmpW(text, shown) != 0
                   ? static_cast<LONG>(ItemLengthFromDisplay(context, ItemNumber(control),
                                                             ParseNumberText(text, LengthDivisor(context), context)))
-                  : static_cast<LONG>(ItemGetUiByControl(context, control));
+                  : static_cast<LONG>(ControlUi(context, control));
     } else {
       typed = ParseNumberText(text, record.divisor, context);
     }
     ControlEventRecord answer = SendControlEvent(context, kEventNumberLeft, control, 0);
     LONG compare = answer.a ? static_cast<LONG>(ItemLengthFromDisplay(context, ItemNumber(control), static_cast<LONG>(answer.a)))
-                            : static_cast<LONG>(ItemGetUiByControl(context, control));
+                            : static_cast<LONG>(ControlUi(context, control));
     if (typed != compare) {
       if (answer.a) SendControlEvent(context, kEventNumberStored, control, typed);
       ItemValueWriteUi(context, control->item, static_cast<ULONGLONG>(static_cast<LONGLONG>(typed)));
@@ -333,7 +333,7 @@ INT_PTR NumberEditOnMessage(SettingsContext* context, PageRecord* page, ControlR
   if (page && (page->pageId == 1017 || page->pageId == 1041) && length && ReadNumericRecord(control, &record)) {
     UINT low = 0, high = 0;
     LONG shown = static_cast<LONG>(ItemLengthToDisplay(context, ItemNumber(control),
-                                                       static_cast<LONG>(ItemGetUiByControl(context, control))));
+                                                       static_cast<LONG>(ControlUi(context, control))));
     if (ControlGetLengthRange(context, control, &low, &high) &&
         (shown < static_cast<LONG>(low) || shown > static_cast<LONG>(high))) {
       LONG bound = shown < static_cast<LONG>(low) ? static_cast<LONG>(low) : static_cast<LONG>(high);

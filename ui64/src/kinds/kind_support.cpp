@@ -8,6 +8,7 @@
 #include "modules/ucf_modules.h"
 #include "settings/allowed_values.h"
 #include "settings/cond_eval.h"
+#include "settings/item_access.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/text.h"
@@ -19,6 +20,14 @@ namespace {
 constexpr int kKindBlockWords = 32;
 
 }  // namespace
+
+ULONGLONG ControlUi(SettingsContext* context, const ControlRecord* control) {
+  return control && control->item ? ItemValueReadUi(context, control->item) : 0;
+}
+
+ULONGLONG SetControlUi(SettingsContext* context, const ControlRecord* control, ULONGLONG shown) {
+  return control && control->item ? ItemValueWriteUi(context, control->item, shown) : 0;
+}
 
 ControlEventRecord SendControlEvent(SettingsContext* context, UINT event, ControlRecord* control, LONG_PTR a) {
   ControlEventRecord record{control, a, 0, 0};

@@ -234,7 +234,7 @@ INT_PTR ComboOnCommand(SettingsContext* context, PageRecord* page, ControlRecord
     return 0;
   }
   if (code != CBN_SELCHANGE || (context->currentPage & 0xFFFF) != page->pageId) return 0;
-  ULONGLONG before = ItemGetUiByControl(context, control);
+  ULONGLONG before = ControlUi(context, control);
   LRESULT row = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
   if (row < 0) return 0;
   ULONGLONG chosen = static_cast<ULONG_PTR>(SendMessageW(control->window, CB_GETITEMDATA, row, 0));
@@ -244,14 +244,14 @@ INT_PTR ComboOnCommand(SettingsContext* context, PageRecord* page, ControlRecord
     return 1;
   }
   SetControlValue(context, page, control, static_cast<WORD>(chosen));
-  if (ItemGetUiByControl(context, control) != before) SendControlEvent(context, kEventComboChanged, control, 0);
+  if (ControlUi(context, control) != before) SendControlEvent(context, kEventComboChanged, control, 0);
   return 1;
 }
 
 INT_PTR ListBoxOnCommand(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT, WPARAM wParam,
                          LPARAM) {
   if (!control || !control->item || !control->window || HIWORD(wParam) != LBN_SELCHANGE) return 0;
-  ULONGLONG before = ItemGetUiByControl(context, control);
+  ULONGLONG before = ControlUi(context, control);
   LRESULT row = SendMessageW(control->window, LB_GETCURSEL, 0, 0);
   if (row < 0) return 0;
   ULONGLONG chosen = static_cast<ULONG_PTR>(SendMessageW(control->window, LB_GETITEMDATA, row, 0));

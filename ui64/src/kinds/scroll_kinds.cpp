@@ -80,7 +80,7 @@ INT_PTR SpinOnInit(SettingsContext* context, PageRecord* page, ControlRecord* co
 
 INT_PTR SpinOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
-  LONG position = static_cast<LONG>(ItemGetUiByControl(context, control));
+  LONG position = static_cast<LONG>(ControlUi(context, control));
   if (control->flags & kFlagLength) {
     UINT lo = 0, hi = 0;
     LONG minimum = 0, maximum = 0;
@@ -156,7 +156,7 @@ INT_PTR SliderOnInit(SettingsContext*, PageRecord*, ControlRecord* control, UINT
 
 INT_PTR SliderOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
-  SendMessageW(control->window, SBM_SETPOS, static_cast<WPARAM>(ItemGetUiByControl(context, control)), TRUE);
+  SendMessageW(control->window, SBM_SETPOS, static_cast<WPARAM>(ControlUi(context, control)), TRUE);
   if (Disabled(control)) EnableWindow(control->window, FALSE);
   return 0;
 }
@@ -164,7 +164,7 @@ INT_PTR SliderOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* con
 INT_PTR MirroredSliderOnUpdate(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT, WPARAM,
                                LPARAM) {
   if (!control || !control->item || !control->window) return 0;
-  LONG value = static_cast<LONG>(ItemGetUiByControl(context, control));
+  LONG value = static_cast<LONG>(ControlUi(context, control));
   int mirrored = IsSliderMirrored(context, control);
   if (mirrored) {
     LONG minimum = 0, maximum = 0;
@@ -297,13 +297,13 @@ INT_PTR TrackbarOnInit(SettingsContext* context, PageRecord*, ControlRecord* con
   LONG minimum = 0, maximum = 200;
   if (ReadNumericRecord(control, &record)) minimum = record.minimum, maximum = record.maximum;
   SendMessageW(control->window, TBM_SETRANGE, FALSE, MAKELONG(minimum, maximum));
-  SendMessageW(control->window, TBM_SETPOS, TRUE, static_cast<LPARAM>(ItemGetUiByControl(context, control)));
+  SendMessageW(control->window, TBM_SETPOS, TRUE, static_cast<LPARAM>(ControlUi(context, control)));
   return 0;
 }
 
 INT_PTR TrackbarOnUpdate(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->item || !control->window) return 0;
-  SendMessageW(control->window, TBM_SETPOS, TRUE, static_cast<LPARAM>(ItemGetUiByControl(context, control)));
+  SendMessageW(control->window, TBM_SETPOS, TRUE, static_cast<LPARAM>(ControlUi(context, control)));
   return 0;
 }
 

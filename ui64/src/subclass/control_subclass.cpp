@@ -105,7 +105,7 @@ void AutoRepeat(SettingsContext* context, PageRecord* page, ControlRecord* contr
 void StepNumber(SettingsContext* context, PageRecord* page, ControlRecord* control, bool up) {
   NumericRecordView record{};
   if (!control->item || !ReadNumericRecord(control, &record)) return;
-  LONG value = static_cast<LONG>(ItemGetUiByControl(context, control));
+  LONG value = static_cast<LONG>(ControlUi(context, control));
   LONG step = 1;
   LONG minimum = record.minimum, maximum = record.maximum;
   if (control->flags & kFlagLength) {
@@ -226,7 +226,7 @@ bool SliderArrowAtLimit(SettingsContext* context, ControlRecord* control, int x)
   int arrow = GetScrollArrowWidth();
   INT lo = 0, hi = 0;
   SendMessageW(control->window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
-  LONG value = static_cast<LONG>(ItemGetUiByControl(context, control));
+  LONG value = static_cast<LONG>(ControlUi(context, control));
   if (IsSliderMirrored(context, control)) {
     value = hi - value;
     if (value < lo) value = lo;
