@@ -4,10 +4,8 @@
 // Generated data: one row per line, no logic.
 
 #include "model/model_db.h"
+#include "model/ui_tables.h"
 
-// Kind-data placeholder of the 31 controls that carry a block; the dialog
-// engine supplies the contents.
-constinit const WORD g_emptyKindData[32] = {};
 
 constinit const ControlRecord g_controlRows[kControlCount] = {
     // page 1001 ZVX_IDD_PRESET (row 0)
@@ -15,11 +13,11 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {544, 2558, 4, 0, {10112, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_GROUP_COPIES
     {545, 2003, 21, 0, {10108, 2503, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_CHANGE
     {546, 2008, 1, 0, {10103, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_MEDIATYPE
-    {547, 2009, 48, 0, {10103, 0, 0}, 0, 0, nullptr, {54}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_MEDIATYPE
+    {547, 2009, 48, 0, {10103, 0, 0}, 0, 0, nullptr, {54}, 0, g_kindDataRefusingCombo, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_MEDIATYPE
     {548, 2006, 1, 0, {10102, 0, 2004}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_SOURCETRAY
-    {549, 2007, 48, 0, {10102, 0, 0}, 0, 0, nullptr, {13}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_SOURCETRAY
+    {549, 2007, 48, 0, {10102, 0, 0}, 0, 0, nullptr, {13}, 0, g_kindDataRefusingCombo, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_SOURCETRAY
     {550, 2010, 1, 0, {10104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_OUTPUT
-    {551, 2011, 48, 0, {10104, 0, 0}, 0, 0, nullptr, {53}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_OUTPUT
+    {551, 2011, 48, 0, {10104, 0, 0}, 0, 0, nullptr, {53}, 0, g_kindDataRefusingCombo, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_OUTPUT
     {552, 2014, 21, 0, {10106, 2502, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_INIT
     {553, 3010, 21, 0, {10115, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_UTILITY
     {554, 3016, 21, 0, {12812, 0, 0}, 0, 250, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_VERSION
@@ -28,7 +26,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {557, 2019, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_SCALE
     {558, 2020, 63, 0, {0, 0, 0}, 0, 0, nullptr, {89}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_EDIT_SCALE
     {559, 2022, 1, 0, {10111, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_PRINTSIZE
-    {560, 2023, 48, 0, {10111, 0, 0}, 0, 1, nullptr, {46}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_PRINTSIZE
+    {560, 2023, 48, 0, {10111, 0, 0}, 0, 1, nullptr, {46}, 0, g_kindDataRefusingCombo, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_PRINTSIZE
     {561, 2024, 4, 0, {10109, 2504, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_GROUP_ORIENTATION
     {562, 2026, 41, 0, {10109, 0, 0}, 0, 0, nullptr, {7}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_1
     {562, 2027, 41, 0, {10109, 0, 0}, 0, 0, nullptr, {7}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_1
@@ -37,7 +35,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {565, 2029, 63, 0, {10112, 0, 0}, 0, 0, nullptr, {12}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_EDIT_COPIES
     {566, 2030, 23, 0, {10112, 0, 0}, 2029, 0, nullptr, {12}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_SPIN_COPIES
     {567, 2031, 1, 0, {10113, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_PRINTTYPE
-    {568, 2032, 48, 0, {10113, 0, 0}, 0, 0, nullptr, {209}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_PRINTTYPE
+    {568, 2032, 48, 0, {10113, 0, 0}, 0, 0, nullptr, {209}, 0, g_kindDataRefusingCombo, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_CHOICE_PRINTTYPE
     {569, 2033, 21, 0, {10114, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_PRINTTYPE
     {570, 2034, 21, 0, {104, 0, 0}, 0, 1, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_BUTTON_DEFAULT
     {571, 2012, 1, 0, {10105, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRESET_STATIC_COLOR
@@ -57,7 +55,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {584, 2036, 48, 0, {12001, 0, 0}, 0, 0, nullptr, {37}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_CHOICE_PRESETNAME
     {585, 2037, 21, 0, {12002, 2501, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_BUTTON_MAINTENANCE
     {586, 2038, 21, 0, {12003, 2511, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_BUTTON_PRESETSAVE
-    {587, 2039, 2, 0, {12004, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12004, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {588, 2040, 1, 0, {12005, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PRINT_TYPE
     {589, 2041, 48, 0, {12005, 0, 0}, 0, 0, nullptr, {209}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_CHOICE_PRINT_TYPE
     {590, 2042, 21, 0, {12006, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_BUTTON_PRINT_TYPE
@@ -112,7 +110,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {637, 2078, 48, 0, {12301, 0, 0}, 0, 0, nullptr, {37}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_CHOICE_PRESETNAME
     {638, 2079, 21, 0, {12302, 2501, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_BUTTON_MAINTENANCE
     {639, 2080, 21, 0, {12303, 2511, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_BUTTON_PRESETSAVE
-    {587, 2039, 2, 0, {12304, 0, 0}, 2039, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12304, 0, 0}, 2039, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {641, 2093, 21, 0, {104, 0, 0}, 0, 1, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_BUTTON_DEFAULT
     {642, 2473, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_STATIC_MARGIN_POSITION
     {643, 2470, 63, 0, {0, 0, 0}, 0, 0, nullptr, {96}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_EDIT_EDIT_MARGIN
@@ -158,7 +156,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {682, 2095, 48, 0, {12701, 0, 0}, 0, 0, nullptr, {37}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_CHOICE_PRESETNAME
     {683, 2096, 21, 0, {12702, 2501, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_BUTTON_MAINTENANCE
     {684, 2097, 21, 0, {12703, 2511, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_BUTTON_PRESETSAVE
-    {587, 2039, 2, 0, {12704, 0, 0}, 2039, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12704, 0, 0}, 2039, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {686, 2107, 21, 0, {104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_BUTTON_DEFAULT
     {687, 2524, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_STATIC_STAPLE_TERM
     {688, 2525, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_FINISH_STATIC_PUNCH_TERM
@@ -216,7 +214,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {738, 2109, 48, 0, {12801, 0, 0}, 0, 0, nullptr, {37}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_CHOICE_PRESETNAME
     {739, 2114, 21, 0, {12802, 2501, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_BUTTON_MAINTENANCE
     {740, 2115, 21, 0, {12803, 2511, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_BUTTON_PRESETSAVE
-    {587, 2039, 2, 0, {12804, 0, 0}, 2039, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12804, 0, 0}, 2039, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {742, 2119, 21, 0, {104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_BUTTON_DEFAULT
     {743, 2818, 22, 0, {12814, 0, 0}, 0, 0, nullptr, {197}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_CHOICE_INDEX_ROTATION
     {744, 2807, 22, 0, {12813, 0, 0}, 0, 0, nullptr, {195}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_OTHERS_CHOICE_INDEX
@@ -405,7 +403,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {907, 9, 21, 0, {103, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_MAINTENANCE_HELP
     {908, 2143, 21, 0, {10206, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_BUTTON_MOVEBACK
     {909, 2144, 21, 0, {10207, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_BUTTON_MOVENEXT
-    {910, 2148, 61, 0, {10204, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_STATUS
+    {910, 2148, 61, 0, {10204, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataModuleEdit, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_STATUS
     {911, 2146, 61, 0, {10202, 0, 0}, 0, 0, nullptr, {926}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_EDIT_HELP
     // page 1012 ZVX_IDD_DIALOG_ROTATION (row 384)
     {912, 2177, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ROTATION_STATIC_PORTRAIT
@@ -535,7 +533,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1024, 2423, 61, 0, {11205, 0, 0}, 0, 0, nullptr, {204}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRINTTYPE_EDIT_OWNER
     // page 1020 ZVX_IDD_DIALOG_STATUS (row 503)
     {1025, 2247, 1, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_STATIC_LIST
-    {1026, 2248, 61, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_LIST
+    {1026, 2248, 61, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataModuleEdit, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_LIST
     {1027, 1, 21, 0, {101, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STATUS_OK
     // page 1021 ZVX_IDD_DIALOG_USER_PQC (row 506)
     {1028, 2261, 4, 0, {11601, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_GROUP_SETTING
@@ -580,25 +578,25 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1062, 2635, 41, 0, {13618, 0, 0}, 0, 104, nullptr, {129}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_16
     {1062, 2636, 41, 0, {13618, 0, 0}, 0, 105, nullptr, {129}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_16
     {1062, 2637, 41, 0, {13618, 0, 0}, 0, 106, nullptr, {129}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_16
-    {1063, 2249, 2, 0, {11602, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SAMPLE
+    {1063, 2249, 2, 0, {11602, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataColourPicture, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SAMPLE
     {1064, 2262, 1, 0, {11607, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_STATIC_BRIGHTNESS
     {1065, 2263, 63, 0, {11607, 0, 0}, 0, 100, nullptr, {138}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS
-    {1066, 2264, 84, 0, {11607, 0, 0}, 2263, 100, nullptr, {138}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS
+    {1066, 2264, 84, 0, {11607, 0, 0}, 2263, 100, nullptr, {138}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS
     {1067, 2265, 1, 0, {11608, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_STATIC_CONTRAST
     {1068, 2266, 63, 0, {11608, 0, 0}, 0, 100, nullptr, {139}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_CONTRAST
-    {1069, 2267, 84, 0, {11608, 0, 0}, 2266, 100, nullptr, {139}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_CONTRAST
+    {1069, 2267, 84, 0, {11608, 0, 0}, 2266, 100, nullptr, {139}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_CONTRAST
     {1070, 2268, 1, 0, {11609, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_STATIC_SATURATION
     {1071, 2269, 63, 0, {11609, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_SATURATION
     {1072, 2270, 82, 0, {11609, 0, 0}, 2269, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_SATURATION
     {1073, 2271, 1, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_STATIC_COLORBALANCE
     {1074, 2272, 63, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_COLORBALANCER
-    {1075, 2273, 84, 0, {11610, 0, 0}, 2272, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCER
+    {1075, 2273, 84, 0, {11610, 0, 0}, 2272, 0, nullptr, {0}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCER
     {1076, 2274, 63, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_COLORBALANCEG
-    {1077, 2275, 84, 0, {11610, 0, 0}, 2274, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEG
+    {1077, 2275, 84, 0, {11610, 0, 0}, 2274, 0, nullptr, {0}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEG
     {1078, 2276, 63, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_EDIT_COLORBALANCEB
-    {1079, 2277, 84, 0, {11610, 0, 0}, 2276, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB
-    {1080, 2502, 21, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_BUTTON_COLORBALANCEDOWN
-    {1081, 2503, 21, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_BUTTON_COLORBALANCEUP
+    {1079, 2277, 84, 0, {11610, 0, 0}, 2276, 0, nullptr, {0}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB
+    {1080, 2502, 21, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, &g_kindDataStepDown, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_BUTTON_COLORBALANCEDOWN
+    {1081, 2503, 21, 0, {11610, 0, 0}, 0, 0, nullptr, {0}, 0, &g_kindDataStepUp, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_BUTTON_COLORBALANCEUP
     {1082, 2644, 21, 0, {104, 0, 0}, 0, 108, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_BALANCE_BUTTON_DEFAULT
     // page 4004 ZVX_IDD_DIALOG_USER_TTF (row 567)
     {1083, 2284, 41, 0, {11701, 0, 0}, 0, 0, nullptr, {180}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_RADIOLIST_8
@@ -631,7 +629,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1107, 2884, 22, 0, {0, 0, 0}, 0, 0, nullptr, {165}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION_MODE
     {1108, 2885, 48, 0, {0, 0, 0}, 0, 0, nullptr, {444}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION
     // page 1022 ZVX_IDD_DIALOG_STAMP_CHAR (row 595)
-    {587, 2039, 2, 0, {12401, 0, 0}, 2039, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12401, 0, 0}, 2039, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {1110, 2304, 1, 0, {12402, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_STATIC_POSITION
     {1111, 2305, 48, 0, {12402, 0, 0}, 0, 0, nullptr, {939}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_CHOICE_POSITION
     {1112, 2306, 22, 0, {12403, 0, 0}, 0, 0, nullptr, {940}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_CHOICE_TILING
@@ -653,19 +651,19 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1128, 2320, 48, 0, {12411, 0, 0}, 0, 0, nullptr, {947}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_CHOICE_COLOR
     {1129, 2321, 1, 0, {12412, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_STATIC_DENSITY
     {1130, 2322, 63, 0, {12412, 0, 0}, 0, 0, nullptr, {937}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_EDIT_DENSITY
-    {1131, 2323, 84, 0, {12412, 0, 0}, 2322, 0, nullptr, {937}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_DENSITY
+    {1131, 2323, 84, 0, {12412, 0, 0}, 2322, 0, nullptr, {937}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_DENSITY
     {1132, 2324, 1, 0, {12413, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_STATIC_SIZE
     {1133, 2325, 63, 0, {12413, 0, 0}, 0, 0, nullptr, {946}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_EDIT_SIZE
-    {1134, 2326, 84, 0, {12413, 0, 0}, 2325, 0, nullptr, {946}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_SIZE
+    {1134, 2326, 84, 0, {12413, 0, 0}, 2325, 0, nullptr, {946}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_SIZE
     {1135, 2327, 1, 0, {12414, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_STATIC_ANGLE
     {1136, 2328, 63, 0, {12414, 0, 0}, 0, 0, nullptr, {944}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_EDIT_ANGLE
-    {1137, 2329, 84, 0, {12414, 0, 0}, 2328, 0, nullptr, {944}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_ANGLE
+    {1137, 2329, 84, 0, {12414, 0, 0}, 2328, 0, nullptr, {944}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_SCROLLBAR_ANGLE
     {1138, 1, 21, 0, {101, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STAMP_CHAR_OK
     {1139, 2, 21, 0, {102, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STAMP_CHAR_CANCEL
     {1140, 2330, 21, 0, {104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_CHAR_BUTTON_DEFAULT
     {1141, 9, 21, 0, {103, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STAMP_CHAR_HELP
     // page 1023 ZVX_IDD_DIALOG_STAMP_IMAGE (row 628)
-    {587, 2039, 2, 0, {12501, 0, 0}, 2039, 0, nullptr, {0}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
+    {587, 2039, 2, 0, {12501, 0, 0}, 2039, 0, nullptr, {0}, 0, g_kindDataWatermarkPreview, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_BASIC_STATIC_PREVIEW
     {1143, 2333, 1, 0, {12502, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_STATIC_POSITION
     {1144, 2334, 48, 0, {12502, 0, 0}, 0, 0, nullptr, {939}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_CHOICE_POSITION
     {1145, 2335, 22, 0, {12503, 0, 0}, 0, 0, nullptr, {940}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_CHOICE_TILING
@@ -679,7 +677,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1153, 2341, 61, 0, {12507, 0, 0}, 0, 0, nullptr, {930}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_EDIT_FILE
     {1154, 2343, 1, 0, {12509, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_STATIC_SIZE
     {1155, 2344, 63, 0, {12509, 0, 0}, 0, 0, nullptr, {952}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_EDIT_SIZE
-    {1156, 2345, 84, 0, {12509, 0, 0}, 2344, 0, nullptr, {952}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_SCROLLBAR_SIZE
+    {1156, 2345, 84, 0, {12509, 0, 0}, 2344, 0, nullptr, {952}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_SCROLLBAR_SIZE
     {1157, 1, 21, 0, {101, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STAMP_IMAGE_OK
     {1158, 2, 21, 0, {102, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STAMP_IMAGE_CANCEL
     {1159, 2347, 21, 0, {104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STAMP_IMAGE_BUTTON_DEFAULT
@@ -693,7 +691,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1166, 2647, 48, 0, {12607, 0, 0}, 0, 0, nullptr, {988}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_CHOICE_FONT
     {1167, 2648, 1, 0, {12608, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_STATIC_SIZE
     {1168, 2649, 63, 0, {12608, 0, 0}, 0, 0, nullptr, {116}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_EDIT_SIZE
-    {1169, 2650, 84, 0, {12608, 0, 0}, 2649, 0, nullptr, {116}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_SCROLLBAR_SIZE
+    {1169, 2650, 84, 0, {12608, 0, 0}, 2649, 0, nullptr, {116}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_SCROLLBAR_SIZE
     {1170, 2893, 22, 0, {12613, 0, 0}, 0, 0, nullptr, {103}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_CHOICE_ORIGINALPAGE
     {1171, 2651, 22, 0, {12609, 0, 0}, 0, 0, nullptr, {100}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_CHOICE_DATE
     {1172, 2652, 1, 0, {12609, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HF_STATIC_DATE_POS
@@ -964,7 +962,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     // page 1065 ZVX_IDD_DIALOG_HIDDEN_FUNC (row 912)
     {1412, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_HIDDEN_FUNC_OK
     {1413, 2, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_HIDDEN_FUNC_CANCEL
-    {1414, 2817, 49, 0, {0, 0, 0}, 0, 0, nullptr, {1555}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HIDDEN_FUNC
+    {1414, 2817, 49, 0, {0, 0, 0}, 0, 0, nullptr, {1555}, 0, g_kindDataHiddenFunctions, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_HIDDEN_FUNC
     // page 1032 ZVX_IDD_DIALOG_SAVE_PRESET (row 915)
     {1415, 2450, 1, 0, {11301, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_SAVE_PRESET_STATIC_PRESETNAME
     {1416, 2452, 61, 0, {11301, 0, 0}, 0, 0, nullptr, {1551}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_SAVE_PRESET_EDIT_PRESETNAME
@@ -1225,7 +1223,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1645, 2937, 48, 0, {12918, 0, 0}, 0, 0, nullptr, {512}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_COLOR
     {1646, 2933, 1, 0, {12903, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_DENSITY
     {1647, 2935, 63, 0, {12903, 0, 0}, 0, 0, nullptr, {513}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_EDIT_DENSITY
-    {1648, 2934, 84, 0, {12903, 0, 0}, 2935, 0, nullptr, {513}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_DENSITY
+    {1648, 2934, 84, 0, {12903, 0, 0}, 2935, 0, nullptr, {513}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_DENSITY
     {1649, 2939, 22, 0, {12904, 0, 0}, 0, 0, nullptr, {516}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_PATTERN
     {1650, 2940, 1, 0, {12904, 0, 0}, 0, 0, nullptr, {1110}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_PATTERN_TYPE
     {1651, 2941, 47, 0, {12904, 0, 0}, 0, 0, nullptr, {522}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_PATTERN_TYPE
@@ -1242,13 +1240,13 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1662, 2958, 48, 0, {12913, 0, 0}, 0, 0, nullptr, {523}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_POSITION
     {1663, 2951, 1, 0, {12914, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_SIZE
     {1664, 2953, 63, 0, {12914, 0, 0}, 0, 0, nullptr, {527}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_EDIT_SIZE
-    {1665, 2952, 84, 0, {12914, 0, 0}, 2953, 0, nullptr, {527}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_SIZE
+    {1665, 2952, 84, 0, {12914, 0, 0}, 2953, 0, nullptr, {527}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_SIZE
     {1666, 2954, 1, 0, {12915, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_ANGLE
     {1667, 2956, 63, 0, {12915, 0, 0}, 0, 0, nullptr, {528}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_EDIT_ANGLE
-    {1668, 2955, 84, 0, {12915, 0, 0}, 2956, 0, nullptr, {528}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_ANGLE
+    {1668, 2955, 84, 0, {12915, 0, 0}, 2956, 0, nullptr, {528}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_ANGLE
     {1669, 2963, 1, 0, {12916, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_SPACE
     {1670, 2965, 63, 0, {12916, 0, 0}, 0, 0, nullptr, {529}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_EDIT_SPACE
-    {1671, 2964, 84, 0, {12916, 0, 0}, 2965, 0, nullptr, {529}, 0, g_emptyKindData, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_SPACE
+    {1671, 2964, 84, 0, {12916, 0, 0}, 2965, 0, nullptr, {529}, 0, g_kindDataSlider, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_SCROLLBAR_SPACE
     {1672, 2972, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_STATIC_BORDER
     {1673, 2961, 22, 0, {12907, 0, 0}, 0, 0, nullptr, {519}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_TILING
     {1674, 2962, 22, 0, {12908, 0, 0}, 0, 0, nullptr, {520}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_RETURN

@@ -486,7 +486,6 @@ extern const MessageRecord g_messageRows[kMessageCount];
 extern const ModelProfile g_modelProfile;
 extern const DriverVariantList g_driverVariantList;
 extern const ResolutionRow g_resolutionRows[kResolutionRowCount];
-extern const WORD g_emptyKindData[32];
 
 // Table heads of the template.
 extern const ItemTable g_itemTable;

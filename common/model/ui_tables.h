@@ -2,6 +2,8 @@
 // metrics, picture layout, tray hot spots, and two small readers.
 #pragma once
 
+#include <cstddef>
+
 #include "model/model_db.h"
 #include "zwin/types.h"
 
@@ -21,3 +23,28 @@ static_assert(sizeof(ListItemMetricsRow) == 6);
 
 const ListItemMetricsRow* GetListItemMetricsTable(DWORD* count);
 const ListItemMetricsRow* FindListItemMetrics(WORD controlId);
+
+// Kind data of the stepping buttons (tag 5): the controls a press steps and
+// by how much.
+struct StepButtonRow {
+  WORD controlId;
+  SHORT step;
+};
+static_assert(sizeof(StepButtonRow) == 4);
+struct StepKindData {
+  WORD tag;  // 5
+  WORD count;
+  const StepButtonRow* rows;
+};
+static_assert(sizeof(StepKindData) == 16);
+static_assert(offsetof(StepKindData, rows) == 8);
+
+// The kind-data blocks of the model's controls (model_kind_data.cpp).
+extern const WORD g_kindDataRefusingCombo[4];
+extern const WORD g_kindDataModuleEdit[4];
+extern const WORD g_kindDataSlider[4];
+extern const WORD g_kindDataColourPicture[9];
+extern const WORD g_kindDataWatermarkPreview[15];
+extern const StepKindData g_kindDataStepDown;
+extern const StepKindData g_kindDataStepUp;
+extern const WORD g_kindDataHiddenFunctions[33];

@@ -117,7 +117,9 @@ void ShareStorage(ItemRecord* taker, const ItemRecord* giver) {
 
 // Converted kind-data copies: blocks of this context's own, freed with it.
 constexpr size_t kKindDataWords = 32;
-WORD* KindDataCopy(SettingsContext* context, DWORD slot, const void* source) {
+constexpr size_t kColourPictureWords = 9;     // tag 1: words 0-8
+constexpr size_t kWatermarkPreviewWords = 15;  // tag 8: words 0-14
+WORD* KindDataCopy(SettingsContext* context, DWORD slot, const void* source, size_t words) {
   ContextWorkArea* work = context->workArea;
   if (!work->kindDataCopies) {
     work->kindDataCopies = MemAlloc(2 * kKindDataWords * sizeof(WORD));
@@ -126,7 +128,8 @@ WORD* KindDataCopy(SettingsContext* context, DWORD slot, const void* source) {
     work->kindDataCopyCount = 2;
   }
   WORD* copy = static_cast<WORD*>(work->kindDataCopies) + slot * kKindDataWords;
-  std::memcpy(copy, source, kKindDataWords * sizeof(WORD));
+  std::memset(copy, 0, kKindDataWords * sizeof(WORD));
+  std::memcpy(copy, source, (words < kKindDataWords ? words : kKindDataWords) * sizeof(WORD));
   return copy;
 }
 
@@ -196,7 +199,7 @@ void FixupDialogTables(SettingsContext* context) {
   }
   // 8. Colour-adjustment picture: control ids turned into item numbers.
   if (ControlRecord* picture = FindControl(context, 1038, 2249); picture && GetControlKindData(picture, 1)) {
-    if (WORD* copy = KindDataCopy(context, 0, picture->kindData)) {
+    if (WORD* copy = KindDataCopy(context, 0, picture->kindData, kColourPictureWords)) {
       PageRecord* page = ContextFindPage(context, 1038);
       for (int w = 3; w <= 8; ++w) {
         ControlRecord* named = copy[w] ? PageFindControl(page, copy[w]) : nullptr;
@@ -208,7 +211,7 @@ void FixupDialogTables(SettingsContext* context) {
   // 9. Watermark preview: identifiers turned into item numbers, shared by
   // every watermark picture and both preset lists.
   if (ControlRecord* preview = FindControl(context, 1002, 2039); preview && GetControlKindData(preview, 8)) {
-    if (WORD* copy = KindDataCopy(context, 1, preview->kindData)) {
+    if (WORD* copy = KindDataCopy(context, 1, preview->kindData, kWatermarkPreviewWords)) {
       for (int w = 1; w <= 14; ++w)
         if (w != 2) copy[w] = ItemOfIdentifier(context, copy[w]);
       copy[2] = 945;
