@@ -115,7 +115,6 @@ TEST_F(ValueChangeTest, CheckListRowBeyondItsArrayTogglesNothing) {
   WORD items[4] = {kDuplexBox, 0, 0, 0};
   ControlRecord list{};
   list.kind = 49;
-  list.flags = kControlHasKindData;
   list.kindData = items;
   EXPECT_EQ(CheckListItemCount(&list), 1);
   EXPECT_EQ(CheckListRowItem(&list, 0), kDuplexBox);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/mdl_image.h"
+#include "model/ui_tables.h"
 #include "modules/ucf_modules.h"
 #include "settings/allowed_values.h"
 #include "settings/cond_eval.h"
@@ -35,11 +36,7 @@ ControlEventRecord SendControlEvent(SettingsContext* context, UINT event, Contro
   return record;
 }
 
-const WORD* KindBlock(const ControlRecord* control, WORD tag) {
-  if (!control || !control->kindData || !(control->flags & kControlHasKindData)) return nullptr;
-  const WORD* block = static_cast<const WORD*>(control->kindData);
-  return block[0] == tag ? block : nullptr;
-}
+const WORD* KindBlock(const ControlRecord* control, WORD tag) { return GetControlKindData(control, tag); }
 
 int ReadRefuseBlock(const ControlRecord* control, RefuseBlock* out) {
   const WORD* block = KindBlock(control, 4);
@@ -53,7 +50,7 @@ int ReadRefuseBlock(const ControlRecord* control, RefuseBlock* out) {
 }
 
 int CheckListItemCount(const ControlRecord* control) {
-  if (!control || !control->kindData || !(control->flags & kControlHasKindData)) return 0;
+  if (!control || !control->kindData) return 0;
   const WORD* items = static_cast<const WORD*>(control->kindData);
   int n = 0;
   while (n < kKindBlockWords && items[n]) ++n;

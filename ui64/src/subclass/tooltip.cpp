@@ -5,6 +5,9 @@
 
 #include "kinds/control_kinds.h"
 #include "model/model_lookup.h"
+#include "model/ui_tables.h"
+#include "modules/preset_select.h"
+#include "settings/devmode_history.h"
 #include "modules/ucf_modules.h"
 #include "settings/context.h"
 #include "settings/resource_libs.h"
@@ -109,9 +112,35 @@ void ShowTooltip(SettingsContext* context, ControlRecord* control, HWND pageWind
     } else if (SendMessageW(control->window, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0) < kWorkTextChars) {
       SendMessageW(control->window, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
     }
+  } else if (control->kind == 50 && control->window) {
+    // The cell under the point; without metrics, or with a zero cell size,
+    // there is no cell and no tooltip.
+    const ListItemMetricsRow* metrics = FindListItemMetrics(control->controlId);
+    if (!metrics || metrics->itemWidth <= 0 || metrics->itemHeight <= 0) return;
+    RECT list{};
+    GetWindowRect(control->window, &list);
+    POINT topLeft{list.left, list.top};
+    ScreenToClient(pageWindow, &topLeft);
+    if (y < topLeft.y || y >= topLeft.y + metrics->itemHeight || x < topLeft.x) return;
+    LONG_PTR row = (x - topLeft.x) / metrics->itemWidth + SendMessageW(control->window, LB_GETTOPINDEX, 0, 0);
+    if (row >= SendMessageW(control->window, LB_GETCOUNT, 0, 0)) return;
+    x = topLeft.x + static_cast<int>((x - topLeft.x) / metrics->itemWidth) * metrics->itemWidth + metrics->itemWidth / 2;
+    DevmodeHistoryPush(context);
+    PresetGetRowField(context, control->window, static_cast<int>(row), 2, text);
+    DevmodeHistoryPop(context, 1);
+    // "\n" in a comment is a line break; lines split at carriage return.
+    WCHAR* w = text;
+    for (const WCHAR* r = text; *r; ++r) {
+      if (r[0] == u'\\' && r[1] == u'n') {
+        *w++ = u'\r';
+        ++r;
+      } else {
+        *w++ = *r;
+      }
+    }
+    *w = 0;
+    lineBreak = u'\r';
   } else {
-    // Kind 50's cells need the list's cell metrics, which no table gives
-    // here: no tooltip and no cell anchor rather than a division by zero.
     return;
   }
   if (!text[0]) return;
