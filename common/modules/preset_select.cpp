@@ -29,7 +29,7 @@ int PresetSelectDuplicate(SettingsContext*, HWND, int) {
 int PresetFindByName(SettingsContext* context, const WCHAR* name, int preferred) {
   if (!context || !name) return -1;
   const WCHAR* ini = UserIniPath(context);
-  const WCHAR* section = PrinterSectionNameGet(context);
+  const WCHAR* section = PrinterNameGet(context);
   if (!ini || !section) return -1;
   auto* stored = static_cast<WCHAR*>(MemAlloc(kStoredNameChars * sizeof(WCHAR)));
   if (!stored) return -1;
@@ -65,7 +65,7 @@ int PresetGetRowField(SettingsContext* context, HWND list, int row, int field, W
   for (int i = 0; suffix[i]; ++i) key[at++] = suffix[i];
   key[at] = 0;
   const WCHAR* ini = UserIniPath(context);
-  const WCHAR* section = PrinterSectionNameGet(context);
+  const WCHAR* section = PrinterNameGet(context);
   if (!ini || !section) return 0;
   GetPrivateProfileStringW(section, key, u"", buffer, kWorkTextChars, ini);
   return 1;

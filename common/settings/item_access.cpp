@@ -188,7 +188,9 @@ bool TrayAliasesApply(const ItemRecord* record) {
 bool IsLockableTrayItem(ULONG_PTR item) { return item == 13 || item == 918 || item == 342 || item == 346; }
 
 ItemRecord* ControlItem(SettingsContext* context, const ControlRecord* control) {
-  if (!control || control->itemNumber == 0 || control->itemNumber > 0xFFFF) return nullptr;
+  if (!control || control->itemNumber == 0) return nullptr;
+  // A bound control holds its row itself (the dialog engine binds once).
+  if (control->itemNumber > 0xFFFF) return control->item;
   return ItemFind(context, static_cast<WORD>(control->itemNumber));
 }
 

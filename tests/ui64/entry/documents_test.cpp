@@ -72,7 +72,7 @@ TEST_F(DocumentsTest, InputBufferIsMerged) {
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out2.data())->dmOrientation, other);
 }
 
-TEST_F(DocumentsTest, PromptEndsCancelledUntilTheSheetsExist) {
+TEST_F(DocumentsTest, PromptWithNoOneAtTheSheetEndsCancelled) {
   std::vector<BYTE> out = OwnBlock();
   EXPECT_EQ(Props(reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY | DM_PROMPT), IDCANCEL);
   EXPECT_EQ(Export<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties")(

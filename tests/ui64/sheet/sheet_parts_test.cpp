@@ -13,7 +13,13 @@
 #include "modules/window_hooks.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "modules/setting_modules.h"
+#include "settings/resource_libs.h"
+#include "settings/ui_messages.h"
 #include "sheet/sheet_apply.h"
+#include "sheet/sheet_commands.h"
+#include "store/user_presets.h"
+#include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/dialogs.h"
 #include "zwin/files.h"
@@ -120,6 +126,28 @@ TEST_F(SheetParts, ProvidersByReason) {
     // A later call finds no context.
     EXPECT_EQ(provider(&info, 0), -1);
   }
+  g_log = nullptr;
+}
+
+TEST_F(SheetParts, CancelAfterApplyEndsAccepted) {
+  ComLog log;
+  g_log = &log;
+  auto provider = Export<PFN_Provider>("DrvDocumentPropertySheets");
+  std::vector<BYTE> out(1236, 0);
+  DOCUMENTPROPERTYHEADER document = {};
+  document.cbSize = sizeof(document);
+  document.hPrinter = printer_;
+  document.pszPrinterName = name_.data();
+  document.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  document.fMode = DM_COPY | DM_PROMPT;
+  PROPSHEETUI_INFO info = Info(reinterpret_cast<LPARAM>(&document), PROPSHEETUI_REASON_INIT);
+  ASSERT_EQ(provider(&info, 0), 1);
+  // Apply was pressed (the sheet's apply sets the flag), then Cancel.
+  reinterpret_cast<SettingsContext*>(info.UserData)->workArea->appliedSinceOpen = 1;
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(provider(&info, 0), 1);
+  EXPECT_EQ(info.Result, 1u);
+  EXPECT_EQ(log.results, 1);
   g_log = nullptr;
 }
 
@@ -270,6 +298,135 @@ TEST_F(GlueTest, FileHelpers) {
   EXPECT_EQ(IsFileDialogPage(&page), 1);
   EXPECT_EQ(IsNotFileDialogPage(&page), 0);
   EXPECT_EQ(FileNameHasPatternExtension(&page, u".bmp"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The save commands of a page, on a context of the sample printer whose
+// presets are "Draft" (0, built in) and "Booklet" (1).
+class SaveCommands : public GlueTest {
+ protected:
+  void SetUp() override {
+    GlueTest::SetUp();
+    zwin::test::AllowUnansweredMessageBoxes(true);
+    zwin::test::ClearMessageBoxes();
+    c_ = Open();
+    ASSERT_NE(c_, nullptr);
+    BindDialogTables(c_, nullptr);
+    // No preset selected.
+    ItemSetUi(c_, 37, 118);
+    ASSERT_EQ(ItemGetUi(c_, 37, nullptr), 118u);
+    page_ = Page(c_, 1001);
+  }
+  void TearDown() override {
+    if (c_) SettingsContextDestroy(c_, CTX_DESTROY);
+    zwin::test::AllowUnansweredMessageBoxes(false);
+    GlueTest::TearDown();
+  }
+  void Name(const char16_t* name) { ItemSetStringByControlId(c_, 2145, name); }
+  // The box texts shown, the preset count after the command.
+  std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> texts;
+    for (const auto& box : zwin::test::MessageBoxes()) texts.push_back(box.text);
+    zwin::test::ClearMessageBoxes();
+    return texts;
+  }
+  // The text the warning of a message id shows.
+  std::u16string Message(WORD id) {
+    zwin::test::ClearMessageBoxes();
+    ShowUiWarning(c_, nullptr, id);
+    std::u16string text = zwin::test::MessageBoxes().at(0).text;
+    zwin::test::ClearMessageBoxes();
+    return text;
+  }
+  SettingsContext* c_ = nullptr;
+  PageRecord* page_ = nullptr;
+};
+
+TEST_F(SaveCommands, NamedSaveRefusals) {
+  const int presets = PresetCountGet(c_);
+  ASSERT_EQ(presets, 2);
+  struct Case {
+    const char16_t* name;
+    int answer;  // to the overwrite question, 0 when none is asked
+    WORD message;
+  };
+  const Case cases[] = {
+      {u"", 0, 10031},         // no name
+      {u"Draft", 0, 10024},    // the built-in preset
+      {u"Booklet", IDNO, 10032},  // another preset of that name: No keeps it
+  };
+  for (const Case& k : cases) {
+    Name(k.name);
+    if (k.answer) zwin::test::QueueMessageBoxAnswer(k.answer);
+    EXPECT_EQ(PageCommand(c_, page_, nullptr, kCommandSaveNamed, 0), 0);
+    std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << zwin::test::Narrow(k.name);
+    EXPECT_EQ(boxes[0], Message(k.message)) << zwin::test::Narrow(k.name);
+    EXPECT_EQ(PresetCountGet(c_), presets);
+  }
+}
+
+TEST_F(SaveCommands, ANewPresetIsAppendedOrTheSaveStops) {
+  // A new name: appended, selected, and the sheet's OK pressed.
+  Name(u"Mine");
+  EXPECT_EQ(PageCommand(c_, page_, nullptr, kCommandSaveNamed, 0), 0);
+  EXPECT_EQ(Boxes().size(), 0u);
+  EXPECT_EQ(PresetCountGet(c_), 3);
+  EXPECT_EQ(ItemGetUi(c_, 37, nullptr), 118u + 3u);
+  // A full list: nothing appended, zdmPresetNo does not name the last
+  // preset, which stays as it was.
+  for (int i = 3; i < 16; ++i) {
+    PresetListAppend(c_, u"C:\\none.qst", u"Filler", u"");
+  }
+  ASSERT_EQ(PresetCountGet(c_), 16);
+  ItemSetUi(c_, 37, 118);
+  Name(u"Another");
+  EXPECT_EQ(PageCommand(c_, page_, nullptr, kCommandSaveNamed, 0), 0);
+  std::vector<std::u16string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], Message(10024));
+  EXPECT_EQ(PresetCountGet(c_), 16);
+  EXPECT_EQ(ItemGetUi(c_, 37, nullptr), 118u);
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR NoProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Every page's template: the page id as template id, every control of the
+// page's records present, the old-style controls on the file dialogs.
+TEST_F(GlueTest, TemplatesHoldTheirRecordsControls) {
+  SettingsContext* c = Open();
+  ASSERT_NE(c, nullptr);
+  HMODULE resources = ResourceDllGet(c);
+  ASSERT_NE(resources, nullptr);
+  for (const PageRecord& page : g_pageRows) {
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(page.pageId), nullptr, &NoProcedure, 0);
+    ASSERT_NE(dialog, nullptr) << page.pageId;
+    const auto* rows = reinterpret_cast<const ControlRecord*>(page.controls);
+    for (WORD i = 0; i < page.controlCount; ++i)
+      EXPECT_NE(GetDlgItem(dialog, rows[i].controlId), nullptr) << page.pageId << "/" << rows[i].controlId;
+    if (IsFileDialogPage(&page)) {
+      for (int id : {1152, 1120, 1121, 1136, 1137}) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << page.pageId << "/" << id;
+    }
+    DestroyWindow(dialog);
+  }
+  SettingsContextDestroy(c, CTX_DESTROY);
+}
+
+TEST_F(GlueTest, ProgressDialogOpens) {
+  SettingsContext* c = Open();
+  ASSERT_NE(c, nullptr);
+  HWND progress = ProgressDialogOpen(c, 10024);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_NE(GetDlgItem(progress, kProgressDialogText), nullptr);
+  ProgressDialogClose(progress);
+  SettingsContextDestroy(c, CTX_DESTROY);
 }
 
 }  // namespace

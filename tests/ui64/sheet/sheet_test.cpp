@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ui_driver.h"
+#include "model/model_db.h"
 #include "ui_fixture.h"
 #include "zwin/gdi/user.h"
 #include "zwin/sheets.h"
@@ -42,6 +43,18 @@ TEST_F(SheetTest, DocumentSheetOkCopiesTheSettingsOut) {
       int shown = 0;
       for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) shown += IsWindowVisible(c) ? 1 : 0;
       EXPECT_GT(shown, 0);
+      // After the layout pass exactly the controls whose hidden state is 0 show.
+      const auto* context = reinterpret_cast<const SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
+      ASSERT_NE(context, nullptr);
+      const PageRecord* record = nullptr;
+      for (INT_PTR i = 0; i < context->pages->count; ++i)
+        if (context->pages->rows[i].window == page) record = &context->pages->rows[i];
+      ASSERT_NE(record, nullptr);
+      for (WORD i = 0; i < record->controlCount; ++i) {
+        const ControlRecord& control = record->controls[i];
+        if (!control.window) continue;
+        EXPECT_EQ(IsWindowVisible(control.window) != 0, (control.state & 0x3) == 0) << control.controlId;
+      }
       PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     });
     EXPECT_EQ(DocumentSheet(reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY | DM_PROMPT), IDOK);

@@ -272,7 +272,7 @@ INT_PTR BindDialogTables(SettingsContext* context, PageRecord* page) {
   if (presetUi >= kPresetFirstUi && presetUi <= kPresetLastUi) {
     const int index = static_cast<int>(presetUi - kPresetFirstUi);
     const WCHAR* ini = UserIniPath(context);
-    const WCHAR* section = PrinterSectionNameGet(context);
+    const WCHAR* section = PrinterNameGet(context);
     WCHAR key[64] = {};
     WCHAR* text = work->text;
     struct Field {

@@ -75,6 +75,12 @@ const WORD kFreeSizeShared[][2] = {{2392, 2220}, {2393, 2221}, {2394, 2224}, {23
 const WORD kSharedStorage[][2] = {{954, 92},   {955, 94},   {956, 120},  {957, 121},  {1097, 511},
                                   {1110, 522}, {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347},
                                   {1167, 919}, {1168, 919}};
+// zdmPresetNo's map: raw -1 no preset (UI 118), raw 0-15 presets 0-15 (UI 119-134).
+const ValueMapRow kPresetValueMap[] = {
+    {-1, 118}, {0, 119},  {1, 120},  {2, 121},  {3, 122},  {4, 123},  {5, 124},  {6, 125}, {7, 126},
+    {8, 127},  {9, 128},  {10, 129}, {11, 130}, {12, 131}, {13, 132}, {14, 133}, {15, 134}, {0, 0},
+};
+
 const WORD kColourDefaults[] = {138, 139, 140, 141, 142, 143};  // words 3..8
 
 const ReinitPair kPresetControls[] = {{1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078},
@@ -175,7 +181,10 @@ void FixupDialogTables(SettingsContext* context) {
       control.flags |= 0x4000000;
     if (page.pageId == 4031 && control.lockWord) control.lockBits |= 1;
   });
-  // 3. The preset value map comes with the model's map of zdmPresetNo.
+  // 3. The preset value map.
+  for (ItemRecord* row : {ItemFind(context, 37), ItemOfControl(context, 1007, 2139)}) {
+    if (row && row->mapBlock) row->mapBlock->valueMap = kPresetValueMap;
+  }
   // 4. Shared preset combos.
   if (ControlRecord* combo = FindControl(context, 1002, 2036)) {
     for (const ReinitPair& pair : kSharedPresetCombos)
