@@ -464,6 +464,7 @@ TEST_F(PaintTest, SampleDialogPictureShowsItsControls) {
 
 // The owner of a dropped combo: each row filled in its own colour.
 std::vector<RECT> g_drawnRows;
+WNDPROC g_ownerBefore = nullptr;
 LRESULT CALLBACK ComboOwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MEASUREITEM) {
     reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 20;
@@ -479,17 +480,14 @@ LRESULT CALLBACK ComboOwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     g_drawnRows.push_back(dis->rcItem);
     return TRUE;
   }
-  return DefWindowProcW(h, msg, wp, lp);
+  return CallWindowProcW(g_ownerBefore, h, msg, wp, lp);
 }
 
 TEST_F(PaintTest, ADroppedOwnerDrawnComboListLiesOverThePage) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = ComboOwnerProc;
-  wc.lpszClassName = u"ZwtComboOwner";
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  ASSERT_TRUE(RegisterClassW(&wc));
-  HWND top = CreateWindowExW(0, u"ZwtComboOwner", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND top = MakeWindow(u"page", WS_POPUP | WS_VISIBLE);
+  SetWindowPos(top, nullptr, 0, 0, 300, 200, 0x0014);  // SWP_NOZORDER | SWP_NOACTIVATE
+  g_ownerBefore = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboOwnerProc)));
   HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
                                10, 10, 120, 100, top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
   // A later sibling under the list: painted after the combo, yet covered.
@@ -528,7 +526,6 @@ TEST_F(PaintTest, ADroppedOwnerDrawnComboListLiesOverThePage) {
   ReleaseDC(top, dc);
   EXPECT_NE(after.At(60, y0 + 50), 0x000000FFu);
   DestroyWindow(top);
-  UnregisterClassW(u"ZwtComboOwner", nullptr);
 }
 
 }  // namespace
