@@ -315,7 +315,11 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && Stepping(control)) return ControlSubclassProc(window, WM_LBUTTONDOWN, 0, 0);
+      if (wParam == VK_SPACE && Stepping(control)) {
+        // Started by the key: the steps go on wherever the pointer is.
+        PostMessageW(window, kAutoRepeatMessage, WM_KEYDOWN, 0);
+        return 0;
+      }
       if ((wParam == VK_UP || wParam == VK_DOWN) && control->kind == 63 && !(control->flags & kFlagNoArrowKeys)) {
         StepNumber(context, page, control, wParam == VK_UP);
         return 0;
