@@ -239,6 +239,15 @@ struct ContextWorkArea {
   DWORD deviceDefaultsPending;
   void* kindDataCopies;           // converted kind-data blocks of this context
   DWORD kindDataCopyCount;
+
+  // Value change, subclassed controls and tooltips (zelmui): the custom
+  // tooltip of a page and the paint DC the subclassed pictures lend.
+  HWND tooltipWindow;             // the popup "STATIC", or null
+  WORD tooltipControlId;          // 0: none
+  LONG tooltipKey;                // the anchor's x (y for tray pictures) or a combo row
+  UINT_PTR tooltipTimer;          // pending one-second timer of the page, 0 when none
+  HWND tooltipControlWindow;
+  HDC paintDc;                    // the DC of a subclassed control's WM_PAINT, or null
 };
 
 // ---------------------------------------------------------------------------

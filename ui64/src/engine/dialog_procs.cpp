@@ -1,5 +1,6 @@
 // The two dialog procedures behind every page and sub-dialog.
 #include "engine/engine_services.h"
+#include "subclass/subclass.h"
 
 #include "model/model_lookup.h"
 #include "model/ui_tables.h"
@@ -163,6 +164,7 @@ INT_PTR DriverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   }
   switch (message) {
     case WM_TIMER:
+      if (wParam == kTooltipTimer) ShowPendingTooltip(context, dialog);
       return 0;
     case WM_COMMAND:
       return page ? PageCommand(context, page, dialog, wParam, lParam) : 0;

@@ -81,6 +81,10 @@ int ShowAndResolveConflict(SettingsContext* context, PageRecord* page, const Ite
 int ResolveConflictByDialog(SettingsContext* context, PageRecord* page, const ItemDescriptor* node, WORD action);
 void ClearConflictDialogGuard(SettingsContext* context, UINT message, WPARAM wParam, LPARAM lParam, int force);
 void DispatchSettingAction(SettingsContext* context, WORD action);
+// 1 when any item of the context is marked changed.
+int AnyItemChanged(SettingsContext* context);
+// Clears every item's change mark; the item count.
+int ClearItemChangeMarks(SettingsContext* context);
 
 // ---------------------------------------------------------------------------
 // Tooltips and help.
