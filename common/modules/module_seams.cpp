@@ -3,9 +3,6 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: ModelDialogHook of the dialog engine
-INT_PTR ModelDialogHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
 // seam: QualityJudgeHook of the colour-matching module (judge items 1292-1294)
 LONG QualityJudgeHook(SettingsContext*, WORD) { return 0; }
 

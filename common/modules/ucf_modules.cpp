@@ -1,6 +1,7 @@
 // The module tables of the three libraries, the context's copy of the rows
 // and the dispatchers over it.
 #include "modules/ucf_modules.h"
+#include "modules/window_hooks.h"
 
 #include <cstring>
 
@@ -147,14 +148,17 @@ void UcfRunActionHooks(SettingsContext* context, WORD action) {
 
 INT_PTR UcfRunControlHooks(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam) {
-  INT_PTR answer = ModelDialogHook(context, page, control, message, wParam, lParam);
+  INT_PTR answer = 0;
+  if (g_ucfWindowHooks.firstLink) answer = g_ucfWindowHooks.firstLink(context, page, control, message, wParam, lParam);
   if (answer) return answer;
   UcfModuleInstances* instances = InstancesOf(context);
   if (!instances) return 0;
   for (DWORD i = 0; i < instances->count; ++i) {
     const UcfModule& row = instances->rows[i];
-    if (!row.controlHook) continue;
-    answer = row.controlHook(context, page, control, message, wParam, lParam, row.privateData);
+    UcfControlHook hook = i < kUcfModuleCount && g_ucfWindowHooks.rowControl[i] ? g_ucfWindowHooks.rowControl[i]
+                                                                                 : row.controlHook;
+    if (!hook) continue;
+    answer = hook(context, page, control, message, wParam, lParam, row.privateData);
     if (answer) return answer;
   }
   return 0;

@@ -57,15 +57,12 @@ void UcfModulesFree(SettingsContext* context);
 // Dispatchers.
 
 void UcfRunActionHooks(SettingsContext* context, WORD action);
-// ModelDialogHook first; then the rows' control hooks. The first non-zero
-// answer, else 0.
+// The library's first window hook (window_hooks.h), then the rows' control
+// hooks (a row's registered window hook in place of its own). The first
+// non-zero answer, else 0.
 INT_PTR UcfRunControlHooks(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam);
 void UcfNotifyModules(SettingsContext* context, UINT event, void* argument);
-
-// The dialog engine's own control hook, asked before the modules.
-INT_PTR ModelDialogHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                        WPARAM wParam, LPARAM lParam);
 
 // Judge items 1260-1419: 1292-1307 the colour-matching module, 1404-1419
 // the common module, every other 0.

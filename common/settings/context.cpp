@@ -225,6 +225,15 @@ void FreeWorkArea(SettingsContext* context) {
   work->uiValueCache = nullptr;
   UcfModulesFree(context);
   if (g_zelmLibraryKind == ZELM_LIBRARY_UI) DeleteBrushes(work);
+  // The sheet's blocks; a sheet that ended early may leave them behind.
+  if (work->deviceDefaultSnapshot) {
+    FontListsReleaseSlots(work->deviceDefaultSnapshot);
+    MemFree(work->deviceDefaultSnapshot);
+    work->deviceDefaultSnapshot = nullptr;
+  }
+  MemFree(work->kindDataCopies);
+  work->kindDataCopies = nullptr;
+  work->kindDataCopyCount = 0;
   FreeDriverInfoCopy(work->driverInfo);
   work->driverInfo = nullptr;
   FreePrinterInfoCopy(work->printerInfo);

@@ -213,6 +213,42 @@ struct ContextWorkArea {
   // application passed when the printer is a connection.
   DrvApiState* apiState;
   WCHAR apiConnectionName[kWorkPathChars];
+
+  // Property sheets and the dialog engine (zelmui): the sheet a context
+  // serves, its close and apply state, the engine's guards and resources.
+  DWORD sheetKind;                // 1 document sheet, 2 printer sheet, 0 none
+  DWORD okFlag;                   // 1 once the sheet closed with OK
+  DWORD appliedSinceOpen;         // 1 after any apply of this sheet
+  DWORD mayChange;                // printer sheet: 0 with DPS_NOPERMISSION
+  DWORD acceptFlag;               // 1 while a dialog or sheet is accepted
+  WORD firstPageId;               // the page that does the sheet's apply work
+  DWORD layoutPending;            // set at WM_INITDIALOG until the layout pass
+  DWORD refreshGuard;             // set while RefreshPage runs
+  DWORD inApply;                  // set while PSN_APPLY is handled
+  WORD lastCommandId;             // low word of the last WM_COMMAND wParam
+  DWORD tablesBound;              // 1 once BindDialogTables bound the records
+  HANDLE handCursor;              // resource 8000
+  HANDLE pressedHandCursor;       // resource 8001
+  HANDLE savedCursor;             // the cursor put aside while the hand shows
+  DWORD buttonFaceColour;
+  DWORD conflictDialogOpen;       // conflict sub-dialog guard
+  const void* conflictDialogNode;
+  BYTE forcedOptions;             // options dialog shown as the first-use dialog
+  DWORD lockChanged;              // lock page: a lock default changed
+  ItemAreas* deviceDefaultSnapshot;  // document sheet: item areas before the device defaults
+  DWORD deviceDefaultsPending;
+  void* kindDataCopies;           // converted kind-data blocks of this context
+  DWORD kindDataCopyCount;
+
+  // Value change, subclassed controls and tooltips (zelmui): the custom
+  // tooltip of a page and the paint DC the subclassed pictures lend.
+  HWND tooltipWindow;             // the popup "STATIC", or null
+  WORD tooltipControlId;          // 0: none
+  LONG tooltipKey;                // the anchor's x (y for tray pictures) or a combo row
+  UINT_PTR tooltipTimer;          // pending one-second timer of the page, 0 when none
+  HWND tooltipControlWindow;
+  HDC paintDc;                    // the DC of a subclassed control's WM_PAINT, or null
+
   // Drawing services and illustrations (zelmui): the page drawing DC
   // override, the composition of one picture, the preview bitmap, the six
   // colour adjustments (50 neutral) and the background colour. drawReady is

@@ -435,11 +435,14 @@ void Open(Window* w, ComboState* s) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
+void UncoverDroppedList(Window* w, const ComboState* s);
+
 void Close(Window* w, ComboState* s, bool chosen, int row) {
   if (!s->dropped) return;
   HWND h = w->handle;
   s->dropped = false;
   s->hover = -1;
+  UncoverDroppedList(w, s);
   if (GetCapture() == h) ReleaseCapture();
   if (!PeekWindowRecord(h)) return;
   bool change = chosen && s->r.Valid(row) && row != s->r.cur;
@@ -494,15 +497,62 @@ void PaintCombo(Window* w, ComboState* s, HDC dc) {
   dis.rcItem = RECT{3, 3, w->rect.right - w->rect.left - 20, FieldHeight(s) - 3};
   dis.itemData = s->r.Valid(s->r.cur) ? s->r.rows[static_cast<size_t>(s->r.cur)].data : 0;
   Send(w->parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-  if (!s->dropped) return;
-  for (int k = 0; k < static_cast<int>(s->r.rows.size()) && !w->dead; ++k) {
-    RECT rc = RowRect(w, s->r, k, FieldHeight(s));
-    if (rc.top >= FieldHeight(s) + s->listHeight) break;
+}
+
+// The dropped list lies below the field, outside the combo's client area: it
+// is drawn through a DC whose clip reaches down over the page.
+HDC DroppedListDc(Window* w, const ComboState* s) {
+  HDC dc = NewDeviceContext(w, false, false, false);
+  if (DeviceContext* d = FindDc(dc)) d->clip = RECT{0, 0, w->rect.right - w->rect.left, FieldHeight(s) + s->listHeight};
+  return dc;
+}
+
+void PaintDroppedRow(Window* w, ComboState* s, HDC dc, int k) {
+  if (ComboOwnerDrawn(w)) {
     DrawRow(w, s->r, ODT_COMBOBOX, k, dc, k == s->hover ? ODS_SELECTED : 0, FieldHeight(s));
+    return;
+  }
+  const Row& row = s->r.rows[static_cast<size_t>(k)];
+  PaintListRow(w, dc, RowRect(w, s->r, k, FieldHeight(s)), row.text, k == s->hover, false);
+}
+
+void PaintDroppedList(Window* w, ComboState* s) {
+  if (!s->dropped || !w->parent || w->dead) return;
+  HDC dc = DroppedListDc(w, s);
+  LONG width = w->rect.right - w->rect.left;
+  RECT list{0, FieldHeight(s), width, FieldHeight(s) + s->listHeight};
+  FillRect(dc, &list, ControlColours(w, WM_CTLCOLORLISTBOX, dc));
+  for (int k = std::max(0, s->r.top); k < static_cast<int>(s->r.rows.size()) && !w->dead; ++k) {
+    RECT rc = RowRect(w, s->r, k, FieldHeight(s));
+    if (rc.top >= list.bottom) break;
+    PaintDroppedRow(w, s, dc, k);
+  }
+  FreeDeviceContext(dc, false);
+}
+
+// After the list closes, what lay under it shows again.
+void UncoverDroppedList(Window* w, const ComboState* s) {
+  if (!w->parent || w->dead) return;
+  RECT r = ScreenRect(w);
+  POINT o = ClientOrigin(w->parent);
+  RECT under{r.left - o.x, r.bottom - o.y, r.right - o.x, r.bottom - o.y + s->listHeight};
+  InvalidateRect(w->parent->handle, &under, TRUE);
+  for (Window* c : w->parent->children) {
+    RECT cr = ScreenRect(c);
+    if (c != w && cr.left < r.right && cr.right > r.left && cr.bottom > r.bottom && cr.top < r.bottom + s->listHeight)
+      InvalidateRect(c->handle, nullptr, TRUE);
   }
 }
 
 }  // namespace
+
+void PaintDroppedComboLists(Window* parent) {
+  for (size_t i = 0; i < parent->children.size() && !parent->dead; ++i) {
+    Window* c = parent->children[i];
+    if (!ClassIs(c, u"COMBOBOX") || !IsVisibleRecord(c)) continue;
+    if (auto* s = StateOf<ComboState>(c)) PaintDroppedList(c, s);
+  }
+}
 
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = FindWindowRecord(h);
@@ -624,12 +674,10 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (at >= 0 && at != s->hover) {
         int old = s->hover;
         s->hover = at;
-        if (ComboOwnerDrawn(w)) {
-          HDC dc = GetDC(h);
-          if (old >= 0) DrawRow(w, s->r, ODT_COMBOBOX, old, dc, 0, FieldHeight(s));
-          DrawRow(w, s->r, ODT_COMBOBOX, at, dc, ODS_SELECTED, FieldHeight(s));
-          ReleaseDC(h, dc);
-        }
+        HDC dc = DroppedListDc(w, s);
+        if (s->r.Valid(old)) PaintDroppedRow(w, s, dc, old);
+        if (!w->dead) PaintDroppedRow(w, s, dc, at);
+        FreeDeviceContext(dc, false);
       }
       return 0;
     }
@@ -681,6 +729,7 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = BeginPaint(h, &ps);
       PaintCombo(w, s, dc);
       EndPaint(h, &ps);
+      PaintDroppedList(w, s);
       return 0;
     }
     default:

@@ -147,7 +147,13 @@ ZWINAPI BOOL UpdateWindow(HWND hWnd) {
     Send(w, WM_PAINT, 0, 0);
     if (!w->dead) w->update = RECT{};
   }
-  for (size_t i = 0; !w->dead && i < w->children.size(); ++i) UpdateWindow(w->children[i]->handle);
+  bool painted = false;
+  for (size_t i = 0; !w->dead && i < w->children.size(); ++i) {
+    painted = painted || !Empty(w->children[i]->update);
+    UpdateWindow(w->children[i]->handle);
+  }
+  // A dropped combo list lies over its later siblings.
+  if (painted && !w->dead) PaintDroppedComboLists(w);
   return TRUE;
 }
 

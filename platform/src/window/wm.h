@@ -170,6 +170,9 @@ HDC NewDeviceContext(Window* w, bool paint, bool memory, bool whole);
 bool FreeDeviceContext(HDC dc, bool memory);
 unsigned OpenDcCount();
 void SetRedraw(Window* w, bool on);
+// Paints the dropped lists of the window's combo boxes again, over their
+// later siblings (platform/src/window/listbox.cpp).
+void PaintDroppedComboLists(Window* parent);
 
 // ---- The controls' look (platform/src/paint/look.cpp) ----------------------------------
 

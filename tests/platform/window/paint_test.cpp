@@ -462,5 +462,74 @@ TEST_F(PaintTest, SampleDialogPictureShowsItsControls) {
   EXPECT_EQ(zwin::test::OpenGdiObjectCount(), before);
 }
 
+// The owner of a dropped combo: each row filled in its own colour.
+std::vector<RECT> g_drawnRows;
+LRESULT CALLBACK ComboOwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 20;
+    return TRUE;
+  }
+  if (msg == WM_DRAWITEM) {
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    if (dis->itemState & ODS_COMBOBOXEDIT) return TRUE;
+    static const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    HBRUSH b = CreateSolidBrush((dis->itemState & ODS_SELECTED) ? RGB(0, 0, 0) : colours[dis->itemID % 3]);
+    FillRect(dis->hDC, &dis->rcItem, b);
+    DeleteObject(b);
+    g_drawnRows.push_back(dis->rcItem);
+    return TRUE;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+TEST_F(PaintTest, ADroppedOwnerDrawnComboListLiesOverThePage) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ComboOwnerProc;
+  wc.lpszClassName = u"ZwtComboOwner";
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  ASSERT_TRUE(RegisterClassW(&wc));
+  HWND top = CreateWindowExW(0, u"ZwtComboOwner", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                               10, 10, 120, 100, top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  // A later sibling under the list: painted after the combo, yet covered.
+  HWND below = CreateWindowExW(0, u"STATIC", u"below", WS_CHILD | WS_VISIBLE, 10, 40, 120, 60, top, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(below, nullptr);
+  for (int i = 0; i < 3; ++i) SendMessageW(combo, CB_ADDSTRING, 0, 100 + i);
+  RECT field{};
+  GetWindowRect(combo, &field);
+  ui_->Click(combo);
+  ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  g_drawnRows.clear();
+  zwin::test::PaintWindowTree(top);
+  // Every row by WM_DRAWITEM, below the field in the combo's coordinates.
+  ASSERT_GE(g_drawnRows.size(), 3u);
+  LONG fieldHeight = field.bottom - field.top;
+  EXPECT_EQ(g_drawnRows[g_drawnRows.size() - 3].top, fieldHeight);
+  EXPECT_EQ(g_drawnRows.back().top, fieldHeight + 40);
+
+  Canvas c(300, 200);
+  HDC dc = GetDC(top);
+  EXPECT_TRUE(BitBlt(c.dc, 0, 0, 300, 200, dc, 0, 0, SRCCOPY));
+  ReleaseDC(top, dc);
+  LONG y0 = field.bottom;
+  EXPECT_EQ(c.At(60, y0 + 30), 0x0000FF00u);  // row 1 green, over the static
+  EXPECT_EQ(c.At(60, y0 + 50), 0x000000FFu);  // row 2 blue
+  EXPECT_NE(c.At(5, y0 + 30), 0x0000FF00u);  // beside the list: the page
+
+  // Closed again: what lay under the list shows.
+  ui_->Key(VK_ESCAPE);
+  EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  zwin::test::PaintWindowTree(top);
+  Canvas after(300, 200);
+  dc = GetDC(top);
+  EXPECT_TRUE(BitBlt(after.dc, 0, 0, 300, 200, dc, 0, 0, SRCCOPY));
+  ReleaseDC(top, dc);
+  EXPECT_NE(after.At(60, y0 + 50), 0x000000FFu);
+  DestroyWindow(top);
+  UnregisterClassW(u"ZwtComboOwner", nullptr);
+}
+
 }  // namespace
 }  // namespace zwin_test

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "model/model_db.h"
+#include "zwin/gdi/handles.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/kernel.h"
 #include "zwin/types.h"
@@ -91,7 +92,8 @@ extern const BitmapRangeRow g_bitmapRangeRows[kBitmapRangeRowCount + 1];
 // The library holding a picture id: the first row whose range holds it and
 // whose library loads; null when none.
 HMODULE IllustrationLibrary(SettingsContext* context, LONG id);
-HBITMAP LoadIllustrationBitmap(SettingsContext* context, LONG id);
+// The bitmap of a picture id from the library of its range, or null.
+HBITMAP LoadIllustrationBitmap(SettingsContext* context, WORD picture);
 // The raw RT_BITMAP resource and its size; null when none.
 const BYTE* LoadIllustrationResource(SettingsContext* context, LONG id, DWORD* size);
 HBITMAP LoadNamedBitmap(SettingsContext* context, const WCHAR* name);
@@ -100,7 +102,7 @@ DWORD GetComctlVersion();
 // With dc null: 1 on a palette display, else 0. On a true-colour display
 // other calls do nothing (null). Index -1 selects and realises the process
 // palette in dc (the previous palette); 0..255 stores the colour.
-HPALETTE SetIllustrationPalette(HDC dc, int index, COLORREF colour);
+HANDLE SetIllustrationPalette(HDC dc, int index, COLORREF colour);
 // Icons of the per-language library.
 void DrawIllustrationIcon(SettingsContext* context, HDC dc, int x, int y, WORD id);
 void DrawIllustrationIconOnWindow(SettingsContext* context, HWND window, WORD id);
@@ -127,10 +129,34 @@ HBITMAP LoadBitmapFile(const WCHAR* path, LONG* width, LONG* height);
 
 // ---- Page DC, faces and pictures ---------------------------------------------------------
 
+// The page's drawing context: the work area's drawing DC when set, else the
+// window's DC clipped to its client rectangle; released unless it was the
+// work area's.
 HDC GetPageDC(SettingsContext* context, HWND window);
 void ReleasePageDC(SettingsContext* context, HWND window, HDC dc);
 // Fills and outlines the rectangle in one colour.
 void FillRectangle(HDC dc, const RECT* rect, COLORREF colour);
+
+// A three-dimensional button face with an optional caption (the caption
+// window's text); returns the caption's width, 0 without one.
+int DrawButtonFace(SettingsContext* context, HWND dialog, const ControlRecord* control, HWND caption, HDC dc,
+                   const RECT* rect, UINT style, int pressed, int focus);
+
+// The picture control painted into its window, or into dc and rect.
+void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc,
+                         const RECT* rect);
+
+// One illustration with its layout row, into the window or the rectangle.
+int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,
+                        const RECT* rect, WORD pictureId, DWORD flags, DWORD mode);
+
+// One picture composed into the target DC.
+int DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, const RECT* rect,
+                     int x, int y, WORD bitmapId, DWORD flag1, DWORD flag2);
+
+// The off-screen composition of one picture.
+void BeginComposite(SettingsContext* context);
+void EndComposite(SettingsContext* context, HWND window, const RECT* rect);
 int IsSameWindow(void* unused, LONG_PTR value, HWND window);
 WORD GetCommandNotifyCode(WPARAM wParam);
 // Extent of the text; for null the font's average width and height.

@@ -38,10 +38,10 @@ HMODULE IllustrationLibrary(SettingsContext* context, LONG id) {
   return nullptr;
 }
 
-HBITMAP LoadIllustrationBitmap(SettingsContext* context, LONG id) {
-  HMODULE library = IllustrationLibrary(context, id);
-  if (!library || id <= 0 || id > 0xFFFF) return nullptr;
-  return LoadBitmapW(library, MAKEINTRESOURCE(id));
+HBITMAP LoadIllustrationBitmap(SettingsContext* context, WORD picture) {
+  HMODULE library = picture ? IllustrationLibrary(context, picture) : nullptr;
+  if (!library) return nullptr;
+  return LoadBitmapW(library, MAKEINTRESOURCE(picture));
 }
 
 const BYTE* LoadIllustrationResource(SettingsContext* context, LONG id, DWORD* size) {
@@ -92,8 +92,8 @@ bool PaletteDisplay() {
 
 }  // namespace
 
-HPALETTE SetIllustrationPalette(HDC dc, int index, COLORREF colour) {
-  if (!dc) return reinterpret_cast<HPALETTE>(static_cast<uintptr_t>(PaletteDisplay() ? 1 : 0));
+HANDLE SetIllustrationPalette(HDC dc, int index, COLORREF colour) {
+  if (!dc) return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(PaletteDisplay() ? 1 : 0));
   if (!PaletteDisplay()) return nullptr;
   if (index == -1) {
     // A palette of the entries kept so far, selected and realised; the one

@@ -2,6 +2,7 @@
 // without the sheet, and the printer properties launcher.
 #pragma once
 
+#include "model/model_db.h"
 #include "zwin/printui.h"
 #include "zwin/sheets.h"
 #include "zwin/spooler.h"
@@ -14,6 +15,11 @@ LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2
 // r > 0 done (IDOK), 0 cancelled, < 0 failure.
 LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
                               DWORD fMode, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
+
+// Shared with the document sheet: the device-mode repair and the state
+// flags of the document entries (nonUi 0: the sheet's DeviceSheet 0).
+void DocumentDevmodeRepair(SettingsContext* context);
+void DocumentStateFlags(SettingsContext* context, DWORD fMode, int nonUi);
 
 extern "C" {
 BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info);

@@ -1,4 +1,5 @@
 // Process attach and detach of the printer-interface library.
+#include "glue/model_glue.h"
 #include "entry/ui_exports.h"
 #include "entry/entry_bracket.h"
 #include "model/mdl_cache.h"
@@ -13,6 +14,7 @@ ZELMUI_API BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_uiModule = module;
     InitProcessLocks();
+    ZelmuiRegisterWindowHooks();
   } else if (reason == DLL_PROCESS_DETACH) {
     MdlFreeCache();
     CachePurgeContexts(1);

@@ -1,0 +1,77 @@
+// What the commands ask of the driver's file dialogs and their files.
+#include "engine/engine_services.h"
+
+#include <cstring>
+
+#include "zwin/controls.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/window.h"
+
+namespace {
+
+constexpr DWORD kFileDialogFlags = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000;
+constexpr DWORD kProfileDialog = 0x4000;
+constexpr WORD kFileTypeCombo = 1136;
+constexpr DWORD kBitmapInfoHeaderOffset = 14;
+constexpr DWORD kBitmapInfoHeaderSize = 40;
+
+WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - u'A' + u'a') : c; }
+
+}  // namespace
+
+int IsFileDialogPage(const PageRecord* page) { return page && (page->flags & kFileDialogFlags) ? 1 : 0; }
+
+int IsNotFileDialogPage(const PageRecord* page) { return IsFileDialogPage(page) ? 0 : 1; }
+
+const WCHAR* FileDialogPattern(const PageRecord* page) {
+  if (!page || !(page->flags & kProfileDialog)) return u"*.*";
+  HWND combo = page->window ? GetDlgItem(page->window, kFileTypeCombo) : nullptr;
+  if (combo && SendMessageW(combo, CB_GETCURSEL, 0, 0) == 1) return u"*.*";
+  return u"*.qcm";
+}
+
+int FileNameHasPatternExtension(const PageRecord* page, const WCHAR* name) {
+  if (!name) return 0;
+  const WCHAR* pattern = FileDialogPattern(page);
+  if (pattern[0] == u'*' && pattern[1] == u'.' && pattern[2] == u'*') return 1;
+  // The pattern "*.ext": the name's last characters are ".ext", in any case.
+  const WCHAR* extension = pattern + 1;
+  size_t nameLength = 0, extensionLength = 0;
+  while (name[nameLength]) ++nameLength;
+  while (extension[extensionLength]) ++extensionLength;
+  if (nameLength < extensionLength) return 0;
+  for (size_t i = 0; i < extensionLength; ++i)
+    if (Lower(name[nameLength - extensionLength + i]) != Lower(extension[i])) return 0;
+  return 1;
+}
+
+int FileExists(const WCHAR* path) {
+  if (!path || !path[0]) return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
+int OpenBitmapFile(const WCHAR* path, HANDLE* handle) {
+  if (handle) *handle = nullptr;
+  if (!path || !path[0] || !handle) return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  // A file under 18 bytes has no info-header size to read: no bitmap.
+  BYTE head[18] = {};
+  DWORD read = 0;
+  if (!ReadFile(file, head, sizeof(head), &read, nullptr) || read < sizeof(head)) {
+    CloseHandle(file);
+    return 0;
+  }
+  DWORD size = 0;
+  std::memcpy(&size, head + kBitmapInfoHeaderOffset, sizeof(size));
+  if (size != kBitmapInfoHeaderSize) {
+    CloseHandle(file);
+    return 0;
+  }
+  *handle = file;
+  return 1;
+}

@@ -1,0 +1,28 @@
+// The pages a sheet hands to the common property-sheet UI, the apply that
+// OK and Apply run, and the saves that end both sheets.
+#pragma once
+
+#include "model/model_db.h"
+#include "zwin/types.h"
+
+constexpr DWORD kSheetDocument = 1;
+constexpr DWORD kSheetPrinter = 2;
+
+// Number of pages the common UI accepted.
+int AddPropertyPages(SettingsContext* context, DWORD pageFlag);
+int SheetApply(SettingsContext* context);
+int SheetApplySettings(SettingsContext* context);
+// Steps 1-5 of the printer sheet's apply: the network key and the secure
+// mode closed out through the job-information plug-in.
+void PrinterSheetAuthCloseOut(SettingsContext* context);
+int DeviceSheetSave(SettingsContext* context);
+int DeviceSettingsSave(SettingsContext* context, int refreshMode);
+int DocumentSheetFinish(SettingsContext* context);
+int DocumentSettingsFinish(SettingsContext* context, int refreshMode);
+int DocumentSettingsSave(SettingsContext* context);
+// The printer's directory entry updated (SetPrinterW level 7).
+void UpdatePrinterDirectoryEntry(SettingsContext* context);
+
+// Runs save(context) with the secret items blanked in the item areas and
+// puts them back after: what the printer keeps never holds a secret.
+int SaveWithoutSecrets(SettingsContext* context, int (*save)(SettingsContext*));
