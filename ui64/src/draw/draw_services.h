@@ -154,6 +154,32 @@ int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecor
 int DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, const RECT* rect,
                      int x, int y, WORD bitmapId, DWORD flag1, DWORD flag2);
 
+// A picture of a ".bmp" file (a path with ':' second) or a name of the
+// second library, composed as DrvComposeBitmap does.
+int DrvComposeBitmapSource(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc,
+                           const RECT* rect, int x, int y, const WCHAR* source, DWORD flags, DWORD mode);
+// A picture with its palette adjusted, keyed over the target at its own
+// size (a module supplied the adjustment); nothing for flags 0.
+int DrvComposeAdjustedBitmap(SettingsContext* context, HDC dc, const RECT* rect, int x, int y, WORD picture,
+                             DWORD flags);
+
+// A row of the illustration layout table.
+struct IllustrationLayoutRow {
+  WORD pictureId;
+  WORD companionId;
+  SHORT x;
+  SHORT y;
+  DWORD flags;
+  SHORT width;
+  SHORT height;
+  WORD backgroundKind;  // 3: backgroundColour while the picture draws
+  WORD unused;
+  LONG backgroundColour;
+};
+static_assert(sizeof(IllustrationLayoutRow) == 24);
+// The first layout row of a picture, or null.
+const IllustrationLayoutRow* FindIllustrationLayout(SettingsContext* context, WORD pictureId);
+
 // The off-screen composition of one picture.
 void BeginComposite(SettingsContext* context);
 void EndComposite(SettingsContext* context, HWND window, const RECT* rect);
