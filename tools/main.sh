@@ -25,6 +25,10 @@ echo "== checking the sample model description"
 echo "== installing the driver package and the printer \"ZELM Sample\" in $root"
 "$build/tools/zelmprint/zelmprint" install --root "$root"
 
+echo "== opening both property sheets headless, one picture per page"
+"$build/tools/zelmsheet/zelmsheet" --root "$root" --document --press ok --png "$out/sheets/document"
+"$build/tools/zelmsheet/zelmsheet" --root "$root" --device --press cancel --png "$out/sheets/printer"
+
 echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictures and the page check"
 "$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \
   --paper A4 --orientation portrait --copies 1 --resolution 600 --png --check --dump > "$out/sample.txt"
@@ -37,3 +41,4 @@ echo "   sample.zelm        the ZELM job the driver wrote"
 echo "   sample.txt         the decoder's listing of it (shown above)"
 echo "   sample-page-1.png  page 1 as the driver drew it"
 echo "   sample-page-2.png  page 2 as the driver drew it"
+echo "   sheets/            each page of the document and printer sheets (<page id>.png)"
