@@ -198,3 +198,11 @@ constexpr int kTrayLabelRowCount = 58;
 extern const TrayLabelRow g_trayLabelRows[kTrayLabelRowCount + 1];
 // The slot of a label control; -1 when the table has none.
 int TrayLabelSlot(WORD control);
+// PaintTrayLabel (engine services) in modes 0 (paper and paper type), 1
+// (paper) and 2 (label only).
+int PaintTrayLabelPaperType(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                            int traySlot);
+int PaintTrayLabelPaper(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                        int traySlot);
+int PaintTrayLabelText(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                       int traySlot);

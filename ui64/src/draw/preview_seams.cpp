@@ -1,5 +1,5 @@
 // The previews over the page pictures (drawn from the watermark module's
-// answer to event 7) and the tray labels.
+// answer to event 7).
 #include "draw/draw_services.h"
 #include "engine/engine_services.h"
 
@@ -9,14 +9,4 @@ void DrawWatermarkPreview(SettingsContext*, ControlRecord*, int, int, HDC, const
 
 void DrawCopyGuardPreview(SettingsContext*, ControlRecord*, int, int, HDC, const RECT*) {
   // seam: the copy-guard pattern preview over the page picture
-}
-
-int PaintTrayLabel(SettingsContext*, PageRecord*, ControlRecord*, UINT, int, int) {
-  // seam: the tray label painter (label, paper, paper type, feed arrow)
-  return 0;
-}
-
-INT_PTR TrayLabelControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) {
-  // seam: the tray labels of the initial-settings dialog
-  return 0;
 }
