@@ -32,11 +32,20 @@ ControlRecord* AnyPageControl(SettingsContext* context, WORD controlId) {
   return nullptr;
 }
 
+// A control's item row: bound, or still the model's item number on a page
+// whose tables are not bound yet.
+ItemRecord* ControlItem(SettingsContext* context, const ControlRecord* control) {
+  if (!control || !control->itemNumber) return nullptr;
+  if (control->itemNumber < 0x10000) return ItemFind(context, static_cast<WORD>(control->itemNumber));
+  return control->item;
+}
+
 // The text of a slot's stored value through the value map of a choice's item.
 void SlotText(SettingsContext* context, ControlRecord* choice, WORD item, WCHAR* text, int size) {
   text[0] = 0;
-  if (!choice || !choice->item) return;
-  ULONGLONG option = ItemRawToUi(context, choice->item, ItemGet(context, item, nullptr));
+  ItemRecord* record = ControlItem(context, choice);
+  if (!record) return;
+  ULONGLONG option = ItemRawToUi(context, record, ItemGet(context, item, nullptr));
   if (option) DrvLoadString(context, static_cast<UINT>(option), text, size, FALSE);
 }
 
@@ -79,8 +88,8 @@ int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* co
   WCHAR label[kWorkTextChars] = {};
   if (page && page->pageId == kPageInit) {
     GetWindowTextW(window, label, kWorkTextChars);
-  } else if (control->item) {
-    UINT option = static_cast<UINT>(ItemValueReadUi(context, control->item));
+  } else if (ItemRecord* record = ControlItem(context, control)) {
+    UINT option = static_cast<UINT>(ItemValueReadUi(context, record));
     if (option) DrvLoadString(context, option, label, kWorkTextChars, FALSE);
   }
   if (mode != kLabelOnly && !(page && page->pageId == kPageInit)) {
