@@ -248,6 +248,29 @@ struct ContextWorkArea {
   UINT_PTR tooltipTimer;          // pending one-second timer of the page, 0 when none
   HWND tooltipControlWindow;
   HDC paintDc;                    // the DC of a subclassed control's WM_PAINT, or null
+
+  // Drawing services and illustrations (zelmui): the page drawing DC
+  // override, the composition of one picture, the preview bitmap, the six
+  // colour adjustments (50 neutral) and the background colour. drawReady is
+  // 0 until the first drawing sets the neutral values.
+  DWORD drawReady;
+  HDC drawDcOverride;
+  DWORD compositePending;
+  HDC compositeDc;
+  HGDIOBJ compositeSavedBitmap;
+  HGDIOBJ compositeBitmap;
+  DWORD compositeBaseDrawn;
+  LONG compositeBaseWidth;
+  LONG compositeBaseHeight;
+  HGDIOBJ previewBitmap;
+  LONG adjustValues[6];  // brightness, contrast, saturation, red, green, blue
+  DWORD moduleAdjust;
+  COLORREF backgroundColour;
+  DWORD drawingFlags;
+  // Driver file dialogs (zelmui): the last path a file dialog gave and the
+  // offset of its file name.
+  WCHAR lastFileDialogPath[kWorkPathChars];
+  DWORD lastFileNameOffset;
 };
 
 // ---------------------------------------------------------------------------

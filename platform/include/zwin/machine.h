@@ -60,6 +60,9 @@ struct MachineProfile {
   DWORD screenWidth = 1024;
   DWORD screenHeight = 768;
   UINT taskbarEdge = 3;
+  // Bits per pixel of the screen: 32, or 8 for a 256-colour palette display
+  // (GetNearestColor answers the selected palette's colours).
+  DWORD screenBits = 32;
   // comctl32.dll's version (DllGetVersion).
   DWORD comctlMajor = 6;
   DWORD comctlMinor = 10;

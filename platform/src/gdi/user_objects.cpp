@@ -6,13 +6,15 @@
 #include <unordered_map>
 
 #include "gdi/user_objects.h"
+#include "paint/dib_int.h"
+#include "zwin/gdi/dib.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/gdi/user.h"
 #include "zwin/resource.h"
 
 namespace {
 
-enum class UserObjectKind { kBitmap, kBrush, kPen, kFont };
+enum class UserObjectKind { kBitmap, kBrush, kPen, kFont, kPalette };
 
 struct UserObject {
   UserObjectKind kind;
@@ -21,6 +23,7 @@ struct UserObject {
   LOGBRUSH brush{};
   LOGPEN pen{};
   LOGFONTW font{};
+  std::vector<COLORREF> palette{};
 };
 
 struct UserObjects {
@@ -114,6 +117,8 @@ void MakeStock(UserObjects& objects) {
   made[ANSI_VAR_FONT] = Font(u"MS Sans Serif", 12, FW_NORMAL);
   made[SYSTEM_FONT] = Font(u"System", 16, FW_BOLD);
   made[DEFAULT_GUI_FONT] = Font(u"MS Shell Dlg", -11, FW_NORMAL);
+  made[DEFAULT_PALETTE] = new UserObject{UserObjectKind::kPalette};
+  made[DEFAULT_PALETTE]->palette = zwin_internal::StaticColours();
   for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) {
     if (!made[i]) continue;
     made[i]->stock = true;
@@ -128,61 +133,11 @@ void MakeStock(UserObjects& objects) {
   }
 }
 
-constexpr LONG kMaxSide = 32768;
-
 // Decodes a packed DIB of `size` bytes into a new engine bitmap, or null.
 HBITMAP DecodeDib(const BYTE* data, DWORD size) {
-  BITMAPINFOHEADER h;
-  if (size < sizeof(h)) return nullptr;
-  std::memcpy(&h, data, sizeof(h));
-  if (h.biSize < sizeof(h) || h.biSize > size || h.biPlanes != 1 || h.biCompression != BI_RGB) return nullptr;
-  WORD bits = h.biBitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
-  LONG width = h.biWidth;
-  LONGLONG signedHeight = h.biHeight;
-  LONGLONG absHeight = signedHeight < 0 ? -signedHeight : signedHeight;
-  if (width <= 0 || absHeight == 0 || width > kMaxSide || absHeight > kMaxSide) return nullptr;
-  LONG height = static_cast<LONG>(absHeight);
-  bool topDown = h.biHeight < 0;
-  ULONGLONG colours = bits <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bits)) : 0;
-  if (bits <= 8 && colours > (1u << bits)) return nullptr;
-  ULONGLONG stride = ((ULONGLONG{static_cast<ULONG>(width)} * bits + 31) / 32) * 4;
-  ULONGLONG table = ULONGLONG{h.biSize};
-  ULONGLONG rows = table + colours * 4;
-  if (rows + stride * static_cast<ULONG>(height) > size) return nullptr;
-
-  SIZEL extent{width, height};
-  HBITMAP bitmap = EngCreateBitmap(extent, 0, BMF_32BPP, BMF_TOPDOWN, nullptr);
-  if (!bitmap) return nullptr;
-  SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-  if (!surface) {
-    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
-    return nullptr;
-  }
-  const BYTE* palette = data + table;
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = data + rows + stride * static_cast<ULONG>(topDown ? y : height - 1 - y);
-    auto* out = reinterpret_cast<ULONG*>(static_cast<BYTE*>(surface->pvScan0) + LONGLONG{surface->lDelta} * y);
-    for (LONG x = 0; x < width; ++x) {
-      ULONG index = 0;
-      switch (bits) {
-        case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
-        case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-        case 8: index = row[x]; break;
-        case 24: out[x] = row[x * 3] | row[x * 3 + 1] << 8 | ULONG{row[x * 3 + 2]} << 16; continue;
-        default: out[x] = (row[x * 4] | row[x * 4 + 1] << 8 | ULONG{row[x * 4 + 2]} << 16); continue;
-      }
-      // An index past the colour table reads as black.
-      if (index >= colours) {
-        out[x] = 0;
-      } else {
-        const BYTE* q = palette + index * 4;  // blue, green, red, reserved
-        out[x] = q[0] | q[1] << 8 | ULONG{q[2]} << 16;
-      }
-    }
-  }
-  EngUnlockSurface(surface);
-  return bitmap;
+  zwin_internal::DibPixels pixels;
+  if (!zwin_internal::DecodePackedDib(data, size, &pixels)) return nullptr;
+  return zwin_internal::EngineBitmapOf(pixels);
 }
 
 HBITMAP LoadBitmapResource(HINSTANCE module, HRSRC found) {
@@ -285,6 +240,13 @@ ZWINAPI int GetObjectW(HANDLE h, int c, LPVOID pv) {
     case UserObjectKind::kBrush: record = &o->brush, size = sizeof(LOGBRUSH); break;
     case UserObjectKind::kPen: record = &o->pen, size = sizeof(LOGPEN); break;
     case UserObjectKind::kFont: record = &o->font, size = sizeof(LOGFONTW); break;
+    case UserObjectKind::kPalette: {
+      // A palette's record is its number of entries.
+      static thread_local WORD count;
+      count = static_cast<WORD>(o->palette.size());
+      record = &count, size = sizeof(WORD);
+      break;
+    }
     case UserObjectKind::kBitmap: {
       SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(const_cast<void*>(it->first)));
       if (surface) {
@@ -317,6 +279,7 @@ ZWINAPI DWORD GetObjectType(HGDIOBJ h) {
     case UserObjectKind::kPen: return OBJ_PEN;
     case UserObjectKind::kFont: return OBJ_FONT;
     case UserObjectKind::kBitmap: return OBJ_BITMAP;
+    case UserObjectKind::kPalette: return OBJ_PAL;
   }
   return 0;
 }
@@ -346,7 +309,9 @@ UserRecord ReadUserObject(HGDIOBJ h) {
     case UserObjectKind::kBrush: r.kind = UserKind::kBrush; break;
     case UserObjectKind::kPen: r.kind = UserKind::kPen; break;
     case UserObjectKind::kFont: r.kind = UserKind::kFont; break;
+    case UserObjectKind::kPalette: r.kind = UserKind::kPalette; break;
   }
+  r.palette = o->palette;
   r.brush = o->brush;
   r.pen = o->pen;
   r.font = o->font;
@@ -359,6 +324,14 @@ HBITMAP AddUserBitmap(HBITMAP engineBitmap) {
   objects.objects[engineBitmap] = new UserObject{UserObjectKind::kBitmap};
   return engineBitmap;
 }
+
+HPALETTE AddUserPalette(const std::vector<COLORREF>& entries) {
+  auto* o = new UserObject{UserObjectKind::kPalette};
+  o->palette = entries;
+  return reinterpret_cast<HPALETTE>(Add(o));
+}
+
+HGDIOBJ DefaultPalette() { return GetStockObject(DEFAULT_PALETTE); }
 
 HBITMAP DefaultBitmap() {
   UserObjects& objects = Objects();

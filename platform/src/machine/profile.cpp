@@ -56,6 +56,7 @@ MachineProfile Parse(std::istream& in) {
     else if (k == "screenWidth") p.screenWidth = static_cast<DWORD>(n);
     else if (k == "screenHeight") p.screenHeight = static_cast<DWORD>(n);
     else if (k == "taskbarEdge") p.taskbarEdge = static_cast<UINT>(n);
+    else if (k == "screenBits") p.screenBits = static_cast<DWORD>(n);
     else if (k == "comctlMajor") p.comctlMajor = static_cast<DWORD>(n);
     else if (k == "comctlMinor") p.comctlMinor = static_cast<DWORD>(n);
     else if (k == "fontFaces") p.fontFaces = FromUtf8(v);
@@ -77,7 +78,8 @@ std::string Format(const MachineProfile& p) {
   if (p.tickCount) o << *p.tickCount;
   o << "\nwallClock=";
   if (p.wallClock) o << *p.wallClock;
-  o << "\nscreenWidth=" << p.screenWidth << "\nscreenHeight=" << p.screenHeight << "\ntaskbarEdge=" << p.taskbarEdge;
+  o << "\nscreenWidth=" << p.screenWidth << "\nscreenHeight=" << p.screenHeight << "\ntaskbarEdge=" << p.taskbarEdge
+    << "\nscreenBits=" << p.screenBits;
   o << "\ncomctlMajor=" << p.comctlMajor << "\ncomctlMinor=" << p.comctlMinor << "\nfontFaces=" << ToUtf8(p.fontFaces);
   o << "\n";
   return o.str();

@@ -4,6 +4,7 @@
 // Fills and lines write pixels; blits go through EngBitBlt and
 // EngStretchBltROP.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "gdi/user_objects.h"
@@ -300,7 +301,7 @@ ZWINAPI HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 ZWINAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   DeviceContext* dc = hdc ? FindDc(hdc) : nullptr;
   UserKind kind = ReadUserObject(h).kind;
-  if (!dc || kind == UserKind::kNone || (kind == UserKind::kBitmap && !dc->memory)) {
+  if (!dc || kind == UserKind::kNone || kind == UserKind::kPalette || (kind == UserKind::kBitmap && !dc->memory)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -373,7 +374,7 @@ ZWINAPI COLORREF GetNearestColor(HDC hdc, COLORREF color) {
     SetLastError(ERROR_INVALID_HANDLE);
     return CLR_INVALID;
   }
-  return color & 0xFFFFFFu;
+  return NearestPaletteColour(hdc, color);
 }
 
 ZWINAPI int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
@@ -467,10 +468,17 @@ ZWINAPI BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
   }
   if (lppt) *lppt = dc->position;
   dc->position = POINT{x, y};
+  if (dc->pathOpen) dc->path.push_back({POINT{x, y}});
   return TRUE;
 }
 
 ZWINAPI BOOL LineTo(HDC hdc, int x, int y) {
+  if (DeviceContext* dc = hdc ? FindDc(hdc) : nullptr; dc && dc->pathOpen) {
+    if (dc->path.empty()) dc->path.push_back({dc->position});
+    dc->path.back().push_back(POINT{x, y});
+    dc->position = POINT{x, y};
+    return TRUE;
+  }
   Target t;
   if (!Acquire(hdc, &t)) return FALSE;
   POINT from = t.dc->position;
@@ -508,6 +516,11 @@ ZWINAPI BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (DeviceContext* dc = hdc ? FindDc(hdc) : nullptr; dc && dc->pathOpen) {
+    dc->path.emplace_back(apt, apt + cpt);
+    dc->path.back().push_back(apt[0]);
+    return TRUE;
+  }
   Target t;
   if (!Acquire(hdc, &t)) return FALSE;
   if (t.so) {
@@ -537,6 +550,108 @@ ZWINAPI BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
     PenInfo pen = PenOf(t.dc);
     for (size_t i = 0; i < p.size(); ++i) DrawLine(t, p[i], p[(i + 1) % p.size()], pen);
   }
+  Release(&t);
+  return TRUE;
+}
+
+namespace {
+
+DeviceContext* PathDc(HDC hdc) {
+  DeviceContext* dc = hdc ? FindDc(hdc) : nullptr;
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
+// The arc's points, counter-clockwise on the screen from the ray through s
+// to the ray through e.
+std::vector<POINT> ArcPoints(RECT box, POINT s, POINT e) {
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+  double from = std::atan2(-(s.y - cy) * rx, (s.x - cx) * ry);
+  double to = std::atan2(-(e.y - cy) * rx, (e.x - cx) * ry);
+  if (to <= from) to += 2 * 3.14159265358979323846;
+  int steps = std::max(8, static_cast<int>((std::abs(rx) + std::abs(ry)) * (to - from) / 2));
+  steps = std::min(steps, 4096);
+  std::vector<POINT> p;
+  for (int i = 0; i <= steps; ++i) {
+    double a = from + (to - from) * i / steps;
+    p.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
+                      static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+  }
+  return p;
+}
+
+}  // namespace
+
+ZWINAPI BOOL BeginPath(HDC hdc) {
+  DeviceContext* dc = PathDc(hdc);
+  if (!dc) return FALSE;
+  dc->path.clear();
+  dc->pathOpen = true;
+  dc->pathClosed = false;
+  return TRUE;
+}
+
+ZWINAPI BOOL EndPath(HDC hdc) {
+  DeviceContext* dc = PathDc(hdc);
+  if (!dc) return FALSE;
+  if (!dc->pathOpen) {
+    SetLastError(ERROR_CAN_NOT_COMPLETE);
+    return FALSE;
+  }
+  dc->pathOpen = false;
+  dc->pathClosed = true;
+  return TRUE;
+}
+
+ZWINAPI BOOL AbortPath(HDC hdc) {
+  DeviceContext* dc = PathDc(hdc);
+  if (!dc) return FALSE;
+  dc->path.clear();
+  dc->pathOpen = dc->pathClosed = false;
+  return TRUE;
+}
+
+ZWINAPI BOOL StrokePath(HDC hdc) {
+  DeviceContext* dc = PathDc(hdc);
+  if (!dc) return FALSE;
+  if (!dc->pathClosed) {
+    SetLastError(ERROR_CAN_NOT_COMPLETE);
+    return FALSE;
+  }
+  Target t;
+  if (!Acquire(hdc, &t)) return FALSE;
+  PenInfo pen = PenOf(t.dc);
+  for (const std::vector<POINT>& figure : t.dc->path) {
+    for (size_t i = 0; i + 1 < figure.size(); ++i) {
+      POINT a{figure[i].x + t.offset.x, figure[i].y + t.offset.y};
+      POINT b{figure[i + 1].x + t.offset.x, figure[i + 1].y + t.offset.y};
+      DrawLine(t, a, b, pen);
+    }
+    // The end point a line leaves out is drawn once at the figure's end.
+    if (!figure.empty() && !pen.none && pen.width == 1)
+      PutPixel(t, figure.back().x + t.offset.x, figure.back().y + t.offset.y, pen.colour);
+  }
+  t.dc->path.clear();
+  t.dc->pathClosed = false;
+  Release(&t);
+  return TRUE;
+}
+
+ZWINAPI BOOL Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  DeviceContext* dc = PathDc(hdc);
+  if (!dc) return FALSE;
+  std::vector<POINT> p = ArcPoints(RECT{x1, y1, x2, y2}, POINT{x3, y3}, POINT{x4, y4});
+  if (dc->pathOpen) {
+    dc->path.push_back(p);
+    return TRUE;
+  }
+  Target t;
+  if (!Acquire(hdc, &t)) return FALSE;
+  PenInfo pen = PenOf(t.dc);
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    DrawLine(t, POINT{p[i].x + t.offset.x, p[i].y + t.offset.y}, POINT{p[i + 1].x + t.offset.x, p[i + 1].y + t.offset.y},
+             pen);
   Release(&t);
   return TRUE;
 }

@@ -264,7 +264,9 @@ void PaintStaticFace(Window* w, HDC dc, HANDLE image) {
       SelectObject(memory, old);
       DeleteDC(memory);
     }
-  } else if (type != SS_ICON) {
+  } else if (type == SS_ICON) {
+    if (image) DrawIcon(dc, 0, 0, static_cast<HICON>(image));
+  } else {
     UINT format = (w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
     else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;

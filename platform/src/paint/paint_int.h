@@ -30,6 +30,10 @@ void FillPixels(Target& t, const RECT& r, ULONG colour);
 // The clip cut to r (surface coordinates).
 std::vector<RECT> ClipTo(const std::vector<RECT>& clip, const RECT& r);
 
+// GetNearestColor: on a palette display (machine profile screenBits 8) the
+// nearest entry of the DC's palette, else the colour (dib.cpp).
+COLORREF NearestPaletteColour(HDC hdc, COLORREF colour);
+
 // ---- Text (text.cpp) -------------------------------------------------------------------
 
 struct FaceMetrics {
@@ -47,6 +51,9 @@ LONG TextWidth(HGDIOBJ font, const char16_t* text, size_t n, LONG tabWidth);
 // Draws text with its cell's top-left at (x, y) (logical), in the DC's text
 // colour, its background first when the mode is OPAQUE; within `limit`
 // (logical) when given; an underline under character `underline` (-1: none).
+// Inside a path: the glyphs' outlines as closed figures of the DC's path,
+// the cell's top-left at (x, y) (logical).
+bool TextOutlines(DeviceContext* dc, int x, int y, const char16_t* text, size_t n, const INT* dx);
 bool DrawRun(Target& t, int x, int y, const char16_t* text, size_t n, const INT* dx, const RECT* limit,
              LONG tabWidth, int underline);
 

@@ -3,6 +3,7 @@
 // plain; a character the font lacks shows the font's missing-glyph box.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +115,52 @@ bool FontOf(HGDIOBJ font, LOGFONTW* lf) {
   return true;
 }
 
+struct Span {
+  RECT r;
+  ULONG colour;
+};
+
+// Spans laid out level, turned counter-clockwise by tenths/10 degrees about
+// `origin` (surface coordinates): each pixel of the turned box takes the
+// level pixel its centre turns back to.
+void DrawTurned(Target& t, const std::vector<Span>& spans, POINT origin, LONG tenths) {
+  if (spans.empty()) return;
+  RECT box = spans.front().r;
+  for (const Span& s : spans) {
+    box.left = std::min(box.left, s.r.left), box.top = std::min(box.top, s.r.top);
+    box.right = std::max(box.right, s.r.right), box.bottom = std::max(box.bottom, s.r.bottom);
+  }
+  LONG w = box.right - box.left, h = box.bottom - box.top;
+  if (w <= 0 || h <= 0 || static_cast<LONGLONG>(w) * h > (LONGLONG{1} << 26)) return;
+  std::vector<ULONG> level(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFFFFFFFFu);
+  for (const Span& s : spans)
+    for (LONG y = s.r.top; y < s.r.bottom; ++y)
+      for (LONG x = s.r.left; x < s.r.right; ++x)
+        level[static_cast<size_t>(y - box.top) * static_cast<size_t>(w) + static_cast<size_t>(x - box.left)] =
+            s.colour;
+  double a = tenths * 3.14159265358979323846 / 1800.0, c = std::cos(a), n = std::sin(a);
+  // The turned corners bound the pixels to visit.
+  double xs[4], ys[4];
+  LONG cx[4] = {box.left, box.right, box.left, box.right}, cy[4] = {box.top, box.top, box.bottom, box.bottom};
+  for (int i = 0; i < 4; ++i) {
+    double u = cx[i] - origin.x, v = cy[i] - origin.y;
+    xs[i] = origin.x + u * c + v * n;
+    ys[i] = origin.y - u * n + v * c;
+  }
+  auto lo = [](const double* p) { return static_cast<LONG>(std::floor(std::min(std::min(p[0], p[1]), std::min(p[2], p[3])))); };
+  auto hi = [](const double* p) { return static_cast<LONG>(std::ceil(std::max(std::max(p[0], p[1]), std::max(p[2], p[3])))); };
+  for (LONG y = lo(ys); y < hi(ys); ++y) {
+    for (LONG x = lo(xs); x < hi(xs); ++x) {
+      double dx = x + 0.5 - origin.x, dy = y + 0.5 - origin.y;
+      auto u = static_cast<LONG>(std::floor(origin.x + dx * c - dy * n)) - box.left;
+      auto v = static_cast<LONG>(std::floor(origin.y + dx * n + dy * c)) - box.top;
+      if (u < 0 || v < 0 || u >= w || v >= h) continue;
+      ULONG colour = level[static_cast<size_t>(v) * static_cast<size_t>(w) + static_cast<size_t>(u)];
+      if (colour != 0xFFFFFFFFu) FillPixels(t, RECT{x, y, x + 1, y + 1}, colour);
+    }
+  }
+}
+
 LONG Advance(Face* f, char16_t c, LONG x, LONG tabWidth) {
   if (c == u'\t' && tabWidth > 0) return (x / tabWidth + 1) * tabWidth - x;
   return GlyphOf(f, c).advance;
@@ -166,6 +213,15 @@ bool DrawRun(Target& t, int x, int y, const char16_t* text, size_t n, const INT*
     return false;
   }
   if (!t.so) return true;
+  // lfEscapement (tenths of a degree, counter-clockwise): the run is laid out
+  // level into spans, then turned about its reference point.
+  LONG tenths = lf.lfEscapement % 3600;
+  if (tenths < 0) tenths += 3600;
+  std::vector<Span> spans;
+  auto fill = [&](const RECT& r, ULONG c) {
+    if (tenths) spans.push_back(Span{r, c});
+    else FillPixels(t, r, c);
+  };
   std::vector<RECT> saved;
   if (limit) {
     saved = t.clip;
@@ -176,7 +232,7 @@ bool DrawRun(Target& t, int x, int y, const char16_t* text, size_t n, const INT*
   LONG width = 0;
   for (size_t i = 0; i < n; ++i) width += dx ? dx[i] : Advance(f, text[i], width, tabWidth);
   LONG sx = x + t.offset.x, sy = y + t.offset.y;
-  if (t.dc->backMode == OPAQUE) FillPixels(t, RECT{sx, sy, sx + width, sy + height}, DeviceColour(t.dc->backColour));
+  if (t.dc->backMode == OPAQUE) fill(RECT{sx, sy, sx + width, sy + height}, DeviceColour(t.dc->backColour));
   ULONG colour = DeviceColour(t.dc->textColour);
   LONG baseline = sy + f->metrics.ascent;
   LONG pen = sx;
@@ -192,21 +248,110 @@ bool DrawRun(Target& t, int x, int y, const char16_t* text, size_t n, const INT*
           bool on = col < g.width && (bits[col / 8] & (0x80 >> (col % 8)));
           if (on && run < 0) run = col;
           if (!on && run >= 0) {
-            FillPixels(t, RECT{pen + g.left + run, py, pen + g.left + col, py + 1}, colour);
+            fill(RECT{pen + g.left + run, py, pen + g.left + col, py + 1}, colour);
             run = -1;
           }
         }
       }
     }
     if (static_cast<int>(i) == underline || lf.lfUnderline)
-      FillPixels(t, RECT{pen, baseline + 1, pen + step, baseline + 2}, colour);
+      fill(RECT{pen, baseline + 1, pen + step, baseline + 2}, colour);
     if (lf.lfStrikeOut) {
       LONG mid = baseline - f->metrics.ascent / 3;
-      FillPixels(t, RECT{pen, mid, pen + step, mid + 1}, colour);
+      fill(RECT{pen, mid, pen + step, mid + 1}, colour);
     }
     pen += step;
   }
+  if (tenths) DrawTurned(t, spans, POINT{sx, sy}, tenths);
   if (limit) t.clip = saved;
+  return true;
+}
+
+namespace {
+
+struct OutlineWalk {
+  std::vector<std::vector<POINT>>* figures;
+  double x0, y0;  // pen and baseline (logical)
+  FT_Vector last;
+};
+
+POINT At(const OutlineWalk* w, double x, double y) {
+  return POINT{static_cast<LONG>(std::lround(w->x0 + x / 64.0)), static_cast<LONG>(std::lround(w->y0 - y / 64.0))};
+}
+
+int OutlineMove(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  w->figures->push_back({At(w, to->x, to->y)});
+  w->last = *to;
+  return 0;
+}
+
+int OutlineLine(const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  if (w->figures->empty()) w->figures->push_back({});
+  w->figures->back().push_back(At(w, to->x, to->y));
+  w->last = *to;
+  return 0;
+}
+
+// Curves flattened into eight lines each.
+int OutlineConic(const FT_Vector* c, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  if (w->figures->empty()) w->figures->push_back({});
+  for (int i = 1; i <= 8; ++i) {
+    double k = i / 8.0, m = 1 - k;
+    double x = m * m * w->last.x + 2 * m * k * c->x + k * k * to->x;
+    double y = m * m * w->last.y + 2 * m * k * c->y + k * k * to->y;
+    w->figures->back().push_back(At(w, x, y));
+  }
+  w->last = *to;
+  return 0;
+}
+
+int OutlineCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* w = static_cast<OutlineWalk*>(user);
+  if (w->figures->empty()) w->figures->push_back({});
+  for (int i = 1; i <= 8; ++i) {
+    double k = i / 8.0, m = 1 - k;
+    double x = m * m * m * w->last.x + 3 * m * m * k * c1->x + 3 * m * k * k * c2->x + k * k * k * to->x;
+    double y = m * m * m * w->last.y + 3 * m * m * k * c1->y + 3 * m * k * k * c2->y + k * k * k * to->y;
+    w->figures->back().push_back(At(w, x, y));
+  }
+  w->last = *to;
+  return 0;
+}
+
+}  // namespace
+
+bool TextOutlines(DeviceContext* dc, int x, int y, const char16_t* text, size_t n, const INT* dx) {
+  LOGFONTW lf{};
+  if (!FontOf(dc->font, &lf)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  Faces& all = AllFaces();
+  std::lock_guard<std::mutex> guard(all.lock);
+  Face* f = FaceFor(all, lf);
+  if (!f) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  LONG pen = x;
+  for (size_t i = 0; i < n; ++i) {
+    LONG step = dx ? dx[i] : GlyphOf(f, text[i]).advance;
+    FT_UInt index = FT_Get_Char_Index(f->face, text[i]);
+    if (FT_Load_Glyph(f->face, index, FT_LOAD_NO_BITMAP) == 0 &&
+        f->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      OutlineWalk walk{&dc->path, static_cast<double>(pen), static_cast<double>(y + f->metrics.ascent), {}};
+      FT_Outline_Funcs funcs{OutlineMove, OutlineLine, OutlineConic, OutlineCubic, 0, 0};
+      size_t before = dc->path.size();
+      FT_Outline_Decompose(&f->face->glyph->outline, &funcs, &walk);
+      // Outlines are closed figures.
+      for (size_t k = before; k < dc->path.size(); ++k)
+        if (!dc->path[k].empty()) dc->path[k].push_back(dc->path[k].front());
+    }
+    pen += step;
+  }
   return true;
 }
 
@@ -228,7 +373,9 @@ ZWINAPI BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect
            lprect->bottom + t.offset.y};
     FillPixels(t, r, DeviceColour(t.dc->backColour));
   }
-  if (c) {
+  if (c && t.dc->pathOpen) {
+    ok = TextOutlines(t.dc, x, y, reinterpret_cast<const char16_t*>(lpString), c, lpDx) ? TRUE : FALSE;
+  } else if (c) {
     // The opaque rectangle is the background: the glyph cells are not filled again.
     int mode = t.dc->backMode;
     if (lprect && (options & ETO_OPAQUE)) t.dc->backMode = TRANSPARENT;
@@ -437,4 +584,38 @@ ZWINAPI int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT 
   }
   Release(&t);
   return (top - lprc->top) + total;
+}
+
+ZWINAPI BOOL GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
+  DeviceContext* dc = hdc ? FindDc(hdc) : nullptr;
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!lpABC || wLast < wFirst || wLast > 0xFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LOGFONTW lf{};
+  UserRecord r = ReadUserObject(dc->font);
+  if (r.kind != UserKind::kFont) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  lf = r.font;
+  Faces& all = AllFaces();
+  std::lock_guard<std::mutex> guard(all.lock);
+  Face* f = FaceFor(all, lf);
+  if (!f) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  for (UINT c = wFirst; c <= wLast; ++c) {
+    const Glyph& g = GlyphOf(f, static_cast<char16_t>(c));
+    // A glyph without ink still has a B of 1, as Windows gives.
+    LONG b = std::max<LONG>(1, g.width);
+    LONG a = g.width ? g.left : 0;
+    lpABC[c - wFirst] = ABC{a, static_cast<UINT>(b), g.advance - a - b};
+  }
+  return TRUE;
 }

@@ -2,6 +2,7 @@
 // icons and beeps. Focus, active window, capture and key state are the
 // calling thread's.
 #include <atomic>
+#include <map>
 
 #include "internal/threads.h"
 #include "window/wm.h"
@@ -30,6 +31,13 @@ SystemImage g_systemCursors[] = {{32512, 0}, {32513, 0}, {32514, 0}, {32515, 0},
                                  {32650, 0}, {32651, 0}};
 SystemImage g_systemIcons[] = {{32512, 0}, {32513, 0}, {32514, 0}, {32515, 0}, {32516, 0}, {32517, 0}, {32518, 0}};
 
+// The module of each group resource handed out as an icon or cursor (DrawIcon).
+struct ModuleImage {
+  HMODULE module;
+  ULONG_PTR groupType;
+};
+std::map<HICON, ModuleImage> g_moduleImages;
+
 bool Inside(Window* a, Window* w) {
   for (Window* x = a; x; x = x->parent)
     if (x == w) return true;
@@ -47,10 +55,29 @@ HICON LoadImage(HINSTANCE instance, LPCWSTR name, SystemImage* table, size_t cou
   // A module's cursor or icon: its group resource stands for the image.
   HRSRC r = FindResourceW(reinterpret_cast<HMODULE>(instance), name, ZWIN_RT(groupType));
   if (!r) return nullptr;
-  return reinterpret_cast<HICON>(LockResource(LoadResource(reinterpret_cast<HMODULE>(instance), r)));
+  auto icon = reinterpret_cast<HICON>(LockResource(LoadResource(reinterpret_cast<HMODULE>(instance), r)));
+  if (icon) {
+    std::lock_guard<std::mutex> guard(g_cursorLock);
+    g_moduleImages[icon] = ModuleImage{reinterpret_cast<HMODULE>(instance), groupType};
+  }
+  return icon;
 }
 
 }  // namespace
+
+bool ImageSource(HICON image, HMODULE* module, ULONG_PTR* systemId) {
+  *module = nullptr;
+  *systemId = 0;
+  for (const SystemImage& s : g_systemIcons)
+    if (reinterpret_cast<const void*>(&s) == image) return (*systemId = s.id), true;
+  for (const SystemImage& s : g_systemCursors)
+    if (reinterpret_cast<const void*>(&s) == image) return (*systemId = s.id), true;
+  std::lock_guard<std::mutex> guard(g_cursorLock);
+  auto it = g_moduleImages.find(image);
+  if (it == g_moduleImages.end()) return false;
+  *module = it->second.module;
+  return true;
+}
 
 void ForgetFocusOf(Window* w) {
   if (Window* f = PeekWindowRecord(t_focus); !f || Inside(f, w)) t_focus = nullptr;

@@ -155,8 +155,16 @@ struct DeviceContext {
   int backMode = 2;  // OPAQUE
   POINT position{};
   std::vector<RECT> excluded;  // ExcludeClipRect, logical coordinates
+  // Palette and path (platform/src/paint/dib.cpp, path.cpp).
+  HGDIOBJ palette = nullptr;  // null: DEFAULT_PALETTE
+  bool pathOpen = false;      // between BeginPath and EndPath
+  bool pathClosed = false;    // EndPath done, not yet stroked
+  std::vector<std::vector<POINT>> path;  // figures, logical coordinates
 };
 DeviceContext* FindDc(HDC dc);
+// Where an icon or cursor handle comes from: a module's group resource, or
+// a system image (its id); false for no such handle (focus.cpp).
+bool ImageSource(HICON image, HMODULE* module, ULONG_PTR* systemId);
 // A DC record of its own kind: window (null: the screen), memory.
 HDC NewDeviceContext(Window* w, bool paint, bool memory, bool whole);
 bool FreeDeviceContext(HDC dc, bool memory);

@@ -6,6 +6,7 @@
 
 #include "zwin/api.h"
 #include "zwin/gdi/ddi.h"
+#include "zwin/gdi/dib.h"
 #include "zwin/gdi/fonts.h"
 #include "zwin/gdi/user.h"
 #include "zwin/types.h"

@@ -1,0 +1,172 @@
+// Illustrations of the resource libraries composed into a DC: key-colour
+// pixels show the background, the themed pane or what lay under; button
+// faces; nothing left open afterwards. Pixel properties, no stored pictures.
+#include <string>
+#include <vector>
+
+#include "../../common/paths/paths_fixture.h"
+#include "draw/draw_services.h"
+#include "settings/context.h"
+#include "zwin/gdi/engine.h"
+#include "zwin/sheets.h"
+#include "zwin/window.h"
+
+namespace {
+
+using paths_test::ContextPtr;
+using paths_test::PrinterTest;
+
+constexpr COLORREF kBack = RGB(10, 200, 10);
+
+class Illustration : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    for (const char* name : {"zelmui_us.dll", "zelmuC_XX.dll"}) {
+      std::u16string file(name, name + std::string(name).size());
+      ASSERT_TRUE(zwin::test::InstallBuiltModule(name, DriverFile(file.c_str()).c_str())) << name;
+    }
+    context_ = Create();
+    ASSERT_NE(context_, nullptr);
+    work_ = DrawState(context_.get());
+    objects_ = zwin::test::OpenGdiObjectCount();
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, 200, 150);
+    old_ = SelectObject(dc_, bitmap_);
+    Fill(RGB(0, 0, 255));
+    work_->drawDcOverride = dc_;
+  }
+  void TearDown() override {
+    work_->drawDcOverride = nullptr;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    // Every painting deleted what it made.
+    EXPECT_EQ(zwin::test::OpenGdiObjectCount(), objects_);
+    context_.reset();
+    PrinterTest::TearDown();
+  }
+  void Fill(COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    RECT all{0, 0, 200, 150};
+    FillRect(dc_, &all, b);
+    DeleteObject(b);
+  }
+  // 0x00RRGGBB.
+  ULONG At(LONG x, LONG y) const {
+    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
+    ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x];
+    EngUnlockSurface(so);
+    return v & 0xFFFFFFu;
+  }
+  static ULONG Device(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+  int Draw(WORD picture, DWORD flags, DWORD mode = 1, PageRecord* page = nullptr) {
+    RECT r{0, 0, 108, 91};
+    return DrvDrawIllustration(context_.get(), page, nullptr, nullptr, &r, picture, flags, mode);
+  }
+
+  ContextPtr context_;
+  ContextWorkArea* work_ = nullptr;
+  unsigned objects_ = 0;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(Illustration, KeyColourShowsTheBackgroundColour) {
+  work_->backgroundColour = kBack;
+  ASSERT_EQ(Draw(6001, 0), 1);
+  EXPECT_EQ(At(0, 0), Device(kBack));    // outside the sheet: the key colour
+  EXPECT_EQ(At(54, 46), 0xFAFAFAu);      // the paper of the portrait sheet
+  EXPECT_EQ(At(54, 45), 0x2050A0u);      // a line of text on it
+  EXPECT_EQ(At(150, 100), 0x0000FFu);    // outside the target: untouched
+  EXPECT_EQ(work_->backgroundColour, kBack);
+}
+
+TEST_F(Illustration, OverlayKeepsWhatLayUnder) {
+  ASSERT_EQ(Draw(6002, 1), 1);
+  EXPECT_EQ(At(0, 0), 0x0000FFu);
+  EXPECT_EQ(At(54, 45) == 0xFAFAFAu || At(54, 45) == 0x2050A0u || At(54, 45) == 0xB0B0B0u, true);
+  // Landscape: 68 wide, 50 high about the centre (54, 45).
+  EXPECT_NE(At(24, 45), 0x0000FFu);
+  EXPECT_EQ(At(54, 15), 0x0000FFu);
+}
+
+TEST_F(Illustration, FourBitPictureIsKeyedByItsFirstPixel) {
+  // The output tray (RLE4): white around a grey tray.
+  work_->backgroundColour = kBack;
+  RECT r{0, 0, 13, 13};
+  ASSERT_EQ(DrvDrawIllustration(context_.get(), nullptr, nullptr, nullptr, &r, 6801, 0, 1), 1);
+  EXPECT_EQ(At(0, 0), Device(kBack));
+  EXPECT_EQ(At(6, 6), 0xA8A8A8u);
+  EXPECT_EQ(At(2, 4), 0x505050u);
+}
+
+TEST_F(Illustration, ThemedPaneBehindPagePictures) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  PageRecord page{};
+  page.window = window;
+  zwin::test::SetThemesActive(true);
+  work_->backgroundColour = GetSysColor(COLOR_BTNFACE);
+  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
+  EXPECT_EQ(At(5, 5), 0xFCFCFCu);  // the pane's inside
+  // A dialog page, or another background colour: plain.
+  page.flags = PAGE_DIALOG;
+  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
+  EXPECT_EQ(At(5, 5), Device(GetSysColor(COLOR_BTNFACE)));
+  page.flags = 0;
+  work_->backgroundColour = kBack;
+  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
+  EXPECT_EQ(At(5, 5), Device(kBack));
+  zwin::test::SetThemesActive(false);
+  DestroyWindow(window);
+}
+
+TEST_F(Illustration, CompositionCopiesOnceAtTheEnd) {
+  work_->backgroundColour = kBack;
+  BeginComposite(context_.get());
+  ASSERT_EQ(Draw(6001, 0), 1);
+  EXPECT_EQ(At(0, 0), 0x0000FFu);  // still off screen
+  ASSERT_EQ(Draw(6193, 1), 1);
+  RECT r{0, 0, 108, 91};
+  EndComposite(context_.get(), nullptr, &r);
+  EXPECT_EQ(At(0, 0), Device(kBack));
+  EXPECT_EQ(At(54, 45) != Device(kBack), true);
+  EXPECT_EQ(work_->compositePending, 0u);
+  EXPECT_EQ(work_->compositeDc, nullptr);
+  EndComposite(context_.get(), nullptr, &r);  // nothing pending: nothing happens
+}
+
+TEST_F(Illustration, MissingPicturesDrawNothing) {
+  EXPECT_EQ(Draw(6300, 0), 0);  // in range, not in the library
+  EXPECT_EQ(Draw(5, 0), 0);     // in no range
+  EXPECT_EQ(At(0, 0), 0x0000FFu);
+}
+
+TEST_F(Illustration, DisabledCaptionIsEngraved) {
+  HWND caption = CreateWindowExW(0, u"BUTTON", u"", WS_OVERLAPPEDWINDOW, 0, 0, 80, 30, nullptr, nullptr, nullptr,
+                                 nullptr);
+  ASSERT_NE(caption, nullptr);
+  RECT r{10, 10, 90, 40};
+  work_->controlTextId = 0;  // "..."
+  EnableWindow(caption, FALSE);
+  int width = DrawButtonFace(context_.get(), nullptr, nullptr, caption, dc_, &r, 2, 0, 0);
+  EXPECT_GT(width, 0);
+  int white = 0, grey = 0;
+  for (LONG y = 12; y < 38; ++y)
+    for (LONG x = 12; x < 88; ++x) {
+      white += At(x, y) == 0xFFFFFFu;
+      grey += At(x, y) == Device(GetSysColor(COLOR_GRAYTEXT));
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(grey, 0);
+  EXPECT_EQ(At(10, 10), Device(GetSysColor(COLOR_BTNHIGHLIGHT)));  // raised edge
+  // An empty caption (0xFFFF) measures 0.
+  work_->controlTextId = 0xFFFF;
+  EXPECT_EQ(DrawButtonFace(context_.get(), nullptr, nullptr, caption, dc_, &r, 2, 0, 0), 0);
+  DestroyWindow(caption);
+}
+
+}  // namespace
