@@ -196,6 +196,12 @@ BOOL GrCopyBitsImage(GrPdev* device, XLATEOBJ* translation, SURFOBJ* source, POI
   if (temp == nullptr) return FALSE;
   RECTL whole = {0, 0, w, h};
   POINTL origin = {sx, sy};
+  // From a negative origin the copy leaves the leading rows or columns
+  // alone: they go out white, not as the bitmap's uninitialised bytes.
+  if ((sx < 0 || sy < 0) && !EngEraseSurface(temp, &whole, 0xFFFFFFFFu)) {
+    GrDeleteTempSurface(temp, bitmap);
+    return FALSE;
+  }
   XLATEOBJ* passed = format != source->iBitmapFormat ? translation : nullptr;
   if (!EngCopyBits(temp, source, nullptr, passed, &whole, &origin)) {
     GrDeleteTempSurface(temp, bitmap);
