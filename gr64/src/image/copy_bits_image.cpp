@@ -40,8 +40,10 @@ ULONG GrScanBytes(ULONG bitmapFormat, LONG width) {
 SURFOBJ* GrCreateTempSurface(GrPdev* device, HBITMAP* bitmap, LONG width, LONG height, ULONG bitmapFormat) {
   *bitmap = nullptr;
   SIZEL size = {width, height};
+  // Zero-filled: the padding at the end of each row goes out with the
+  // image, and nothing may reach the printer that nobody wrote.
   HBITMAP made = EngCreateBitmap(size, static_cast<LONG>(GrScanBytes(bitmapFormat, width)), bitmapFormat,
-                                 BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
+                                 BMF_TOPDOWN, nullptr);
   if (made == nullptr) return nullptr;
   HSURF surface = reinterpret_cast<HSURF>(made);
   SURFOBJ* locked = nullptr;
