@@ -535,3 +535,44 @@ TEST_F(BltTest, Item354LeavesStretchBltRopUnhooked) {
 
 }  // namespace
 }  // namespace gr_state_test
+
+namespace gr_state_test {
+namespace {
+
+// Item 379 in a monochrome job: the engine halftones the stretch onto the
+// driver's 1-bit device surface, reading back and writing back through
+// DrvCopyBits, so the page gets a 1-bit image record.
+TEST_F(BltTest, Item379HalftonesThroughTheDeviceSurface) {
+  static const DRVFN functions[] = {
+      {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&DrvRealizeBrush))},
+      {INDEX_DrvCopyBits, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&DrvCopyBits))},
+  };
+  zwin::gdi::SetDeviceDriver(hdev_, functions, 2);
+  pdev()->hiddenFunc30 = 1;
+  pdev()->colorProcess = 1;
+  pdev()->color = 1;
+  HSURF handle = DrvEnableSurface(dhpdev_);
+  ASSERT_NE(handle, nullptr);
+  SURFOBJ* device = EngLockSurface(handle);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(static_cast<ULONG>(BMF_1BPP), device->iBitmapFormat);
+  StartJob();
+  SURFOBJ* source = Source(16, 16, BMF_24BPP);
+  RECTL dest = {10, 10, 42, 42};
+  RECTL src = {0, 0, 16, 16};
+  zwin::test::StopFailingEngCalls();
+  EXPECT_EQ(TRUE, DrvStretchBlt(device, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &src, nullptr,
+                                COLORONCOLOR));
+  EXPECT_EQ(1u, EngCallCount(EngCall::StretchBlt));
+  std::vector<Record> images = Only(EndJob(), GR_OP_IMAGE);
+  ASSERT_EQ(1u, images.size());
+  ImageRecord head = ImageOf(images[0]);
+  EXPECT_EQ(0, head.format0 & 0x0F);  // 1 bit per pixel
+  EXPECT_EQ(10, head.x);
+  EXPECT_EQ(32, head.width);
+  EngUnlockSurface(device);
+  DrvDisableSurface(dhpdev_);
+}
+
+}  // namespace
+}  // namespace gr_state_test
