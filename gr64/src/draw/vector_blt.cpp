@@ -68,7 +68,7 @@ BOOL Fill(GrPdev* device, SURFOBJ* target, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ*
   attrs.foreground = brush->foreground;
   attrs.background = brush->background;
   attrs.drawKind = GR_DRAW_FILL;
-  attrs.hostIcm = brushObject != nullptr ? brush->hostIcm : 0;
+  attrs.hostIcm = (brushObject != nullptr && (brushObject->flColorType & BR_HOST_ICM) != 0) ? 1 : 0;
   GrSwapAttrColours(&attrs);
   if (!GrSetColour(device, &attrs) || !GrSetBackMode(device, static_cast<BYTE>(attrs.backgroundMode)) ||
       !GrSetRop(device, GrMixToRop3(mixes & 0xFF))) {
