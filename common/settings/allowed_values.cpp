@@ -131,8 +131,8 @@ int PjlValueIsAllowed(SettingsContext* context, const PjlCommandDef* command, co
 int ItemEnumAllowedValues(SettingsContext* context, WORD item, int capacity, LONG* buffer, int* count, int skipOff) {
   if (count) *count = 0;
   const PjlCommandDef* command = PjlCommandFindForItem(context, item, PJLUSE_JOB);
-  if (!command || !command->values || command->values->count == 0 || !command->values->rows) return 0;
-  const PjlValueList* list = command->values;
+  const PjlValueList* list = PjlCommandValues(command);
+  if (!list || list->count == 0 || !list->rows) return 0;
   LONG* work = static_cast<LONG*>(MemAlloc(static_cast<SIZE_T>(list->count) * sizeof(LONG)));
   if (!work) return -1;
   int found = 0;

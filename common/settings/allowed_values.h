@@ -28,21 +28,38 @@ static_assert(offsetof(PjlCondition, flags) == 8);
 static_assert(offsetof(PjlCondition, item) == 12);
 static_assert(offsetof(PjlCondition, value) == 16);
 
-constexpr ULONGLONG PJLVAL_OFF = 0x1;  // the command's off value
+constexpr ULONGLONG PJLVAL_OFF = 0x1;     // the command's off value: matches any item value
+constexpr ULONGLONG PJLVAL_SECOND = 0x10;  // a second entry of an earlier VALUE text
+constexpr ULONGLONG PJLVAL_NEVER = 0x100;  // never offered
+
+// Further "@PJL SET" lines written after a value's line.
+struct PjlExtraLine {
+  const char* value;
+  const char* name;
+};
+static_assert(sizeof(PjlExtraLine) == 16);
+struct PjlExtraLines {
+  ULONGLONG count;
+  const PjlExtraLine* rows;
+};
+static_assert(sizeof(PjlExtraLines) == 16);
+
 struct PjlCommandValue {
   ULONGLONG flags;
   LONGLONG raw;                 // the item's raw value
   const char* name;             // ANSI VALUE name
-  ULONGLONG reserved;
+  const char* secondName;       // the command NAME for a row without NAME
   const PjlCondition* extra;    // (item, value) pairs that go with this value
   const PjlCondition* offer;    // when the value is offered; null: always
-  ULONGLONG reserved2;
+  const PjlExtraLines* extraLines;
 };
 static_assert(sizeof(PjlCommandValue) == 56);
 static_assert(offsetof(PjlCommandValue, raw) == 8);
 static_assert(offsetof(PjlCommandValue, name) == 16);
 static_assert(offsetof(PjlCommandValue, extra) == 32);
 static_assert(offsetof(PjlCommandValue, offer) == 40);
+static_assert(offsetof(PjlCommandValue, secondName) == 24);
+static_assert(offsetof(PjlCommandValue, extraLines) == 48);
 
 struct PjlValueList {
   ULONGLONG count;
@@ -57,18 +74,45 @@ constexpr ULONGLONG PJLUSE_PRINTER = 0x4;       // a printer-configuration value
 
 // Value kinds.
 constexpr ULONGLONG PJLKIND_NAMED = 1;
+constexpr ULONGLONG PJLKIND_BOOLEAN = 4;
 constexpr ULONGLONG PJLKIND_NUMBER = 8;
 constexpr ULONGLONG PJLKIND_TEXT = 16;
 
+// Row flags.
+constexpr ULONGLONG PJLROW_LISTED = 0x1;         // values listed in the row
+constexpr ULONGLONG PJLROW_MODEL = 0x2;          // values from the item's model description
+constexpr ULONGLONG PJLROW_TRIAL = 0x8;          // a value is tried on the live settings before it is offered
+constexpr ULONGLONG PJLROW_FORCEFEED = 0x100;    // members of the compound group (with PJLROW_COMPOUND)
+constexpr ULONGLONG PJLROW_PUNCH = 0x200;
+constexpr ULONGLONG PJLROW_PUNCHHOLE = 0x400;
+constexpr ULONGLONG PJLROW_BINDING = 0x800;
+constexpr ULONGLONG PJLROW_BOOKLET = 0x1000;
+constexpr ULONGLONG PJLROW_COMPOUND = 0x10000;
+
+// The range and factors of a numeric command: item value = text value x
+// itemFactor / textFactor.
+struct PjlNumericSpec {
+  LONG maximum;
+  LONG minimum;
+  LONG third;
+  DWORD textFactor;
+  DWORD itemFactor;
+  DWORD zero;
+  const PjlCondition* conditions;  // when the range is offered
+};
+static_assert(sizeof(PjlNumericSpec) == 32);
+static_assert(offsetof(PjlNumericSpec, textFactor) == 12);
+static_assert(offsetof(PjlNumericSpec, conditions) == 24);
+
 struct PjlCommandDef {
   ULONGLONG item;                    // 0: none
-  ULONGLONG reserved;
-  ULONGLONG flags;                   // read by the command-set interface
+  ULONGLONG subId;                   // variant of the item's model descriptor
+  ULONGLONG flags;                   // PJLROW_*
   ULONGLONG usage;
   ULONGLONG kind;
-  const char* name;                  // ANSI command NAME
+  const char* name;                  // ANSI command NAME; null: found by the values' second names
   const PjlCondition* extra;         // pairs that go with every value
-  const PjlValueList* values;        // null: no values
+  const void* values;                // numeric rows: PjlNumericSpec; others: PjlValueList; null: none
   const PjlCondition* availability;  // empty in every row
 };
 static_assert(sizeof(PjlCommandDef) == 72);
@@ -76,6 +120,15 @@ static_assert(offsetof(PjlCommandDef, usage) == 24);
 static_assert(offsetof(PjlCommandDef, name) == 40);
 static_assert(offsetof(PjlCommandDef, values) == 56);
 static_assert(offsetof(PjlCommandDef, availability) == 64);
+
+// The value list of a row (null for a numeric row or a row without values)
+// and the numeric spec of a numeric row.
+inline const PjlValueList* PjlCommandValues(const PjlCommandDef* row) {
+  return row && row->kind != PJLKIND_NUMBER ? static_cast<const PjlValueList*>(row->values) : nullptr;
+}
+inline const PjlNumericSpec* PjlCommandSpec(const PjlCommandDef* row) {
+  return row && row->kind == PJLKIND_NUMBER ? static_cast<const PjlNumericSpec*>(row->values) : nullptr;
+}
 
 // The length of each value list of the table, found by the list's address.
 struct PjlValueListLength {

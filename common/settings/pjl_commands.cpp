@@ -248,7 +248,7 @@ constinit const PjlCondition kBooklet1Offer[1] = {
     {nullptr, 0, 58, 1},
 };
 
-// Value rows: {flags, raw value, VALUE name, 0, extra list, offer list, 0}
+// Value rows: {flags, raw value, VALUE name, second name, extra list, offer list, extra lines}
 constinit const PjlCommandValue kCollateValues[4] = {
     {0x0, 1, "SORT", 0, kCollate0Extra, nullptr, 0},
     {0x0, 6, "ROTATEALL", 0, kCollate1Extra, kCollate1Offer, 0},
@@ -453,7 +453,12 @@ constinit const PjlValueList kColorselectList = {1, kColorselectValues};
 constinit const PjlValueList kSimplexbindingList = {4, kSimplexbindingValues};
 constinit const PjlValueList kPunchholeList = {2, kPunchholeValues};
 constinit const PjlValueList kBookletList = {3, kBookletValues};
-constinit const PjlValueList kEmptyList = {0, nullptr};
+
+// Numeric specs: {maximum, minimum, third, text factor, item factor, 0, conditions}
+constinit const PjlCondition kPaperScaleConditions[1] = {
+    {nullptr, 0, 87, 1},
+};
+constinit const PjlNumericSpec kPaperScaleSpec = {0, 0, 0, 0, 0, 0, kPaperScaleConditions};
 
 // Command extras
 constinit const PjlCondition kUsercodeCommandExtra[1] = {
@@ -462,7 +467,7 @@ constinit const PjlCondition kUsercodeCommandExtra[1] = {
 
 }  // namespace
 
-// {item, 0, flags, usage, kind, NAME, extra, values, availability}
+// {item, sub-id, flags, usage, kind, NAME, extra, values or numeric spec, availability}
 constinit const PjlCommandDef g_pjlCommandRows[kPjlCommandCount] = {
     {119, 0, 0x1, 3, 1, "COLLATE", nullptr, &kCollateList, nullptr},
     {53, 0, 0x1, 3, 1, "OUTBIN", nullptr, &kOutbinList, nullptr},
@@ -495,8 +500,8 @@ constinit const PjlCommandDef g_pjlCommandRows[kPjlCommandCount] = {
     {46, 0, 0x1, 3, 1, "PAPER", nullptr, &kPaperList, nullptr},
     {12, 0, 0x2, 1, 8, "COPIES", nullptr, nullptr, nullptr},
     {87, 0, 0x1, 1, 1, "SCALETYPE", nullptr, &kScaletypeList, nullptr},
-    {90, 0, 0x2, 1, 8, "PAPERSCALEH", nullptr, &kEmptyList, nullptr},
-    {89, 0, 0x2, 1, 8, "PAPERSCALEW", nullptr, &kEmptyList, nullptr},
+    {90, 0, 0x2, 1, 8, "PAPERSCALEH", nullptr, &kPaperScaleSpec, nullptr},
+    {89, 0, 0x2, 1, 8, "PAPERSCALEW", nullptr, &kPaperScaleSpec, nullptr},
     {94, 0, 0x10801, 1, 1, "BINDING", nullptr, &kBindingList, nullptr},
     {98, 0, 0x2, 1, 8, "MARGINODD", nullptr, nullptr, nullptr},
     {99, 0, 0x2, 1, 8, "MARGINEVEN", nullptr, nullptr, nullptr},

@@ -3,6 +3,7 @@
 // their item copies, and a few small services of the same module.
 #include "store/user_stamps_sizes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/mdl_cache.h"
@@ -240,7 +241,7 @@ int StampSaveByIndex(SettingsContext* context, int index) {
 
 int StampDeleteByIndex(SettingsContext* context, int index) {
   if (!Usable(context)) return 0;
-  const int count = StampCountGet(context);
+  const int count = std::min(StampCountGet(context), kStampWalkLimit);
   // An index outside the list would lower the count of a list it is not in.
   if (index < 0 || index >= count) return 0;
   {
@@ -258,7 +259,7 @@ int StampDeleteByIndex(SettingsContext* context, int index) {
 
 int StampListReload(SettingsContext* context) {
   if (!Usable(context)) return 0;
-  const int count = StampCountGet(context);
+  const int count = std::min(StampCountGet(context), kStampWalkLimit);
   ListWalk walk(context);
   for (int index = 0; index < count; ++index) {
     StampLoadByIndex(context, index);

@@ -11,6 +11,9 @@
 #include "zwin/types.h"
 
 constexpr int kStampScratchIndex = 256;  // saved without counting it
+// Entries 0-254 at most: a walk over the stored watermarks never trusts a
+// larger "StampCount" from the settings ini.
+constexpr int kStampWalkLimit = 255;
 constexpr int kFreeSizeSlots = 10;
 constexpr int kListSectionChars = 64;
 constexpr DWORD kChangeGroupFreeSizes = 0x4000000;  // the entries are loaded

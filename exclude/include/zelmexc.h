@@ -270,6 +270,18 @@ ZELMEXC_API int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
 ZELMEXC_API int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
 ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
 
+/* The exclusion interface: a printer's settings as "@PJL SET" command
+ * lines. Buffer exports take (buffer size, buffer, int* size out): the size
+ * out (may be NULL) receives the bytes the answer needs, its NUL included;
+ * a smaller buffer gets nothing and the result is 1; else 0 (-1 failure). */
+typedef struct ExclusionHandle ExclusionHandle;
+
+ZELMEXC_API int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnly, int size, char* buffer,
+                                   int* sizeOut);
+ZELMEXC_API int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut);
+ZELMEXC_API int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffer, int* sizeOut);
+
 #ifdef __cplusplus
 }
 #endif

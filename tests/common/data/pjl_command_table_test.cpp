@@ -52,7 +52,7 @@ TEST(PjlCommandTable, EveryRowHasItsItemEndedListsAndAKindOfItsItemsType) {
     SCOPED_TRACE(std::to_string(i) + " " + row.name);
     EXPECT_EQ(std::find(names.begin(), names.end(), row.name), names.end()) << "named twice";
     names.push_back(row.name);
-    EXPECT_EQ(row.reserved, 0u);
+    EXPECT_EQ(row.subId, 0u);
     EXPECT_EQ(row.availability, nullptr);
     EXPECT_TRUE(row.kind == PJLKIND_NAMED || row.kind == PJLKIND_NUMBER || row.kind == PJLKIND_TEXT) << row.kind;
     if (row.item != 0) {
@@ -62,17 +62,22 @@ TEST(PjlCommandTable, EveryRowHasItsItemEndedListsAndAKindOfItsItemsType) {
       EXPECT_EQ(row.kind == PJLKIND_TEXT, IsTextItem(*item)) << row.item;
     }
     CheckList(row.extra, "command extra");
-    if (!row.values) continue;
+    if (const PjlNumericSpec* spec = PjlCommandSpec(&row)) {
+      EXPECT_LE(spec->minimum, spec->maximum);
+      CheckList(spec->conditions, "numeric spec");
+      continue;
+    }
+    if (!PjlCommandValues(&row)) continue;
     EXPECT_NE(row.kind, PJLKIND_TEXT);
     // The list ends where its recorded length says.
-    ASSERT_LT(row.values->count, 64u);
-    EXPECT_EQ(GetAllowedValueListLength(row.values), static_cast<int>(row.values->count));
-    for (ULONGLONG v = 0; v < row.values->count; ++v) {
-      const PjlCommandValue& value = row.values->rows[v];
+    ASSERT_LT(PjlCommandValues(&row)->count, 64u);
+    EXPECT_EQ(GetAllowedValueListLength(PjlCommandValues(&row)), static_cast<int>(PjlCommandValues(&row)->count));
+    for (ULONGLONG v = 0; v < PjlCommandValues(&row)->count; ++v) {
+      const PjlCommandValue& value = PjlCommandValues(&row)->rows[v];
       ASSERT_NE(value.name, nullptr) << v;
       std::string where = std::string(row.name) + "=" + value.name;
-      EXPECT_EQ(value.reserved, 0u) << where;
-      EXPECT_EQ(value.reserved2, 0u) << where;
+      EXPECT_EQ(value.secondName, nullptr) << where;
+      EXPECT_EQ(value.extraLines, nullptr) << where;
       CheckList(value.extra, where + " extra");
       CheckList(value.offer, where + " offer");
     }
@@ -98,9 +103,9 @@ TEST(PjlCommandTable, EveryRowHasItsItemEndedListsAndAKindOfItsItemsType) {
     EXPECT_EQ(row.usage, e.usage);
     EXPECT_EQ(row.flags, e.flags);
     EXPECT_EQ(row.kind, e.kind);
-    EXPECT_EQ(row.values ? static_cast<int>(row.values->count) : -1, e.values);
+    EXPECT_EQ(PjlCommandValues(&row) ? static_cast<int>(PjlCommandValues(&row)->count) : -1, e.values);
   }
-  PjlValueList foreign = {1, g_pjlCommandRows[0].values->rows};
+  PjlValueList foreign = {1, PjlCommandValues(&g_pjlCommandRows[0])->rows};
   EXPECT_EQ(GetAllowedValueListLength(&foreign), 0);
   EXPECT_EQ(GetAllowedValueListLength(nullptr), 0);
   EXPECT_EQ(g_pjlValueListLengths[kPjlValueListCount].list, nullptr);
@@ -109,14 +114,14 @@ TEST(PjlCommandTable, EveryRowHasItsItemEndedListsAndAKindOfItsItemsType) {
 TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
   const PjlCommandDef* rows = g_pjlCommandRows;
   // The tray rows share one paper, orientation and media list.
-  EXPECT_EQ(rows[8].values, rows[13].values);
-  EXPECT_EQ(rows[14].values, rows[19].values);
-  EXPECT_EQ(rows[20].values, rows[38].values);
-  EXPECT_EQ(rows[39].values, rows[42].values);
+  EXPECT_EQ(PjlCommandValues(&rows[8]), PjlCommandValues(&rows[13]));
+  EXPECT_EQ(PjlCommandValues(&rows[14]), PjlCommandValues(&rows[19]));
+  EXPECT_EQ(PjlCommandValues(&rows[20]), PjlCommandValues(&rows[38]));
+  EXPECT_EQ(PjlCommandValues(&rows[39]), PjlCommandValues(&rows[42]));
   // APLPAGESIZE is the paper list without NONE; PAPER ends with ten custom codes.
-  EXPECT_STREQ(rows[8].values->rows[0].name, "NONE");
-  EXPECT_STREQ(rows[26].values->rows[0].name, "A3");
-  const PjlValueList* paper = rows[28].values;
+  EXPECT_STREQ(PjlCommandValues(&rows[8])->rows[0].name, "NONE");
+  EXPECT_STREQ(PjlCommandValues(&rows[26])->rows[0].name, "A3");
+  const PjlValueList* paper = PjlCommandValues(&rows[28]);
   EXPECT_EQ(paper->rows[0].raw, 1024);
   EXPECT_EQ(paper->rows[13].raw, 448);
   for (int i = 0; i < 10; ++i) {
@@ -124,16 +129,16 @@ TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
     EXPECT_EQ(paper->rows[14 + i].flags, 0x10u);
   }
   // Resolution values carry the balance-macro pair.
-  const PjlCommandValue& r600 = rows[40].values->rows[0];
+  const PjlCommandValue& r600 = PjlCommandValues(&rows[40])->rows[0];
   ASSERT_NE(r600.extra, nullptr);
   EXPECT_EQ(r600.extra->item, 178);
   EXPECT_EQ(r600.extra->value, 17);
   ASSERT_NE(r600.extra->next, nullptr);
   EXPECT_EQ(r600.extra->next->item, 176);
-  EXPECT_EQ(rows[40].values->rows[1].extra->value, 18);
+  EXPECT_EQ(PjlCommandValues(&rows[40])->rows[1].extra->value, 18);
   // PUNCH and PUNCHHOLE: two groups, the first closed by its entry.
-  for (const PjlCommandValue* v : {&rows[5].values->rows[2], &rows[5].values->rows[3], &rows[46].values->rows[0],
-                                   &rows[46].values->rows[1]}) {
+  for (const PjlCommandValue* v : {&PjlCommandValues(&rows[5])->rows[2], &PjlCommandValues(&rows[5])->rows[3], &PjlCommandValues(&rows[46])->rows[0],
+                                   &PjlCommandValues(&rows[46])->rows[1]}) {
     ASSERT_NE(v->offer, nullptr) << v->name;
     EXPECT_EQ(v->offer->flags, PJLCOND_CLOSES_GROUP) << v->name;
     EXPECT_EQ(v->offer->item, 10084);
@@ -142,13 +147,13 @@ TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
     EXPECT_EQ(v->offer->next->next, nullptr);
   }
   // N-up values set their kind first; the off value of each switchable command.
-  const PjlValueList* nup = rows[36].values;
+  const PjlValueList* nup = PjlCommandValues(&rows[36]);
   EXPECT_EQ(nup->rows[3].extra->item, 91);
   EXPECT_EQ(nup->rows[3].extra->value, 2);
   EXPECT_EQ(nup->rows[14].extra->value, 4);
   EXPECT_EQ(nup->rows[2].flags, 0x10u);
   for (int command : {0, 4, 5, 30, 36}) {
-    const PjlValueList* list = rows[command].values;
+    const PjlValueList* list = PjlCommandValues(&rows[command]);
     const PjlCommandValue& off = list->rows[list->count - 1];
     EXPECT_STREQ(off.name, "OFF") << rows[command].name;
     EXPECT_EQ(off.flags, PJLVAL_OFF) << rows[command].name;
@@ -157,6 +162,17 @@ TEST(PjlCommandTable, SharedListsExtrasOffersAndOffValues) {
   }
   EXPECT_EQ(rows[7].extra->item, 10002);
   EXPECT_EQ(rows[7].extra->value, 1);
+  // Zoom height and width: a spec of zeros offered while item 87 is 1.
+  for (int command : {31, 32}) {
+    const PjlNumericSpec* spec = PjlCommandSpec(&rows[command]);
+    ASSERT_NE(spec, nullptr) << rows[command].name;
+    EXPECT_EQ(PjlCommandValues(&rows[command]), nullptr);
+    EXPECT_EQ(spec->maximum | spec->minimum | spec->third, 0);
+    EXPECT_EQ(spec->textFactor | spec->itemFactor, 0u);
+    ASSERT_NE(spec->conditions, nullptr);
+    EXPECT_EQ(spec->conditions->item, 87);
+    EXPECT_EQ(spec->conditions->value, 1);
+  }
 }
 
 TEST(PjlCommandTable, LockMapAndOptionRangeMap) {
