@@ -1,15 +1,19 @@
 // Encoding a 600 dpi A4 page of raster bands as image records (head, row
 // pieces, 1 MiB flushes, 4096-byte writes to an output that takes
 // everything), against copying the same bytes with memcpy in the same run.
-// The counter vs_memcpy is encode time / memcpy time.
+// The counter vs_memcpy is encode time / memcpy time. BM_BitBltImage: a 1:1
+// 24-bit A6 image at 600 dpi through DrvBitBlt on a vector device, against
+// copying its bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "entry/ddi_entries.h"
 #include "pdev.h"
 #include "records/encoders.h"
+#include "state/state.h"
 
 namespace {
 
@@ -74,5 +78,68 @@ void BM_ImagePage(benchmark::State& state) {
   GrPoolDestroy(pool);
 }
 BENCHMARK(BM_ImagePage)->Arg(24)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BitBltImage(benchmark::State& state) {
+  constexpr LONG kWidth = 2480;   // 105 mm at 600 dpi
+  constexpr LONG kHeight = 3496;  // 148 mm at 600 dpi
+  const LONG scan = (kWidth * 3 + 3) & ~3;
+  std::vector<BYTE> bits(static_cast<size_t>(scan) * kHeight);
+  for (size_t i = 0; i < bits.size(); i++) bits[i] = static_cast<BYTE>(i * 131 + (i >> 12));
+  std::vector<BYTE> copy(bits.size());
+
+  GrPool* pool = GrPoolCreate();
+  auto* device = static_cast<GrPdev*>(GrPoolAlloc(pool, sizeof(GrPdev)));
+  device->signature = device->signatureEnd = GR_PDEV_SIGNATURE;
+  device->pool = pool;
+  device->machineTypeColor = 1;
+  device->color = 2;
+  device->pageNumber = 1;
+  GrClipCacheCreate(device);
+  ULONGLONG written = 0;
+  GrStream* stream = &device->stream;
+  stream->device = device;
+  stream->outputModule = reinterpret_cast<HMODULE>(&written);
+  stream->outputHandle = &written;
+  stream->writeFunction = Sink;
+  GrStreamReset(stream);
+
+  SURFOBJ target = {};
+  target.dhpdev = reinterpret_cast<DHPDEV>(device);
+  target.iType = STYPE_DEVICE;
+  SURFOBJ source = {};
+  source.sizlBitmap = {kWidth, kHeight};
+  source.cjBits = static_cast<ULONG>(bits.size());
+  source.pvBits = source.pvScan0 = bits.data();
+  source.lDelta = scan;
+  source.iBitmapFormat = BMF_24BPP;
+  source.iType = STYPE_BITMAP;
+  source.fjBitmap = BMF_TOPDOWN;
+  RECTL rect = {100, 100, 100 + kWidth, 100 + kHeight};
+  POINTL origin = {0, 0};
+
+  double encodeSeconds = 0;
+  double copySeconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!DrvBitBlt(&target, &source, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr, nullptr, 0xCCCC)) {
+      state.SkipWithError("DrvBitBlt failed");
+    }
+    if (!GrFlushStream(stream)) state.SkipWithError("flush failed");
+    auto t1 = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bits.data(), bits.size());
+    benchmark::ClobberMemory();
+    auto t2 = std::chrono::steady_clock::now();
+    double encode = std::chrono::duration<double>(t1 - t0).count();
+    encodeSeconds += encode;
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(encode);
+  }
+  benchmark::DoNotOptimize(copy.data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bits.size()));
+  state.counters["vs_memcpy"] = copySeconds > 0 ? encodeSeconds / copySeconds : 0;
+  GrClipCacheFree(device);
+  GrPoolDestroy(pool);
+}
+BENCHMARK(BM_BitBltImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,5 +14,3 @@ enum GrDrawCheck {
 GrDrawCheck GrCommonChecks(SURFOBJ* surface, GrPdev** device);
 // The answer of a check that is not GR_DRAW_GO.
 inline BOOL GrCheckAnswer(GrDrawCheck check) { return check == GR_DRAW_NOTHING ? TRUE : FALSE; }
-// The failure answer of a drawing entry whose vector form is not built yet.
-BOOL GrVectorNotSupported();

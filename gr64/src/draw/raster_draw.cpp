@@ -1,6 +1,8 @@
 // Bit-block transfers, stretches and text in raster mode: the engine draws
-// them into the band. Vector text goes to text/text_out.cpp.
+// them into the band. Vector transfers go to vector_blt.cpp, vector text to
+// text/text_out.cpp.
 #include "draw/common_checks.h"
+#include "draw/vector_blt.h"
 #include "entry/ddi_entries.h"
 #include "text/text.h"
 #include "zwin/errors.h"
@@ -18,18 +20,15 @@ GrDrawCheck GrCommonChecks(SURFOBJ* surface, GrPdev** device) {
   return GR_DRAW_GO;
 }
 
-BOOL GrVectorNotSupported() {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
-}
-
 extern "C" BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                           RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                           ROP4 rop4) {
   GrPdev* device = nullptr;
   GrDrawCheck check = GrCommonChecks(psoTrg, &device);
   if (check != GR_DRAW_GO) return GrCheckAnswer(check);
-  if (device->rasterMode == 0) return GrVectorNotSupported();
+  if (device->rasterMode == 0) {
+    return GrBitBltVector(device, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+  }
   return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 
@@ -39,7 +38,10 @@ extern "C" BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
   GrPdev* device = nullptr;
   GrDrawCheck check = GrCommonChecks(psoDest, &device);
   if (check != GR_DRAW_GO) return GrCheckAnswer(check);
-  if (device->rasterMode == 0) return GrVectorNotSupported();
+  if (device->rasterMode == 0) {
+    return GrStretchBltVector(device, psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                              iMode);
+  }
   // A monochrome job halftones every stretch.
   if (device->colorProcess == 1 && device->color == 1) iMode = HALFTONE;
   return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);

@@ -40,8 +40,10 @@ ULONG GrScanBytes(ULONG bitmapFormat, LONG width) {
 SURFOBJ* GrCreateTempSurface(GrPdev* device, HBITMAP* bitmap, LONG width, LONG height, ULONG bitmapFormat) {
   *bitmap = nullptr;
   SIZEL size = {width, height};
+  // Zero-filled: the padding at the end of each row goes out with the
+  // image, and nothing may reach the printer that nobody wrote.
   HBITMAP made = EngCreateBitmap(size, static_cast<LONG>(GrScanBytes(bitmapFormat, width)), bitmapFormat,
-                                 BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
+                                 BMF_TOPDOWN, nullptr);
   if (made == nullptr) return nullptr;
   HSURF surface = reinterpret_cast<HSURF>(made);
   SURFOBJ* locked = nullptr;
@@ -196,6 +198,12 @@ BOOL GrCopyBitsImage(GrPdev* device, XLATEOBJ* translation, SURFOBJ* source, POI
   if (temp == nullptr) return FALSE;
   RECTL whole = {0, 0, w, h};
   POINTL origin = {sx, sy};
+  // From a negative origin the copy leaves the leading rows or columns
+  // alone: they go out white, not as the bitmap's uninitialised bytes.
+  if ((sx < 0 || sy < 0) && !EngEraseSurface(temp, &whole, 0xFFFFFFFFu)) {
+    GrDeleteTempSurface(temp, bitmap);
+    return FALSE;
+  }
   XLATEOBJ* passed = format != source->iBitmapFormat ? translation : nullptr;
   if (!EngCopyBits(temp, source, nullptr, passed, &whole, &origin)) {
     GrDeleteTempSurface(temp, bitmap);

@@ -45,3 +45,30 @@ BYTE* GrImageRecordByRows(GrStream* stream, LONG x, LONG y, LONG width, LONG hei
 BOOL GrSendImage(GrPdev* device, LONG x, LONG y, LONG width, LONG height, LONG sourceX, LONG sourceY,
                  LONG sourceWidth, LONG sourceHeight, DWORD flags, const BYTE* bits, const BYTE* palette,
                  BOOL bottomUp);
+
+// ---- Bit-block transfers in vector mode ----------------------------------
+
+// The image path of DrvStretchBlt and DrvStretchBltROP.
+BOOL GrStretchImage(GrPdev* device, XLATEOBJ* translation, SURFOBJ* source, COLORADJUSTMENT* adjustment,
+                    POINTL* halftoneOrigin, RECTL* dest, RECTL* sourceRect, SURFOBJ* mask, POINTL* maskOrigin,
+                    ROP4 rop4);
+// The image path of DrvBitBlt.
+BOOL GrBltImage(GrPdev* device, XLATEOBJ* translation, SURFOBJ* source, RECTL* target, POINTL* sourceOrigin,
+                SURFOBJ* mask, POINTL* maskOrigin, ROP4 rop4);
+// An 8-, 24- or 32-bit source written one row at a time when no temporary
+// bitmap of the whole image can be made. FALSE (write-failed set when a
+// record was lost) or TRUE.
+BOOL GrImageFromSource(GrPdev* device, XLATEOBJ* translation, SURFOBJ* source, COLORADJUSTMENT* adjustment,
+                       RECTL* dest, RECTL* sourceRect);
+// The clip region as span records, each rectangle cut to the target; the
+// last record, or null when one cannot be reserved or there were no spans.
+BYTE* GrFillClipSpans(GrStream* stream, CLIPOBJ* clip, const RECTL* target);
+// One span record of count spans (6 bytes each, 12 with GR_SPAN_WIDE).
+BYTE* GrEmitSpans(GrStream* stream, BYTE flags, const RECTL* target, const BYTE* spans, ULONG count);
+
+#define GR_SPAN_BUFFER 2000u
+// The image kind flag of DrvBitBlt's images.
+#define GR_IMAGE_FLAG_BITBLT 0x80u
+// Halved by GrImageFromSource (byte 1).
+#define GR_IMAGE_HALVED 0x02
+#define GR_IMAGE_HALVE_ABOVE 0xA00000ull

@@ -1,5 +1,8 @@
 // The engine's bit-block transfers and stretches: argument checks, then the
 // common drawing loop.
+#include <algorithm>
+
+#include "gdi/draw.h"
 #include "gdi/faults.h"
 #include "gdi/raster.h"
 #include "gdi/rop.h"
@@ -18,6 +21,28 @@ BOOL Fail(DWORD error) {
 
 RECTL SizedAt(const POINTL& at, const RECTL& like) {
   return RECTL{at.x, at.y, at.x + (like.right - like.left), at.y + (like.bottom - like.top)};
+}
+
+RECTL Moved(const RECTL& r, LONG dx, LONG dy) { return RECTL{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy}; }
+
+// On a driver's own device surface the call is drawn as the other drawing
+// calls are: the area read back through the driver's DrvCopyBits, drawn in
+// a bitmap and written back (clipped there by the call's clip).
+BOOL Run(const RasterCall& c) {
+  if (!c.dst || c.dst->iType != STYPE_DEVICE) return RunRaster(c);
+  RECTL bounds{std::min(c.dstRect.left, c.dstRect.right), std::min(c.dstRect.top, c.dstRect.bottom),
+               std::max(c.dstRect.left, c.dstRect.right), std::max(c.dstRect.top, c.dstRect.bottom)};
+  return DrawOnSurface(c.dst, c.clip, bounds, [&](const DrawTarget& t) -> BOOL {
+    RasterCall moved = c;
+    moved.dst = t.so;
+    moved.clip = nullptr;
+    moved.dstRect = Moved(c.dstRect, t.dx, t.dy);
+    // Without a source the mask is read in target coordinates.
+    if (!c.src) moved.srcRect = Moved(c.srcRect, t.dx, t.dy);
+    moved.brushOrg = POINTL{c.brushOrg.x - t.dx, c.brushOrg.y - t.dy};
+    moved.htOrg = POINTL{c.htOrg.x - t.dx, c.htOrg.y - t.dy};
+    return RunRaster(moved);
+  });
 }
 
 }  // namespace
@@ -46,7 +71,7 @@ ZWINAPI BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
   if (pptlBrush) c.brushOrg = *pptlBrush;
   c.mode = COLORONCOLOR;
   c.rop4 = rop4 & 0xFFFFu;
-  return RunRaster(c);
+  return Run(c);
 }
 
 ZWINAPI BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -64,7 +89,7 @@ ZWINAPI BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEO
   c.srcRect = SizedAt(*pptlSrc, *prclDest);
   c.mode = COLORONCOLOR;
   c.rop4 = 0xCCCC;
-  return RunRaster(c);
+  return Run(c);
 }
 
 namespace {
@@ -93,7 +118,7 @@ BOOL Stretch(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, 
   }
   c.mode = iMode;
   c.rop4 = rop4 & 0xFFFFu;
-  return RunRaster(c);
+  return Run(c);
 }
 
 }  // namespace

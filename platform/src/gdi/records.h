@@ -5,6 +5,7 @@
 // public fields alone).
 #pragma once
 
+#include <atomic>
 #include "zwin/gdi/ddi.h"
 
 namespace zwin_gdi {
@@ -95,6 +96,8 @@ Brush* BrushOf(const BRUSHOBJ* bo);
 
 // Frees a surface record and its bits (after its handle was dropped).
 void FreeSurface(Surface* s);
+// Surfaces published and not yet freed.
+extern std::atomic<ULONG> g_liveSurfaces;
 
 // Marks a surface as changed by a drawing call.
 void Touched(SURFOBJ* so);

@@ -5,6 +5,7 @@
 
 #include "gdi/records.h"
 #include "internal/alloc.h"
+#include "zwin/gdi/descriptions.h"
 
 namespace zwin_gdi {
 namespace {
@@ -104,7 +105,10 @@ Brush* BrushOf(const BRUSHOBJ* bo) {
   return IsObject(bo, Kind::Brush) ? reinterpret_cast<Brush*>(const_cast<BRUSHOBJ*>(bo)) : nullptr;
 }
 
+std::atomic<ULONG> g_liveSurfaces{0};
+
 void FreeSurface(Surface* s) {
+  g_liveSurfaces--;
   RemoveObject(&s->so);
   zwin_internal::Free(s->ownBits);
   zwin_internal::Free(s);
@@ -115,3 +119,7 @@ void Touched(SURFOBJ* so) {
 }
 
 }  // namespace zwin_gdi
+
+namespace zwin::test {
+ZWIN_CXX ULONG LiveSurfaceCount() { return zwin_gdi::g_liveSurfaces.load(); }
+}  // namespace zwin::test

@@ -39,6 +39,7 @@ HSURF Publish(Surface* s) {
   s->so.hsurf = static_cast<HSURF>(h);
   s->so.iUniq = NextUniq();
   AddObject(&s->so, Kind::Surface);
+  g_liveSurfaces++;
   return static_cast<HSURF>(h);
 }
 

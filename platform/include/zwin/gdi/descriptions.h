@@ -205,5 +205,7 @@ ZWIN_CXX void SetFontFolder(const std::string& folder);
 // Paths alive now (made by CreatePath, the engine or CLIPOBJ_ppoGetPath and
 // not yet freed); a call that ends with more than it started with leaked one.
 ZWIN_CXX ULONG LivePathCount();
+// Surfaces alive now (engine bitmaps and device surfaces not yet freed).
+ZWIN_CXX ULONG LiveSurfaceCount();
 
 }  // namespace zwin::test
