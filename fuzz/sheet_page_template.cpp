@@ -32,8 +32,8 @@ bool MakeRoot() {
   root = buffer.data();
   zwin::SetMachineRoot(root);
   zwin::MachineProfile profile = zwin::GetMachineProfile();
-  profile.screenWidth = 640;
-  profile.screenHeight = 480;
+  profile.screenWidth = 320;
+  profile.screenHeight = 240;
   zwin::SetMachineProfile(profile);
   std::atexit([] {
     std::error_code e;

@@ -138,12 +138,13 @@ void FillPixels(uint32_t* p, size_t n, uint32_t value) {
 
 // Row y of the picture for drawing; its band is made white on first use.
 uint32_t* WritableRow(ZjPicture* picture, long y) {
-  std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
-  if (band.empty()) {
-    band.resize(static_cast<size_t>(kZjBandRows) * picture->width);
-    FillPixels(band.data(), band.size(), 0xFFFFFF);
+  std::unique_ptr<uint32_t[]>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (!band) {
+    const size_t pixels = static_cast<size_t>(kZjBandRows) * picture->width;
+    band.reset(new uint32_t[pixels]);  // not cleared: filled white at once
+    FillPixels(band.get(), pixels, 0xFFFFFF);
   }
-  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+  return band.get() + static_cast<size_t>(y % kZjBandRows) * picture->width;
 }
 
 uint32_t PixelOf(const ZjImage& image, const unsigned char* row, long column) {
@@ -181,8 +182,10 @@ int AssembleRecord(void* context, const ZjRecord* record) {
     // Bands are made when an image first draws into them.
     a->picture->width = width;
     a->picture->height = height;
-    a->picture->bands.assign(static_cast<size_t>((height + kZjBandRows - 1) / kZjBandRows), {});
-    a->picture->white.assign(static_cast<size_t>(width), 0xFFFFFF);
+    a->picture->bands.clear();
+    a->picture->bands.resize(static_cast<size_t>((height + kZjBandRows - 1) / kZjBandRows));
+    a->picture->white.resize(static_cast<size_t>(width));
+    FillPixels(a->picture->white.data(), a->picture->white.size(), 0xFFFFFF);
     a->begun = true;
     return 1;
   }
@@ -248,9 +251,9 @@ int AssembleRecord(void* context, const ZjRecord* record) {
 }  // namespace
 
 const uint32_t* ZjPictureRow(const ZjPicture* picture, long y) {
-  const std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
-  if (band.empty()) return picture->white.data();
-  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+  const std::unique_ptr<uint32_t[]>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (!band) return picture->white.data();
+  return band.get() + static_cast<size_t>(y % kZjBandRows) * picture->width;
 }
 
 int ZjAssemblePage(const unsigned char* job, size_t size, unsigned page, ZjPicture* picture) {
