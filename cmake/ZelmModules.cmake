@@ -106,3 +106,26 @@ __asm__(\".section .zwinrsrc,\\\"a\\\"\\n.balign 16\\n.incbin \\\"@table@\\\"\\n
     VERBATIM)
   add_dependencies(zelm_modules ${target})
 endfunction()
+
+# Programs: executables of this machine that the stand-in's CreateProcessW
+# starts from a machine root.
+#
+# zelm_program(<target> NAME <Windows file name> [SOURCES <files>...]
+#              [LIBS <libraries>...])
+#
+# Builds <ZELM_MODULE_DIR>/<Windows file name> (e.g. build/modules/
+# zelmexpand.exe), linked with libzwin. Tests put it into a machine root with
+# zwin::test::InstallBuiltModule("<file name>", u"C:\\...\\<file name>"); the
+# copy keeps its execute bit, and CreateProcessW runs it there.
+function(zelm_program target)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_NAME)
+    message(FATAL_ERROR "zelm_program(${target}): NAME <Windows file name> is required")
+  endif()
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE zwin ${A_LIBS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${A_NAME} SUFFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${ZELM_MODULE_DIR})
+  add_dependencies(zelm_modules ${target})
+endfunction()

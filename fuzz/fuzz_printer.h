@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "settings/context.h"
 #include "zwin/machine.h"
@@ -22,8 +23,14 @@ inline void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Under /dev/shm where the host has it: the machine root's files change with
+// every input, and memory-backed files keep that off the disk.
 inline std::string TempFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                                   ? std::filesystem::path("/dev/shm")
+                                   : std::filesystem::temp_directory_path();
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const char* made = mkdtemp(buffer.data());

@@ -48,8 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> value(data, data + size);
   if (size > 0 && (data[0] & 1) && size < kItemAreasSize) value.resize(kItemAreasSize, 0);
   if (value.empty()) value.push_back(0);
-  Check(zwin::setup::SetPrinterData(u"ZELM Fuzz", u"PrinterDriverData", u"LockDefaultData", REG_BINARY, value) ==
-        ERROR_SUCCESS);
+  // Every value this input feeds in, in one store update: the lock data, and
+  // the custom media and device fonts read further down.
+  SHORT count = 0;
+  std::memcpy(&count, value.data(), value.size() < 2 ? value.size() : 2);
+  const BYTE* countBytes = reinterpret_cast<const BYTE*>(&count);
+  const std::vector<BYTE> countValue(countBytes, countBytes + sizeof count);
+  Check(zwin::setup::SetPrinterDataValues(u"ZELM Fuzz", u"PrinterDriverData",
+                                          {{u"LockDefaultData", REG_BINARY, value},
+                                           {u"CustomMediaDataNum", REG_BINARY, countValue},
+                                           {u"CustomMediaData", REG_BINARY, value},
+                                           {u"DeviceFontNum", REG_BINARY, countValue},
+                                           {u"DeviceFont", REG_BINARY, value}}) == ERROR_SUCCESS);
   std::vector<BYTE> before(kItemAreasSize);
   const BYTE* copy = context->workArea->lockDefaultCopy->bytes;
   std::memcpy(before.data(), copy, kItemAreasSize);
@@ -81,15 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Custom media and device fonts from the same bytes.
-  SHORT count = 0;
-  std::memcpy(&count, value.data(), value.size() < 2 ? value.size() : 2);
-  auto put = [&](const char16_t* name, const void* bytes, size_t length) {
-    const BYTE* b = static_cast<const BYTE*>(bytes);
-    Check(zwin::setup::SetPrinterData(u"ZELM Fuzz", u"PrinterDriverData", name, REG_BINARY,
-                                      std::vector<BYTE>(b, b + length)) == ERROR_SUCCESS);
-  };
-  put(u"CustomMediaDataNum", &count, sizeof count);
-  put(u"CustomMediaData", value.data(), value.size());
   ItemSet(context, 1494, 16);
   DrvLoadCustomMedia(printer.handle, context);
   WCHAR name[300];
@@ -97,8 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ItemGetString(context, ItemFind(context, item), name, 300);
     Check(zwin_wcsnlen(name, 300) < 257);
   }
-  put(u"DeviceFontNum", &count, sizeof count);
-  put(u"DeviceFont", value.data(), value.size());
   DrvLoadDeviceFonts(printer.handle, context);
   WCHAR font[kFontNameChars + 1];
   int fonts = GetPrinterFontCount(context);

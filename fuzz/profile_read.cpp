@@ -63,7 +63,11 @@ void UseCodePage(UINT cp) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string root;
   static bool ready = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "zelm-fuzz-profile-XXXXXX").string();
+    // Memory-backed where the host has it: the file is written per input.
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
+    std::string dir = (base / "zelm-fuzz-profile-XXXXXX").string();
     std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return false;
@@ -86,14 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(WriteFile(h, data + 1, static_cast<DWORD>(n), &put, nullptr) && put == n);
   CloseHandle(h);
 
-  std::vector<std::u16string> sections = ReadList(nullptr, 65536, false);
+  // A list never holds more characters than the file has bytes, plus a NUL
+  // per entry (a name may end the file without a line break): twice the
+  // file, with room for the key the write below adds, takes any list whole.
+  const DWORD whole = static_cast<DWORD>(2 * n + 64);
+  std::vector<std::u16string> sections = ReadList(nullptr, whole, false);
   ReadList(nullptr, small, false);
   size_t looked = 0;
   for (const auto& s : sections) {
     if (++looked > 16) break;
     ReadList(s.c_str(), small, true);
-    ReadList(s.c_str(), 65536, true);
-    std::vector<std::u16string> keys = ReadList(s.c_str(), 65536, false);
+    ReadList(s.c_str(), whole, true);
+    std::vector<std::u16string> keys = ReadList(s.c_str(), whole, false);
     for (size_t k = 0; k < keys.size() && k < 16; ++k) {
       std::vector<WCHAR> value(small + 1, 0xEEEE);
       DWORD got = GetPrivateProfileStringW(s.c_str(), keys[k].c_str(), u"", value.data(), small, kIni);
@@ -108,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(WritePrivateProfileStringW(u"fz", u"k", u"v", kIni));
   WCHAR v[4];
   Check(GetPrivateProfileStringW(u"fz", u"k", u"", v, 4, kIni) == 1 && v[0] == u'v');
-  std::vector<std::u16string> after = ReadList(nullptr, 65536, false);
+  std::vector<std::u16string> after = ReadList(nullptr, whole, false);
   for (size_t i = 0; i < sections.size() && i < after.size(); ++i) Check(sections[i] == after[i]);
   Check(after.size() >= sections.size());
   return 0;

@@ -32,7 +32,7 @@ char* WideToAnsi(char* buffer, const WCHAR* text, int size) {
   // Copy whole characters while a terminator still fits behind them.
   size_t limit = static_cast<size_t>(size) - 1;
   size_t length = std::strlen(all.c_str());
-  size_t at = 0;
+  size_t at = length <= limit ? length : 0;  // all of it fits: no character is cut
   while (at < length) {
     size_t step = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(all[at])) && at + 1 < length ? 2 : 1;
     if (at + step > limit) break;

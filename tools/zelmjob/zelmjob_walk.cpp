@@ -124,11 +124,27 @@ struct Assembly {
 
 uint32_t Grey(unsigned g) { return (g << 16) | (g << 8) | g; }
 
+// n pixels of one value, by doubling copies: a large page is filled at
+// memory speed.
+void FillPixels(uint32_t* p, size_t n, uint32_t value) {
+  if (n == 0) return;
+  p[0] = value;
+  for (size_t done = 1; done < n;) {
+    size_t step = done < n - done ? done : n - done;
+    std::memcpy(p + done, p, step * sizeof *p);
+    done += step;
+  }
+}
+
 // Row y of the picture for drawing; its band is made white on first use.
 uint32_t* WritableRow(ZjPicture* picture, long y) {
-  std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
-  if (band.empty()) band.assign(static_cast<size_t>(kZjBandRows) * picture->width, 0xFFFFFF);
-  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+  std::unique_ptr<uint32_t[]>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (!band) {
+    const size_t pixels = static_cast<size_t>(kZjBandRows) * picture->width;
+    band.reset(new uint32_t[pixels]);  // not cleared: filled white at once
+    FillPixels(band.get(), pixels, 0xFFFFFF);
+  }
+  return band.get() + static_cast<size_t>(y % kZjBandRows) * picture->width;
 }
 
 uint32_t PixelOf(const ZjImage& image, const unsigned char* row, long column) {
@@ -166,8 +182,10 @@ int AssembleRecord(void* context, const ZjRecord* record) {
     // Bands are made when an image first draws into them.
     a->picture->width = width;
     a->picture->height = height;
-    a->picture->bands.assign(static_cast<size_t>((height + kZjBandRows - 1) / kZjBandRows), {});
-    a->picture->white.assign(static_cast<size_t>(width), 0xFFFFFF);
+    a->picture->bands.clear();
+    a->picture->bands.resize(static_cast<size_t>((height + kZjBandRows - 1) / kZjBandRows));
+    a->picture->white.resize(static_cast<size_t>(width));
+    FillPixels(a->picture->white.data(), a->picture->white.size(), 0xFFFFFF);
     a->begun = true;
     return 1;
   }
@@ -189,17 +207,43 @@ int AssembleRecord(void* context, const ZjRecord* record) {
   long long lastX = static_cast<long long>(pic.width) - image.x;
   if (lastY > h) lastY = h;
   if (lastX > w) lastX = w;
+  if (firstX >= lastX || firstY >= lastY) return 1;
+  // The source column of each destination column on the page, -1 outside
+  // the source; a stretched image repeats columns and rows, so each distinct
+  // source row is converted once and each run of one source pixel filled.
+  std::vector<long> columns(static_cast<size_t>(lastX - firstX));
+  long long from = -1, to = -1;  // the destination columns that take a pixel
+  for (long long dx = firstX; dx < lastX; dx++) {
+    long long sx = image.sourceX + dx * image.pixelsPerRow / w;
+    bool inside = sx >= 0 && sx < image.pixelsPerRow;
+    columns[static_cast<size_t>(dx - firstX)] = inside ? static_cast<long>(sx) : -1;
+    if (inside) {
+      if (from < 0) from = dx;
+      to = dx + 1;
+    }
+  }
+  if (from < 0) return 1;
+  std::vector<uint32_t> converted(static_cast<size_t>(to - from));
+  long long convertedRow = -1;
   for (long long dy = firstY; dy < lastY; dy++) {
-    long py = static_cast<long>(image.y + dy);
     long long sy = image.sourceY + dy * image.rows / h;
     if (sy < 0 || sy >= image.rows) continue;
-    const unsigned char* row = image.bits + static_cast<size_t>(sy) * image.rowBytes;
-    for (long long dx = firstX; dx < lastX; dx++) {
-      long px = static_cast<long>(image.x + dx);
-      long long sx = image.sourceX + dx * image.pixelsPerRow / w;
-      if (sx < 0 || sx >= image.pixelsPerRow) continue;
-      WritableRow(&pic, py)[px] = PixelOf(image, row, static_cast<long>(sx));
+    if (sy != convertedRow) {
+      const unsigned char* row = image.bits + static_cast<size_t>(sy) * image.rowBytes;
+      for (long long dx = from; dx < to;) {
+        long sx = columns[static_cast<size_t>(dx - firstX)];
+        long long end = dx + 1;
+        while (end < to && columns[static_cast<size_t>(end - firstX)] == sx) end++;
+        // Columns outside the source keep what the picture holds; the span
+        // between from and to is inside the source (columns only grow).
+        FillPixels(converted.data() + (dx - from), static_cast<size_t>(end - dx),
+                   PixelOf(image, row, sx));
+        dx = end;
+      }
+      convertedRow = sy;
     }
+    uint32_t* target = WritableRow(&pic, static_cast<long>(image.y + dy));
+    std::memcpy(target + (image.x + from), converted.data(), converted.size() * sizeof(uint32_t));
   }
   return 1;
 }
@@ -207,9 +251,9 @@ int AssembleRecord(void* context, const ZjRecord* record) {
 }  // namespace
 
 const uint32_t* ZjPictureRow(const ZjPicture* picture, long y) {
-  const std::vector<uint32_t>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
-  if (band.empty()) return picture->white.data();
-  return band.data() + static_cast<size_t>(y % kZjBandRows) * picture->width;
+  const std::unique_ptr<uint32_t[]>& band = picture->bands[static_cast<size_t>(y / kZjBandRows)];
+  if (!band) return picture->white.data();
+  return band.get() + static_cast<size_t>(y % kZjBandRows) * picture->width;
 }
 
 int ZjAssemblePage(const unsigned char* job, size_t size, unsigned page, ZjPicture* picture) {

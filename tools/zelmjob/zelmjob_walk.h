@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One block: its type, where its payload starts in the job, its payload.
@@ -53,7 +54,8 @@ constexpr long kZjBandRows = 64;
 struct ZjPicture {
   long width = 0;
   long height = 0;
-  std::vector<std::vector<uint32_t>> bands;
+  // kZjBandRows * width pixels each; null where no image drew (white).
+  std::vector<std::unique_ptr<uint32_t[]>> bands;
   std::vector<uint32_t> white;  // one white row
 };
 // Row y (0 <= y < height) of the picture: width pixels.

@@ -111,6 +111,90 @@ ZWINAPI UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 ZWINAPI UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 ZWINAPI UINT GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
+// ---- Processes ---------------------------------------------------------------
+
+// A program is an executable of this machine (an ELF file) kept in the
+// machine root under its Windows name, as zelm_program builds it; a copy made
+// by the file functions runs too. The child runs on the caller's machine root.
+
+#define STARTF_USESHOWWINDOW 0x00000001u
+#define STARTF_USESIZE 0x00000002u
+#define STARTF_USEPOSITION 0x00000004u
+#define STARTF_USECOUNTCHARS 0x00000008u
+#define STARTF_USEFILLATTRIBUTE 0x00000010u
+#define STARTF_USESTDHANDLES 0x00000100u
+
+#define CREATE_NEW_CONSOLE 0x00000010u
+#define CREATE_NO_WINDOW 0x08000000u
+#define CREATE_UNICODE_ENVIRONMENT 0x00000400u
+
+#define STILL_ACTIVE 259u
+
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+typedef STARTUPINFOW* LPSTARTUPINFOW;
+static_assert(sizeof(STARTUPINFOW) == 104);
+static_assert(offsetof(STARTUPINFOW, lpDesktop) == 16);
+static_assert(offsetof(STARTUPINFOW, dwFlags) == 60);
+static_assert(offsetof(STARTUPINFOW, wShowWindow) == 64);
+static_assert(offsetof(STARTUPINFOW, lpReserved2) == 72);
+static_assert(offsetof(STARTUPINFOW, hStdError) == 96);
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
+static_assert(sizeof(PROCESS_INFORMATION) == 24);
+static_assert(offsetof(PROCESS_INFORMATION, dwProcessId) == 16);
+
+// Starts a program. The program is lpApplicationName, else the command
+// line's first word (quoted or up to a blank; ".exe" added when the name has
+// no extension; a bare name is looked for in the current folder, the system
+// folder and the Windows folder). lpEnvironment null: the caller's
+// environment; else a block of "name=value" strings ending in an empty one
+// (UTF-16 with CREATE_UNICODE_ENVIRONMENT, else ANSI). lpCurrentDirectory
+// null: the caller's current folder. Handles are never inherited; other
+// creation flags are accepted and ignored. Failures: ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND, ERROR_BAD_EXE_FORMAT (not a program, or a folder),
+// ERROR_DIRECTORY (a current folder that is missing or no folder),
+// ERROR_INVALID_PARAMETER (no program named, no start-up record or answer).
+ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                            LPSECURITY_ATTRIBUTES lpProcessAttributes, LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                            BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
+                            LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                            LPPROCESS_INFORMATION lpProcessInformation);
+// STILL_ACTIVE while the process runs, then its exit code (0-255: the host
+// keeps the low byte; a process ended by signal n gives 128 + n). Process
+// handles only.
+ZWINAPI BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+// The start-up record this process was started with (all zero but cb for a
+// process not started by CreateProcessW; lpDesktop and lpTitle never null).
+ZWINAPI void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
+// The command line this process was started with (a host-started process:
+// its image path in quotes).
+ZWINAPI LPWSTR GetCommandLineW(void);
+
 // ---- Arithmetic ------------------------------------------------------------
 
 // a * b / c with a 64-bit product, rounded half away from zero; -1 when c is

@@ -300,6 +300,15 @@ ZWIN_CXX DWORD DeletePrinter(const std::u16string& name);
 // Writes printer data as the installer does, whatever the profile's user may do.
 ZWIN_CXX DWORD SetPrinterData(const std::u16string& printerName, const std::u16string& keyName,
                               const std::u16string& valueName, DWORD type, const std::vector<BYTE>& data);
+// Several values of one key in one store update (a fuzz target sets all an
+// input feeds in at once): all written, or none on failure.
+struct PrinterDataValue {
+  std::u16string name;
+  DWORD type;
+  std::vector<BYTE> data;
+};
+ZWIN_CXX DWORD SetPrinterDataValues(const std::u16string& printerName, const std::u16string& keyName,
+                                    const std::vector<PrinterDataValue>& values);
 // The Windows path of the driver directory of an environment, ending with
 // "\\" ("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"); empty for an
 // unknown environment.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "files/names.h"
+#include "internal/child_start.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -340,8 +341,15 @@ WinPath CurrentDirectory() {
   std::string root = zwin::MachineRoot();
   std::lock_guard<std::mutex> lock(c.lock);
   if (c.root != root) {
+    // A started program begins in the folder its parent gave it.
+    const bool first = c.root.empty();
     c.root = root;
     c.path = WinPath();
+    const zwin_internal::ChildStart& start = zwin_internal::ChildStartRecord();
+    if (first && start.present && !start.currentDir.empty()) {
+      WinPath w;
+      if (ParseWinPath(start.currentDir.c_str(), 0, &w) == 0) c.path = w;
+    }
   }
   return c.path;
 }

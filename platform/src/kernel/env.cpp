@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/child_start.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
@@ -33,7 +34,26 @@ bool SameName(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
+bool g_childSeeded = false;
+
+// A started program's first table is the one its parent handed over.
+bool SeedFromParent(Env* env) {
+  const zwin_internal::ChildStart& start = zwin_internal::ChildStartRecord();
+  if (g_childSeeded || !start.present) return false;
+  g_childSeeded = true;
+  env->vars.clear();
+  for (const std::u16string& entry : start.environment) {
+    size_t eq = entry.find(u'=', 1);
+    if (eq == std::u16string::npos) continue;
+    env->vars.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  env->seeded = true;
+  env->generation = zwin::MachineProfileGeneration();
+  return true;
+}
+
 void Seed(Env* env) {
+  if (SeedFromParent(env)) return;
   zwin::MachineProfile p = zwin::GetMachineProfile();
   env->vars.clear();
   env->vars.emplace_back(u"PATH", u"C:\\Windows\\System32;C:\\Windows");
@@ -198,6 +218,17 @@ ZWINAPI DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize
   }
   return needed;
 }
+
+namespace zwin_internal {
+
+std::vector<std::u16string> EnvironmentEntries() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  std::vector<std::u16string> out;
+  for (const auto& v : Table().vars) out.push_back(v.first + u"=" + v.second);
+  return out;
+}
+
+}  // namespace zwin_internal
 
 namespace zwin::test {
 

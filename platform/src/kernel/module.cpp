@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "internal/child_start.h"
 #include "internal/modules.h"
 #include "zwin/kernel.h"
 
@@ -26,7 +27,9 @@ std::u16string DefaultHostImage() {
 
 std::u16string HostImage() {
   std::lock_guard<std::mutex> lock(g_lock);
-  return g_hostImage.empty() ? DefaultHostImage() : g_hostImage;
+  if (!g_hostImage.empty()) return g_hostImage;
+  const zwin_internal::ChildStart& start = zwin_internal::ChildStartRecord();
+  return start.present && !start.image.empty() ? start.image : DefaultHostImage();
 }
 
 // Answers a fixed string with the folder-function size rules: the length

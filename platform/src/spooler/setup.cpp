@@ -311,6 +311,24 @@ DWORD SetPrinterData(const std::u16string& printerName, const std::u16string& ke
   });
 }
 
+DWORD SetPrinterDataValues(const std::u16string& printerName, const std::u16string& keyName,
+                           const std::vector<PrinterDataValue>& values) {
+  return zwin_internal::GuardError([&]() -> DWORD {
+    std::vector<std::u16string> path;
+    if (!sp::SplitKeyPath(keyName, &path)) return ERROR_INVALID_PARAMETER;
+    for (const PrinterDataValue& v : values)
+      if (v.name.size() > hive::kMaxValueName) return ERROR_INVALID_PARAMETER;
+    return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      const Key* p = sp::FindPrinter(*root, printerName);
+      if (!p) return ERROR_INVALID_PRINTER_NAME;
+      Key* key = &hive::AddSubkey(*sp::FindPrinterById(*root, p->name), u"Data", nullptr);
+      for (const std::u16string& element : path) key = &hive::AddSubkey(*key, element, nullptr);
+      for (const PrinterDataValue& v : values) hive::PutValue(*key, v.name, v.type, v.data.data(), v.data.size());
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
 std::vector<std::u16string> PrinterNames() {
   std::vector<std::u16string> names;
   DWORD error = ERROR_SUCCESS;

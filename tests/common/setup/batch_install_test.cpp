@@ -3,6 +3,7 @@
 #include "settings/item_access.h"
 #include "setup/batch_install.h"
 #include "setup/batch_values.h"
+#include "settings/setup_services.h"
 
 namespace {
 
@@ -216,6 +217,26 @@ TEST_F(BatchTest, DataFolderKeysOfBothInisBatchWins) {
   EXPECT_EQ(std::u16string(value), u"%USERPROFILE%");
   EXPECT_EQ(batch_test::Read(driverIni_, paths_test::kPrinterName, u"ZELMDirectory"), u"<none>");
   EXPECT_EQ(BatchValue(u"ZELMDirectory"), u"<none>");
+}
+
+}  // namespace
+
+namespace {
+
+using batch_test::BatchTest;
+
+TEST_F(BatchTest, DrvInstSetIsHandedOverByTheNextContext) {
+  const std::u16string bundle = MakeBundle(u"next.qsb", 1, 0);
+  Batch(u"DefaultQst", bundle);
+  ASSERT_EQ(1, DefaultPresetsInstall(context_.get()));
+  ASSERT_EQ(1, BatchInstallApply(0, context_.get(), 0));
+  EXPECT_EQ(BatchValue(u"DrvInstSet"), u"1");
+  // The next normal context takes the values over once and clears the mark.
+  context_.reset();
+  batch_test::ContextPtr next = Create();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(BatchValue(u"DrvInstSet"), u"0");
+  EXPECT_EQ(0, GetDrvInstSet(batchIni_.c_str(), paths_test::kPrinterName));
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST(DecodeTest, AssembledPageIsBoundedAndBanded) {
     ASSERT_EQ(c.assembled, ZjAssemblePage(job.data(), job.size(), 1, &picture));
     if (!c.assembled) continue;
     EXPECT_EQ(static_cast<long>(c.height), picture.height);
-    for (const auto& band : picture.bands) EXPECT_TRUE(band.empty());
+    for (const auto& band : picture.bands) EXPECT_FALSE(band);
     const uint32_t* last = ZjPictureRow(&picture, picture.height - 1);
     EXPECT_EQ(0xFFFFFFu, last[0]);
     EXPECT_EQ(0xFFFFFFu, last[picture.width - 1]);

@@ -1,11 +1,17 @@
 // The status monitor's database: registration in list and single-model form
-// and the check that registers again.
+// and the check that registers again; the driver ini's auxiliary programs.
+#include <chrono>
 #include <string>
 
 #include "../../common/paths/paths_fixture.h"
+#include "services/paths.h"
+#include "support/machine_fixture.h"
 #include "settings/names.h"
 #include "setup/status_registration.h"
+#include "zwin/kernel.h"
+#include "zwin/loader.h"
 #include "zwin/profile.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -76,6 +82,75 @@ TEST_F(StatusRegistration, ListFormRegistersEveryModelAndNotTheSingleOne) {
   Put(db_, u"Second", u"ResDll", u"old.dll");
   EXPECT_EQ(1, StatusDbVerify(context_.get()));
   EXPECT_EQ(Db(u"Second", u"ResDll"), u"res2.dll");
+}
+
+}  // namespace
+
+namespace {
+
+// The driver ini's auxiliary programs, with the logging stand-in program.
+class ExpandFiles : public StatusRegistration {
+ protected:
+  void SetUp() override {
+    StatusRegistration::SetUp();
+    WCHAR dir[260] = {};
+    DriverDirPath(dir, 260, u"", context_->printerHandle);
+    driverDir_ = dir;
+    ASSERT_FALSE(driverDir_.empty());
+    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmexpand.exe", (driverDir_ + u"zelmexpand.exe").c_str()));
+  }
+  std::string Log(const std::u16string& folder) { return zwin_test::ReadMachineFile(folder + u"zelmexpand.log"); }
+  static int Lines(const std::string& log) {
+    int n = 0;
+    for (char c : log) n += c == '\n';
+    return n;
+  }
+  std::u16string driverDir_;
+};
+
+TEST_F(ExpandFiles, SecondOfTwoSystemProgramsRunsHiddenInTheSystemDirectoryAndIsWaitedFor) {
+  Put(driverIni_, u"Expand File", u"SystemDirfiles", u"2");
+  Put(driverIni_, u"Expand File", u"SystemDir1", u"");
+  Put(driverIni_, u"Expand File", u"SystemDir2", u"zelmexpand.exe");
+  Put(driverDir_ + u"zelmexpand.ini", u"zelmexpand.exe", u"DelayMs", u"300");
+  auto start = std::chrono::steady_clock::now();
+  RunExpandFiles(context_.get());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));  // waited for
+  WCHAR system[260];
+  GetSystemDirectoryW(system, 260);
+  std::string log = Log(driverDir_);
+  EXPECT_EQ(Lines(log), 1) << log;
+  EXPECT_NE(log.find("path=" + zwin::Utf16ToUtf8(driverDir_) + "zelmexpand.exe; command=; folder=" +
+                     zwin::Utf16ToUtf8(system) + "; flags=0x00000001; show=0;"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(ExpandFiles, OnlyPlainNamesRunAndAFailedStartGoesOn) {
+  // Copies outside the driver directory that the refused names would reach.
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmexpand.exe", u"C:\\Tools\\zelmexpand.exe"));
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmexpand.exe", (driverDir_ + u"..\\zelmexpand.exe").c_str()));
+  const char16_t* names[] = {u"..\\zelmexpand.exe", u"C:\\Tools\\zelmexpand.exe", u"C:zelmexpand.exe",
+                             u"../zelmexpand.exe", u"..", u"missing.exe", u"zelmexpand.exe"};
+  Put(driverIni_, u"Expand File", u"DriverDirfiles", u"7");
+  for (int i = 0; i < 7; ++i)
+    Put(driverIni_, u"Expand File", (u"DriverDir" + std::u16string(1, static_cast<char16_t>(u'1' + i))).c_str(),
+        names[i]);
+  RunExpandFiles(context_.get());
+  EXPECT_EQ(Log(u"C:\\Tools\\"), "");
+  EXPECT_EQ(Log(driverDir_ + u"..\\"), "");
+  std::string log = Log(driverDir_);
+  EXPECT_EQ(Lines(log), 1) << log;
+  std::u16string folder = driverDir_.substr(0, driverDir_.size() - 1);
+  EXPECT_NE(log.find("folder=" + zwin::Utf16ToUtf8(folder) + "; flags=0x00000001; show=0;"), std::string::npos)
+      << log;
+}
+
+TEST_F(ExpandFiles, NothingRunsWithoutCounts) {
+  Put(driverIni_, u"Expand File", u"SystemDir1", u"zelmexpand.exe");
+  Put(driverIni_, u"Expand File", u"DriverDir1", u"zelmexpand.exe");
+  RunExpandFiles(context_.get());
+  EXPECT_EQ(Log(driverDir_), "");
 }
 
 }  // namespace

@@ -35,7 +35,6 @@
 #include "setup/device_flags.h"
 #include "setup/managed_server.h"
 #include "setup/status_registration.h"
-#include "setup/ui_setup_seams.h"
 #include "store/font_tables.h"
 #include "store/item_store.h"
 #include "store/lock_data.h"

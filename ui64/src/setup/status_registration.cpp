@@ -8,8 +8,10 @@
 #include "settings/names.h"
 #include "settings/paths.h"
 #include "setup/status_db.h"
+#include "zwin/kernel.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"
+#include "zwin/window.h"
 
 namespace {
 
@@ -180,4 +182,71 @@ int StatusDbVerify(SettingsContext* context) {
   MemFree(model);
   if (differs) StatusDbRegister(context);
   return 1;
+}
+
+namespace {
+
+constexpr const WCHAR* kExpandSection = u"Expand File";
+
+// A name that stays in the driver directory: no folder separator, no drive
+// or stream colon, not "." or "..". The programs run as the spooler.
+bool PlainFileName(const WCHAR* name) {
+  if (!name[0] || lstrcmpW(name, u".") == 0 || lstrcmpW(name, u"..") == 0) return false;
+  for (const WCHAR* p = name; *p; ++p)
+    if (*p == u'\\' || *p == u'/' || *p == u':') return false;
+  return true;
+}
+
+// Starts one program hidden and waits for it without a limit (a hung program
+// holds initialisation). A program that does not start is skipped.
+void RunExpandFile(const WCHAR* driverDir, const WCHAR* name, const WCHAR* folder) {
+  if (!PlainFileName(name)) return;
+  WCHAR path[kPathChars];
+  if (lstrlenW(driverDir) + lstrlenW(name) >= static_cast<int>(kPathChars)) return;
+  lstrcpyW(path, driverDir);
+  lstrcatW(path, name);
+  WCHAR command[1] = {0};
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(path, command, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process)) return;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void RunExpandList(const WCHAR* ini, const WCHAR* prefix, int count, const WCHAR* driverDir, const WCHAR* folder) {
+  for (int n = 1; n <= count; ++n) {
+    WCHAR key[32];
+    wsprintfW(key, u"%s%d", prefix, n);
+    WCHAR name[kPathChars];
+    IniReadString(kExpandSection, key, u"", name, kPathChars, ini);
+    if (name[0]) RunExpandFile(driverDir, name, folder);
+  }
+}
+
+}  // namespace
+
+void RunExpandFiles(SettingsContext* context) {
+  if (!context) return;
+  const WCHAR* ini = DriverIniPath(context);
+  if (!ini || !ini[0]) return;
+  const int systemCount = IniReadInt(kExpandSection, u"SystemDirfiles", 0, ini);
+  const int driverCount = IniReadInt(kExpandSection, u"DriverDirfiles", 0, ini);
+  if (systemCount <= 0 && driverCount <= 0) return;
+  // The driver directory with its backslash, and as a current folder.
+  WCHAR driverDir[kPathChars] = {};
+  DriverDirPath(driverDir, kPathChars, u"", context->printerHandle);
+  const int dirLength = lstrlenW(driverDir);
+  if (dirLength < 2 || driverDir[dirLength - 1] != u'\\') return;
+  WCHAR driverFolder[kPathChars];
+  lstrcpyW(driverFolder, driverDir);
+  driverFolder[dirLength - 1] = 0;
+  WCHAR systemDir[kPathChars] = {};
+  const UINT systemLength = GetSystemDirectoryW(systemDir, kPathChars);
+  if (systemLength == 0 || systemLength >= kPathChars) systemDir[0] = 0;
+  if (systemDir[0]) RunExpandList(ini, u"SystemDir", systemCount, driverDir, systemDir);
+  RunExpandList(ini, u"DriverDir", driverCount, driverDir, driverFolder);
 }

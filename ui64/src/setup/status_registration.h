@@ -23,3 +23,8 @@ int StatusDbExpectedValues(WCHAR* library, DWORD librarySize, WCHAR* version, DW
 // "LoadDll", "ResDll" and "Version" of the model section of qltdb.ini.
 int StatusDbCurrentValues(WCHAR* library, DWORD librarySize, WCHAR* resource, DWORD resourceSize, WCHAR* version,
                           DWORD versionSize, const WCHAR* dbPath, SettingsContext* context);
+
+// The driver ini's auxiliary programs ("Expand File": "SystemDir%d" run in the
+// system directory, "DriverDir%d" in the driver directory), each started
+// hidden from the driver directory and waited for. Only plain file names run.
+void RunExpandFiles(SettingsContext* context);
