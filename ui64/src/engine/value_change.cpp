@@ -25,7 +25,6 @@ namespace {
 
 constexpr WORD kItemPresetNo = 37;
 constexpr WORD kItemPrintMethod = 209;
-constexpr ULONGLONG kNoPreset = 118;
 constexpr ULONGLONG kFirstPreset = 119;
 constexpr WORD kPresetListControl = 2001;
 constexpr UINT kPostedConflict = 0x8001;
