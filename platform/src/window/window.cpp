@@ -606,7 +606,10 @@ unsigned LiveWindowCount() {
   std::lock_guard<std::recursive_mutex> lock(zwin_internal::WmLock());
   unsigned n = 0;
   for (const auto& s : zwin_internal::Slots())
-    if (s.window && !s.window->dead && s.window != zwin_internal::DesktopRecord()) ++n;
+    // The taskbar, made on first use, is the shell's window, not the program's.
+    if (s.window && !s.window->dead && s.window != zwin_internal::DesktopRecord() &&
+        !zwin_internal::ClassIs(s.window, u"Shell_TrayWnd"))
+      ++n;
   return n;
 }
 

@@ -156,8 +156,10 @@ TEST_F(UiMessages, SystemErrorTexts) {
   EXPECT_EQ(0u, FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, fixed, 8, nullptr));
 }
 
-TEST_F(UiMessages, ProgressDialogNeedsItsTemplate) {
-  EXPECT_EQ(nullptr, ProgressDialogOpen(context_, 7004));
+TEST_F(UiMessages, ProgressDialogOpensFromItsTemplate) {
+  HWND dialog = ProgressDialogOpen(context_, 7004);
+  EXPECT_NE(nullptr, dialog);
+  ProgressDialogClose(dialog);
   ProgressDialogClose(nullptr);
 }
 
