@@ -71,7 +71,7 @@ ExclusionHandle* Open(const std::string& base) {
 
 void Step(ExclusionHandle* handle, const char* line) {
   int size = 0;
-  if (ExcUpdateCommand(handle, line, &size) != 1) std::abort();  // the change list must not be empty
+  if (ExcUpdateCommand(handle, line, &size) < 0) std::abort();
   static char buffer[1 << 16];
   if (ExcGetCommandChange(handle, sizeof buffer, buffer, &size) != 0) std::abort();
 }

@@ -17,6 +17,7 @@
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
+#include "print_host.h"
 #include "zwin/window.h"
 
 namespace {
@@ -25,34 +26,20 @@ HANDLE Printer() {
   static HANDLE printer = [] {
     std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-change-XXXXXX").string();
     if (!mkdtemp(root.data())) std::abort();
-    zwin::SetMachineRoot(root);
     static std::string removeAtExit = root;
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(removeAtExit, ec);
     });
+    std::string message, written;
+    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
     zwin::MachineProfile profile = zwin::GetMachineProfile();
     profile.isAdmin = true;
     profile.tickCount = 1000000;
     zwin::SetMachineProfile(profile);
-    std::string files = root + "/driver-files";
-    std::filesystem::create_directories(files);
-    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelmus.hlp"})
-      std::ofstream(files + "/" + file) << file;
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = files;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelmus.hlp";
-    zwin::setup::PrinterSpec spec;
-    spec.name = u"ZELM Bench";
-    spec.driverName = driver.name;
-    if (zwin::setup::InstallDriverAndAddPrinter(driver, spec) != ERROR_SUCCESS) std::abort();
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE handle = nullptr;
-    std::u16string name = spec.name;
+    std::u16string name = ZP_PRINTER_NAME;
     if (!OpenPrinterW(name.data(), &handle, &defaults)) std::abort();
     return handle;
   }();
