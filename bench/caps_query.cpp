@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "print_host.h"
+#include "sample_printer.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "zwin/loader.h"
@@ -21,24 +21,7 @@ namespace {
 
 // The sample printer in a temporary machine root, installed once per process.
 HANDLE Printer() {
-  static HANDLE printer = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-caps-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message)) std::abort();
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.tickCount = 1000000;  // the clock stands still: parked contexts never expire
-    zwin::SetMachineProfile(profile);
-    HANDLE handle = nullptr;
-    std::u16string name = ZP_PRINTER_NAME;
-    if (!OpenPrinterW(name.data(), &handle, nullptr)) std::abort();
-    return handle;
-  }();
+  static HANDLE printer = BenchSamplePrinter("caps", {false, true, false});
   return printer;
 }
 

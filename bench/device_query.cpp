@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "print_host.h"
+#include "sample_printer.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "setup/bidi_query.h"
@@ -23,26 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 HANDLE Printer() {
-  static HANDLE printer = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-bidi-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message, written;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.tickCount = 1000000;  // parked contexts never expire
-    profile.isAdmin = true;       // the printer opens with full access, as zelmprint query does
-    zwin::SetMachineProfile(profile);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    std::u16string name = ZP_PRINTER_NAME;
-    if (!OpenPrinterW(name.data(), &handle, &defaults)) std::abort();
-    return handle;
-  }();
+  static HANDLE printer = BenchSamplePrinter("bidi", {true, true, true});
   return printer;
 }
 

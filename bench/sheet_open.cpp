@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "print_host.h"
+#include "sample_printer.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "zwin/machine.h"
@@ -26,24 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 HANDLE Printer() {
-  static HANDLE printer = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-sheet-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message, written;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    zwin::SetMachineProfile(profile);
-    HANDLE handle = nullptr;
-    std::u16string name = ZP_PRINTER_NAME;
-    if (!OpenPrinterW(name.data(), &handle, nullptr)) std::abort();
-    return handle;
-  }();
+  static HANDLE printer = BenchSamplePrinter("sheet", {true, false, false});
   return printer;
 }
 

@@ -17,32 +17,13 @@
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
-#include "print_host.h"
+#include "sample_printer.h"
 #include "zwin/window.h"
 
 namespace {
 
 HANDLE Printer() {
-  static HANDLE printer = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-change-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message, written;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    profile.tickCount = 1000000;
-    zwin::SetMachineProfile(profile);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    std::u16string name = ZP_PRINTER_NAME;
-    if (!OpenPrinterW(name.data(), &handle, &defaults)) std::abort();
-    return handle;
-  }();
+  static HANDLE printer = BenchSamplePrinter("change", {true, true, true});
   return printer;
 }
 
