@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include "settings/context.h"
+#include "zwin/loader.h"
 #include "zwin/machine.h"
+#include "zwin/spooler.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -80,5 +82,20 @@ struct FuzzPrinter {
   FuzzPrinter(const FuzzPrinter&) = delete;
   FuzzPrinter& operator=(const FuzzPrinter&) = delete;
 };
+
+// The printer's interface library stays loaded for the process: the fuzzer
+// keeps counters inside every instrumented library it saw, so one unloaded
+// after a call would leave them pointing at unmapped memory.
+inline void PinConfigLibrary(const char16_t* printerName) {
+  std::u16string name = printerName;
+  HANDLE printer = nullptr;
+  Check(OpenPrinterW(name.data(), &printer, nullptr) != 0);
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  Check(GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed) != 0);
+  Check(LoadLibraryW(reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile) != nullptr);
+  ClosePrinter(printer);
+}
 
 }  // namespace zelm_fuzz

@@ -6,6 +6,7 @@
 // when the last FreeLibrary comes. RTLD_DEEPBIND is not used: it breaks the
 // sanitizers and would bind a module's C++ runtime before the process's.
 #include <dlfcn.h>
+#include <cstdlib>
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -472,7 +473,9 @@ ZWINAPI BOOL FreeLibrary(HMODULE hLibModule) {
   if (--m->refs > 0) return TRUE;
   if (m->image && m->attached && m->dllMain) m->dllMain(m->handle, DLL_PROCESS_DETACH, nullptr);
   Unregister(m);
-  if (m->dl) dlclose(m->dl);
+  // Fuzzers keep counters inside every instrumented library they saw: under
+  // ZWIN_KEEP_MODULES a freed library stays mapped.
+  if (m->dl && !getenv("ZWIN_KEEP_MODULES")) dlclose(m->dl);
   delete m;
   return TRUE;
 }
