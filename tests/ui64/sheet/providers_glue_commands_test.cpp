@@ -47,7 +47,7 @@ LONG_PTR FakeComPropSheet(HANDLE, UINT function, LPARAM lParam1, LPARAM) {
   return 1;
 }
 
-class SheetParts : public ui_test::UiTest {
+class SheetProviders : public ui_test::UiTest {
  protected:
   // The preset refresh at INIT may tell that it installed settings.
   void SetUp() override {
@@ -74,7 +74,7 @@ class SheetParts : public ui_test::UiTest {
   }
 };
 
-TEST_F(SheetParts, ProvidersByReason) {
+TEST_F(SheetProviders, ProvidersByReason) {
   ComLog log;
   g_log = &log;
   struct Case {
@@ -129,7 +129,7 @@ TEST_F(SheetParts, ProvidersByReason) {
   g_log = nullptr;
 }
 
-TEST_F(SheetParts, CancelAfterApplyEndsAccepted) {
+TEST_F(SheetProviders, CancelAfterApplyEndsAccepted) {
   ComLog log;
   g_log = &log;
   auto provider = Export<PFN_Provider>("DrvDocumentPropertySheets");
@@ -151,7 +151,7 @@ TEST_F(SheetParts, CancelAfterApplyEndsAccepted) {
   g_log = nullptr;
 }
 
-TEST_F(SheetParts, NoSheetRecord) {
+TEST_F(SheetProviders, NoSheetRecord) {
   auto provider = Export<PFN_Provider>("DrvDocumentPropertySheets");
   DOCUMENTPROPERTYHEADER header = {};
   header.cbSize = sizeof(header);
