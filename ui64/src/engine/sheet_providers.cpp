@@ -96,6 +96,30 @@ void SetResult(SettingsContext* context, PROPSHEETUI_INFO* info, ULONG_PTR resul
   if (result == 1 && work->comPropSheet) work->comPropSheet(work->comPropSheetHandle, CPSFUNC_SET_RESULT, 0, 1);
 }
 
+// DESTROY's last step for both sheets: the context forgets the sheet and
+// gives up the provider's hold.
+void SheetDetach(SettingsContext* context, PROPSHEETUI_INFO* info) {
+  ContextWorkArea* work = context->workArea;
+  work->comPropSheet = nullptr;
+  work->comPropSheetHandle = nullptr;
+  work->sheetKind = 0;
+  info->UserData = 0;
+  SettingsContextRelease(context);
+}
+
+// The reasons both sheets answer alike.
+LONG OtherReason(PROPSHEETUI_INFO* info, LPARAM parameter) {
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_SET_RESULT:
+      if (auto* set = reinterpret_cast<SETRESULT_INFO*>(parameter)) info->Result = static_cast<ULONG_PTR>(set->Result);
+      return 1;
+    case PROPSHEETUI_REASON_GET_ICON:
+      return -1;
+    default:
+      return 1;
+  }
+}
+
 void FillInfoHeader(PROPSHEETUI_INFO_HEADER* header, LPWSTR title) {
   if (!header) return;
   header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
@@ -295,21 +319,10 @@ ZELMUI_API LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM paramet
       SnapshotFree(work);
       work->documentIn = nullptr;
       work->documentOut = nullptr;
-      work->comPropSheet = nullptr;
-      work->comPropSheetHandle = nullptr;
-      work->sheetKind = 0;
-      info->UserData = 0;
-      SettingsContextRelease(context);
-      break;
-    case PROPSHEETUI_REASON_SET_RESULT: {
-      auto* set = reinterpret_cast<SETRESULT_INFO*>(parameter);
-      if (set) info->Result = static_cast<ULONG_PTR>(set->Result);
-      break;
-    }
-    case PROPSHEETUI_REASON_GET_ICON:
-      result = -1;
+      SheetDetach(context, info);
       break;
     default:
+      result = OtherReason(info, parameter);
       break;
   }
   EntryBracketClose(&bracket);
@@ -408,21 +421,10 @@ ZELMUI_API LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter
       } else {
         info->Result = 0;
       }
-      work->comPropSheet = nullptr;
-      work->comPropSheetHandle = nullptr;
-      work->sheetKind = 0;
-      info->UserData = 0;
-      SettingsContextRelease(context);
-      break;
-    case PROPSHEETUI_REASON_SET_RESULT: {
-      auto* set = reinterpret_cast<SETRESULT_INFO*>(parameter);
-      if (set) info->Result = static_cast<ULONG_PTR>(set->Result);
-      break;
-    }
-    case PROPSHEETUI_REASON_GET_ICON:
-      result = -1;
+      SheetDetach(context, info);
       break;
     default:
+      result = OtherReason(info, parameter);
       break;
   }
   EntryBracketClose(&bracket);
