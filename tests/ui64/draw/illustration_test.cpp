@@ -4,73 +4,31 @@
 #include <string>
 #include <vector>
 
-#include "../../common/paths/paths_fixture.h"
-#include "draw/draw_services.h"
-#include "settings/context.h"
-#include "zwin/gdi/engine.h"
+#include "draw_fixture.h"
 #include "zwin/sheets.h"
 #include "zwin/window.h"
 
 namespace {
 
-using paths_test::ContextPtr;
-using paths_test::PrinterTest;
-
 constexpr COLORREF kBack = RGB(10, 200, 10);
 
-class Illustration : public PrinterTest {
+class Illustration : public draw_test::DrawTarget {
  protected:
+  Illustration() : DrawTarget(200, 150) {}
   void SetUp() override {
-    PrinterTest::SetUp();
-    for (const char* name : {"zelmui_us.dll", "zelmuC_XX.dll"}) {
-      std::u16string file(name, name + std::string(name).size());
-      ASSERT_TRUE(zwin::test::InstallBuiltModule(name, DriverFile(file.c_str()).c_str())) << name;
-    }
-    context_ = Create();
-    ASSERT_NE(context_, nullptr);
-    work_ = DrawState(context_.get());
-    objects_ = zwin::test::OpenGdiObjectCount();
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, 200, 150);
-    old_ = SelectObject(dc_, bitmap_);
+    DrawTarget::SetUp();
     Fill(RGB(0, 0, 255));
-    work_->drawDcOverride = dc_;
-  }
-  void TearDown() override {
-    work_->drawDcOverride = nullptr;
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-    // Every painting deleted what it made.
-    EXPECT_EQ(zwin::test::OpenGdiObjectCount(), objects_);
-    context_.reset();
-    PrinterTest::TearDown();
   }
   void Fill(COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
-    RECT all{0, 0, 200, 150};
+    RECT all{0, 0, width_, height_};
     FillRect(dc_, &all, b);
     DeleteObject(b);
   }
-  // 0x00RRGGBB.
-  ULONG At(LONG x, LONG y) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
-    ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x];
-    EngUnlockSurface(so);
-    return v & 0xFFFFFFu;
-  }
-  static ULONG Device(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
   int Draw(WORD picture, DWORD flags, DWORD mode = 1, PageRecord* page = nullptr) {
     RECT r{0, 0, 108, 91};
     return DrvDrawIllustration(context_.get(), page, nullptr, nullptr, &r, picture, flags, mode);
   }
-
-  ContextPtr context_;
-  ContextWorkArea* work_ = nullptr;
-  unsigned objects_ = 0;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
 };
 
 TEST_F(Illustration, KeyColourShowsTheBackgroundColour) {

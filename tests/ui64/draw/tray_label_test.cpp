@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../../common/paths/paths_fixture.h"
-#include "draw/draw_services.h"
+#include "draw_fixture.h"
 #include "engine/engine_services.h"
 #include "settings/context.h"
 #include "zwin/gdi/engine.h"
@@ -12,25 +11,11 @@
 
 namespace {
 
-using paths_test::ContextPtr;
-using paths_test::PrinterTest;
-
-class TrayLabel : public PrinterTest {
+class TrayLabel : public draw_test::DrawTarget {
  protected:
+  TrayLabel() : DrawTarget(300, 20) {}
   void SetUp() override {
-    PrinterTest::SetUp();
-    for (const char* name : {"zelmui_us.dll", "zelmuC_XX.dll"}) {
-      std::u16string file(name, name + std::string(name).size());
-      ASSERT_TRUE(zwin::test::InstallBuiltModule(name, DriverFile(file.c_str()).c_str())) << name;
-    }
-    context_ = Create();
-    ASSERT_NE(context_, nullptr);
-    work_ = DrawState(context_.get());
-    objects_ = zwin::test::OpenGdiObjectCount();
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, 300, 20);
-    old_ = SelectObject(dc_, bitmap_);
-    work_->drawDcOverride = dc_;
+    DrawTarget::SetUp();
     label_ = CreateWindowExW(0, u"STATIC", u"Tray 1", WS_POPUP, 0, 0, 300, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(label_, nullptr);
     page_.pageId = 1010;
@@ -39,29 +24,20 @@ class TrayLabel : public PrinterTest {
   }
   void TearDown() override {
     DestroyWindow(label_);
-    work_->drawDcOverride = nullptr;
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-    EXPECT_EQ(zwin::test::OpenGdiObjectCount(), objects_);
-    context_.reset();
-    PrinterTest::TearDown();
+    DrawTarget::TearDown();
   }
   // The right edge of what is not button face, and whether every such
   // pixel has the colour.
   LONG InkRight(ULONG* only = nullptr) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap_));
     LONG right = 0;
-    COLORREF f = GetSysColor(COLOR_BTNFACE);
-    ULONG face = GetRValue(f) << 16 | GetGValue(f) << 8 | GetBValue(f);
-    for (LONG y = 0; y < 20; ++y)
-      for (LONG x = 0; x < 300; ++x) {
-        ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] & 0xFFFFFF;
+    const ULONG face = Device(GetSysColor(COLOR_BTNFACE));
+    for (LONG y = 0; y < height_; ++y)
+      for (LONG x = 0; x < width_; ++x) {
+        ULONG v = At(x, y);
         if (v == face) continue;
         right = std::max(right, x + 1);
         if (only && v != *only) *only = 0xFFFFFFFF;
       }
-    EngUnlockSurface(so);
     return right;
   }
   LONG Paint(int slot, int mode = 0) {
@@ -69,12 +45,6 @@ class TrayLabel : public PrinterTest {
     return InkRight();
   }
 
-  ContextPtr context_;
-  ContextWorkArea* work_ = nullptr;
-  unsigned objects_ = 0;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
   HWND label_ = nullptr;
   PageRecord page_{};
   ControlRecord control_{};
