@@ -28,13 +28,36 @@ BOOL Sink(HANDLE handle, LPVOID, DWORD count, LPDWORD written) {
   return TRUE;
 }
 
+// The encoding against copying the same bytes, in one run: each iteration
+// times encode() (the manual time) and then a memcpy of data.
+template <class Encode>
+void TimeAgainstMemcpy(benchmark::State& state, const std::vector<BYTE>& data, Encode encode) {
+  std::vector<BYTE> copy(data.size());
+  double encodeSeconds = 0;
+  double copySeconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    encode();
+    auto t1 = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), data.data(), data.size());
+    benchmark::ClobberMemory();
+    auto t2 = std::chrono::steady_clock::now();
+    double seconds = std::chrono::duration<double>(t1 - t0).count();
+    encodeSeconds += seconds;
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(seconds);
+  }
+  benchmark::DoNotOptimize(copy.data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["vs_memcpy"] = copySeconds > 0 ? encodeSeconds / copySeconds : 0;
+}
+
 void BM_ImagePage(benchmark::State& state) {
   const DWORD bpp = static_cast<DWORD>(state.range(0));
   const DWORD format = bpp == 1 ? 0 : 4;
   const size_t rowBytes = (static_cast<size_t>(kPageWidth) * bpp + 31) / 32 * 4;
   std::vector<BYTE> page(rowBytes * kPageHeight);
   for (size_t i = 0; i < page.size(); i++) page[i] = static_cast<BYTE>(i * 131 + (i >> 12));
-  std::vector<BYTE> copy(page.size());
 
   GrPool* pool = GrPoolCreate();
   auto* device = static_cast<GrPdev*>(GrPoolAlloc(pool, sizeof(GrPdev)));
@@ -51,10 +74,7 @@ void BM_ImagePage(benchmark::State& state) {
   stream->writeFunction = Sink;
   GrStreamReset(stream);
 
-  double encodeSeconds = 0;
-  double copySeconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  TimeAgainstMemcpy(state, page, [&] {
     for (LONG y = 0; y < kPageHeight; y += kBandRows) {
       LONG rows = kPageHeight - y < kBandRows ? kPageHeight - y : kBandRows;
       BYTE* record = GrImageCommand(stream, 0, y, kPageWidth, rows, 0, 0, kPageWidth, rows, format,
@@ -63,18 +83,7 @@ void BM_ImagePage(benchmark::State& state) {
       if (record == nullptr) state.SkipWithError("image record failed");
     }
     if (!GrFlushStream(stream)) state.SkipWithError("flush failed");
-    auto t1 = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), page.data(), page.size());
-    benchmark::ClobberMemory();
-    auto t2 = std::chrono::steady_clock::now();
-    double encode = std::chrono::duration<double>(t1 - t0).count();
-    encodeSeconds += encode;
-    copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(encode);
-  }
-  benchmark::DoNotOptimize(copy.data());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-  state.counters["vs_memcpy"] = copySeconds > 0 ? encodeSeconds / copySeconds : 0;
+  });
   GrPoolDestroy(pool);
 }
 BENCHMARK(BM_ImagePage)->Arg(24)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -85,7 +94,6 @@ void BM_BitBltImage(benchmark::State& state) {
   const LONG scan = (kWidth * 3 + 3) & ~3;
   std::vector<BYTE> bits(static_cast<size_t>(scan) * kHeight);
   for (size_t i = 0; i < bits.size(); i++) bits[i] = static_cast<BYTE>(i * 131 + (i >> 12));
-  std::vector<BYTE> copy(bits.size());
 
   GrPool* pool = GrPoolCreate();
   auto* device = static_cast<GrPdev*>(GrPoolAlloc(pool, sizeof(GrPdev)));
@@ -117,26 +125,12 @@ void BM_BitBltImage(benchmark::State& state) {
   RECTL rect = {100, 100, 100 + kWidth, 100 + kHeight};
   POINTL origin = {0, 0};
 
-  double encodeSeconds = 0;
-  double copySeconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  TimeAgainstMemcpy(state, bits, [&] {
     if (!DrvBitBlt(&target, &source, nullptr, nullptr, nullptr, &rect, &origin, nullptr, nullptr, nullptr, 0xCCCC)) {
       state.SkipWithError("DrvBitBlt failed");
     }
     if (!GrFlushStream(stream)) state.SkipWithError("flush failed");
-    auto t1 = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), bits.data(), bits.size());
-    benchmark::ClobberMemory();
-    auto t2 = std::chrono::steady_clock::now();
-    double encode = std::chrono::duration<double>(t1 - t0).count();
-    encodeSeconds += encode;
-    copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(encode);
-  }
-  benchmark::DoNotOptimize(copy.data());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bits.size()));
-  state.counters["vs_memcpy"] = copySeconds > 0 ? encodeSeconds / copySeconds : 0;
+  });
   GrClipCacheFree(device);
   GrPoolDestroy(pool);
 }
