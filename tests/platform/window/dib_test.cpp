@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "canvas.h"
 #include "window_fixture.h"
 #include "zwin/gdi/dib.h"
 #include "zwin/gdi/draw.h"
@@ -17,48 +18,6 @@ namespace zwin_test {
 namespace {
 
 using DibTest = WindowTest;
-
-constexpr ULONG kWhite = 0x00FFFFFFu;
-
-struct Board {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  Board(int cx, int cy, DWORD rop = WHITENESS) {
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateCompatibleBitmap(dc, cx, cy);
-    old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, cx, cy, rop);
-  }
-  ~Board() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  ULONG At(LONG x, LONG y) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-    ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x];
-    EngUnlockSurface(so);
-    return v & kWhite;
-  }
-  // The box around every pixel that is not white, and how many there are.
-  RECT Ink(int* count = nullptr) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-    RECT r{so->sizlBitmap.cx, so->sizlBitmap.cy, 0, 0};
-    int n = 0;
-    for (LONG y = 0; y < so->sizlBitmap.cy; ++y)
-      for (LONG x = 0; x < so->sizlBitmap.cx; ++x)
-        if ((reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] & kWhite) !=
-            kWhite) {
-          ++n;
-          r.left = std::min(r.left, x), r.top = std::min(r.top, y);
-          r.right = std::max(r.right, x + 1), r.bottom = std::max(r.bottom, y + 1);
-        }
-    EngUnlockSurface(so);
-    if (count) *count = n;
-    return r;
-  }
-};
 
 // A BITMAPINFO with room for 256 colours.
 struct Info {
@@ -119,7 +78,7 @@ TEST_F(DibTest, RowsComeBackAsTheyWentInAtEveryDepth) {
 }
 
 TEST_F(DibTest, RunLengthPicturesDecodeAndDraw) {
-  Board board(8, 3);
+  Canvas board(8, 3);
   Info info(6, 2, 8, BI_RLE8);
   info.colours[1] = RGBQUAD{0, 0, 255, 0};  // red
   info.colours[2] = RGBQUAD{255, 0, 0, 0};  // blue
@@ -212,7 +171,7 @@ TEST_F(DibTest, PaletteDisplayAnswersThePalettesNearestColour) {
 }
 
 TEST_F(DibTest, IconMaskLetsTheBackgroundShow) {
-  Board board(40, 40, BLACKNESS);
+  Canvas board(40, 40, BLACKNESS);
   HBRUSH grey = CreateSolidBrush(RGB(100, 100, 100));
   RECT all{0, 0, 40, 40};
   FillRect(board.dc, &all, grey);
@@ -240,7 +199,7 @@ LOGFONTW Font(LONG height, LONG escapement) {
 TEST_F(DibTest, TurnedTextLiesInItsTurnedBox) {
   for (LONG tenths : {0, 900, 2700, -900, 450}) {
     SCOPED_TRACE(tenths);
-    Board board(200, 200);
+    Canvas board(200, 200);
     LOGFONTW lf = Font(-20, tenths);
     HFONT f = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(board.dc, f);
@@ -275,7 +234,7 @@ TEST_F(DibTest, TurnedTextLiesInItsTurnedBox) {
 }
 
 TEST_F(DibTest, StrokedTextPathDrawsOutlinesOnly) {
-  Board filled(120, 60), stroked(120, 60);
+  Canvas filled(120, 60), stroked(120, 60);
   LOGFONTW lf = Font(-40, 0);
   HFONT f = CreateFontIndirectW(&lf);
   HGDIOBJ a = SelectObject(filled.dc, f), b = SelectObject(stroked.dc, f);
@@ -303,7 +262,7 @@ TEST_F(DibTest, StrokedTextPathDrawsOutlinesOnly) {
 }
 
 TEST_F(DibTest, ArcGoesCounterClockwise) {
-  Board board(50, 50);
+  Canvas board(50, 50);
   // The upper-right quarter of a circle of radius 20 about (25, 25).
   ASSERT_TRUE(Arc(board.dc, 5, 5, 45, 45, 45, 25, 25, 5));
   EXPECT_EQ(board.At(45, 25), 0u);  // the start
@@ -316,7 +275,7 @@ TEST_F(DibTest, ArcGoesCounterClockwise) {
 }
 
 TEST_F(DibTest, AbcWidthsAddUpToTheAdvance) {
-  Board board(10, 10);
+  Canvas board(10, 10);
   LOGFONTW lf = Font(-16, 0);
   HFONT f = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(board.dc, f);
@@ -344,7 +303,7 @@ TEST_F(DibTest, TabPaneIsDrawnWhileThemesAreOn) {
   ASSERT_TRUE(open && draw && close);
   EXPECT_EQ(open(nullptr, u"Tab"), nullptr);  // themes off
   zwin::test::SetThemesActive(true);
-  Board board(30, 30, BLACKNESS);
+  Canvas board(30, 30, BLACKNESS);
   HTHEME tab = open(nullptr, u"Tab");
   HTHEME button = open(nullptr, u"Button");
   ASSERT_NE(tab, nullptr);

@@ -7,6 +7,7 @@
 
 #include "support/surface_png.h"
 #include "support/window_png.h"
+#include "canvas.h"
 #include "window_fixture.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
@@ -16,51 +17,6 @@ namespace zwin_test {
 namespace {
 
 using PaintTest = WindowTest;
-
-constexpr ULONG kWhite = 0x00FFFFFFu;
-
-// A memory DC with a white bitmap of cx by cy selected.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  Canvas(int cx, int cy) {
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateCompatibleBitmap(dc, cx, cy);
-    old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, cx, cy, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  ULONG At(LONG x, LONG y) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-    ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x];
-    EngUnlockSurface(so);
-    return v & 0x00FFFFFFu;  // the engine's fills may set the unused byte
-  }
-  // The box around every pixel that is not white; empty when none.
-  RECT Ink() const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-    RECT r{so->sizlBitmap.cx, so->sizlBitmap.cy, 0, 0};
-    for (LONG y = 0; y < so->sizlBitmap.cy; ++y)
-      for (LONG x = 0; x < so->sizlBitmap.cx; ++x)
-        if ((reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] & kWhite) != kWhite) {
-          r.left = std::min(r.left, x), r.top = std::min(r.top, y);
-          r.right = std::max(r.right, x + 1), r.bottom = std::max(r.bottom, y + 1);
-        }
-    EngUnlockSurface(so);
-    return r;
-  }
-  std::string Save(const std::string& name) const {
-    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
-    std::string path = SaveSurfacePicture(so, name);
-    EngUnlockSurface(so);
-    return path;
-  }
-};
 
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
