@@ -115,6 +115,29 @@ bool FontOf(HGDIOBJ font, LOGFONTW* lf) {
   return true;
 }
 
+// A font object's face, with the faces' lock held for as long as the caller
+// uses it. Without one the last error says why: not a font, or no face.
+struct LockedFace {
+  LOGFONTW lf{};
+  std::unique_lock<std::mutex> guard;
+  Face* face = nullptr;
+};
+
+bool LockFace(HGDIOBJ font, LockedFace* out) {
+  if (!FontOf(font, &out->lf)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  Faces& all = AllFaces();
+  out->guard = std::unique_lock<std::mutex>(all.lock);
+  out->face = FaceFor(all, out->lf);
+  if (!out->face) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  return true;
+}
+
 struct Span {
   RECT r;
   ULONG colour;
@@ -169,18 +192,9 @@ LONG Advance(Face* f, char16_t c, LONG x, LONG tabWidth) {
 }  // namespace
 
 bool MetricsOf(HGDIOBJ font, FaceMetrics* m) {
-  LOGFONTW lf{};
-  if (!FontOf(font, &lf)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  Faces& all = AllFaces();
-  std::lock_guard<std::mutex> guard(all.lock);
-  Face* f = FaceFor(all, lf);
-  if (!f) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
+  LockedFace locked;
+  if (!LockFace(font, &locked)) return false;
+  Face* f = locked.face;
   *m = f->metrics;
   m->averageWidth = GlyphOf(f, u'x').advance;
   return true;
@@ -200,18 +214,10 @@ LONG TextWidth(HGDIOBJ font, const char16_t* text, size_t n, LONG tabWidth) {
 
 bool DrawRun(Target& t, int x, int y, const char16_t* text, size_t n, const INT* dx, const RECT* limit,
              LONG tabWidth, int underline) {
-  LOGFONTW lf{};
-  if (!FontOf(t.dc->font, &lf)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  Faces& all = AllFaces();
-  std::lock_guard<std::mutex> guard(all.lock);
-  Face* f = FaceFor(all, lf);
-  if (!f) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
+  LockedFace locked;
+  if (!LockFace(t.dc->font, &locked)) return false;
+  Face* f = locked.face;
+  const LOGFONTW& lf = locked.lf;
   if (!t.so) return true;
   // lfEscapement (tenths of a degree, counter-clockwise): the run is laid out
   // level into spans, then turned about its reference point.
@@ -324,18 +330,9 @@ int OutlineCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, 
 }  // namespace
 
 bool TextOutlines(DeviceContext* dc, int x, int y, const char16_t* text, size_t n, const INT* dx) {
-  LOGFONTW lf{};
-  if (!FontOf(dc->font, &lf)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  Faces& all = AllFaces();
-  std::lock_guard<std::mutex> guard(all.lock);
-  Face* f = FaceFor(all, lf);
-  if (!f) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
+  LockedFace locked;
+  if (!LockFace(dc->font, &locked)) return false;
+  Face* f = locked.face;
   LONG pen = x;
   for (size_t i = 0; i < n; ++i) {
     LONG step = dx ? dx[i] : GlyphOf(f, text[i]).advance;
@@ -596,20 +593,9 @@ ZWINAPI BOOL GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, ABC* lpABC) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  LOGFONTW lf{};
-  UserRecord r = ReadUserObject(dc->font);
-  if (r.kind != UserKind::kFont) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  lf = r.font;
-  Faces& all = AllFaces();
-  std::lock_guard<std::mutex> guard(all.lock);
-  Face* f = FaceFor(all, lf);
-  if (!f) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
+  LockedFace locked;
+  if (!LockFace(dc->font, &locked)) return FALSE;
+  Face* f = locked.face;
   for (UINT c = wFirst; c <= wLast; ++c) {
     const Glyph& g = GlyphOf(f, static_cast<char16_t>(c));
     // A glyph without ink still has a B of 1, as Windows gives.
