@@ -3,38 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "../module/module_fixture.h"
 #include "interface_fixture.h"
 #include "zwin/loader.h"
 
 namespace {
 
-template <typename T>
-T Proc(HMODULE module, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
+using exc_module_test::Proc;
 
 typedef int (*ExcGetCommandValueProc)(ExclusionHandle*, const char*, int, int, char*, int*);
 
-class Loaded : public zwin_test::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
-    std::u16string directory = zwin::setup::DriverDirectory();
-    ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", directory.c_str()));
-    module_ = LoadLibraryW(u"zelmexc.dll");
-    ASSERT_NE(module_, nullptr) << GetLastError();
-  }
-  void TearDown() override {
-    if (module_) {
-      EXPECT_TRUE(FreeLibrary(module_));
-    }
-    SetEnvironmentVariableW(u"PATH", nullptr);
-    MachineTest::TearDown();
-  }
-  HMODULE module_ = nullptr;
-};
+using Loaded = exc_module_test::ExcLoaded;
 
 // A text fetched in two calls.
 template <typename Call>

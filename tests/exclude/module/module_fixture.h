@@ -1,6 +1,5 @@
 // zelmexc.dll in the driver directory of the sample printer, found by name
 // through the search path and bound export by export with GetProcAddress.
-// Kept for the later parts of the application API.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +32,8 @@ T Proc(HMODULE module, const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-class ExcModule : public zwin_test::MachineTest {
+// zelmexc.dll installed with the sample printer and loaded by name.
+class ExcLoaded : public zwin_test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -43,6 +43,24 @@ class ExcModule : public zwin_test::MachineTest {
     ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", directory.c_str()));
     module_ = LoadLibraryW(u"zelmexc.dll");
     ASSERT_NE(module_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (module_) {
+      EXPECT_TRUE(FreeLibrary(module_));
+    }
+    SetEnvironmentVariableW(u"PATH", nullptr);
+    MachineTest::TearDown();
+  }
+
+  HMODULE module_ = nullptr;
+};
+
+// The application API's exports of the loaded library.
+class ExcModule : public ExcLoaded {
+ protected:
+  void SetUp() override {
+    ExcLoaded::SetUp();
+    if (HasFatalFailure()) return;
     x.checkApiVer = Proc<ZELMDrvCheckAPIVerProc>(module_, "ZELMDrvCheckAPIVer");
     x.enable = Proc<ZELMDrvEnableProc>(module_, "ZELMDrvEnable");
     x.init = Proc<ZELMDrvInitProc>(module_, "ZELMDrvInit");
@@ -54,15 +72,7 @@ class ExcModule : public zwin_test::MachineTest {
     ASSERT_TRUE(x.checkApiVer && x.enable && x.init && x.disable && x.getLastError && x.getCaps && x.getStatus &&
                 x.setStatus);
   }
-  void TearDown() override {
-    if (module_) {
-      EXPECT_TRUE(FreeLibrary(module_));
-    }
-    SetEnvironmentVariableW(u"PATH", nullptr);
-    MachineTest::TearDown();
-  }
 
-  HMODULE module_ = nullptr;
   Exports x{};
 };
 
