@@ -16,21 +16,6 @@ namespace {
 using zwin::test::EngCall;
 using zwin::test::EngCallCount;
 
-ImageRecord ImageOf(const Record& r) {
-  ImageRecord head = {};
-  EXPECT_GE(r.bytes.size(), sizeof(head));
-  if (r.bytes.size() >= sizeof(head)) std::memcpy(&head, r.bytes.data(), sizeof(head));
-  return head;
-}
-
-std::vector<Record> Only(const std::vector<Record>& records, unsigned opcode, unsigned page = 0) {
-  std::vector<Record> out;
-  for (const Record& r : records) {
-    if (r.opcode == opcode && (page == 0 || r.page == page)) out.push_back(r);
-  }
-  return out;
-}
-
 // The values of the ROP records of a page, "EE 88".
 std::string Rops(const std::vector<Record>& records, unsigned page = 0) {
   std::string out;
@@ -232,7 +217,7 @@ TEST_F(BltTest, ImagesOfEachSourceForm) {
     EXPECT_EQ(c.temps, temps[i]);
     std::vector<Record> images = Only(records, GR_OP_IMAGE, static_cast<unsigned>(i + 1));
     ASSERT_EQ(1u, images.size());
-    ImageRecord head = ImageOf(images[0]);
+    ImageRecord head = HeadOf<ImageRecord>(images[0]);
     EXPECT_EQ(c.format0, head.format0);
     EXPECT_EQ(0, head.format16);
     EXPECT_EQ(100, head.x);
@@ -276,8 +261,8 @@ TEST_F(BltTest, MaskedTransfersSendTheMaskFirst) {
       EXPECT_EQ(rops.substr(rops.size() - 5), "EE 88");
       std::vector<Record> images = Only(records, GR_OP_IMAGE, page);
       ASSERT_EQ(2u, images.size());
-      EXPECT_EQ(0x20, ImageOf(images[0]).format0 & 0x7F);  // kind 0, no palette
-      EXPECT_EQ(0x24, ImageOf(images[1]).format0 & 0x7F);
+      EXPECT_EQ(0x20, HeadOf<ImageRecord>(images[0]).format0 & 0x7F);  // kind 0, no palette
+      EXPECT_EQ(0x24, HeadOf<ImageRecord>(images[1]).format0 & 0x7F);
     }
     // The mask image lies between the two ROP records.
     std::string order = Opcodes(records, 1);
@@ -294,9 +279,9 @@ TEST_F(BltTest, ReductionOnAnUnscaledPage) {
   EXPECT_EQ(TRUE, Stretch(source, {0, 0, 16, 8}));
   std::vector<Record> images = Only(EndJob(), GR_OP_IMAGE);
   ASSERT_EQ(2u, images.size());
-  EXPECT_EQ(16, ImageOf(images[0]).pixelsPerRow);
-  EXPECT_EQ(8, ImageOf(images[0]).rows);
-  EXPECT_EQ(64, ImageOf(images[1]).pixelsPerRow);
+  EXPECT_EQ(16, HeadOf<ImageRecord>(images[0]).pixelsPerRow);
+  EXPECT_EQ(8, HeadOf<ImageRecord>(images[0]).rows);
+  EXPECT_EQ(64, HeadOf<ImageRecord>(images[1]).pixelsPerRow);
 }
 
 TEST_F(BltTest, HalftonedByTheEngineWithItem379InAMonochromeJob) {
@@ -345,7 +330,7 @@ TEST_F(BltTest, NoTemporaryBitmapSendsRowByRowOrReduced) {
     SCOPED_TRACE(c.name);
     std::vector<Record> images = Only(records, GR_OP_IMAGE, static_cast<unsigned>(i + 1));
     ASSERT_EQ(1u, images.size());
-    ImageRecord head = ImageOf(images[0]);
+    ImageRecord head = HeadOf<ImageRecord>(images[0]);
     EXPECT_EQ(c.format16, head.format16);
     EXPECT_EQ(c.format0, head.format0);
     EXPECT_EQ(c.pixelsPerRow, head.pixelsPerRow);
@@ -363,10 +348,10 @@ TEST_F(BltTest, LargeThirtyTwoBitSourceIsHalved) {
   zwin::test::StopFailingEngCalls();
   std::vector<Record> images = Only(EndJob(), GR_OP_IMAGE);
   ASSERT_EQ(1u, images.size());
-  EXPECT_EQ(GR_IMAGE_HALVED, ImageOf(images[0]).format16);
-  EXPECT_EQ(1000, ImageOf(images[0]).pixelsPerRow);
-  EXPECT_EQ(900, ImageOf(images[0]).rows);
-  EXPECT_EQ(2000, ImageOf(images[0]).width);
+  EXPECT_EQ(GR_IMAGE_HALVED, HeadOf<ImageRecord>(images[0]).format16);
+  EXPECT_EQ(1000, HeadOf<ImageRecord>(images[0]).pixelsPerRow);
+  EXPECT_EQ(900, HeadOf<ImageRecord>(images[0]).rows);
+  EXPECT_EQ(2000, HeadOf<ImageRecord>(images[0]).width);
 }
 
 TEST_F(BltTest, ARowThatCannotBeReservedLosesTheImageAndFailsTheJob) {
@@ -566,7 +551,7 @@ TEST_F(BltTest, Item379HalftonesThroughTheDeviceSurface) {
   EXPECT_EQ(1u, EngCallCount(EngCall::StretchBlt));
   std::vector<Record> images = Only(EndJob(), GR_OP_IMAGE);
   ASSERT_EQ(1u, images.size());
-  ImageRecord head = ImageOf(images[0]);
+  ImageRecord head = HeadOf<ImageRecord>(images[0]);
   EXPECT_EQ(0, head.format0 & 0x0F);  // 1 bit per pixel
   EXPECT_EQ(10, head.x);
   EXPECT_EQ(32, head.width);

@@ -16,13 +16,6 @@ using zwin::gdi::PathElement;
 using zwin::gdi::PathFigure;
 using zwin::gdi::PathSpec;
 
-PathRecord HeadOf(const Record& r) {
-  PathRecord head = {};
-  EXPECT_GE(r.bytes.size(), sizeof(head));
-  if (r.bytes.size() >= sizeof(head)) std::memcpy(&head, r.bytes.data(), sizeof(head));
-  return head;
-}
-
 std::vector<Record> PathRecords(const std::vector<Record>& records, unsigned page = 0) {
   std::vector<Record> out;
   for (const Record& r : records) {
@@ -158,9 +151,9 @@ TEST_F(PathTest, RecordOrderOfEachEntry) {
   EXPECT_EQ("33 34 35 36 40 32 31 30 12 12", Opcodes(records, 3));
   std::vector<Record> paths = PathRecords(records);
   ASSERT_EQ(6u, paths.size());
-  EXPECT_EQ(0x08, HeadOf(paths[0]).flags);
-  EXPECT_EQ(0x09, HeadOf(paths[2]).flags);
-  EXPECT_EQ(0x0B, HeadOf(paths[4]).flags);
+  EXPECT_EQ(0x08, HeadOf<PathRecord>(paths[0]).flags);
+  EXPECT_EQ(0x09, HeadOf<PathRecord>(paths[2]).flags);
+  EXPECT_EQ(0x0B, HeadOf<PathRecord>(paths[4]).flags);
 }
 
 TEST_F(PathTest, ColourRecordOfEachEntry) {
@@ -177,8 +170,8 @@ TEST_F(PathTest, ColourRecordOfEachEntry) {
   ASSERT_EQ(3u, colours.size());
   std::vector<Record> paths = PathRecords(records);
   ASSERT_EQ(3u, paths.size());
-  EXPECT_EQ(0x0A, HeadOf(paths[1]).flags);  // winding fill
-  EXPECT_EQ(0x0C, HeadOf(paths[2]).flags);  // winding stroke-and-fill
+  EXPECT_EQ(0x0A, HeadOf<PathRecord>(paths[1]).flags);  // winding fill
+  EXPECT_EQ(0x0C, HeadOf<PathRecord>(paths[2]).flags);  // winding stroke-and-fill
   // Distinct records: the kind (stroke 1, fill 0, both 3) tells them apart.
   EXPECT_NE(colours[0].bytes, colours[1].bytes);
   EXPECT_NE(colours[1].bytes, colours[2].bytes);
@@ -245,7 +238,7 @@ TEST_F(PathTest, ClosedFiguresStrokedOnePerRecord) {
   std::vector<Record> paths = PathRecords(EndJob());
   ASSERT_EQ(3u, paths.size());
   for (int i = 0; i < 2; ++i) {
-    PathRecord head = HeadOf(paths[i]);
+    PathRecord head = HeadOf<PathRecord>(paths[i]);
     EXPECT_EQ(GR_OP_PATH_LINES, head.opcode);
     EXPECT_EQ(0x08, head.flags);
     EXPECT_EQ(76u, head.length);
@@ -258,7 +251,7 @@ TEST_F(PathTest, ClosedFiguresStrokedOnePerRecord) {
   }
   const LONG second[] = {3, 480, 640, 0, 800, 640, 0, 800, 960, 0, 480, 960};
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), sizeof(second)), paths[1].bytes.substr(28));
-  PathRecord fill = HeadOf(paths[2]);
+  PathRecord fill = HeadOf<PathRecord>(paths[2]);
   EXPECT_EQ(0x19, fill.flags);
   EXPECT_EQ(124u, fill.length);
   EXPECT_EQ(25u, fill.sizeEstimate);
@@ -276,10 +269,10 @@ TEST_F(PathTest, OpcodeFollowsTheCurves) {
   ASSERT_EQ(6u, paths.size());
   EXPECT_EQ(GR_OP_PATH_LINES, paths[0].opcode);
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[1].opcode);
-  EXPECT_EQ(9u + 3 + 7 + 3 + 1, HeadOf(paths[1]).sizeEstimate);
+  EXPECT_EQ(9u + 3 + 7 + 3 + 1, HeadOf<PathRecord>(paths[1]).sizeEstimate);
   EXPECT_EQ(GR_OP_PATH_LINES, paths[2].opcode);   // per figure: lines first
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[3].opcode);
-  EXPECT_EQ(10u, HeadOf(paths[3]).sizeEstimate);  // one curve and the head
+  EXPECT_EQ(10u, HeadOf<PathRecord>(paths[3]).sizeEstimate);  // one curve and the head
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[4].opcode);
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[5].opcode);  // stays 0x11 after a curve
   const LONG curve[] = {1, 320, 320, 1, 480, 320, 480, 480, 320, 480};
@@ -296,7 +289,7 @@ TEST_F(PathTest, BoundsRoundTowardMinusInfinity) {
   EXPECT_EQ(TRUE, Stroke(Path({f}), Cosmetic()));
   std::vector<Record> paths = PathRecords(EndJob());
   ASSERT_EQ(1u, paths.size());
-  PathRecord head = HeadOf(paths[0]);
+  PathRecord head = HeadOf<PathRecord>(paths[0]);
   EXPECT_EQ(-2, head.bounds.left);
   EXPECT_EQ(-1, head.bounds.top);
   EXPECT_EQ(2, head.bounds.right);
@@ -357,8 +350,8 @@ TEST_F(PathTest, PatternBrushFillsThenStrokes) {
   EXPECT_EQ("40 30 32 31 12 33 34 35 36 40 30 12 40 30", Opcodes(records, 1));
   std::vector<Record> paths = PathRecords(records);
   ASSERT_EQ(2u, paths.size());
-  EXPECT_EQ(0x09, HeadOf(paths[0]).flags);
-  EXPECT_EQ(0x08, HeadOf(paths[1]).flags);
+  EXPECT_EQ(0x09, HeadOf<PathRecord>(paths[0]).flags);
+  EXPECT_EQ(0x08, HeadOf<PathRecord>(paths[1]).flags);
   zwin::gdi::ReleaseBrush(hatch);
 }
 
@@ -405,7 +398,7 @@ TEST_F(PathTest, CurveLimit) {
   EXPECT_EQ("EngFillPath", journal[0]);
   std::vector<Record> paths = PathRecords(EndJob());
   ASSERT_FALSE(paths.empty());
-  EXPECT_EQ(0x00, HeadOf(paths.back()).flags);
+  EXPECT_EQ(0x00, HeadOf<PathRecord>(paths.back()).flags);
 }
 
 TEST_F(PathTest, ComplexClipIsAPathRecord) {
@@ -423,7 +416,7 @@ TEST_F(PathTest, ComplexClipIsAPathRecord) {
   EXPECT_EQ(paths, zwin::test::LivePathCount());
   std::vector<Record> records = EndJob();
   EXPECT_EQ("12 12 12", Opcodes(records, 1));
-  EXPECT_EQ(0x1D, HeadOf(records[0]).flags);
+  EXPECT_EQ(0x1D, HeadOf<PathRecord>(records[0]).flags);
 }
 
 TEST_F(PathTest, PathsThatDoNotKeepToTheirCount) {
@@ -473,8 +466,8 @@ TEST_F(PathTest, MalformedChunksAreTakenBack) {
   std::vector<Record> paths = PathRecords(EndJob());
   ASSERT_EQ(1u, paths.size());
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[0].opcode);
-  EXPECT_EQ(0x09, HeadOf(paths[0]).flags);
-  EXPECT_EQ(3u + 7 + 9, HeadOf(paths[0]).sizeEstimate);
+  EXPECT_EQ(0x09, HeadOf<PathRecord>(paths[0]).flags);
+  EXPECT_EQ(3u + 7 + 9, HeadOf<PathRecord>(paths[0]).sizeEstimate);
 }
 
 TEST_F(PathTest, PathBody) {
@@ -554,11 +547,11 @@ TEST_F(PathTest, AVectorPageIsAllRecords) {
   EXPECT_TRUE(zwin::test::JournalTake().empty());
   std::vector<Record> paths = PathRecords(EndJob());
   ASSERT_EQ(14u, paths.size());
-  EXPECT_EQ(0x09, HeadOf(paths[0]).flags);
-  EXPECT_EQ(0x0A, HeadOf(paths[1]).flags);
+  EXPECT_EQ(0x09, HeadOf<PathRecord>(paths[0]).flags);
+  EXPECT_EQ(0x0A, HeadOf<PathRecord>(paths[1]).flags);
   EXPECT_EQ(GR_OP_PATH_CURVES, paths[2].opcode);
-  EXPECT_EQ(0x0B, HeadOf(paths[2]).flags);
-  for (size_t i = 3; i < paths.size(); ++i) EXPECT_EQ(0x00, HeadOf(paths[i]).flags);
+  EXPECT_EQ(0x0B, HeadOf<PathRecord>(paths[2]).flags);
+  for (size_t i = 3; i < paths.size(); ++i) EXPECT_EQ(0x00, HeadOf<PathRecord>(paths[i]).flags);
 }
 
 }  // namespace

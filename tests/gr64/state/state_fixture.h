@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,23 @@ struct Record {
   unsigned page;
   std::string bytes;
 };
+
+// A record's fixed head; a record too short for it fails the test.
+template <typename T>
+T HeadOf(const Record& r) {
+  T head = {};
+  EXPECT_GE(r.bytes.size(), sizeof(head));
+  if (r.bytes.size() >= sizeof(head)) std::memcpy(&head, r.bytes.data(), sizeof(head));
+  return head;
+}
+
+inline std::vector<Record> Only(const std::vector<Record>& records, unsigned opcode, unsigned page = 0) {
+  std::vector<Record> out;
+  for (const Record& r : records) {
+    if (r.opcode == opcode && (page == 0 || r.page == page)) out.push_back(r);
+  }
+  return out;
+}
 
 inline int KeepBlock(void*, const ZjBlock*) { return 1; }
 inline int KeepRecord(void* context, const ZjRecord* r) {

@@ -23,25 +23,11 @@ inline std::ostream& operator<<(std::ostream& out, const RECT& r) {
 namespace gr_text_test {
 
 using gr_state_test::Opcodes;
+using gr_state_test::HeadOf;
+using gr_state_test::Only;
 using gr_state_test::Record;
 using zwin::gdi::TestFontSpec;
 using zwin::gdi::TextSpec;
-
-template <typename T>
-T HeadOf(const Record& r) {
-  T head = {};
-  EXPECT_GE(r.bytes.size(), sizeof(head));
-  if (r.bytes.size() >= sizeof(head)) std::memcpy(&head, r.bytes.data(), sizeof(head));
-  return head;
-}
-
-inline std::vector<Record> Only(const std::vector<Record>& records, unsigned opcode, unsigned page = 0) {
-  std::vector<Record> out;
-  for (const Record& r : records) {
-    if (r.opcode == opcode && (page == 0 || r.page == page)) out.push_back(r);
-  }
-  return out;
-}
 
 // Opcodes of the text records only (fonts, characters, glyphs).
 inline std::string TextOpcodes(const std::vector<Record>& records, unsigned page = 0) {
