@@ -135,6 +135,21 @@ int Answer(TextBuffer* out, int result, int size, char* buffer, int* sizeOut) {
   return result;
 }
 
+// The names of a row's values that keep() lets through, as one answer.
+template <class Keep>
+int AnswerValueNames(const PjlCommandDef* row, Keep keep, int size, char* buffer, int* sizeOut) {
+  const PjlValueList* list = PjlCommandValues(row);
+  if (!list || !list->rows || list->count == 0) return 0;
+  TextBuffer out;
+  if (TextBufferInit(&out) != 0) return -1;
+  int result = 0;
+  for (ULONGLONG i = 0; i < list->count && result == 0; ++i) {
+    const PjlCommandValue* v = &list->rows[i];
+    if (v->name && keep(v)) result = AddText(&out, v->name);
+  }
+  return Answer(&out, result, size, buffer, sizeOut);
+}
+
 }  // namespace
 
 int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnly, int size, char* buffer,
@@ -166,17 +181,12 @@ int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, cha
   if (!ExcHandleIsLive(handle) || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUsePrinterOption);
-  const PjlValueList* list = PjlCommandValues(row);
-  if (!list || !list->rows || list->count == 0) return 0;
-  TextBuffer out;
-  if (TextBufferInit(&out) != 0) return -1;
-  int result = 0;
-  for (ULONGLONG i = 0; i < list->count && result == 0; ++i) {
-    const PjlCommandValue* v = &list->rows[i];
-    if (!v->name || !OfSecondName(row, v, name)) continue;
-    if (ExcIsValueOffered(handle->context, row, v)) result = AddText(&out, v->name);
-  }
-  return Answer(&out, result, size, buffer, sizeOut);
+  return AnswerValueNames(
+      row,
+      [&](const PjlCommandValue* v) {
+        return OfSecondName(row, v, name) && ExcIsValueOffered(handle->context, row, v);
+      },
+      size, buffer, sizeOut);
 }
 
 int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut) {
@@ -212,14 +222,7 @@ int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char
 int PjlOfferedValueNames(SettingsContext* context, WORD item, int size, char* buffer, int* sizeOut) {
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = PjlCommandFindForItem(context, item, kExcUseBase);
-  const PjlValueList* list = PjlCommandValues(row);
-  if (!list || !list->rows || list->count == 0) return 0;
-  TextBuffer out;
-  if (TextBufferInit(&out) != 0) return -1;
-  int result = 0;
-  for (ULONGLONG i = 0; i < list->count && result == 0; ++i) {
-    const PjlCommandValue* v = &list->rows[i];
-    if (v->name && PjlValueIsAllowed(context, row, v)) result = AddText(&out, v->name);
-  }
-  return Answer(&out, result, size, buffer, sizeOut);
+  return AnswerValueNames(
+      row, [&](const PjlCommandValue* v) { return PjlValueIsAllowed(context, row, v) != 0; }, size, buffer,
+      sizeOut);
 }
