@@ -14,16 +14,6 @@
 
 namespace {
 
-constexpr DWORD kOverlay = 0x0001;
-constexpr DWORD kBase = 0x0002;
-constexpr DWORD kOpaque = 0x0004;
-constexpr DWORD kCentreX = 0x0010;
-constexpr DWORD kRightX = 0x0020;
-constexpr DWORD kCentreY = 0x0040;
-constexpr DWORD kBottomY = 0x0080;
-constexpr DWORD kCompanion = 0x1000;
-constexpr DWORD kAnd = 0x2000;
-constexpr DWORD kMergePaint = 0x4000;
 constexpr WORD kMachineTypeColor = 234;  // zdmMachineTypeColor: 0 on a monochrome printer
 constexpr int kTabPane = 9;
 constexpr DWORD kKeyedMode = 0x100;  // an adjusted picture keyed over the target
@@ -259,7 +249,7 @@ void DrawBase(SettingsContext* context, HDC dc, const RECT& target, Picture* p, 
   if (keyed) {
     DrawTransparent(context, nullptr, nullptr, dc, RECT{target.left, target.top, target.left + p->width,
                                                         target.top + p->height},
-                    0, 0, p, kOverlay, 1);
+                    0, 0, p, kLayoutOverlay, 1);
   } else {
     memory = CreateCompatibleDC(dc);
     HGDIOBJ old = memory ? SelectObject(memory, p->bitmap) : nullptr;
@@ -282,10 +272,10 @@ void DrawTransparent(SettingsContext* context, PageRecord* page, ControlRecord* 
   ContextWorkArea* work = DrawState(context);
   LONG tw = Width(target), th = Height(target);
   if (work && work->compositeBaseDrawn) tw = work->compositeBaseWidth, th = work->compositeBaseHeight;
-  if (flags & kRightX) x -= p->width;
-  else if (flags & kCentreX) x -= p->width / 2;
-  if (flags & kBottomY) y -= p->height;
-  else if (flags & kCentreY) y -= p->height / 2;
+  if (flags & kLayoutRightX) x -= p->width;
+  else if (flags & kLayoutCentreX) x -= p->width / 2;
+  if (flags & kLayoutBottomY) y -= p->height;
+  else if (flags & kLayoutCentreY) y -= p->height / 2;
   if (tw <= 0 || th <= 0) return;
   HDC memory = CreateCompatibleDC(dc);
   HDC source = memory ? CreateCompatibleDC(dc) : nullptr;
@@ -297,10 +287,10 @@ void DrawTransparent(SettingsContext* context, PageRecord* page, ControlRecord* 
   }
   HGDIOBJ oldCanvas = SelectObject(memory, canvas);
   HGDIOBJ oldSource = SelectObject(source, p->bitmap);
-  bool direct = p->file || (flags & (kOpaque | kCompanion | kAnd | kMergePaint));
+  bool direct = p->file || (flags & (kLayoutOpaque | kLayoutCompanion | kLayoutAnd | kLayoutMergePaint));
   if (direct) {
     BitBlt(memory, 0, 0, tw, th, dc, target.left, target.top, SRCCOPY);
-    DWORD rop = (flags & kOpaque) ? SRCCOPY : (flags & kAnd) ? SRCAND : (flags & kMergePaint) ? MERGEPAINT : SRCPAINT;
+    DWORD rop = (flags & kLayoutOpaque) ? SRCCOPY : (flags & kLayoutAnd) ? SRCAND : (flags & kLayoutMergePaint) ? MERGEPAINT : SRCPAINT;
     BitBlt(memory, x, y, p->width, p->height, source, 0, 0, rop);
   } else if (p->bits > 8 || !p->resource) {
     // More than 8 bits: no key colour, the picture as it is.
@@ -311,7 +301,7 @@ void DrawTransparent(SettingsContext* context, PageRecord* page, ControlRecord* 
     // The background of the key-colour pixels: what lay under (overlay),
     // the themed pane, or the background colour.
     HBITMAP themed = nullptr;
-    if (flags & kOverlay) {
+    if (flags & kLayoutOverlay) {
       BitBlt(memory, 0, 0, tw, th, dc, target.left, target.top, SRCCOPY);
     } else if ((themed = ThemedBackground(context, page, control, dc, tw, th, mode)) != nullptr) {
       HDC t = CreateCompatibleDC(dc);
@@ -357,12 +347,12 @@ int Compose(SettingsContext* context, PageRecord* page, ControlRecord* control, 
   if (source == 0) {
     x = target.right / 2;
     y = target.bottom / 2;
-    flags |= kCentreX | kCentreY;
+    flags |= kLayoutCentreX | kLayoutCentreY;
   }
   Picture p;
   if (!TakePicture(context, source, &p)) return 0;
   Redirect(context, &dc, &target);
-  if (flags & kBase) DrawBase(context, dc, target, &p, mode == kKeyedMode);
+  if (flags & kLayoutBase) DrawBase(context, dc, target, &p, mode == kKeyedMode);
   else DrawTransparent(context, page, control, dc, target, x, y, &p, flags, mode);
   DropPicture(&p);
   return 1;
@@ -385,5 +375,5 @@ int DrvComposeAdjustedBitmap(SettingsContext* context, HDC dc, const RECT* rect,
                              DWORD flags) {
   if (!flags) return 0;
   // The adjusted picture keyed over what lies under, at its own size.
-  return Compose(context, nullptr, nullptr, dc, rect, x, y, picture, flags | kBase, kKeyedMode);
+  return Compose(context, nullptr, nullptr, dc, rect, x, y, picture, flags | kLayoutBase, kKeyedMode);
 }

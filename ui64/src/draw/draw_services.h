@@ -177,6 +177,17 @@ struct IllustrationLayoutRow {
   LONG backgroundColour;
 };
 static_assert(sizeof(IllustrationLayoutRow) == 24);
+// Flags of a layout row, also taken by the composition.
+constexpr DWORD kLayoutOverlay = 0x0001;
+constexpr DWORD kLayoutBase = 0x0002;
+constexpr DWORD kLayoutOpaque = 0x0004;
+constexpr DWORD kLayoutCentreX = 0x0010;
+constexpr DWORD kLayoutRightX = 0x0020;
+constexpr DWORD kLayoutCentreY = 0x0040;
+constexpr DWORD kLayoutBottomY = 0x0080;
+constexpr DWORD kLayoutCompanion = 0x1000;
+constexpr DWORD kLayoutAnd = 0x2000;
+constexpr DWORD kLayoutMergePaint = 0x4000;
 // The first layout row of a picture, or null.
 const IllustrationLayoutRow* FindIllustrationLayout(SettingsContext* context, WORD pictureId);
 

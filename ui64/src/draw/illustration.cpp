@@ -6,22 +6,9 @@
 #include "settings/resource_libs.h"
 #include "zwin/window.h"
 
-namespace {
-
-constexpr DWORD kBase = 0x0002;
-constexpr DWORD kCentreX = 0x0010;
-constexpr DWORD kRightX = 0x0020;
-constexpr DWORD kCentreY = 0x0040;
-constexpr DWORD kBottomY = 0x0080;
-constexpr DWORD kCompanion = 0x1000;
-constexpr DWORD kAnd = 0x2000;
-constexpr DWORD kMergePaint = 0x4000;
-
-}  // namespace
-
 const IllustrationLayoutRow* FindIllustrationLayout(SettingsContext*, WORD pictureId) {
   // seam: the illustration layout table of the model database
-  static const IllustrationLayoutRow kCentred{0, 0, 0, 0, 0x50, 0, 0, 0, 0, 0};
+  static const IllustrationLayoutRow kCentred{0, 0, 0, 0, kLayoutCentreX | kLayoutCentreY, 0, 0, 0, 0, 0};
   return pictureId ? &kCentred : nullptr;
 }
 
@@ -35,7 +22,7 @@ int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecor
     GetClientRect(window, &target);
   } else {
     target = *rect;
-    flags |= kCentreX | kCentreY;
+    flags |= kLayoutCentreX | kLayoutCentreY;
   }
   LONG x = 0, y = 0;
   const IllustrationLayoutRow* row = FindIllustrationLayout(context, pictureId);
@@ -43,26 +30,26 @@ int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecor
     x = row->x, y = row->y;
     flags |= row->flags;
   }
-  if (flags & kBase) {
+  if (flags & kLayoutBase) {
     HBITMAP b = LoadIllustrationBitmap(context, pictureId);
     BITMAP bm{};
     if (b && GetObjectW(b, sizeof bm, &bm)) target = RECT{0, 0, bm.bmWidth, bm.bmHeight};
     if (b) DeleteObject(b);
   }
   LONG w = target.right - target.left, h = target.bottom - target.top;
-  if (flags & kRightX) x += w;
-  else if (flags & kCentreX) x += w / 2;
-  if (flags & kCentreY) y += h / 2;
-  else if (flags & kBottomY) y += h;
+  if (flags & kLayoutRightX) x += w;
+  else if (flags & kLayoutCentreX) x += w / 2;
+  if (flags & kLayoutCentreY) y += h / 2;
+  else if (flags & kLayoutBottomY) y += h;
   HDC dc = GetPageDC(context, window);
   if (!dc) return 0;
   if (row && row->backgroundKind == 3) work->backgroundColour = static_cast<COLORREF>(row->backgroundColour);
   DWORD pictureFlags = flags;
   if (row && row->companionId) {
-    bool companionAnd = flags & kCompanion;
+    bool companionAnd = flags & kLayoutCompanion;
     DrvComposeBitmap(context, page, control, dc, &target, x, y, row->companionId,
-                     flags | (companionAnd ? kAnd : kMergePaint), mode);
-    pictureFlags = flags | (companionAnd ? 0x0001 : kAnd | 0x0001);
+                     flags | (companionAnd ? kLayoutAnd : kLayoutMergePaint), mode);
+    pictureFlags = flags | (companionAnd ? 0x0001 : kLayoutAnd | 0x0001);
   }
   int done;
   if (work->moduleAdjust) {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr DWORD kAdjustBit = 0x0002;
-constexpr DWORD kOverlay = 0x0001;
 constexpr WORD kKindQualitySample = 1;
 constexpr WORD kKindWatermark = 8;
 
@@ -57,7 +56,7 @@ void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlReco
       DrvDrawIllustration(context, page, control, control->window, nullptr, option, flags, 0);
     }
     if (singleList) break;
-    flags = kOverlay;
+    flags = kLayoutOverlay;
   }
   if (dc && rect) {
     RECT at{0, 0, rect->right - rect->left, rect->bottom - rect->top};
