@@ -21,10 +21,10 @@ struct Instance {
   ZELMDRVHANDLE handle = 0;
   std::string root;
   Instance() {
+    zelm_fuzz::KeepLibrariesLoaded();
     root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
     std::string message;
     zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
-    zelm_fuzz::PinConfigLibrary(u"ZELM Sample");
     handle = ZELMDrvEnable("ZELM Sample");
     zelm_fuzz::Check(handle != 0);
   }

@@ -20,7 +20,7 @@ struct Handle {
   ExclusionHandle* handle = nullptr;
   std::string root;
   Handle() {
-    setenv("ZWIN_KEEP_MODULES", "1", 1);
+    zelm_fuzz::KeepLibrariesLoaded();
     root = zelm_fuzz::TempFolder("zelm-fuzz-exc-");
     std::string message;
     zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);

@@ -14,9 +14,7 @@
 #include <unistd.h>
 
 #include "settings/context.h"
-#include "zwin/loader.h"
 #include "zwin/machine.h"
-#include "zwin/spooler.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -83,19 +81,10 @@ struct FuzzPrinter {
   FuzzPrinter& operator=(const FuzzPrinter&) = delete;
 };
 
-// The printer's interface library stays loaded for the process: the fuzzer
-// keeps counters inside every instrumented library it saw, so one unloaded
-// after a call would leave them pointing at unmapped memory.
-inline void PinConfigLibrary(const char16_t* printerName) {
-  std::u16string name = printerName;
-  HANDLE printer = nullptr;
-  Check(OpenPrinterW(name.data(), &printer, nullptr) != 0);
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed ? needed : 1);
-  Check(GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed) != 0);
-  Check(LoadLibraryW(reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile) != nullptr);
-  ClosePrinter(printer);
-}
+// Libraries the stand-in's loader frees stay mapped: the fuzzer keeps
+// counters inside every instrumented library it saw, and an unmapped one
+// would take the next input's counter reset with it. Call before anything
+// loads a library.
+inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 
 }  // namespace zelm_fuzz
