@@ -553,6 +553,18 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
   return result;
 }
 
+int DrvReadEmptyTextFromIni(SettingsContext* context, ItemRecord* row, const char* cursor) {
+  if (!context || !row || !row->valueName || !cursor) return 0;
+  if (!ItemIsText(row) && !IsTextOrBlockType(StorageType(row->storage))) return 0;
+  // A default no value can hold tells a missing key from an empty one.
+  WCHAR text[2] = {};
+  DWORD resume = 0;
+  IniTextGetString(row->valueName, u"\x01", text, 2, cursor, &resume);
+  if (text[0]) return 0;
+  ItemSetString(context, row, u"");
+  return 1;
+}
+
 int DrvWriteItemToIni(HANDLE, SettingsContext* context, ItemRecord* row, const WCHAR* iniPath, char* buffer,
                       DWORD* offset, DWORD capacity) {
   if (!row) return 0;

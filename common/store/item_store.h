@@ -54,6 +54,9 @@ int DrvReadItemFromPrinterData(HANDLE printer, SettingsContext* context, ItemRec
 // from *offset on), or null for the profile functions.
 int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* iniPath, const char* cursor,
                        DWORD* offset);
+// A text item whose key the section holds with an empty value (the form a
+// write gives an empty text): the item is emptied, 1. Else 0, nothing changed.
+int DrvReadEmptyTextFromIni(SettingsContext* context, ItemRecord* row, const char* cursor);
 int DrvWriteItemToStore(HANDLE printer, SettingsContext* context, ItemRecord* row, const WCHAR* iniPath);
 int DrvWriteItemToPrinterData(HANDLE printer, SettingsContext* context, ItemRecord* row);
 // buffer: an append buffer of capacity bytes (then the line is appended at

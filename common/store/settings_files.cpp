@@ -184,6 +184,19 @@ int ReadNamed(SettingsContext* context, ItemRecord* row, const WCHAR* section, c
   return result;
 }
 
+// A watermark or custom-size entry is written with every item of its group,
+// an empty text as "key=" (no image, no name): read back, that value empties
+// the item and counts as read, so an entry the driver saved loads whole and
+// its load answers 1. A missing key still fails the load.
+int ReadListEmptyText(SettingsContext* context, ItemRecord* row, DWORD flags, const WCHAR* section, const WCHAR* key,
+                      const char* cursor) {
+  if (!(flags & (kXferWatermark | kXferFreeSize)) || !key) return 0;
+  ItemRecord named = NamedRow(row, section, key);
+  const int result = DrvReadEmptyTextFromIni(context, &named, cursor);
+  row->state = named.state;
+  return result;
+}
+
 // The write buffers of one section: ANSI lines and their UTF-16 list, grown
 // together when a line does not fit.
 struct SectionBuffers {
@@ -619,7 +632,9 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
     const WORD item = static_cast<WORD>(row->itemNumber);
     const WCHAR* key = ItemKeyName(context, item);
     if (read) {
-      if (!ReadNamed(context, row, section, key, path, cursor, &resume)) result = 0;
+      if (!ReadNamed(context, row, section, key, path, cursor, &resume) &&
+          !ReadListEmptyText(context, row, flags, section, key, cursor))
+        result = 0;
       if (flags == kPlainRead && item == kItemPresetNo) ItemSet(context, kItemPresetNo, 255);
     } else {
       // A plain save's device items follow in their own form.
