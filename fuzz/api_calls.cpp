@@ -22,6 +22,7 @@ struct Instance {
   std::string root;
   Instance() {
     zelm_fuzz::KeepLibrariesLoaded();
+    zelm_fuzz::UseMemoryStores();
     root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
     std::string message;
     zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);

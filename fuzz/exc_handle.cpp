@@ -21,6 +21,7 @@ struct Handle {
   std::string root;
   Handle() {
     zelm_fuzz::KeepLibrariesLoaded();
+    zelm_fuzz::UseMemoryStores();
     root = zelm_fuzz::TempFolder("zelm-fuzz-exc-");
     std::string message;
     zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);

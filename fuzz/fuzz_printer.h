@@ -37,6 +37,11 @@ inline std::string TempFolder(const char* prefix) {
   return made ? std::string(made) : std::string();
 }
 
+// The registry and the spooler's store keep this process's changes in
+// memory: an input's printer-data and registry writes cost no file rewrite.
+// Call before the machine root is made.
+inline void UseMemoryStores() { setenv("ZWIN_MEMORY_STORES", "1", 1); }
+
 struct FuzzPrinter {
   HANDLE handle = nullptr;
   SettingsContext* context = nullptr;
@@ -45,6 +50,7 @@ struct FuzzPrinter {
 
   // The printer is installed and opened with full access by an administrator.
   FuzzPrinter(const char* rootPrefix, WORD contextFlags, DWORD contextKind) {
+    UseMemoryStores();
     root = TempFolder(rootPrefix);
     zwin::SetMachineRoot(root);
     zwin::MachineProfile profile = zwin::GetMachineProfile();

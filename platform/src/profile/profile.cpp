@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "files/fileobj.h"
@@ -96,8 +99,44 @@ DWORD ReadAllFd(int fd, std::string* out) {
   }
 }
 
-DWORD LoadDoc(const WCHAR* file, IniDoc* doc) {
-  doc->lines.clear();
+// Under ZWIN_MEMORY_STORES (set by the fuzz targets) the files read last
+// keep their parsed form: a read whose bytes equal the kept ones takes it
+// without parsing again. The file is still read every time, so a change by
+// any writer is seen.
+bool KeepParsedFiles() { return getenv("ZWIN_MEMORY_STORES") != nullptr; }
+
+struct ParsedFile {
+  std::string bytes;
+  std::shared_ptr<const IniDoc> doc;
+};
+
+std::mutex g_parsedLock;
+std::map<std::string, ParsedFile>* g_parsed;  // never freed: used from static destructors of callers
+
+std::shared_ptr<const IniDoc> Parsed(const std::string& host, std::string&& bytes) {
+  if (!KeepParsedFiles()) {
+    auto doc = std::make_shared<IniDoc>();
+    ParseIni(bytes, doc.get());
+    return doc;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_parsedLock);
+    if (!g_parsed) g_parsed = new std::map<std::string, ParsedFile>();
+    auto it = g_parsed->find(host);
+    if (it != g_parsed->end() && it->second.bytes == bytes) return it->second.doc;
+  }
+  auto doc = std::make_shared<IniDoc>();
+  ParseIni(bytes, doc.get());
+  std::lock_guard<std::mutex> lock(g_parsedLock);
+  if (g_parsed->size() >= 16 && g_parsed->find(host) == g_parsed->end()) g_parsed->clear();
+  (*g_parsed)[host] = ParsedFile{std::move(bytes), doc};
+  return doc;
+}
+
+// The file's lines; an empty document with the error when it cannot be read.
+DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
+  static const std::shared_ptr<const IniDoc> kEmpty = std::make_shared<IniDoc>();
+  *doc = kEmpty;
   WinPath w;
   HostPath h;
   if (DWORD e = ResolveProfile(file, &w, &h)) return e;
@@ -109,7 +148,7 @@ DWORD LoadDoc(const WCHAR* file, IniDoc* doc) {
   DWORD e = ReadAllFd(fd, &bytes);
   ::close(fd);
   if (e) return e;
-  ParseIni(bytes, doc);
+  *doc = Parsed(h.host, std::move(bytes));
   return 0;
 }
 
@@ -275,8 +314,9 @@ void InsertLines(IniDoc* doc, size_t at, const std::vector<std::u16string>& text
 
 DWORD ReadString(const std::u16string* app, const std::u16string* key, const std::u16string* def, const WCHAR* file,
                  ReadAnswer* out) {
-  IniDoc doc;
-  DWORD e = LoadDoc(file, &doc);
+  std::shared_ptr<const IniDoc> kept;
+  DWORD e = LoadDoc(file, &kept);
+  const IniDoc& doc = *kept;
   *out = ReadAnswer();
   if (!app) {
     out->list = true;
@@ -300,8 +340,9 @@ DWORD ReadString(const std::u16string* app, const std::u16string* key, const std
 }
 
 DWORD ReadSection(const std::u16string& app, const WCHAR* file, std::vector<std::u16string>* lines) {
-  IniDoc doc;
-  DWORD e = LoadDoc(file, &doc);
+  std::shared_ptr<const IniDoc> kept;
+  DWORD e = LoadDoc(file, &kept);
+  const IniDoc& doc = *kept;
   lines->clear();
   long s = FindSection(doc, TrimBlanks(app));
   if (s < 0) return e;
@@ -315,8 +356,9 @@ DWORD ReadSection(const std::u16string& app, const WCHAR* file, std::vector<std:
 }
 
 UINT ReadInt(const std::u16string& app, const std::u16string& key, INT def, const WCHAR* file) {
-  IniDoc doc;
-  DWORD e = LoadDoc(file, &doc);
+  std::shared_ptr<const IniDoc> kept;
+  DWORD e = LoadDoc(file, &kept);
+  const IniDoc& doc = *kept;
   SetLastError(e);
   std::u16string v;
   if (!FindValue(doc, TrimBlanks(app), TrimBlanks(key), &v) || v.empty()) return static_cast<UINT>(def);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -122,8 +123,14 @@ struct Cached {
   off_t size = -1;
   ULONGLONG generation = 0;
   bool absent = false;
+  bool memory = false;  // changed in memory only (ZWIN_MEMORY_STORES)
   std::shared_ptr<const Key> tree;
 };
+
+// Under ZWIN_MEMORY_STORES (set by the fuzz targets) this process keeps its
+// changes to the stores in memory: no lock file, no file written. The files
+// keep what they held before; another process does not see the changes.
+bool MemoryStores() { return getenv("ZWIN_MEMORY_STORES") != nullptr; }
 
 std::mutex g_cacheLock;
 std::map<std::string, Cached>* g_cache;  // never freed: used from static destructors of callers
@@ -137,7 +144,10 @@ std::map<std::string, Cached>& Cache() {
 // would grow the cache without end: past a few dozen files it starts over.
 Cached& Slot(const std::string& hostPath) {
   std::map<std::string, Cached>& cache = Cache();
-  if (cache.size() >= 32 && cache.find(hostPath) == cache.end()) cache.clear();
+  if (cache.size() >= 32 && cache.find(hostPath) == cache.end()) {
+    // Trees changed in memory only have no file to come back from.
+    for (auto it = cache.begin(); it != cache.end();) it = it->second.memory ? std::next(it) : cache.erase(it);
+  }
   return cache[hostPath];
 }
 
@@ -163,6 +173,14 @@ bool ReadAll(int fd, size_t size, std::vector<BYTE>* out) {
 // Load, also answering the generation of the file read (0 for no file).
 std::shared_ptr<const Key> LoadWithGeneration(const std::string& hostPath, Seed seed, DWORD* error,
                                               ULONGLONG* generation) {
+  if (MemoryStores()) {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    auto it = Cache().find(hostPath);
+    if (it != Cache().end() && it->second.memory && it->second.tree) {
+      *generation = it->second.generation;
+      return it->second.tree;
+    }
+  }
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT && errno != ENOTDIR) {
@@ -401,6 +419,22 @@ std::shared_ptr<const Key> Load(const std::string& hostPath, Seed seed, DWORD* e
 }
 
 DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(Key* root)>& change) {
+  if (MemoryStores()) {
+    DWORD result = ERROR_SUCCESS;
+    ULONGLONG generation = 0;
+    std::shared_ptr<const Key> current = LoadWithGeneration(hostPath, seed, &result, &generation);
+    if (!current) return result;
+    auto copy = std::make_shared<Key>(*current);
+    result = change(copy.get());
+    if (result != ERROR_SUCCESS) return result;
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    Cached& c = Slot(hostPath);
+    c = Cached{};
+    c.memory = true;
+    c.generation = generation + 1;
+    c.tree = copy;
+    return ERROR_SUCCESS;
+  }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
   std::string lockPath = hostPath + ".lock";

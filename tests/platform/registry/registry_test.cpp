@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/machine_fixture.h"
 #include "zwin/machine.h"
+#include "zwin/profile.h"
 
 namespace {
 
@@ -403,6 +406,45 @@ TEST_F(RegistryTest, TwoProcessesShareOneRootWithoutLosingWrites) {
   ASSERT_EQ(ERROR_SUCCESS, RegEnumValueW(key, 0, name, &chars, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size));
   EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
   RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fuzz targets' switch: changes stay in this process's memory, the hive
+// file keeps what it held, and reads see the change; a profile file read
+// again after a rewrite gives the new value.
+TEST_F(RegistryTest, MemoryStoresKeepChangesOutOfTheFiles) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Mem", &key));
+  RegCloseKey(key);
+  setenv("ZWIN_MEMORY_STORES", "1", 1);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Root() + "/registry"))
+    if (entry.path().extension() == ".hive") files.push_back(entry.path().string());
+  std::vector<std::string> before;
+  for (const auto& f : files) before.push_back(FileBytes(f));
+  DWORD value = 5, size = 4, got = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyW(HKEY_CURRENT_USER, u"Software\\Mem", &key));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size));
+  EXPECT_EQ(5u, got);
+  RegCloseKey(key);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(before[i], FileBytes(files[i])) << files[i];
+
+  for (const char16_t* text : {u"1", u"2", u"3"}) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", text, u"C:\\mem.ini"));
+    WCHAR read[8] = {};
+    GetPrivateProfileStringW(u"s", u"k", u"", read, 8, u"C:\\mem.ini");
+    EXPECT_EQ(std::u16string(text), std::u16string(read));
+  }
+  unsetenv("ZWIN_MEMORY_STORES");
 }
 
 }  // namespace
