@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
@@ -72,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return false;
     root = buf.data();
+    // Each input's file is parsed once; the reads after it take the parsed
+    // lines while the bytes stay the same (see zelm_fuzz::UseMemoryStores).
+    setenv("ZWIN_MEMORY_STORES", "1", 1);
     zwin::SetMachineRoot(root);
     std::atexit([] {
       std::error_code ec;
