@@ -43,6 +43,14 @@ struct DrvApiState {
   // Lookup tables: the load-share rows this instance's model offers, marked
   // when the instance opens.
   DWORD loadShareOffered[6];
+  // Set pipeline: what the call in progress wrote to a store, so a failed
+  // call writes exactly that back from the restored settings; a refused
+  // write-back stays pending until the next call.
+  int journalOpen;
+  int journalCount;
+  int journalArea3;
+  int journalPending;
+  DWORD journal[16];  // (kind << 16) | item
 };
 
 constexpr int kDrvApiIdBitmapBytes = 64;

@@ -108,11 +108,6 @@ extern "C" int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer) {
   return result;
 }
 
-// seam: the capability bundle of the application API (part 3)
-int DrvGetAllCaps(ZELMDRVHANDLE, void*) { return 0; }
-// seam: the capability bundle of the application API (part 3)
-int DrvFreeAllCaps(ZELMDRVHANDLE, void*) { return 1; }
-
 int DrvIsItemVisible(SettingsContext* context, WORD item) {
   const ItemDescriptor* descriptor = MdlGetDescriptor(item, context);
   if (!descriptor) return 0;
