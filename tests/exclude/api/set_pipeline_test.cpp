@@ -15,6 +15,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
+#include "settings/cond_eval.h"
 #include "store/item_store.h"
 
 namespace exc_api_test {
@@ -266,6 +267,75 @@ TEST_F(SetPipelineTest, MarginResetAfterTheSwitchGoesOff) {
   ItemSet(ctx_, 96, 7);
   EXPECT_EQ(Set(14, 1, 1, nullptr), 0);
   EXPECT_EQ(ItemGet(ctx_, 96, nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace exc_api_test
+
+namespace exc_api_test {
+namespace {
+
+WORD g_touched = 0;
+int TouchItem(SettingsContext* c, int, void*, BYTE*, int) {
+  ItemSet(c, g_touched, ItemGet(c, g_touched, nullptr) ^ 1);
+  return 1;
+}
+
+class ReportTest : public ApiTest {
+ protected:
+  void TearDown() override {
+    if (handle_) ZELMDrvDisable(handle_);
+    ApiTest::TearDown();
+  }
+  void SwapTouching(int id, WORD item) {
+    g_touched = item;
+    row_ = *DrvFindStatusRowAt(id, 16);
+    row_.supported = 1;
+    row_.set = TouchItem;
+    row_.afterSet = nullptr;
+    DrvTestSwapStatusRow(&row_);
+  }
+  int Set(int id, BYTE* changed) {
+    int record[16] = {1, 0};
+    return ZELMDrvSetStatus(handle_, id, record, changed, 0);
+  }
+  ZELMDRVHANDLE handle_ = 0;
+  DrvStatusRow row_{};
+};
+
+// Status 2's handler changes status 45's item: 45 is marked (unless the
+// model hides its item), 2 itself is not.
+TEST_F(ReportTest, OtherStatusesAreMarkedNotTheOneSet) {
+  handle_ = Open();
+  SetLevel(16);
+  SwapTouching(2, 383);
+  BYTE changed[64];
+  ASSERT_EQ(Set(2, changed), 0) << ZELMDrvGetLastError(handle_);
+  EXPECT_FALSE(DrvBitmapHas(changed, 2));
+  SettingsContext* c = DrvApiContext(handle_);
+  const ItemDescriptor* d = DrvItemDescriptor(383, c);
+  const bool hidden = d && CondIsOptionHidden(d, 0, c) == 1;
+  if (DrvFindStatusRow(45) && DrvFindStatusRow(45)->supported) {
+    EXPECT_EQ(DrvBitmapHas(changed, 45), !hidden);
+  }
+  // Without a bitmap the call still works.
+  EXPECT_EQ(Set(2, nullptr), 0);
+}
+
+// An instance opened at level 5 has a small availability table; a later
+// level 16 walks all statuses and must stay inside it.
+TEST_F(ReportTest, WalkStaysInsideTheTable) {
+  SetDriverIni("[ZELMAPI]\r\nZELMAPIVer=5\r\n");
+  handle_ = Open();
+  const DrvApiState* state = DrvApiStateOf(DrvApiContext(handle_));
+  ASSERT_NE(state, nullptr);
+  DrvSetMaximumApiLevel(16);
+  DrvBuildSupportedBitmaps(16);
+  SetLevel(16);
+  SwapTouching(2, 383);
+  BYTE changed[64];
+  EXPECT_EQ(Set(2, changed), 0) << ZELMDrvGetLastError(handle_);
+  EXPECT_LE(state->availabilityRows, DrvIdLimits(kDrvKindStatus, 5)->high > 0 ? DrvIdLimits(kDrvKindStatus, 5)->high : 0);
 }
 
 }  // namespace
