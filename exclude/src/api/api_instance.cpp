@@ -87,6 +87,7 @@ void FreeApiState(SettingsContext* context) {
   if (!state) return;
   MemFree(state->availability);
   MemFree(state->qualityCopy);
+  MemFree(state->iniBefore);
   MemFree(state);
   context->workArea->apiState = nullptr;
 }

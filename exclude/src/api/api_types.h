@@ -51,6 +51,12 @@ struct DrvApiState {
   int journalArea3;
   int journalPending;
   DWORD journal[16];  // (kind << 16) | item
+  // The settings ini as it was before the call's first store write (absent:
+  // the file did not exist), put back when the call fails.
+  BYTE* iniBefore;
+  DWORD iniBeforeSize;
+  int iniBeforeTaken;
+  int iniBeforeAbsent;
 };
 
 constexpr int kDrvApiIdBitmapBytes = 64;

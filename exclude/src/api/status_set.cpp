@@ -23,6 +23,8 @@
 #include "settings/item_rules.h"
 #include "settings/names.h"
 #include "store/item_store.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
 
 namespace {
 
@@ -66,21 +68,27 @@ struct SetCopies {
 
 BYTE* Area(SettingsContext* context, UINT area) { return DmAreaFieldAddress(GetItemAreas(context), area, 0); }
 
+// Each copy is filled as soon as it exists: a copy that is there is always
+// one that may be put back.
 int TakeCopies(SettingsContext* context, SetCopies* copies) {
-  copies->devmode = DrvCopyDevmode(context);
-  copies->area2 = static_cast<BYTE*>(MemAlloc(kPrinterAreaSize));
-  copies->area3 = static_cast<BYTE*>(MemAlloc(kWorkItemAreaSize));
-  ChapterArray* array = Chapters(context);
-  copies->chapterBytes = ChapterBytes(array);
-  copies->chapters = copies->chapterBytes ? static_cast<BYTE*>(MemAlloc(copies->chapterBytes)) : nullptr;
   BYTE* area2 = Area(context, ITEM_AREA_PRINTER);
   BYTE* area3 = Area(context, ITEM_AREA_WORK);
-  if (!copies->devmode || !copies->area2 || !copies->area3 || !area2 || !area3 ||
-      (copies->chapterBytes && !copies->chapters))
-    return 0;
+  if (!area2 || !area3) return 0;
+  copies->devmode = DrvCopyDevmode(context);
+  if (!copies->devmode) return 0;
+  copies->area2 = static_cast<BYTE*>(MemAlloc(kPrinterAreaSize));
+  if (!copies->area2) return 0;
   memcpy(copies->area2, area2, kPrinterAreaSize);
+  copies->area3 = static_cast<BYTE*>(MemAlloc(kWorkItemAreaSize));
+  if (!copies->area3) return 0;
   memcpy(copies->area3, area3, kWorkItemAreaSize);
-  if (copies->chapters) memcpy(copies->chapters, ChapterEntries(array), copies->chapterBytes);
+  ChapterArray* array = Chapters(context);
+  const size_t bytes = ChapterBytes(array);
+  if (!bytes) return 1;
+  copies->chapters = static_cast<BYTE*>(MemAlloc(bytes));
+  if (!copies->chapters) return 0;
+  memcpy(copies->chapters, ChapterEntries(array), bytes);
+  copies->chapterBytes = bytes;
   return 1;
 }
 
@@ -113,22 +121,68 @@ void FreeCopies(SetCopies* copies) {
   *copies = SetCopies{};
 }
 
-// Writes back what the journal names from the current settings; 1 when
-// every write went through.
+// The settings ini before the call's first store write.
+void TakeIniBefore(SettingsContext* context, DrvApiState* state) {
+  if (state->iniBeforeTaken) return;
+  state->iniBeforeTaken = 1;
+  const WCHAR* path = UserIniPath(context);
+  HANDLE file = path && path[0] ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) {
+    state->iniBeforeAbsent = 1;
+    return;
+  }
+  const DWORD size = GetFileSize(file, nullptr);
+  state->iniBefore = static_cast<BYTE*>(MemAlloc(size ? size : 1));
+  DWORD read = 0;
+  if (!state->iniBefore || (size && (!ReadFile(file, state->iniBefore, size, &read, nullptr) || read != size))) {
+    // Without the old bytes the write-back falls to the restored settings.
+    MemFree(state->iniBefore);
+    state->iniBefore = nullptr;
+    state->iniBeforeTaken = 0;
+  } else {
+    state->iniBeforeSize = size;
+  }
+  CloseHandle(file);
+}
+
+int PutIniBack(SettingsContext* context, DrvApiState* state) {
+  const WCHAR* path = UserIniPath(context);
+  if (!path || !path[0]) return 0;
+  if (state->iniBeforeAbsent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  const int ok = !state->iniBeforeSize || (WriteFile(file, state->iniBefore, state->iniBeforeSize, &written, nullptr) &&
+                                           written == state->iniBeforeSize);
+  CloseHandle(file);
+  return ok;
+}
+
+// Writes back what the call wrote to a store: the settings ini as it was,
+// printer-data items from the restored settings. 1 when every write went
+// through.
 int ReplayJournal(SettingsContext* context, DrvApiState* state) {
   int ok = 1;
   const int open = state->journalOpen;
   state->journalOpen = 0;  // the write-back notes nothing itself
   for (int i = 0; i < state->journalCount; ++i) {
-    const DWORD kind = state->journal[i] >> 16;
     const WORD item = static_cast<WORD>(state->journal[i] & 0xFFFF);
-    if (kind == kDrvJournalAction) {
-      ok &= DrvWriteActionItem(context, item) ? 1 : 0;
-    } else if (ItemRecord* row = ItemFind(context, item)) {
+    ItemRecord* row = ItemFind(context, item);
+    if (row && row->storageKind == ITEM_STORE_PRINTER_DATA && StorageArea(row->storage) == ITEM_AREA_PRINTER)
       ok &= DrvWriteItemToStore(context->printerHandle, context, row, UserIniPath(context)) ? 1 : 0;
+  }
+  if (state->iniBeforeTaken) {
+    ok &= PutIniBack(context, state);
+  } else if (state->journalArea3 || state->journalCount) {
+    // The old bytes could not be read: the restored settings are the best.
+    if (state->journalArea3) ok &= DrvSaveWorkItems(context) ? 1 : 0;
+    for (int i = 0; i < state->journalCount; ++i) {
+      const DWORD kind = state->journal[i] >> 16;
+      const WORD item = static_cast<WORD>(state->journal[i] & 0xFFFF);
+      if (kind == kDrvJournalAction) ok &= DrvWriteActionItem(context, item) ? 1 : 0;
     }
   }
-  if (state->journalArea3) ok &= DrvSaveWorkItems(context) ? 1 : 0;
   state->journalOpen = open;
   return ok;
 }
@@ -137,6 +191,11 @@ void ClearJournal(DrvApiState* state) {
   state->journalCount = 0;
   state->journalArea3 = 0;
   state->journalPending = 0;
+  MemFree(state->iniBefore);
+  state->iniBefore = nullptr;
+  state->iniBeforeSize = 0;
+  state->iniBeforeTaken = 0;
+  state->iniBeforeAbsent = 0;
 }
 
 // Gates 8 to 12: 0 passes, else the error code.
@@ -190,6 +249,7 @@ void DrvRestoreDevmodeCopy(SettingsContext* context, BYTE* copy, int restore) {
 void DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item) {
   DrvApiState* state = DrvApiStateOf(context);
   if (!state || !state->journalOpen) return;
+  TakeIniBefore(context, state);
   const DWORD note = (kind << 16) | item;
   for (int i = 0; i < state->journalCount; ++i)
     if (state->journal[i] == note) return;
@@ -202,7 +262,9 @@ void DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item) {
 
 void DrvJournalNoteArea3(SettingsContext* context) {
   DrvApiState* state = DrvApiStateOf(context);
-  if (state && state->journalOpen) state->journalArea3 = 1;
+  if (!state || !state->journalOpen) return;
+  TakeIniBefore(context, state);
+  state->journalArea3 = 1;
 }
 
 int DrvChangedBitmapBytes() { return DrvCurrentApiLevel() < 6 ? 32 : 64; }
@@ -286,7 +348,8 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
     // The stores get back exactly what this call wrote to them.
     if (state->journalCount || state->journalArea3) state->journalPending = ReplayJournal(context, state) ? 0 : 1;
     if (!state->journalPending) ClearJournal(state);
-  } else if (!state->journalPending) {
+  } else {
+    // A success writes newer values than any write-back still pending.
     ClearJournal(state);
   }
   FreeCopies(&copies);

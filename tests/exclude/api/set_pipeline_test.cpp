@@ -235,6 +235,11 @@ TEST_F(SetPipelineTest, AllocationFailuresRollBack) {
       SCOPED_TRACE(n);
       const State after = Take();
       EXPECT_TRUE(before.areas == after.areas);
+      for (size_t k = 0; k < before.areas.size(); ++k)
+        if (before.areas[k] != after.areas[k]) {
+          ADD_FAILURE() << "first difference at " << k << " error " << Error();
+          break;
+        }
       EXPECT_TRUE(before.chapters == after.chapters);
       EXPECT_EQ(before.ini, after.ini);
     }
@@ -244,16 +249,24 @@ TEST_F(SetPipelineTest, AllocationFailuresRollBack) {
 }
 
 TEST_F(SetPipelineTest, RefusedWriteBackIsRepeated) {
-  g_plan.fault = kAfterWrite;
-  const State before = Take();
-  zwin::test::RefusePrinterDataWrites(5);
-  EXPECT_EQ(Set(2, 1, 9, nullptr), -1);
-  zwin::test::RefusePrinterDataWrites(0);
-  EXPECT_TRUE(DrvApiStateOf(ctx_)->journalPending == 0 || DrvApiStateOf(ctx_)->journalCount > 0);
+  ASSERT_EQ(Set(2, 1, 9, nullptr), 0);
+  const State settled = Take();
+  g_plan.fault = kAfterSet;
+  // Make the write-back fail: the ini is read-only once the handler wrote.
+  row_.afterSet = [](SettingsContext* c, int, void*, BYTE*, int) -> int {
+    SetFileAttributesW(UserIniPath(c), FILE_ATTRIBUTE_READONLY);
+    return 0;
+  };
+  EXPECT_EQ(Set(2, 1, 1, nullptr), -1);
+  EXPECT_EQ(DrvApiStateOf(ctx_)->journalPending, 1);
+  SetFileAttributesW(iniPath_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  // The next call puts the ini back before anything else, even when it
+  // fails early.
   g_plan.fault = kBeforeWrite;
-  EXPECT_EQ(Set(2, 1, 9, nullptr), -1);
+  row_.afterSet = AfterSet;
+  EXPECT_EQ(Set(2, 1, 1, nullptr), -1);
   EXPECT_EQ(DrvApiStateOf(ctx_)->journalPending, 0);
-  EXPECT_EQ(before.ini, Take().ini);
+  EXPECT_EQ(settled.ini, Take().ini);
 }
 
 TEST_F(SetPipelineTest, MarginResetAfterTheSwitchGoesOff) {
