@@ -271,6 +271,9 @@ struct ContextWorkArea {
   // offset of its file name.
   WCHAR lastFileDialogPath[kWorkPathChars];
   DWORD lastFileNameOffset;
+  // Chapter table: wdmChapterNum before the last delete or clear (the
+  // chapter dialog's Cancel puts it back).
+  LONG chapterCountKept;
 };
 
 // ---------------------------------------------------------------------------
