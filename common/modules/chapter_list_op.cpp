@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/model_lookup.h"
+#include "modules/cmm_profiles.h"
 #include "services/path_ini.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
@@ -11,23 +12,15 @@
 
 namespace {
 
-// seam: CmmGetCount of the colour-matching profile list
-int ChapterProfileCount(SettingsContext*) { return 0; }
-
-// seam: CmmLoadEntryByItemId of the colour-matching profile list
-void ChapterProfileLoad(SettingsContext*, int) {}
-
 int CopyProfileName(SettingsContext* context, ChapterListBlock* block) {
-  ChapterProfileLoad(context, block->a[0]);
+  CmmLoadEntryByItemId(context, block->a[0]);
   PageRecord* page = PageFind(context, kProfileAddPage);
   ControlRecord* control = page ? ControlFindById(context, page, kProfileNameControl) : nullptr;
-  ItemRecord* record = control ? ItemFindByIdentifier(context, control->identifier) : nullptr;
-  if (!record) return 0;
+  const WCHAR* name = control ? CmmEntryText(context, control->identifier) : nullptr;
+  if (!name) return 0;
+  // The caller's buffer has a1 characters; a profile name may be longer.
   if (!block->text || block->a[1] <= 0) return 1;
-  const UINT size = static_cast<UINT>(block->a[1]);
-  block->text[0] = 0;
-  ItemGetString(context, record, block->text, size);
-  block->text[size - 1] = 0;
+  lstrcpynW(block->text, name, block->a[1]);
   return 1;
 }
 
@@ -75,7 +68,7 @@ int ChapterListOp(SettingsContext* context, int op, ChapterListBlock* block) {
   if (!context || !block) return 0;
   switch (op) {
     case 0:
-      block->a[0] = ChapterProfileCount(context);
+      block->a[0] = CmmGetCount(context);
       return 1;
     case 1:
       return CopyProfileName(context, block);

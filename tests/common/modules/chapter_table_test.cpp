@@ -7,6 +7,8 @@
 #include "common/modules/chapter_fixture.h"
 #include "model/model_lookup.h"
 #include "modules/chapter_list_op.h"
+#include "modules/cmm_profiles.h"
+#include "settings/names.h"
 #include "settings/context.h"
 
 namespace items_test {
@@ -320,19 +322,17 @@ TEST_F(ChapterTest, ListOpReadsStoredEntries) {
 }
 
 TEST_F(ChapterTest, ListOpProfileNameStaysInItsBuffer) {
-  PageRecord* page = PageFind(ctx(), kProfileAddPage);
-  ControlRecord* control = page ? ControlFindById(ctx(), page, kProfileNameControl) : nullptr;
-  ASSERT_NE(control, nullptr);
-  ChapterListBlock none{};
-  EXPECT_EQ(ChapterListOp(ctx(), 1, &none), 0);  // this model binds no item to the name control
-  // A text item of 512 characters stands in for the name item.
-  ItemRecord* record = items_.row(kItemChapterPage);
-  record->identifier = control->identifier;
+  CmmSetCount(ctx(), 1);
+  WCHAR section[kCmmSectionChars];
+  CmmFormatSection(ctx(), section, 0);
   std::u16string name(300, u'n');
-  ItemSetString(ctx(), record, name.c_str());
+  IniWriteString(section, u"zdmColorMatchingMode", name.c_str(), UserIniPath(ctx()));
+  ChapterListBlock block{};
+  EXPECT_EQ(ChapterListOp(ctx(), 0, &block), 1);
+  EXPECT_EQ(block.a[0], 1);
   WCHAR buffer[80];
   std::fill(std::begin(buffer), std::end(buffer), u'#');
-  ChapterListBlock block{};
+  block = {};
   block.a[0] = 0;
   block.a[1] = 64;
   block.text = buffer;

@@ -5,6 +5,7 @@
 
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
+#include "modules/quality_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
 #include "settings/allowed_values.h"
@@ -301,5 +302,6 @@ INT_PTR ModelDialogHook(SettingsContext* context, PageRecord* page, ControlRecor
 void ZelmuiRegisterWindowHooks() {
   UcfWindowHooks hooks = {};
   hooks.firstLink = &ModelDialogHook;
+  QualityWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
 }
