@@ -3,24 +3,11 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: ChapterEventHook of the covers-and-chapters module; only events 4 and 5
-int ChapterEventHook(SettingsContext*, UINT event, void* argument, void*) {
-  if ((event != 4 && event != 5) || !argument) return 0;
-  ChapterItemEventArgs* args = static_cast<ChapterItemEventArgs*>(argument);
-  ULONG_PTR item = args->record ? args->record->itemNumber : 0;
-  if (item >= 996 && item <= 1009) return 0;
-  args->answer = 1;
-  return 1;
-}
-
 // seam: WatermarkActionHook of the watermark module (action 327)
 int WatermarkActionHook(SettingsContext*, WORD, void*) { return 0; }
 
 // seam: FreeSizeActionHook of the custom-paper-size module (actions 200-205)
 int FreeSizeActionHook(SettingsContext*, WORD, void*) { return 0; }
-
-// seam: ChapterActionHook of the covers-and-chapters module (actions 300-307)
-int ChapterActionHook(SettingsContext*, WORD, void*) { return 0; }
 
 // seam: PresetEventHook of the preset module
 int PresetEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
