@@ -21,9 +21,6 @@ int FreeSizeEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 // seam: TtfEventHook of the font-substitution module
 int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
-// seam: LimitationEventHook of the setting-locks module
-int LimitationEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
 // seam: PresetControlHook of the preset module's pages
 INT_PTR PresetControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 

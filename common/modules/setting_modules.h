@@ -67,6 +67,10 @@ void LimitationCopyPrintMethod(SettingsContext* context);
 // The action hook of the builds without windows: 312, and 10000-11976 while
 // the default lock is on.
 int LimitationActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+// The printer-interface library's: also 318-322 (default lock on), 323, 326.
+int LimitationActionHook(SettingsContext* context, WORD action, void* privateData);
+// Events 59 and 60 in the builds without windows.
+int LimitationEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Hooks of modules that are still to come.

@@ -36,7 +36,7 @@ const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, OptionControlHook, NullEventHook},
     {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, StatusControlHook, NullEventHook},
-    {0, nullptr, LimitationActionHookNoUi, LimitationControlHook, LimitationEventHook},
+    {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
     {0, nullptr, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
 };
 
@@ -53,7 +53,7 @@ const UcfModule kNoUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, NullActionHook, NullControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
-    {0, nullptr, LimitationActionHookNoUi, NullControlHook, LimitationEventHook},
+    {0, nullptr, LimitationActionHookNoUi, NullControlHook, LimitationEventHookNoUi},
     {0, nullptr, CommonActionHookNoUi, NullControlHook, CommonEventHookNoUi},
 };
 
