@@ -66,6 +66,7 @@ void LoadInto(SettingsContext* context, int index) {
 }
 
 ControlRecord* ProfileCombo(SettingsContext* context) {
+  if (!CmmBoundControls(context)) return nullptr;
   PageRecord* page = PageFind(context, kProfilePage);
   return page ? ControlFindById(context, page, kProfileCombo) : nullptr;
 }
@@ -80,6 +81,11 @@ constexpr HeaderBytes kHeader[] = {
 };
 
 }  // namespace
+
+int CmmBoundControls(SettingsContext* context) {
+  // Before the dialog engine binds them, control records hold item numbers.
+  return context && context->workArea && context->workArea->tablesBound ? 1 : 0;
+}
 
 int CmmGetCount(SettingsContext* context) { return ReadCount(context, u"CmmCount", 0); }
 

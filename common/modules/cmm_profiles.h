@@ -17,6 +17,10 @@ constexpr WORD kCmmNameIdentifier = 1554;  // ZVX_IDC_CMM_EDIT_NAME
 constexpr WORD kCmmPathIdentifier = 1556;  // ZVX_IDC_CMM_EDIT_FILE
 constexpr int kCmmSectionChars = 32;
 
+// 1 once the dialog engine bound the context's control records to items
+// (before that their item field holds the database's item number).
+int CmmBoundControls(SettingsContext* context);
+
 // The counts, each read within 0..16: "CmmCount" (absent 0), "CmmDefault"
 // (absent 4), "CmmMax" (absent 16).
 int CmmGetCount(SettingsContext* context);

@@ -62,7 +62,7 @@ void MarkChanged(ItemRecord* item) {
 // Actions 100 and 308: the mode combo shows no named mode after a setting
 // was changed by hand.
 void ClearModeCombo(SettingsContext* context, WORD controlId) {
-  ControlRecord* combo = ControlFindById(context, nullptr, controlId);
+  ControlRecord* combo = CmmBoundControls(context) ? ControlFindById(context, nullptr, controlId) : nullptr;
   if (!combo) return;
   if (combo->item) ItemValueWriteUi(context, combo->item, ~0ull);
   if (Window().selectRow) Window().selectRow(context, combo, -1);
@@ -79,6 +79,7 @@ WORD ActionItem(const ObjectItemRow& row, WORD action) {
 }
 
 void RebindObjectControls(SettingsContext* context, WORD action) {
+  if (!CmmBoundControls(context)) return;
   const int copy = SampleCopyIndex(action);
   for (const ObjectItemRow* row = ObjectItemTable; row->control != 0; ++row) {
     PageRecord* page = PageFind(context, row->page);
@@ -103,7 +104,7 @@ void RebindObjectControls(SettingsContext* context, WORD action) {
 
 void BindIntent(SettingsContext* context) {
   DispatchSettingAction(context, 100);
-  ControlRecord* intent = ControlFindById(context, nullptr, 2574);
+  ControlRecord* intent = CmmBoundControls(context) ? ControlFindById(context, nullptr, 2574) : nullptr;
   if (!intent || Raw(context, kItemAdjustMode) == 0) return;
   const LONG type = Raw(context, kItemIcmType);
   const LONG object = Raw(context, kItemAdjustObject);
