@@ -46,8 +46,10 @@ void FreeHistory(void* privateData) {
 // A push keeps a copy of the table per history level, as the items are kept.
 void HistoryPushed(SettingsContext* context, void* privateData) {
   auto* array = static_cast<ChapterArray*>(context->workArea->chapterList);
-  if (!array || !privateData) return;
+  if (!privateData) return;
   ChapterHistory* history = History(privateData);
+  // Every push moves the levels, so a later pop finds its own level.
+  if (!history && !array) return;
   if (!history) {
     history = static_cast<ChapterHistory*>(MemAlloc(sizeof(ChapterHistory)));
     if (!history) return;
@@ -57,7 +59,7 @@ void HistoryPushed(SettingsContext* context, void* privateData) {
   MemFree(history->level[2]);
   history->level[2] = history->level[1];
   history->level[1] = history->level[0];
-  history->level[0] = ChapterArrayDuplicate(array);
+  history->level[0] = array ? ChapterArrayDuplicate(array) : nullptr;
 }
 
 void HistoryRestored(SettingsContext* context, void* privateData) {

@@ -10,6 +10,7 @@
 #include "settings/capability_lists.h"
 #include "settings/context.h"
 #include "settings/data_folders.h"
+#include "settings/private_fields.h"
 #include "store/settings_files.h"
 #include "zwin/files.h"
 #include "zwin/text.h"
@@ -203,6 +204,34 @@ TEST_F(Locks, ActionsPerLibrary) {
   EXPECT_EQ(LimitationActionHookNoUi(context_, 318, nullptr), 0);
   EXPECT_EQ(LimitationEventHookNoUi(context_, 61, nullptr, nullptr), 0);
   EXPECT_EQ(LimitationEventHookNoUi(context_, 63, nullptr, nullptr), 0);
+}
+
+TEST_F(Locks, RestoreTableRunEnds) {
+  struct Run {
+    WORD action;
+    WORD item;
+  };
+  const Run ends[] = {{10000, 35},    {10651, 686},   {10652, 697},   {10894, 939},  {10895, 941},  {10962, 1008},
+                      {10963, 1010},  {11169, 1216},  {11170, 1250},  {11413, 1493}, {11414, 10001}, {11847, 10434},
+                      {11848, 1218},  {11879, 1249},  {11880, 1},     {11911, 32},   {11912, 31},   {11915, 34},
+                      {11916, 687},   {11921, 692},   {11923, 693},   {11926, 696},  {11927, 1494}, {11976, 1543}};
+  for (const Run& run : ends) {
+    const LimitationRestoreRow* row = GetLimitationRestoreTable();
+    while (row->action && row->action != run.action) ++row;
+    EXPECT_EQ(row->item, run.item) << run.action;
+  }
+  const LimitationRestoreRow* row = GetLimitationRestoreTable();
+  while (row->action && row->action != 11922) ++row;
+  EXPECT_EQ(row->action, 0);
+}
+
+TEST_F(Locks, ResetToPrinterDefaultKeepsTheBidiFlags) {
+  DmSetBidiActiveFlag(context_, 1);
+  DmSetBidiFunc(context_, 0x1C);
+  EXPECT_EQ(LimitationActionHook(context_, 323, nullptr), 1);
+  EXPECT_EQ(DmGetBidiActiveFlag(context_), 1u);
+  EXPECT_EQ(DmGetBidiFunc(context_), 0x1Cu);
+  EXPECT_EQ(LimitationActionHookNoUi(context_, 323, nullptr), 0);
 }
 
 }  // namespace
