@@ -12,6 +12,7 @@
 #include "flags/api_flags.h"
 #include "items/item_shared.h"
 #include "model/mdl_image.h"
+#include "modules/chapter_list_op.h"
 #include "modules/chapter_table.h"
 #include "services/memory.h"
 #include "settings/cond_eval.h"
@@ -293,14 +294,18 @@ int MarksItself(SettingsContext* context, int id, const void* record) {
 ChapterArray* Chapters(SettingsContext* context) {
   return context->workArea ? static_cast<ChapterArray*>(context->workArea->chapterList) : nullptr;
 }
-size_t ChapterBytes(const ChapterArray* array) { return array ? array->capacity * sizeof(ChapterEntry) : 0; }
-BYTE* ChapterEntries(ChapterArray* array) { return reinterpret_cast<BYTE*>(array) + sizeof(ChapterArray); }
+// The array with its header, at its own capacity.
+size_t ArrayBytes(const ChapterArray* array) {
+  return array ? sizeof(ChapterArray) + array->capacity * sizeof(ChapterEntry) : 0;
+}
 
-// seam: ChapterListOp operation 6 of the chapter table (comparison of two chapter lists)
-int DrvChapterListsDiffer(SettingsContext* context, const BYTE* copy, size_t bytes) {
-  ChapterArray* array = Chapters(context);
-  if (!array || !copy || ChapterBytes(array) != bytes) return array != nullptr || copy != nullptr;
-  return memcmp(ChapterEntries(array), copy, bytes) != 0;
+int ChapterListsDiffer(SettingsContext* context, const ChapterArray* copy) {
+  if (!copy && !Chapters(context)) return 0;
+  ChapterListBlock block{};
+  block.first = copy;
+  block.second = Chapters(context);
+  if (!ChapterListOp(context, 6, &block)) return 1;
+  return block.a[2] != 0;
 }
 
 }  // namespace
@@ -341,15 +346,15 @@ int DrvAfterSetStatus(SettingsContext* context, const DrvStatusRow* row, void* r
   if (uiMode) Set(context, kItemUiModeChange, 0);
   // The chapter copy at the array's own capacity.
   ChapterArray* array = Chapters(context);
-  const size_t chapterBytes = ChapterBytes(array);
-  BYTE* chapters = nullptr;
+  const size_t chapterBytes = ArrayBytes(array);
+  ChapterArray* chapters = nullptr;
   if (chapterBytes) {
-    chapters = static_cast<BYTE*>(MemAlloc(chapterBytes));
+    chapters = static_cast<ChapterArray*>(MemAlloc(chapterBytes));
     if (!chapters) {
       if (uiMode) Set(context, kItemUiModeChange, 1);
       return 0;
     }
-    memcpy(chapters, ChapterEntries(array), chapterBytes);
+    memcpy(chapters, array, chapterBytes);
   }
   if (row->item) Rules(context, static_cast<WORD>(row->item));
   FollowUps(context, id, record);
@@ -374,7 +379,7 @@ int DrvAfterSetStatus(SettingsContext* context, const DrvStatusRow* row, void* r
               Mark(changed, 65);
           }
         }
-        const int differ = DrvChapterListsDiffer(context, chapters, chapterBytes);
+        const int differ = ChapterListsDiffer(context, chapters);
         if (differ) Mark(changed, 67);
         if (id == 67 || differ) DrvSaveWorkItems(context);
       } else {
