@@ -353,3 +353,4 @@ TEST_F(ReportTest, WalkStaysInsideTheTable) {
 
 }  // namespace
 }  // namespace exc_api_test
+

@@ -22,8 +22,9 @@ extern char** environ;
 
 namespace {
 
-// Runs zelmapi; its exit code (-1 when it did not exit) and its output.
-int Run(std::vector<std::string> args, std::string* out) {
+// Runs zelmapi; its exit code (-1 when it did not exit) and its output
+// (standard output and error together).
+int RunTool(std::vector<std::string> args, std::string* out) {
   args.insert(args.begin(), ZELMAPI_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -33,6 +34,7 @@ int Run(std::vector<std::string> args, std::string* out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, ZELMAPI_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -61,15 +63,17 @@ class ZelmapiTest : public zwin_test::MachineTest {
 
 TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
   std::string out;
-  ASSERT_EQ(Run({"--root", Root(), "--level", "16", "caps"}, &out), 0);
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
   EXPECT_NE(out.find("cap 1: "), std::string::npos) << out;
-  ASSERT_EQ(Run({"--root", Root(), "--level", "16", "statuses"}, &out), 0);
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "statuses"}, &out), 0);
   EXPECT_NE(out.find("status 45: size 32 value "), std::string::npos) << out;
 
-  ASSERT_EQ(Run({"--root", Root(), "--level", "16", "set", "45", "1"}, &out), 0) << out;
-  EXPECT_EQ(out.rfind("result 0\nchanged:", 0), 0u) << out;
-  ASSERT_EQ(Run({"--root", Root(), "--level", "16", "get", "45"}, &out), 0);
-  EXPECT_NE(out.find("+0: 1\n+4: 1\n"), std::string::npos) << out;
+  // The sample describes none of the single-item statuses' items, so a set
+  // is refused; the tool names the export and the instance's last error.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "45", "1", "--at", "8=3"}, &out), 1);
+  EXPECT_NE(out.find("zelmapi: ZELMDrvSetStatus failed, last error 7\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "45"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("+0: ", 0), 0u) << out;
 
   // The exports in this process answer the same.
   SetEnvironmentVariableW(u"PATH", zwin::setup::DriverDirectory().c_str());
@@ -84,13 +88,14 @@ TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
   ASSERT_NE(h, 0u);
   ApiInitRecord record{8, 16};
   init(1, &record);
-  EXPECT_NE(out.find("+4: " + std::to_string([&] {
-                       int r[8] = {1};
-                       getStatus(h, 45, r, 1);
-                       return r[1];
-                     }()) + "\n"),
-            std::string::npos);
-  ASSERT_EQ(Run({"--root", Root(), "--level", "16", "caps"}, &out), 0);
+  // get prints the record the export fills at the newest version it answers.
+  std::vector<int> r(64, 0);
+  int version = 3;
+  while (version > 1 && getStatus(h, 45, nullptr, version) < 4) --version;
+  r[0] = version;
+  ASSERT_GT(getStatus(h, 45, r.data(), version), 0);
+  EXPECT_NE(out.find("+4: " + std::to_string(r[1]) + "\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
   EXPECT_NE(out.find("cap 1: " + std::to_string(getCaps(h, 1, nullptr)) + "\n"), std::string::npos) << out;
   disable(h);
   FreeLibrary(module);
@@ -99,14 +104,14 @@ TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
 
 TEST_F(ZelmapiTest, ExitCodes) {
   std::string out;
-  EXPECT_EQ(Run({}, &out), 2);
-  EXPECT_EQ(Run({"--root", Root()}, &out), 2);
-  EXPECT_EQ(Run({"--root", Root(), "get"}, &out), 2);
-  EXPECT_EQ(Run({"--root", Root(), "set", "45", "1", "--at", "3=1"}, &out), 2);
-  EXPECT_EQ(Run({"--root", Root(), "--level", "17", "caps"}, &out), 2);
-  EXPECT_EQ(Run({"--root", Root(), "--printer", "No Such Printer", "caps"}, &out), 1);
+  EXPECT_EQ(RunTool({}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root()}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "get"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "set", "45", "1", "--at", "3=1"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "17", "caps"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--printer", "No Such Printer", "caps"}, &out), 1);
   // An id without a status: the get export fails.
-  EXPECT_EQ(Run({"--root", Root(), "--level", "12", "get", "2000"}, &out), 1);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "12", "get", "2000"}, &out), 1);
 }
 
 }  // namespace
