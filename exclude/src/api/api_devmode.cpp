@@ -41,9 +41,6 @@
 namespace {
 
 constexpr WORD kItemPaperSize = 8;
-constexpr WORD kItemPaperLength = 9;
-constexpr WORD kItemPaperWidth = 10;
-constexpr WORD kItemPrintQuality = 14;
 constexpr WORD kItemCollate = 19;
 constexpr WORD kItemMachineId = 35;
 constexpr WORD kItemUiModeChange = 36;
