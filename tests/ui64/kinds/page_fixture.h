@@ -10,6 +10,7 @@
 #include "settings/context.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
+#include "zwin/dialogs.h"
 #include "zwin/window.h"
 
 namespace kinds_test {
@@ -25,8 +26,11 @@ class PageTest : public ui_test::UiTest {
       if (context_->pages->rows[p].pageId == pageId_) page_ = &context_->pages->rows[p];
     ASSERT_NE(page_, nullptr);
     BindDialogTables(context_, page_);
-    owner_ = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+    // A dialog window carrying the context as a page does.
+    owner_ = CreateWindowExW(0, u"#32770", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
                              nullptr);
+    ASSERT_NE(owner_, nullptr);
+    SetWindowLongPtrW(owner_, DWLP_USER, reinterpret_cast<LONG_PTR>(context_));
     page_->window = owner_;
     context_->currentPage = pageId_;
   }

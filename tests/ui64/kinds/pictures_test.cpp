@@ -1,0 +1,101 @@
+// The printer picture of the basic page (1002): its trays are hot under the
+// pointer and a click chooses the tray in the tray combo, only the locked
+// tray while the tray lock is on.
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+#include "settings/item_access.h"
+#include "zwin/gdi/user.h"
+
+namespace {
+
+constexpr WORD kPrinterPicture = 2067;
+constexpr WORD kInputCombo = 2007;
+constexpr WORD kItemSource = 13;
+constexpr WORD kItemTrayLock = 10419;
+constexpr WORD kItemLockedTray = 1202;
+// Points of the picture (client coordinates) on two hot spots, and off them.
+constexpr POINT kTray1{50, 65};
+constexpr POINT kBypass{135, 50};
+constexpr POINT kNowhere{5, 5};
+
+LPARAM Point(POINT p) {
+  return static_cast<LPARAM>(static_cast<WORD>(p.x) | static_cast<DWORD>(static_cast<WORD>(p.y)) << 16);
+}
+
+class PicturesTest : public kinds_test::PageTest {
+ protected:
+  PicturesTest() : PageTest(1002) {}
+  void SetUp() override {
+    PageTest::SetUp();
+    if (HasFatalFailure()) return;
+    picture_ = Control(kPrinterPicture);
+    combo_ = Control(kInputCombo);
+    ASSERT_NE(picture_, nullptr);
+    ASSERT_NE(combo_, nullptr);
+    Make(combo_, u"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    MoveWindow(combo_->window, 200, 0, 160, 80, FALSE);
+    InitControl(context_, page_, combo_);
+    // This page's tray combo binds no descriptor: its rows are the trays'
+    // shown values, as the tray module fills them.
+    if (SendMessageW(combo_->window, CB_GETCOUNT, 0, 0) == 0) {
+      for (LPARAM tray = 1; tray <= 7; ++tray) {
+        LRESULT row = SendMessageW(combo_->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"tray"));
+        SendMessageW(combo_->window, CB_SETITEMDATA, static_cast<WPARAM>(row), tray);
+      }
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    Make(picture_, u"STATIC", SS_NOTIFY, 123);
+    MoveWindow(picture_->window, 0, 0, 147, 123, FALSE);
+    InitControl(context_, page_, picture_);
+  }
+  // A left-button release on the picture at a client point.
+  void ClickAt(POINT at) {
+    SendMessageW(picture_->window, WM_LBUTTONUP, 0, Point(at));
+  }
+  LRESULT HoverAt(POINT at) {
+    ClientToScreen(picture_->window, &at);
+    return SendMessageW(picture_->window, WM_NCHITTEST, 0, Point(at));
+  }
+  ULONGLONG Source() { return ItemGetUi(context_, kItemSource, nullptr); }
+
+  ControlRecord* picture_ = nullptr;
+  ControlRecord* combo_ = nullptr;
+};
+
+TEST_F(PicturesTest, TraysAreHotAndTheirTooltipIsTheTray) {
+  ASSERT_NE(context_->workArea->handCursor, nullptr);
+  EXPECT_EQ(HoverAt(kTray1), HTCLIENT);
+  EXPECT_EQ(GetCursor(), context_->workArea->handCursor);
+  EXPECT_EQ(picture_->textIds[1], 2u);
+  HoverAt(kNowhere);
+  EXPECT_NE(GetCursor(), context_->workArea->handCursor);
+  EXPECT_EQ(picture_->textIds[1], 0u);
+  // A disabled tray combo makes no tray hot.
+  EnableWindow(combo_->window, FALSE);
+  HoverAt(kTray1);
+  EXPECT_NE(GetCursor(), context_->workArea->handCursor);
+}
+
+TEST_F(PicturesTest, ClickChoosesTheTrayOnlyTheLockedOneUnderTheLock) {
+  ClickAt(kBypass);
+  EXPECT_EQ(Source(), 4u);
+  ClickAt(kTray1);
+  EXPECT_EQ(Source(), 2u);
+  ClickAt(kNowhere);
+  EXPECT_EQ(Source(), 2u);
+  // Locked to tray 1: the bypass is not taken, tray 1 is.
+  ItemRecord* source = ItemFind(context_, kItemSource);
+  ASSERT_NE(source, nullptr);
+  ItemSet(context_, kItemLockedTray, ItemUiToRaw(context_, source, 2));
+  ItemSetUi(context_, kItemTrayLock, 1);
+  ClickAt(kBypass);
+  EXPECT_EQ(Source(), 2u);
+  ItemSet(context_, kItemLockedTray, ItemUiToRaw(context_, source, 4));
+  ClickAt(kBypass);
+  EXPECT_EQ(Source(), 4u);
+  ClickAt(kTray1);
+  EXPECT_EQ(Source(), 4u);
+}
+
+}  // namespace
