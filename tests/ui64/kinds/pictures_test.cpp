@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "subclass/subclass.h"
 #include "settings/item_access.h"
 #include "zwin/gdi/user.h"
 
@@ -96,6 +97,45 @@ TEST_F(PicturesTest, ClickChoosesTheTrayOnlyTheLockedOneUnderTheLock) {
   EXPECT_EQ(Source(), 4u);
   ClickAt(kTray1);
   EXPECT_EQ(Source(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The indicator icon beside a control on the edit page (1003).
+class IndicatorTest : public kinds_test::PageTest {
+ protected:
+  IndicatorTest() : PageTest(1003) {}
+};
+
+TEST_F(IndicatorTest, ExplainsALockedControlByItsLockTextElseWhyItIsDisabled) {
+  ControlRecord* duplex = Control(2086);
+  ASSERT_NE(duplex, nullptr);
+  Make(duplex, u"BUTTON", BS_AUTOCHECKBOX, 16);
+  HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 170, 0, 16, 16, owner_, nullptr,
+                              nullptr, nullptr);
+  SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(duplex));
+  SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IndicatorWindowProc));
+  duplex->textIds[2] = 2;  // "Source tray1"
+  duplex->lockWord = 4;    // "Source manual"
+  struct Case {
+    DWORD lockBits;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{0, u"Source tray1"}, Case{1, u"Source manual"}}) {
+    duplex->lockBits = c.lockBits;
+    zwin::test::ClearMessageBoxes();
+    zwin::test::QueueMessageBoxAnswer(IDOK);
+    SendMessageW(icon, WM_LBUTTONUP, 0, 0);
+    std::vector<zwin::test::MessageBoxRecord> boxes = zwin::test::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].style & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(boxes[0].owner, duplex->window);
+  }
+  duplex->lockBits = 0;
+  DestroyWindow(icon);
 }
 
 }  // namespace
