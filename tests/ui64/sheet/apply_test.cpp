@@ -41,7 +41,7 @@ int DirectoryUpdates() {
 
 // A context of the sample printer whose pages are made from their templates
 // under a plain window standing for the sheet.
-class PageApply : public ui_test::UiTest {
+class SheetPage : public ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -52,7 +52,7 @@ class PageApply : public ui_test::UiTest {
     c_ = SettingsContextCreateWithInfo(admin_, admin_, CTXK_UI, nullptr, nullptr);
     ASSERT_NE(c_, nullptr);
     BindDialogTables(c_, nullptr);
-    sheet_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_OVERLAPPED, 0, 0, 600, 600, nullptr, nullptr, nullptr,
+    sheet_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 600, nullptr, nullptr, nullptr,
                              nullptr);
     ASSERT_NE(sheet_, nullptr);
     g_setResults = 0;
@@ -69,6 +69,24 @@ class PageApply : public ui_test::UiTest {
     EXPECT_NE(dialog, nullptr) << pageId;
     if (PageRecord* page = ContextFindPage(c_, pageId)) page->window = dialog;
     return dialog;
+  }
+  // The page shown and laid out as the sheet shows it first.
+  HWND Show(WORD pageId) {
+    HWND dialog = Open(pageId);
+    if (!dialog) return nullptr;
+    ShowWindow(dialog, SW_SHOW);
+    ScalePageLayout(c_, dialog);
+    return dialog;
+  }
+  ControlRecord* Control(WORD pageId, WORD controlId) {
+    return PageFindControl(ContextFindPage(c_, pageId), controlId);
+  }
+  // Indicator icons the page shows beside a control.
+  static int Indicators(HWND page, const ControlRecord* control) {
+    int n = 0;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      n += GetWindowLongPtrW(child, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(control) && child != control->window;
+    return n;
   }
   // The sheet's PSN_APPLY to one page (ok: pressed by OK, not Apply).
   INT_PTR Apply(WORD pageId, HWND dialog, int* handled) {
@@ -93,7 +111,7 @@ class PageApply : public ui_test::UiTest {
 
 // A save sheet does not apply: its save button's command is posted (22222
 // when the sheet has one, else 11111) and the page stays.
-TEST_F(PageApply, SaveSheetStartsTheSaveInstead) {
+TEST_F(SheetPage, SaveSheetStartsTheSaveInstead) {
   AsSheet(kSheetDocument, 1001);
   HWND page = Open(1001);
   ASSERT_NE(page, nullptr);
@@ -119,7 +137,7 @@ TEST_F(PageApply, SaveSheetStartsTheSaveInstead) {
 
 // Every page of the sheet gets PSN_APPLY; only the first one applies, and
 // the printer sheet's apply updates the printer's directory entry once.
-TEST_F(PageApply, OnlyTheFirstPageApplies) {
+TEST_F(SheetPage, OnlyTheFirstPageApplies) {
   struct Case {
     DWORD kind;
     WORD first, other;
@@ -151,7 +169,7 @@ TEST_F(PageApply, OnlyTheFirstPageApplies) {
 
 // The printer sheet's first apply with a changed default lock stores the
 // lock defaults without the secrets; the context keeps its own.
-TEST_F(PageApply, LockDefaultsAreStoredWithoutSecrets) {
+TEST_F(SheetPage, LockDefaultsAreStoredWithoutSecrets) {
   AsSheet(kSheetPrinter, 1008);
   ItemSet(c_, 10386, 0);  // administrator locking off
   ItemSet(c_, 10418, 1);  // the default lock on
@@ -180,7 +198,7 @@ TEST_F(PageApply, LockDefaultsAreStoredWithoutSecrets) {
 }
 
 // On page 1011 the two feed radios swap their texts with zdmMachineTypeFeed.
-TEST_F(PageApply, OptionRadiosFollowTheFeedDirection) {
+TEST_F(SheetPage, OptionRadiosFollowTheFeedDirection) {
   HWND page = Open(1011);
   ASSERT_NE(page, nullptr);
   auto text = [&](WORD id) {
@@ -210,7 +228,7 @@ TEST_F(PageApply, OptionRadiosFollowTheFeedDirection) {
 // record (a sheet's page leaves the standard buttons to the sheet), carries
 // a caption, and the file-dialog pages the controls the
 // file dialog takes; the progress dialog and the cursors are there.
-TEST_F(PageApply, TemplatesHoldTheirRecordsControls) {
+TEST_F(SheetPage, TemplatesHoldTheirRecordsControls) {
   HMODULE library = ResourceDllGet(c_);
   ASSERT_NE(library, nullptr);
   for (const PageRecord& record : g_pageRows) {
@@ -334,6 +352,120 @@ TEST_F(ProviderCases, PrinterSheetWithoutPermission) {
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     EXPECT_EQ(provider(&info, 0), 1);
     EXPECT_EQ(DirectoryUpdates(), 2);
+  }
+}
+
+// A page larger than its client area is scaled into it once; a second
+// layout pass finds it fitting and moves nothing.
+TEST_F(SheetPage, OversizedPageIsScaledOnce) {
+  HWND page = Open(1001);
+  ASSERT_NE(page, nullptr);
+  MoveWindow(page, 0, 0, 240, 180, FALSE);
+  ShowWindow(page, SW_SHOW);
+  RECT client = {};
+  GetClientRect(page, &client);
+  auto rects = [&] {
+    std::vector<RECT> out;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r = {};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      out.push_back(r);
+    }
+    return out;
+  };
+  ScalePageLayout(c_, page);
+  const std::vector<RECT> once = rects();
+  ASSERT_FALSE(once.empty());
+  for (const RECT& r : once) {
+    EXPECT_LE(r.right, client.right);
+    EXPECT_LE(r.bottom, client.bottom);
+  }
+  EXPECT_TRUE(IsWindowEnabled(page));
+  ScalePageLayout(c_, page);
+  const std::vector<RECT> twice = rects();
+  ASSERT_EQ(twice.size(), once.size());
+  for (size_t i = 0; i < once.size(); ++i) EXPECT_EQ(std::memcmp(&once[i], &twice[i], sizeof(RECT)), 0) << i;
+}
+
+// Duplex off disables the binding-edge list: its window is disabled, one
+// indicator stands beside it however often the page refreshes, and the
+// focus it had moves on; duplex on again takes both back.
+TEST_F(SheetPage, ConditionChangeDisablesTheDependentControl) {
+  ItemSet(c_, 58, 1);
+  HWND page = Show(1003);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* edges = Control(1003, 2087);
+  ASSERT_TRUE(edges && edges->window);
+  edges->textIds[2] = 12311;  // a control that explains why it is disabled
+  EXPECT_TRUE(IsWindowEnabled(edges->window));
+  SetFocus(edges->window);
+  ASSERT_EQ(GetFocus(), edges->window);
+
+  ItemSet(c_, 58, 0);
+  RefreshPage(c_, ContextFindPage(c_, 1003), 1);
+  for (int i = 0; i < 5; ++i) RefreshPage(c_, ContextFindPage(c_, 1003), i % 2);
+  EXPECT_FALSE(IsWindowEnabled(edges->window));
+  EXPECT_EQ(Indicators(page, edges), 1);
+  EXPECT_NE(GetFocus(), edges->window);
+  EXPECT_NE(GetFocus(), nullptr);
+
+  ItemSet(c_, 58, 1);
+  RefreshPage(c_, ContextFindPage(c_, 1003), 1);
+  EXPECT_TRUE(IsWindowEnabled(edges->window));
+  EXPECT_EQ(Indicators(page, edges), 0);
+}
+
+// A refresh after a change drops the selected preset unless the change is
+// the preset's own text, or the page is the preset management or save
+// dialog.
+TEST_F(SheetPage, PresetFallsBackOnOtherChanges) {
+  struct Case {
+    WORD item;
+    WORD page;
+    ULONGLONG expected;  // zdmPresetNo (UI) after the refresh
+  };
+  const Case cases[] = {
+      {12, 1001, 118},    // dmCopies: any other setting falls back
+      {7, 1002, 118},     // dmOrientation
+      {925, 1001, 120},   // wdmPresetName
+      {926, 1001, 120},   // wdmPresetComment
+      {12, 1007, 120},    // the preset management dialog
+      {12, 1032, 120},    // the save dialog
+  };
+  for (const Case& k : cases) {
+    HWND page = Open(k.page);
+    ASSERT_NE(page, nullptr) << k.page;
+    ItemSetUi(c_, 37, 120);
+    for (INT_PTR i = 0; i < c_->items->count; ++i) c_->items->rows[i].state &= ~static_cast<ULONG_PTR>(0x3);
+    ItemRecord* row = ItemFind(c_, k.item);
+    ASSERT_NE(row, nullptr);
+    row->state = (row->state & ~static_cast<ULONG_PTR>(0x3)) | 1;
+    RefreshPage(c_, ContextFindPage(c_, k.page), 0);
+    EXPECT_EQ(ItemGetUi(c_, 37, nullptr), k.expected) << k.item << " on " << k.page;
+    ContextFindPage(c_, k.page)->window = nullptr;
+    DestroyWindow(page);
+  }
+}
+
+// With no preset selected, a write of dmCopies alone leaves the preset icon
+// list's picture valid; any other write redraws it.
+TEST_F(SheetPage, CopiesAloneKeepIconListsValid) {
+  ItemSetUi(c_, 37, 118);
+  HWND page = Show(1001);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* icons = Control(1001, 2001);
+  ASSERT_TRUE(icons && icons->window && (icons->state & 0x3) == 0);
+  struct Case {
+    WORD item;
+    bool redrawn;
+  };
+  for (const Case& k : {Case{12, false}, Case{999, true}}) {
+    ValidateRect(icons->window, nullptr);
+    ItemSet(c_, k.item, ItemGet(c_, k.item, nullptr) == 1 ? 2 : 1);
+    RefreshPage(c_, ContextFindPage(c_, 1001), 0);
+    RECT update = {};
+    EXPECT_EQ(GetUpdateRect(icons->window, &update, FALSE) != 0, k.redrawn) << k.item;
   }
 }
 
