@@ -139,3 +139,34 @@ TEST_F(IndicatorTest, ExplainsALockedControlByItsLockTextElseWhyItIsDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The orientation picture of the preset page (1001) links to the identifier
+// of the orientation radio group: a click chooses the next radio, wrapping.
+class LinkedPictureTest : public kinds_test::PageTest {
+ protected:
+  LinkedPictureTest() : PageTest(1001) {}
+};
+
+TEST_F(LinkedPictureTest, ClickSelectsTheNextMemberOfTheGroupWrapping) {
+  ControlRecord* picture = Control(2025);
+  ControlRecord* portrait = Control(2026);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(portrait, nullptr);
+  ASSERT_NE(portrait->item, nullptr);
+  Make(picture, u"STATIC", SS_NOTIFY, 60);
+  InitControl(context_, page_, picture);
+  SetControlUi(context_, portrait, 2026);
+  SendMessageW(picture->window, WM_LBUTTONUP, 0, Point(POINT{10, 10}));
+  EXPECT_EQ(ControlUi(context_, portrait), 2027u);
+  SendMessageW(picture->window, WM_LBUTTONUP, 0, Point(POINT{10, 10}));
+  EXPECT_EQ(ControlUi(context_, portrait), 2026u);
+  // A disabled member is passed over: the group has no other, nothing moves.
+  Control(2027)->state |= 0x4;
+  SendMessageW(picture->window, WM_LBUTTONUP, 0, Point(POINT{10, 10}));
+  EXPECT_EQ(ControlUi(context_, portrait), 2026u);
+  Control(2027)->state &= static_cast<WORD>(~0xC);
+}
+
+}  // namespace
