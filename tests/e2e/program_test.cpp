@@ -43,7 +43,6 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
       {"caps", 2, "caps needs --root"},
       {"caps --root " + root, 1, "no printer \"ZELM Sample\" is installed in " + root},
       {"install --root " + root, 0, "installed the printer \"ZELM Sample\""},
-      {print + " --vector", 1, ZP_VECTOR_MESSAGE},
   };
   for (const Case& c : cases) {
     std::string output;

@@ -592,7 +592,10 @@ bool GlyphString(Painter& p, const ZjRecord& r) {
     if (!GlyphRows(d + 64, dataLength, form, width, height, &glyph)) return p.Fail(r.offset, "malformed glyph data");
     if (r.opcode == 0x53) p.cached[code] = glyph;
   }
-  return DrawGlyph(p, glyph, refX + originX, refY + originY) ? true
+  // The bitmap origin is on the page already; the reference point only places the pen.
+  (void)refX;
+  (void)refY;
+  return DrawGlyph(p, glyph, originX, originY) ? true
                                                             : p.Fail(r.offset, "the engine could not draw a glyph");
 }
 

@@ -95,12 +95,12 @@ Bytes Image1(int32_t x, int32_t y, const Bytes& palette, uint8_t row) {
   return Build().u8(0x20).u8(0).u8(0x00).u8(0).u32(56 + 6 + 4 + 2).rect(x, y, x + 8, y + 1).u32(0).u32(0).u32(8)
       .u32(1).u32(x).u32(y).u32(8).u32(1).bytes(palette).u8(row).zeros(3).pad().b;
 }
-// A raw 8 x 2 glyph (rows 0xF0, 0x0F).
+// A raw 8 x 2 glyph (rows 0xF0, 0x0F) whose bitmap's top-left is (x, y).
 Bytes Glyph53(unsigned flags, unsigned code, int32_t x, int32_t y) {
   Build g;
   bool data = (flags & 0x40) == 0;
-  g.u8(0x53).u8(0).u8(flags).u8(0).u32(data ? 68 : 64).rect(x, y, x + 8, y + 2).u32(x).u32(y).u32(data ? 64 : 0)
-      .u32(0).u32(0).u32(8).u32(2).u32(data ? 2 : 0).u32(0).u16(code).u16(0);
+  g.u8(0x53).u8(0).u8(flags).u8(0).u32(data ? 68 : 64).rect(x, y, x + 8, y + 2).u32(x + 1).u32(y + 2).u32(data ? 64 : 0)
+      .u32(x).u32(y).u32(8).u32(2).u32(data ? 2 : 0).u32(0).u16(code).u16(0);
   if (data) g.u8(0xF0).u8(0x0F).zeros(2);
   return g.b;
 }
