@@ -4,6 +4,7 @@
 // the engine makes it the picture a raster job must produce); and the pixel
 // comparison of two pages.
 #include <algorithm>
+#include <cstdlib>
 
 #include "gdi/harness_int.h"
 #include "zwin/gdi/engine.h"
@@ -65,7 +66,13 @@ ZWIN_CXX bool ComparePictures(const SURFOBJ* picture, const SURFOBJ* reference, 
     else if (rules.brushOriginFree && (patterned(op.brush) || (op.kind == DrawKind::Text && patterned(op.opaque))))
       why = "the driver sets its own brush origin";
     if (why.empty()) continue;
-    skipped.push_back(zwin_gdi::OperationBounds(op));
+    RECTL bounds = zwin_gdi::OperationBounds(op);
+    if (rules.vector && rules.printerFonts && op.kind == DrawKind::Text) {
+      // The printer's character cells reach a font height round the glyphs.
+      LONG grow = std::abs(op.font.heightPixels);
+      bounds = RECTL{bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
+    }
+    skipped.push_back(bounds);
     result->notCompared.push_back("operation " + std::to_string(i) + ": " + why);
   }
   bool sameFormat = picture->iBitmapFormat == reference->iBitmapFormat && !rules.grey;
