@@ -4,6 +4,7 @@
 #include "zelmjob_paint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -200,7 +201,16 @@ bool FillTransparent(Painter& p, RECTL r, Clip& clip) {
                    static_cast<ROP4>(0xAA00 | rop)) != FALSE;
 }
 
-bool Fill(Painter& p, const RECTL& r) {
+// r cut to the page, compared without arithmetic that could overflow.
+RECTL OnPage(const Painter& p, const RECTL& r) {
+  RECTL out{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, p.picture.so->sizlBitmap.cx),
+            std::min<LONG>(r.bottom, p.picture.so->sizlBitmap.cy)};
+  return out;
+}
+
+bool Fill(Painter& p, const RECTL& whole) {
+  RECTL r = OnPage(p, whole);
+  if (r.left >= r.right || r.top >= r.bottom) return true;
   Clip clip;
   if (!MakeClip(p, &clip)) return true;
   if (p.tile.so != nullptr && p.tileMono && p.backMode == 1) return FillTransparent(p, r, clip);
@@ -254,11 +264,11 @@ void CloseAll(PathSpec* spec) {
 bool ClipToPath(Painter& p, const PathSpec& spec, const RECTL& bounds) {
   p.clipped = true;
   p.clipRects.clear();
-  RECTL b = bounds;
-  b.left = std::max<LONG>(b.left - 1, 0);
-  b.top = std::max<LONG>(b.top - 1, 0);
-  b.right = std::min<LONG>(b.right + 1, p.picture.so->sizlBitmap.cx);
-  b.bottom = std::min<LONG>(b.bottom + 1, p.picture.so->sizlBitmap.cy);
+  // One pixel round the bounds, cut to the page.
+  auto clamp = [](long long v, long long high) { return static_cast<LONG>(std::clamp<long long>(v, 0, high)); };
+  const LONG cx = p.picture.so->sizlBitmap.cx, cy = p.picture.so->sizlBitmap.cy;
+  RECTL b{clamp(static_cast<long long>(bounds.left) - 1, cx), clamp(static_cast<long long>(bounds.top) - 1, cy),
+          clamp(static_cast<long long>(bounds.right) + 1, cx), clamp(static_cast<long long>(bounds.bottom) + 1, cy)};
   if (b.left >= b.right || b.top >= b.bottom) return true;
   LONG w = b.right - b.left, h = b.bottom - b.top;
   Bitmap scratch;
@@ -266,13 +276,16 @@ bool ClipToPath(Painter& p, const PathSpec& spec, const RECTL& bounds) {
   RECTL whole = {0, 0, w, h};
   EngEraseSurface(scratch.so, &whole, 0xFFFFFF);
   PathSpec shifted = spec;
+  auto shift = [](FIX v, LONG by) {
+    return static_cast<FIX>(std::clamp<long long>(static_cast<long long>(v) - by * 16ll, INT32_MIN, INT32_MAX));
+  };
   for (PathFigure& f : shifted.figures) {
-    f.start.x -= b.left * 16;
-    f.start.y -= b.top * 16;
+    f.start.x = shift(f.start.x, b.left);
+    f.start.y = shift(f.start.y, b.top);
     for (PathElement& e : f.elements)
       for (POINTFIX& pt : e.pt) {
-        pt.x -= b.left * 16;
-        pt.y -= b.top * 16;
+        pt.x = shift(pt.x, b.left);
+        pt.y = shift(pt.y, b.top);
       }
   }
   CloseAll(&shifted);
@@ -406,12 +419,13 @@ bool Spans(Painter& p, const ZjRecord& r) {
   if (!MakeBrush(p, p.foreground, true, &brush)) return p.Fail(r.offset, "no brush");
   size_t bytes = std::min<size_t>(U32(d + 4), r.length);
   for (size_t at = 24; at + each <= bytes; at += each) {
-    LONG y = wide ? S32(d + at) : static_cast<LONG>(U16(d + at));
-    LONG x0 = wide ? S32(d + at + 4) : static_cast<LONG>(U16(d + at + 2));
-    LONG x1 = wide ? S32(d + at + 8) : static_cast<LONG>(U16(d + at + 4));
+    long long y = wide ? S32(d + at) : static_cast<LONG>(U16(d + at));
+    long long x0 = wide ? S32(d + at + 4) : static_cast<LONG>(U16(d + at + 2));
+    long long x1 = wide ? S32(d + at + 8) : static_cast<LONG>(U16(d + at + 4));
     if (x1 < x0) continue;
-    RECTL span{std::max<LONG>(x0, target.left), std::max<LONG>(y, target.top),
-               std::min<LONG>(x1 + 1, target.right), std::min<LONG>(y + 1, target.bottom)};
+    auto clamp = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    RECTL span = OnPage(p, RECTL{std::max<LONG>(clamp(x0), target.left), std::max<LONG>(clamp(y), target.top),
+                                 std::min<LONG>(clamp(x1 + 1), target.right), std::min<LONG>(clamp(y + 1), target.bottom)});
     if (!FillRect(p, span, brush, clip)) return p.Fail(r.offset, "the engine could not fill a span");
   }
   return true;
@@ -555,8 +569,12 @@ bool GlyphRows(const unsigned char* data, size_t length, unsigned form, LONG wid
 }
 
 // A glyph's set bits in the text colour with its top-left at (x, y).
-bool DrawGlyph(Painter& p, const Glyph& glyph, LONG x, LONG y) {
+bool DrawGlyph(Painter& p, const Glyph& glyph, long long x, long long y) {
   if (glyph.width <= 0 || glyph.height <= 0) return true;
+  // Wholly off the page: nothing to draw (and no coordinate to overflow).
+  if (x >= p.picture.so->sizlBitmap.cx || y >= p.picture.so->sizlBitmap.cy || x + glyph.width <= 0 ||
+      y + glyph.height <= 0)
+    return true;
   Clip clip;
   if (!MakeClip(p, &clip)) return true;
   Bitmap mask;
@@ -566,7 +584,8 @@ bool DrawGlyph(Painter& p, const Glyph& glyph, LONG x, LONG y) {
     std::memcpy(mask.Row(row), glyph.rows.data() + row * rowBytes, rowBytes);
   Brush brush;
   if (!MakeBrush(p, p.foreground, false, &brush)) return false;
-  RECTL dest{x, y, x + glyph.width, y + glyph.height};
+  RECTL dest{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + glyph.width),
+             static_cast<LONG>(y + glyph.height)};
   POINTL origin = {0, 0}, maskOrigin = {0, 0};
   return EngBitBlt(p.picture.so, nullptr, mask.so, clip.co, nullptr, &dest, nullptr, &maskOrigin, brush.bo, &origin,
                    0xAAF0) != FALSE;
@@ -582,6 +601,8 @@ bool GlyphString(Painter& p, const ZjRecord& r) {
   uint32_t dataLength = U32(d + 52);
   unsigned code = U16(d + 60), form = U16(d + 62);
   if (width < 0 || height < 0 || width > 0x4000 || height > 0x4000) return p.Fail(r.offset, "glyph size out of range");
+  if (static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) > p.budget)
+    return p.Fail(r.offset, "glyph above the pixel budget");
   Glyph glyph;
   if ((flags & 0x40) != 0) {
     auto it = p.cached.find(code);
@@ -606,6 +627,8 @@ bool Download(Painter& p, const ZjRecord& r) {
   LONG width = S32(d + 12), height = S32(d + 16);
   unsigned code = U16(d + 24), form = U16(d + 26);
   if (width < 0 || height < 0 || width > 0x4000 || height > 0x4000) return p.Fail(r.offset, "glyph size out of range");
+  if (static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) > p.budget)
+    return p.Fail(r.offset, "glyph above the pixel budget");
   if (dataLength > r.length - 28) return p.Fail(r.offset, "glyph data past the record");
   Glyph glyph;
   if (!GlyphRows(d + 28, dataLength, form, width, height, &glyph)) return p.Fail(r.offset, "malformed glyph data");
@@ -618,7 +641,7 @@ bool Positions(Painter& p, const ZjRecord& r) {
   if (r.length < 36) return p.Fail(r.offset, "positions record too short");
   uint32_t count = U32(d + 32);
   if (count > (r.length - 36) / 6) return p.Fail(r.offset, "positions past the record");
-  LONG x = S32(d + 24), y = S32(d + 28);
+  long long x = S32(d + 24), y = S32(d + 28);
   for (uint32_t i = 0; i < count; i++) {
     const unsigned char* e = d + 36 + 6 * i;
     x += S16(e);

@@ -3,6 +3,7 @@
 // were sent, malformed records and pages above the budget are errors.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -160,6 +161,10 @@ TEST(PaintTest, EachRecordKindPaintsItsPicture) {
       {"1-bit tile, transparent",
        Cat({MonoTile(), Colour(kBlue, kGreen), Short(0x32, 1), Short(0x31, 0xCC), Fill(0, 0, 16, 16)}),
        {{0, 0, kBlue}, {0, 1, kWhite}}},
+      {"coordinates at the ends of their range, cut to the page",
+       Cat({MonoTile(), Colour(kBlue, kGreen), Short(0x32, 1), Short(0x31, 0xCC),
+            Fill(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Font(), Download(9), Positions(INT32_MAX - 2, 0, 9)}),
+       {{0, 0, kBlue}, {15, 0, kBlue}, {15, 15, kWhite}}},
       {"solid again after a tile",
        Cat({MonoTile(), SolidTile(), Colour(kRed), Short(0x31, 0xCC), Fill(0, 0, 16, 16)}), {{0, 1, kRed}}},
       {"clip rectangle, then reset",
