@@ -140,7 +140,7 @@ std::vector<uint32_t> Paint(const Bytes& job, std::string* error, unsigned long 
   return rgb;
 }
 
-TEST(PaintTest, EachRecordKindPaintsItsPicture) {
+TEST(PagePainterTest, EachRecordKindPaintsItsPicture) {
   struct Case {
     const char* name;
     Bytes records;
@@ -208,7 +208,7 @@ TEST(PaintTest, EachRecordKindPaintsItsPicture) {
   }
 }
 
-TEST(PaintTest, ErrorsNameTheRecordAndPaintNothing) {
+TEST(PagePainterTest, ErrorsNameTheRecordAndPaintNothing) {
   struct Case {
     const char* name;
     Bytes job;
