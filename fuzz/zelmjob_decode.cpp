@@ -1,12 +1,15 @@
 // Fuzz target: the job decoder reads arbitrary bytes as a job and as a bare
 // record stream, walks it and assembles its first pages, and must report a
-// malformed stream instead of crashing.
+// malformed stream instead of crashing; the page painter plays page 1 under
+// a small pixel budget.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "zelmjob_decode.h"
+#include "zelmjob_paint.h"
 #include "zelmjob_walk.h"
+#include "zwin/gdi/engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
@@ -17,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZjPicture picture;
   ZjAssemblePage(data, size, 1, &picture);
   ZjAssemblePage(data, size, 2, &picture);
+  HSURF painted = nullptr;
+  if (ZjPaintPage(data, size, 1, 64 * 64, &painted, &text)) EngDeleteSurface(painted);
   return 0;
 }

@@ -3,7 +3,8 @@
 # install the sample driver and the printer "ZELM Sample" into a fresh
 # machine root, print the sample document through zelmgr.dll into a ZELM
 # job, check every page of it against what the driver drew, show the job
-# with the decoder and keep a picture of each page.
+# with the decoder and keep a picture of each page; then print it again as
+# vector pages, each painted from the job and checked against the reference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,9 +37,18 @@ echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictu
 echo "== the job, as the decoder reads it"
 cat "$out/sample.txt"
 
+echo "== printing it again as vector pages, each page painted from the job and checked against the reference"
+"$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample-vector.zelm" \
+  --paper A4 --orientation portrait --copies 1 --resolution 600 --png --check --dump --vector \
+  > "$out/sample-vector.txt"
+echo "   $(grep -c '' "$out/sample-vector.txt") lines of listing in $out/sample-vector.txt"
+
 echo "== main job done; in $out:"
 echo "   sample.zelm        the ZELM job the driver wrote"
 echo "   sample.txt         the decoder's listing of it (shown above)"
 echo "   sample-page-1.png  page 1 as the driver drew it"
 echo "   sample-page-2.png  page 2 as the driver drew it"
+echo "   sample-vector.zelm the same document as vector pages"
+echo "   sample-vector.txt  the decoder's listing of it"
+echo "   sample-vector-page-1.png, -page-2.png  each vector page painted from the job"
 echo "   sheets/            each page of the document and printer sheets (<page id>.png)"

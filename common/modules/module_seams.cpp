@@ -3,30 +3,11 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: QualityJudgeHook of the colour-matching module (judge items 1292-1294)
-LONG QualityJudgeHook(SettingsContext*, WORD) { return 0; }
-
-// seam: ChapterEventHook of the covers-and-chapters module; only events 4 and 5
-int ChapterEventHook(SettingsContext*, UINT event, void* argument, void*) {
-  if ((event != 4 && event != 5) || !argument) return 0;
-  ChapterItemEventArgs* args = static_cast<ChapterItemEventArgs*>(argument);
-  ULONG_PTR item = args->record ? args->record->itemNumber : 0;
-  if (item >= 996 && item <= 1009) return 0;
-  args->answer = 1;
-  return 1;
-}
-
 // seam: WatermarkActionHook of the watermark module (action 327)
 int WatermarkActionHook(SettingsContext*, WORD, void*) { return 0; }
 
-// seam: QualityActionHook of the print-quality module (actions 100-124, 308, 310, 311, 325)
-int QualityActionHook(SettingsContext*, WORD, void*) { return 0; }
-
 // seam: FreeSizeActionHook of the custom-paper-size module (actions 200-205)
 int FreeSizeActionHook(SettingsContext*, WORD, void*) { return 0; }
-
-// seam: ChapterActionHook of the covers-and-chapters module (actions 300-307)
-int ChapterActionHook(SettingsContext*, WORD, void*) { return 0; }
 
 // seam: PresetEventHook of the preset module
 int PresetEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
@@ -34,17 +15,11 @@ int PresetEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 // seam: WatermarkEventHook of the watermark module
 int WatermarkEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
-// seam: QualityEventHook of the print-quality module
-int QualityEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
 // seam: FreeSizeEventHook of the custom-paper-size module
 int FreeSizeEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
-// seam: FontSubstEventHook of the font-substitution module
-int FontSubstEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: LimitationEventHook of the setting-locks module
-int LimitationEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
+// seam: TtfEventHook of the font-substitution module
+int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
 // seam: PresetControlHook of the preset module's pages
 INT_PTR PresetControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
@@ -64,11 +39,11 @@ INT_PTR ChapterControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, 
 // seam: OptionControlHook of the installed-options module's pages
 INT_PTR OptionControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: FontSubstControlHook of the font-substitution module's pages
-INT_PTR FontSubstControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// seam: TtfControlHook of the font-substitution module's pages
+INT_PTR TtfControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: SummaryControlHook of the settings-summary module's pages
-INT_PTR SummaryControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// seam: StatusControlHook of the settings-summary module's pages
+INT_PTR StatusControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: LimitationControlHook of the setting-locks module's pages
 INT_PTR LimitationControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -24,7 +24,10 @@ int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHA
   const WCHAR* section = PrinterNameGet(context);
   if (!ini || !ini[0] || !section) return 0;
   // The terminal-server write guard stays off: no process sets its option.
-  const int count = IniReadInt(section, u"Count", 0, ini);
+  int count = IniReadInt(section, u"Count", 0, ini);
+  if (count < 0) count = 0;
+  // The preset cache has 16 slots: a 17th entry could never be applied.
+  if (count >= kPresetSlots) return 0;
   char key[48];
   std::snprintf(key, sizeof key, "PresetList%d", count);
   WriteKey(section, key, filePath ? filePath : u"", ini);

@@ -11,6 +11,7 @@
 
 #include "model/model_db.h"
 #include "model/model_tables.h"
+#include "modules/quality_hooks.h"
 #include "settings/module_events.h"
 #include "zwin/types.h"
 
@@ -66,6 +67,10 @@ void LimitationCopyPrintMethod(SettingsContext* context);
 // The action hook of the builds without windows: 312, and 10000-11976 while
 // the default lock is on.
 int LimitationActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+// The printer-interface library's: also 318-322 (default lock on), 323, 326.
+int LimitationActionHook(SettingsContext* context, WORD action, void* privateData);
+// Events 59 and 60 in the builds without windows.
+int LimitationEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Hooks of modules that are still to come.
@@ -74,7 +79,6 @@ int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHA
 // Empties the user's preset list ("Count" = "0"; the entries' keys stay
 // until appends overwrite them) and clears the preset cache.
 int PresetListReset(SettingsContext* context);
-LONG QualityJudgeHook(SettingsContext* context, WORD item);
 int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 // Events 21 and 30: {32-bit answer}; event 54: {64-bit size class}.
 
@@ -84,14 +88,12 @@ int PresetEventHookNoUi(SettingsContext* context, UINT event, void* argument, vo
 
 // Hooks of the modules still to come (0: nothing handled).
 int WatermarkActionHook(SettingsContext* context, WORD action, void* privateData);
-int QualityActionHook(SettingsContext* context, WORD action, void* privateData);
 int FreeSizeActionHook(SettingsContext* context, WORD action, void* privateData);
 int ChapterActionHook(SettingsContext* context, WORD action, void* privateData);
 int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int WatermarkEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-int QualityEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-int FontSubstEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 INT_PTR PresetControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                           WPARAM wParam, LPARAM lParam, void* privateData);
@@ -105,9 +107,9 @@ INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRe
                            WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR OptionControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                           WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR FontSubstControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR SummaryControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+INT_PTR StatusControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                               WPARAM wParam, LPARAM lParam, void* privateData);

@@ -20,7 +20,13 @@ constexpr UINT kEventInit = 1;
 constexpr UINT kEventFree = 2;
 constexpr ULONGLONG kChapterPrivateSize = 8;
 
-// Printer-interface library: the modules with their page code.
+// The rows in broadcast order: presets, watermarks, print quality and colour
+// matching, custom paper size, covers and chapters, installed options, font
+// substitution, settings summary, setting locks, common settings.
+//
+// Printer-interface library. Its window hooks (window_hooks.h) replace the
+// control hooks it registers at process attach. Rows 8 and 9 carry the
+// windowless hooks until their pages come.
 const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, PresetControlHook, PresetEventHook},
     {0, nullptr, WatermarkActionHook, WatermarkControlHook, WatermarkEventHook},
@@ -28,14 +34,16 @@ const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, ChapterControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, OptionControlHook, NullEventHook},
-    {0, nullptr, NullActionHook, FontSubstControlHook, FontSubstEventHook},
-    {0, nullptr, NullActionHook, SummaryControlHook, NullEventHook},
-    {0, nullptr, LimitationActionHookNoUi, LimitationControlHook, LimitationEventHook},
+    {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
+    {0, nullptr, NullActionHook, StatusControlHook, NullEventHook},
+    {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
     {0, nullptr, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
 };
 
-// Exclusion and graphics libraries: the logic halves without window code;
-// no control hook does anything there.
+// Exclusion and graphics libraries: no control hook does anything there.
+// Where the two differ (row 3 event 47, row 4 events 10 and 11, row 9 events
+// 17 and 21) and where the print-quality row handles only its list actions,
+// the hook asks the library-kind constant.
 const UcfModule kNoUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHookNoUi},
     {0, nullptr, WatermarkActionHook, NullControlHook, PresetEventHookNoUi},
@@ -43,9 +51,9 @@ const UcfModule kNoUiRows[kUcfModuleCount] = {
     {0, nullptr, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, NullControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
-    {0, nullptr, NullActionHook, NullControlHook, FontSubstEventHook},
+    {0, nullptr, NullActionHook, NullControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
-    {0, nullptr, LimitationActionHookNoUi, NullControlHook, LimitationEventHook},
+    {0, nullptr, LimitationActionHookNoUi, NullControlHook, LimitationEventHookNoUi},
     {0, nullptr, CommonActionHookNoUi, NullControlHook, CommonEventHookNoUi},
 };
 

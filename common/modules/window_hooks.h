@@ -10,9 +10,22 @@
 typedef INT_PTR (*UcfFirstLinkHook)(SettingsContext* context, PageRecord* page, ControlRecord* control,
                                     UINT message, WPARAM wParam, LPARAM lParam);
 
+// The window halves of the print-quality module's actions (row 2). Unset,
+// the actions do their item work only.
+struct UcfQualityWindowHooks {
+  // RefreshPage: every control of the page refreshed (full 1: re-initialised).
+  void (*refreshPage)(SettingsContext* context, PageRecord* page, int full);
+  // The combo's (or list's) selection becomes row, -1 none; a row already
+  // selected is left alone.
+  void (*selectRow)(SettingsContext* context, ControlRecord* control, int row);
+  // Message 10079: the colour-profile list is full.
+  void (*profileListFull)(SettingsContext* context);
+};
+
 struct UcfWindowHooks {
   UcfFirstLinkHook firstLink;                // asked before every row (zelmui: ModelDialogHook)
   UcfControlHook rowControl[kUcfModuleCount];  // null: the row's own control hook
+  UcfQualityWindowHooks quality;             // row 2's window half
 };
 
 // The library's registered window hooks; all slots empty until a library

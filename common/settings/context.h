@@ -124,6 +124,7 @@ struct DerivedMemoBlock {
 constexpr int kWorkTextChars = 1025;
 constexpr int kWorkNameChars = 261;
 constexpr int kWorkPathChars = 260;
+constexpr int kCmmEntryChars = 260;  // a colour-profile entry's name or path
 constexpr int kValueScratchBytes = 1044;
 
 // The context's work area: zero-filled at creation. These are the fields the
@@ -271,6 +272,20 @@ struct ContextWorkArea {
   // offset of its file name.
   WCHAR lastFileDialogPath[kWorkPathChars];
   DWORD lastFileNameOffset;
+  // Print-quality module: the colour-profile entry's name and path texts
+  // (the items of ZVX_IDC_CMM_EDIT_NAME and _FILE), the colour-matching save
+  // slots (mask bits 1, 2, 4, 8 for items 133, 961, 962, 963), the sample
+  // picture's kind-data copies of actions 107, 101, 102, 103, and the guard
+  // of the profile-reference repair.
+  WCHAR cmmEntryName[kCmmEntryChars];
+  WCHAR cmmEntryPath[kCmmEntryChars];
+  BYTE cmmSaveMask;
+  BYTE cmmSaved[4];
+  WORD sampleCopies[4][9];
+  DWORD cmmRepairActive;
+  // Chapter table: wdmChapterNum before the last delete or clear (the
+  // chapter dialog's Cancel puts it back).
+  LONG chapterCountKept;
 };
 
 // ---------------------------------------------------------------------------

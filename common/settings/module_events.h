@@ -41,3 +41,26 @@ struct DevmodeItemEventArgs {
 static_assert(sizeof(DevmodeItemEventArgs) == 24);
 static_assert(offsetof(DevmodeItemEventArgs, record) == 8);
 static_assert(offsetof(DevmodeItemEventArgs, value) == 16);
+// The control events of the dialog engine's kinds (38-41, 43, 46, 51, 55,
+// 58, 67): {control record; value or answer; second value; answered}.
+// Event 58 (a slider asks whether it runs mirrored): a is the answer.
+struct ControlEventRecord {
+  ControlRecord* control;
+  LONG_PTR a;
+  LONG_PTR b;
+  LONG_PTR answered;
+};
+static_assert(sizeof(ControlEventRecord) == 32);
+static_assert(offsetof(ControlEventRecord, a) == 8);
+static_assert(offsetof(ControlEventRecord, answered) == 24);
+// Event 56: a picture control's value entry is drawn; a module may answer a
+// drawing value (a brightness offset) in answer, preset to 0xFFFF.
+constexpr UINT kModuleEventPictureValue = 56;
+struct PictureValueEventArgs {
+  ControlRecord* control;
+  WORD pictureId;
+  WORD answer;
+};
+static_assert(sizeof(PictureValueEventArgs) == 16);
+static_assert(offsetof(PictureValueEventArgs, pictureId) == 8);
+static_assert(offsetof(PictureValueEventArgs, answer) == 10);

@@ -235,8 +235,12 @@ WCHAR* StringDecorate(SettingsContext* context, UINT id, WCHAR* buffer, int size
       SetText(buffer, size, UnitName(context, IsDisplayUnitMm(context) != 0).c_str());
       break;
     case kDecorateModuleText: {
-      StringTextEventArgs args{id, buffer};
+      // The record carries no size: a module writes up to 260 characters.
+      WCHAR scratch[kWorkPathChars] = {};
+      SetText(scratch, kWorkPathChars, buffer);
+      StringTextEventArgs args{id, scratch};
       up::UcfNotifyModules(context, kModuleEventStringText, &args);
+      SetText(buffer, size, scratch);
       break;
     }
     case kDecorateSizeRange:

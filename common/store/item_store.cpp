@@ -628,3 +628,5 @@ int DrvWriteItemByName(HANDLE printer, SettingsContext* context, ItemRecord* row
   named.valueName = name;
   return DrvWriteItemToPrinterData(printer, context, &named);
 }
+
+void DrvFormatIniNumber(const ItemRecord* row, ULONGLONG value, WCHAR* text) { FormatIniNumber(row, value, text); }

@@ -32,6 +32,8 @@ int DrvFreeFontTables(SettingsContext* context);
 
 // Compositions; each answers 1.
 int DrvLoadStoredItems(HANDLE printer, int kind, SettingsContext* context);
+// An item value in the text the settings-file writer gives it (16 characters).
+void DrvFormatIniNumber(const ItemRecord* row, ULONGLONG value, WCHAR* text);
 int DrvLoadAreaItems(HANDLE printer, SettingsContext* context, int area, int mode);
 int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int mode, ManagedServerState* state);
 int DrvSaveDocumentItems(HANDLE printer, SettingsContext* context);

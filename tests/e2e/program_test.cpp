@@ -1,4 +1,4 @@
-// zelmprint itself: exit codes and messages, the refusal of vector mode and
+// zelmprint itself: exit codes and messages and
 // the model image cache kept from one print to the next.
 #include <algorithm>
 
@@ -43,7 +43,6 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
       {"caps", 2, "caps needs --root"},
       {"caps --root " + root, 1, "no printer \"ZELM Sample\" is installed in " + root},
       {"install --root " + root, 0, "installed the printer \"ZELM Sample\""},
-      {print + " --vector", 1, ZP_VECTOR_MESSAGE},
   };
   for (const Case& c : cases) {
     std::string output;
@@ -100,15 +99,6 @@ TEST_F(ProgramTest, UserCodeAndOwnerOptions) {
   // The listing shows the job text as quoted C strings.
   EXPECT_NE(output.find("JOBUSERCODE = \\\"1234\\\""), std::string::npos) << output;
   EXPECT_NE(output.find("OWNER = \\\"Ann\\\""), std::string::npos) << output;
-}
-
-// Settings that choose a device surface are refused, whoever chose them.
-TEST_F(ProgramTest, VectorModeFromThePrinterDefaultsIsRefused) {
-  Install([](std::string* model) { SetDefault(model, "ZVX_IDC_USER_OTHERS_CHOICE_IMAGE", "False"); });
-  std::string output;
-  EXPECT_EQ(Run("print --root " + Root() + " --out " + out_ + "/vector.zelm --paper A6", &output), 1) << output;
-  EXPECT_NE(output.find(ZP_VECTOR_MESSAGE), std::string::npos) << output;
-  EXPECT_FALSE(std::filesystem::exists(out_ + "/vector.zelm"));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ size_t RecordLength(const unsigned char* p, size_t avail) {
     case 0x30: return p[1];
     case 0x31: case 0x32: case 0x34: case 0x35: case 0x37: case 0x61: return 4;
     case 0x33: case 0x36: return 8;
-    case 0x40: return avail >= 8 ? ((U32(p + 4) + 9) & ~size_t(3)) : 0;
+    case 0x40: return avail >= 8 ? ((U16(p + 4) + 9) & ~size_t(3)) : 0;  // a 16-bit data length
     case 0x50: case 0x56: return avail >= 16 ? U16(p + 14) : 0;
     case 0x60: return 16;
     default: return 0;

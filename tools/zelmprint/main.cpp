@@ -32,7 +32,8 @@ std::string UsageText() {
          ZpPaperNames("|") +
          "]\n"
          "                 [--orientation portrait|landscape] [--copies 1-999] [--color]\n"
-         "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector] [--quiet]\n"
+         "                 [--resolution 300|600|1200] [--png] [--check] [--dump] [--filter] [--vector]\n"
+         "                 [--text-as-fonts] [--quiet]\n"
          "                 [--user-code <code>] [--owner <name>]\n"
          "       zelmprint caps --root <dir>\n"
          "       zelmprint query --root <dir>\n"
@@ -46,6 +47,10 @@ std::string UsageText() {
          "         into <file>; --png writes <file without .zelm>-page-<n>.png for each page as the\n"
          "         driver drew it, --check reads the job back and checks every page against that,\n"
          "         --dump shows the job, --filter sends it through the stand-in output filter,\n"
+         "         --vector prints vector pages (item 174 at 0): each page is painted from the job into\n"
+         "         <file without .zelm>-page-<n>.png and compared with the reference renderer; a difference\n"
+         "         also writes <...>-page-<n>-reference.png and fails naming the page, pixel and operation;\n"
+         "         --text-as-fonts takes the printer-font route for text (item 167 at 0);\n"
          "         --quiet shows no progress; --user-code and --owner set the job's user code and owner\n"
          "         as an application does\n"
          "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1\n"
@@ -167,6 +172,8 @@ int Print(const std::vector<std::string>& args) {
       options.filter = true;
     } else if (a == "--vector") {
       options.vector = true;
+    } else if (a == "--text-as-fonts") {
+      options.textAsFonts = true;
     } else if (a == "--png") {
       options.pictures = true;
     } else if (a == "--check") {
@@ -216,6 +223,7 @@ int Print(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zelmprint: job %lu, %u pages, %llu bytes: %s\n", result.jobId, result.pages, result.bytes,
                  options.out.c_str());
     for (const std::string& p : result.pictures) std::fprintf(stderr, "zelmprint: page picture %s\n", p.c_str());
+    for (const std::string& n : result.notCompared) std::fprintf(stderr, "zelmprint: not compared: %s\n", n.c_str());
   }
   return 0;
 }

@@ -14,9 +14,6 @@
 #define ZP_DRIVER_NAME u"ZELM Printer Driver"
 // The printer's port: a folder, so the output library writes "<job id>.zelm" there.
 #define ZP_JOB_FOLDER u"C:\\ZELM\\Jobs"
-// What every refused device surface is told.
-#define ZP_VECTOR_MESSAGE \
-  "vector mode (a device surface) was chosen; vector pages are not drawn yet, only raster pages"
 
 // Makes (or reuses) the machine root at the host folder `root` and installs
 // the driver package folder `package` (as the build assembles it) and the
@@ -52,7 +49,8 @@ struct ZpPrintOptions {
   int copies = 1;
   bool colour = false;
   int resolution = 600;
-  bool vector = false;    // asks for a device surface (refused)
+  bool vector = false;       // vector pages: item 174 at 0 (a device surface)
+  bool textAsFonts = false;  // the printer-font route: item 167 at 0
   bool filter = false;    // registers the stand-in output filter before the job
   bool dump = false;      // puts the decoder's listing in the result
   bool pictures = false;  // writes the page PNGs
@@ -76,12 +74,15 @@ struct ZpPrintResult {
   unsigned long long bytes = 0;       // of the job
   std::vector<std::string> pictures;  // host paths of the PNGs written
   std::string listing;                // with dump
+  std::vector<std::string> notCompared;  // vector pages: areas the vector rules left out
   std::string error;                  // the step or DDI call that failed, and why
 };
 
 // Prints the sample document. 1 when the job was finished (with check: read
-// back whole, and every page rebuilt from it equals what the driver drew)
-// and copied to options.out; else 0 with result->error set and nothing at
+// back whole, and every page rebuilt from it equals what the driver drew;
+// vector pages always: each painted from the job, written as a picture and
+// equal to the reference renderer's under the vector rules) and copied to
+// options.out; else 0 with result->error set and nothing at
 // options.out (the job is written beside it and renamed when whole).
 int ZpPrint(const ZpPrintOptions& options, ZpPrintResult* result);
 

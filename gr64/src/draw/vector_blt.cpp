@@ -104,6 +104,30 @@ BOOL SourceState(GrPdev* device, SURFOBJ* target, SURFOBJ* mask, BRUSHOBJ* brush
   return GrSetColour(device, &attrs) != 0 ? TRUE : FALSE;
 }
 
+// DrvStretchBltROP's order differs from DrvBitBlt's: background mode,
+// brush, colour (kind 4, mix 0), then the ROP.
+BOOL StretchRopState(GrPdev* device, SURFOBJ* target, SURFOBJ* mask, BRUSHOBJ* brushObject, POINTL* brushOrigin,
+                     ROP4 rop4) {
+  GrDrawAttrs attrs = {};
+  attrs.foreground = 0xFFFFFF;
+  attrs.background = 0xFFFFFF;
+  attrs.backgroundMode = BackModeOfRop4(rop4);
+  if (!GrSetBackMode(device, static_cast<BYTE>(attrs.backgroundMode))) return FALSE;
+  if (brushObject != nullptr) {
+    GrRealBrush* brush = GrGetDrawBrush(device, target, brushObject, brushOrigin);
+    if (brush != nullptr) {
+      if (!GrSetBrush(device, brush)) return FALSE;
+      attrs.foreground = brush->foreground;
+      attrs.background = brush->background;
+      attrs.hostIcm = brush->hostIcm;
+    }
+  }
+  attrs.drawKind = GR_DRAW_TRANSFER;
+  GrSwapAttrColours(&attrs);
+  if (!GrSetColour(device, &attrs)) return FALSE;
+  return GrSetRop(device, SourceRop(rop4, mask)) != 0 ? TRUE : FALSE;
+}
+
 bool Monochrome(const GrPdev* device) { return device->colorProcess == 1 && device->color == 1; }
 
 }  // namespace
@@ -143,7 +167,7 @@ extern "C" BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* pso
   GrDrawCheck check = GrCommonChecks(psoDest, &device);
   if (check != GR_DRAW_GO) return GrCheckAnswer(check);
   if (psoSrc == nullptr || psoSrc->iType != STYPE_BITMAP) return FALSE;
-  if (!SourceState(device, psoDest, psoMask, pbo, pptlHTOrg, rop4)) return FALSE;
+  if (!StretchRopState(device, psoDest, psoMask, pbo, pptlHTOrg, rop4)) return FALSE;
   if (GrSetClip(device, pco) == -1) return FALSE;
   return GrStretchImage(device, pxlo, psoSrc, pca, pptlHTOrg, prclDest, prclSrc, psoMask, pptlMask, rop4);
 }

@@ -4,6 +4,7 @@
 // the engine makes it the picture a raster job must produce); and the pixel
 // comparison of two pages.
 #include <algorithm>
+#include <cstdlib>
 
 #include "gdi/harness_int.h"
 #include "zwin/gdi/engine.h"
@@ -48,15 +49,33 @@ ZWIN_CXX bool ComparePictures(const SURFOBJ* picture, const SURFOBJ* reference, 
     auto patterned = [](const BrushSpec& b) {
       return b.kind == BrushSpec::Kind::Pattern || b.kind == BrushSpec::Kind::Hatch;
     };
-    if (rules.stretchesHalftoned && stretch)
+    bool resampled = stretch && (op.dest.right - op.dest.left != op.src.right - op.src.left ||
+                                 op.dest.bottom - op.dest.top != op.src.bottom - op.src.top);
+    bool dashed = (op.pen.fl & LA_GEOMETRIC) != 0 && !op.pen.style.empty() &&
+                  (op.kind == DrawKind::StrokePath || op.kind == DrawKind::StrokeAndFillPath);
+    if (rules.vector && (patterned(op.brush) || (op.kind == DrawKind::Text && patterned(op.opaque))))
+      why = "the printer's own pattern and hatch tiles";
+    else if (rules.vector && rules.printerFonts && op.kind == DrawKind::Text)
+      why = "text in printer fonts";
+    else if (rules.vector && dashed)
+      why = "a dashed geometric line (the printer's 32-unit pattern)";
+    else if (rules.vector && resampled)
+      why = "an image the printer resamples";
+    else if (rules.stretchesHalftoned && stretch)
       why = "the driver draws stretches with its own halftone";
     else if (rules.brushOriginFree && (patterned(op.brush) || (op.kind == DrawKind::Text && patterned(op.opaque))))
       why = "the driver sets its own brush origin";
     if (why.empty()) continue;
-    skipped.push_back(zwin_gdi::OperationBounds(op));
+    RECTL bounds = zwin_gdi::OperationBounds(op);
+    if (rules.vector && rules.printerFonts && op.kind == DrawKind::Text) {
+      // The printer's character cells reach a font height round the glyphs.
+      LONG grow = std::abs(op.font.heightPixels);
+      bounds = RECTL{bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
+    }
+    skipped.push_back(bounds);
     result->notCompared.push_back("operation " + std::to_string(i) + ": " + why);
   }
-  bool sameFormat = picture->iBitmapFormat == reference->iBitmapFormat;
+  bool sameFormat = picture->iBitmapFormat == reference->iBitmapFormat && !rules.grey;
   std::vector<uint32_t> a, b;
   if (!sameFormat && (!ReadSurfaceRgb(picture, &a) || !ReadSurfaceRgb(reference, &b))) return false;
   LONG cx = picture->sizlBitmap.cx, cy = picture->sizlBitmap.cy;
@@ -72,6 +91,11 @@ ZWIN_CXX bool ComparePictures(const SURFOBJ* picture, const SURFOBJ* reference, 
       } else {
         pa = a[static_cast<size_t>(y) * cx + x];
         pb = b[static_cast<size_t>(y) * cx + x];
+        if (rules.grey) {
+          auto grey = [](uint32_t c) { return (306 * (c >> 16 & 0xFF) + 601 * (c >> 8 & 0xFF) + 117 * (c & 0xFF)) >> 10; };
+          pa = grey(pa);
+          pb = grey(pb);
+        }
       }
       if (pa == pb) continue;
       if (result->same) {

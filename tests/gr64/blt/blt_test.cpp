@@ -505,6 +505,27 @@ TEST_F(BltTest, ComplexClipsBeyondTheCurveLimitGoAsSpans) {
   }
 }
 
+// DrvBitBlt sends the ROP before the colour, DrvStretchBltROP the colour
+// before the ROP (background mode first in both).
+TEST_F(BltTest, StateRecordOrderOfTransfersWithASource) {
+  StartJob();
+  SURFOBJ* source = Source(4, 4, BMF_24BPP);
+  RECTL target = {0, 0, 4, 4};
+  POINTL from = {0, 0};
+  EXPECT_EQ(TRUE, DrvBitBlt(&surface_, source, nullptr, nullptr, nullptr, &target, &from, nullptr, Solid(0x123456),
+                            &from, 0x6666));
+  NextPage();
+  RECTL src = {0, 0, 4, 4};
+  EXPECT_EQ(TRUE, DrvStretchBltROP(&surface_, source, nullptr, nullptr, nullptr, nullptr, &from, &target, &src,
+                                   nullptr, COLORONCOLOR, Solid(0x654321), 0x6666));
+  std::vector<Record> records = EndJob();
+  std::string blt = Opcodes(records, 1), stretch = Opcodes(records, 2);
+  EXPECT_LT(blt.find("31"), blt.find("30")) << blt;
+  EXPECT_LT(stretch.find("30"), stretch.find("31")) << stretch;
+  EXPECT_LT(stretch.find("32"), stretch.find("30")) << stretch;
+  EXPECT_EQ("66", Rops(records, 2));
+}
+
 TEST_F(BltTest, Item354LeavesStretchBltRopUnhooked) {
   for (WORD item : {WORD{0}, WORD{1}}) {
     pdev()->hiddenFunc5 = item;

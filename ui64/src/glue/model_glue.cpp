@@ -5,6 +5,8 @@
 
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
+#include "modules/limitation_locks.h"
+#include "modules/quality_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
 #include "settings/allowed_values.h"
@@ -12,6 +14,7 @@
 #include "settings/item_access.h"
 #include "settings/resource_libs.h"
 #include "settings/value_checks.h"
+#include "setup/scenario.h"
 #include "store/user_presets.h"
 #include "zwin/controls.h"
 #include "zwin/window.h"
@@ -301,5 +304,7 @@ INT_PTR ModelDialogHook(SettingsContext* context, PageRecord* page, ControlRecor
 void ZelmuiRegisterWindowHooks() {
   UcfWindowHooks hooks = {};
   hooks.firstLink = &ModelDialogHook;
+  QualityWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
+  g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }

@@ -7,19 +7,13 @@
 
 #include "engine/engine_services.h"
 #include "model/model_db.h"
+#include "settings/module_events.h"
 #include "zwin/types.h"
 
 // The record of the module events the kinds send: {control; value A;
 // value B; answered}. The kind clears what it reads; an answering module
 // fills it.
-struct ControlEventRecord {
-  ControlRecord* control;
-  LONG_PTR a;
-  LONG_PTR b;
-  LONG_PTR answered;
-};
-static_assert(sizeof(ControlEventRecord) == 32);
-static_assert(offsetof(ControlEventRecord, answered) == 24);
+// ControlEventRecord: settings/module_events.h (the modules read it too).
 
 // The UI value of a bound control's item (0 without an item), and its
 // write (marks the item changed).

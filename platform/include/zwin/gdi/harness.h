@@ -222,6 +222,13 @@ ZWIN_CXX HSURF RenderReference(Harness* h, const PageSpec& page);
 struct CompareRules {
   bool stretchesHalftoned = false;  // the driver forces HALFTONE on stretches
   bool brushOriginFree = false;     // the driver sets its own brush origin
+  // A vector page painted from the job: the printer's own pattern and hatch
+  // tiles, dashes and resampling are left out, and printer-font text too
+  // when the driver chose that route; a monochrome job compares grey levels
+  // ((306 R + 601 G + 117 B) >> 10, as its 24-bit images go out).
+  bool vector = false;
+  bool printerFonts = false;
+  bool grey = false;
 };
 struct Comparison {
   bool same = true;

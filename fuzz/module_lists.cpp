@@ -1,0 +1,78 @@
+// Fuzz target: the input split at the first 0xFF byte (or its middle) into a
+// settings ini and a colour-profile file; the preset and profile lists and
+// the module judges run over them. Counts stay within 0..16, no list write
+// leaves the ini's section, and the header test answers 0 or 1.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_printer.h"
+#include "modules/cmm_profiles.h"
+#include "modules/preset_select.h"
+#include "modules/quality_hooks.h"
+#include "modules/setting_modules.h"
+#include "modules/ucf_modules.h"
+#include "settings/item_access.h"
+#include "settings/names.h"
+#include "zelm/library_kind.h"
+#include "zwin/files.h"
+
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
+
+namespace {
+
+using zelm_fuzz::Check;
+
+struct Printer : zelm_fuzz::FuzzPrinter {
+  Printer() : FuzzPrinter("zelm-fuzz-modlists-", 0, CTXK_UI) {}
+};
+
+void Write(const std::u16string& path, const uint8_t* data, size_t size) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (size) WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Printer printer;
+  SettingsContext* context = printer.context;
+  const std::u16string ini = UserIniPath(context);
+  const std::u16string folder = ini.substr(0, ini.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  size_t split = size / 2;
+  if (const void* mark = std::memchr(data, 0xFF, size)) split = static_cast<const uint8_t*>(mark) - data;
+  Write(ini, data, split);
+  const size_t rest = split < size ? split + 1 : size;
+  const std::u16string profile = folder + u"\\fuzz.qcm";
+  Write(profile, data + rest, size - rest);
+
+  const int count = CmmGetCount(context);
+  Check(count >= 0 && count <= 16);
+  Check(CmmGetMax(context) >= 0 && CmmGetMax(context) <= 16);
+  Check(CmmGetDefault(context) >= 0 && CmmGetDefault(context) <= 16);
+  const int header = CheckIccProfileHeaderRead(profile.c_str());
+  Check(header == 0 || header == 1);
+  lstrcpynW(context->workArea->cmmEntryPath, profile.c_str(), 260);
+  for (WORD item = 1291; item <= 1295; ++item) {
+    const LONG judged = EvalUcfJudgeHook(context, item);
+    Check(judged == 0 || judged == 1);
+  }
+  for (int index = -1; index <= count; ++index) CmmLoadEntry(context, index);
+  ItemSet(context, 961, size ? data[0] : 0);
+  QualityActionHook(context, 117, nullptr);
+  QualityActionHook(context, 111, nullptr);
+  Check(CmmGetCount(context) <= 16);
+  QualityActionHook(context, 112, nullptr);
+  CmmDeleteEntry(context, size ? data[size - 1] % 18 - 1 : 0);
+  Check(CmmGetCount(context) <= 16);
+
+  const int duplicate = PresetFindDuplicateName(context, nullptr, -1);
+  Check(duplicate >= -1 && duplicate < 16);
+  Check(PresetFindByName(context, u"", -1) < 16);
+  PresetListAppend(context, u"C:\\fuzz.qst", u"Fuzz", u"");
+  return 0;
+}

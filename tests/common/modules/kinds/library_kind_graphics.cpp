@@ -1,0 +1,4 @@
+// The driver library this test program stands for.
+#include "zelm/library_kind.h"
+
+extern const int g_zelmLibraryKind = ZELM_LIBRARY_GRAPHICS;

@@ -1,0 +1,112 @@
+// The print-quality module in the printer-interface library: its window half
+// registered at process attach, the object rebinding through the engine's
+// binding of a shown page, the combo selection and the full-list message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine_services.h"
+#include "glue/model_glue.h"
+#include "model/model_lookup.h"
+#include "modules/cmm_profiles.h"
+#include "modules/quality_window.h"
+#include "modules/window_hooks.h"
+#include "settings/context.h"
+#include "settings/item_access.h"
+#include "settings/names.h"
+#include "settings/setting_actions.h"
+#include "support/ui_driver.h"
+#include "ui_fixture.h"
+#include "zwin/controls.h"
+#include "zwin/dialogs.h"
+#include "zwin/profile.h"
+#include "zwin/window.h"
+
+namespace {
+
+constexpr WORD kQualityPage = 1021;
+
+class QualityWindowTest : public ui_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ZelmuiRegisterWindowHooks();
+    context_ = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+    ASSERT_NE(context_, nullptr);
+    page_ = PageFind(context_, kQualityPage);
+    ASSERT_NE(page_, nullptr);
+    BindDialogTables(context_, page_);
+    owner_ = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+    page_->window = owner_;
+    context_->currentPage = kQualityPage;
+  }
+  void TearDown() override {
+    if (page_) page_->window = nullptr;
+    if (owner_) DestroyWindow(owner_);
+    if (context_) SettingsContextDestroy(context_, 1);
+    UcfRegisterWindowHooks(nullptr);
+    UiTest::TearDown();
+  }
+  WORD Bound(WORD id) {
+    ControlRecord* control = PageFindControl(page_, id);
+    return control && control->item ? static_cast<WORD>(control->item->itemNumber) : 0;
+  }
+
+  SettingsContext* context_ = nullptr;
+  PageRecord* page_ = nullptr;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(QualityWindowTest, RegisteredAtAttachAndRebindsTheShownPage) {
+  EXPECT_EQ(g_ucfWindowHooks.quality.refreshPage, &RefreshPage);
+  EXPECT_EQ(g_ucfWindowHooks.quality.selectRow, &QualityWindowSelectRow);
+  EXPECT_EQ(g_ucfWindowHooks.quality.profileListFull, &QualityWindowProfileListFull);
+  // The line-art radio's action: every colour control of the page edits the
+  // line items, the quality-mode combo shows no mode.
+  HWND mode = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 80, owner_,
+                              reinterpret_cast<HMENU>(2632), nullptr, nullptr);
+  SendMessageW(mode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Fine"));
+  SendMessageW(mode, CB_SETCURSEL, 0, 0);
+  ControlRecord* modeRecord = PageFindControl(page_, 2632);
+  if (modeRecord) modeRecord->window = mode;
+  DispatchSettingAction(context_, 105);
+  const WORD line[][2] = {{2258, 968}, {2256, 962}, {2260, 965}, {2820, 1059}};
+  for (const auto& row : line) EXPECT_EQ(Bound(row[0]), row[1]) << row[0];
+  if (modeRecord) {
+    EXPECT_EQ(SendMessageW(mode, CB_GETCURSEL, 0, 0), CB_ERR);
+    modeRecord->window = nullptr;
+  }
+  // All objects again.
+  DispatchSettingAction(context_, 108);
+  EXPECT_EQ(Bound(2256), 133);
+}
+
+TEST_F(QualityWindowTest, SelectionAndTheFullListMessage) {
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 80, owner_, nullptr, nullptr, nullptr);
+  for (const char16_t* row : {u"a", u"b", u"c"}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  ControlRecord record{};
+  record.window = list;
+  QualityWindowSelectRow(context_, &record, 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  QualityWindowSelectRow(context_, &record, -1);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+  // Adding to a full list shows message 10079 and stores nothing.
+  const std::u16string ini = UserIniPath(context_);
+  const std::u16string language = GetLanguageSection(context_);
+  WritePrivateProfileStringW(language.c_str(), u"CmmCount", u"2", ini.c_str());
+  WritePrivateProfileStringW(language.c_str(), u"CmmMax", u"2", ini.c_str());
+  zwin::test::Ui ui;
+  std::u16string shown;
+  ui.Then([&shown](zwin::test::Ui& u, HWND box) {
+    shown = zwin::test::Ui::Listing(box).find("Text 10079") != std::string::npos ? u"10079" : u"";
+    u.Answer(IDOK);
+  });
+  DispatchSettingAction(context_, 111);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_EQ(shown, u"10079");
+  EXPECT_EQ(CmmGetCount(context_), 2);
+}
+
+}  // namespace
