@@ -16,6 +16,8 @@
 #include "settings/names.h"
 #include "zelm/library_kind.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/text.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
