@@ -142,7 +142,7 @@ TEST_F(QualityWindowTest, ControlHookAnswersThroughTheEngine) {
   // At WM_COMMAND any non-zero answer skips the kind's handler: the object stays.
   ItemSet(context_, 129, 0);
   g_seen = 0;
-  EXPECT_EQ(RouteControlCommand(context_, page_, radio, MAKEWPARAM(2636, BN_CLICKED), reinterpret_cast<LPARAM>(button)),
+  EXPECT_EQ(RouteControlCommand(context_, page_, radio, (static_cast<WPARAM>(BN_CLICKED) << 16) | 2636, reinterpret_cast<LPARAM>(button)),
             1);
   EXPECT_EQ(g_seen, 1);
   EXPECT_EQ(ItemGet(context_, 129, nullptr), 0u);
