@@ -271,6 +271,7 @@ struct ContextWorkArea {
   // offset of its file name.
   WCHAR lastFileDialogPath[kWorkPathChars];
   DWORD lastFileNameOffset;
+  WORD fileDialogAction;  // 0, or 5001 save, 5002 restore, 5003 delete
 };
 
 // ---------------------------------------------------------------------------
