@@ -4,12 +4,15 @@
 // and OK, or Cancel, and prints the result and the changed settings.
 //
 //   zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] --png DIR
+//   zelmsheet --root R [--printer P] --dialog ID --png DIR   (dialog_shot.h)
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dialog_shot.h"
 #include "model/model_db.h"
 #include "surface_png_writer.h"
 #include "zwin/dialogs.h"
@@ -26,7 +29,8 @@ namespace {
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmsheet: %s\n", why);
   std::fprintf(stderr,
-               "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] --png DIR\n");
+               "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] --png DIR\n"
+               "       zelmsheet --root R [--printer P] --dialog ID --png DIR\n");
   return 2;
 }
 
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
   std::string root, printer = "ZELM Sample", press = "ok";
   Run run;
   bool device = false;
+  unsigned dialog = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool more = i + 1 < argc;
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
     else if (a == "--press" && more) press = argv[++i];
     else if (a == "--document") device = false;
     else if (a == "--device") device = true;
+    else if (a == "--dialog" && more) dialog = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     else return Usage(("cannot read the argument '" + a + "'").c_str());
   }
   if (root.empty()) return Usage("--root is needed");
@@ -142,6 +148,13 @@ int main(int argc, char** argv) {
   }
   // A message box of the sheet takes its default button; it is listed below.
   zwin::test::AllowUnansweredMessageBoxes(true);
+  if (dialog) {
+    int shot = RunDialogShot(handle, dialog, run.pngDir, &run.written, &run.failures);
+    ClosePrinter(handle);
+    for (const std::string& path : run.written) std::printf("dialog: %s\n", path.c_str());
+    for (const std::string& failure : run.failures) std::fprintf(stderr, "zelmsheet: %s\n", failure.c_str());
+    return shot;
+  }
   zwin::test::SetIdleHandler(&Step, &run);
   int rc = 0;
   if (device) {
