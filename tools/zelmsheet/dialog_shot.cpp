@@ -52,6 +52,11 @@ int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, 
     return 1;
   }
   FixupDialogTables(context);
+  if (!ContextFindPage(context, static_cast<WORD>(dialogId))) {
+    SettingsContextDestroy(context, CTX_DESTROY);
+    failures->push_back("dialog " + std::to_string(dialogId) + " is not a page of the printer");
+    return 1;
+  }
   Shot shot;
   shot.dialogId = dialogId;
   shot.path = pngDir + "/" + std::to_string(dialogId) + ".png";
@@ -61,7 +66,6 @@ int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, 
   const INT_PTR result = OpenDriverDialog(context, kDriverDialogModal, static_cast<WORD>(dialogId), nullptr);
   zwin::test::SetIdleHandler(nullptr, nullptr);
   SettingsContextDestroy(context, CTX_DESTROY);
-  if (result == 0) failures->push_back("dialog " + std::to_string(dialogId) + " is not a page of the printer");
   if (result < 0) failures->push_back("dialog " + std::to_string(dialogId) + " could not be opened");
   return shot.taken ? 0 : 1;
 }
