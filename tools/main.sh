@@ -29,6 +29,9 @@ echo "== installing the driver package and the printer \"ZELM Sample\" in $root"
 echo "== opening both property sheets headless, one picture per page"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --document --press ok --png "$out/sheets/document"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --device --press cancel --png "$out/sheets/printer"
+for dialog in 1013 1023 4003; do
+  "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
+done
 
 echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictures and the page check"
 "$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \

@@ -286,6 +286,7 @@ struct ContextWorkArea {
   // Chapter table: wdmChapterNum before the last delete or clear (the
   // chapter dialog's Cancel puts it back).
   LONG chapterCountKept;
+  WORD fileDialogAction;  // 0, or 5001 save, 5002 restore, 5003 delete
 };
 
 // ---------------------------------------------------------------------------

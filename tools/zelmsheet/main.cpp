@@ -8,14 +8,17 @@
 //             [--answer ok|cancel|yes|no|abort|retry|ignore]... [ACTION]...
 //   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT
 //           --click CONTROL  --scroll CONTROL=line-up|line-down|page-up|page-down  --key NAME
+//   zelmsheet --root R [--printer P] --dialog ID --png DIR   (dialog_shot.h)
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "actions.h"
+#include "dialog_shot.h"
 #include "model/model_db.h"
 #include "surface_png_writer.h"
 #include "zwin/dialogs.h"
@@ -36,6 +39,7 @@ int Usage(const char* why) {
                "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
                "                 [--tick CONTROL] [--type CONTROL=TEXT] [--click CONTROL]\n"
                "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
+               "       zelmsheet --root R [--printer P] --dialog ID --png DIR\n"
                "CONTROL is a control id or its identifier name; actions run in order.\n");
   return 2;
 }
@@ -174,6 +178,7 @@ int main(int argc, char** argv) {
   bool device = false;
   std::vector<zelmsheet::Action> actions;
   std::vector<int> answers;
+  unsigned dialog = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool more = i + 1 < argc;
@@ -191,12 +196,15 @@ int main(int argc, char** argv) {
                 a == "--key") &&
                more) {
       actions.push_back({a.substr(2), argv[++i]});
+    } else if (a == "--dialog" && more) {
+      dialog = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       return Usage(("cannot read the argument '" + a + "'").c_str());
     }
   }
   if (root.empty()) return Usage("--root is needed");
   if (run.pngDir.empty() && actions.empty()) return Usage("--png or an action is needed");
+  if (dialog && run.pngDir.empty()) return Usage("--dialog needs --png");
   if (press == "ok") run.press = Press::kOk;
   else if (press == "cancel") run.press = Press::kCancel;
   else if (press == "apply") run.press = Press::kApply;
@@ -237,6 +245,13 @@ int main(int argc, char** argv) {
   // button. Every box is listed with its answer.
   for (int id : answers) zwin::test::QueueMessageBoxAnswer(id);
   zwin::test::AllowUnansweredMessageBoxes(true);
+  if (dialog) {
+    int shot = RunDialogShot(handle, dialog, run.pngDir, &run.written, &run.failures);
+    ClosePrinter(handle);
+    for (const std::string& path : run.written) std::printf("dialog: %s\n", path.c_str());
+    for (const std::string& failure : run.failures) std::fprintf(stderr, "zelmsheet: %s\n", failure.c_str());
+    return shot;
+  }
   zwin::test::SetIdleHandler(&Step, &run);
   int rc = 0;
   if (device) {

@@ -51,13 +51,16 @@ TEST_F(Illustration, OverlayKeepsWhatLayUnder) {
 }
 
 TEST_F(Illustration, FourBitPictureIsKeyedByItsFirstPixel) {
-  // The output tray (RLE4): white around a grey tray.
+  // The output tray (RLE4): white around a grey tray. Its layout row puts
+  // it 79 right and 39 down of the target's middle, where the printer
+  // illustration has its bin.
   work_->backgroundColour = kBack;
-  RECT r{0, 0, 13, 13};
+  RECT r{0, 0, 200, 150};
   ASSERT_EQ(DrvDrawIllustration(context_.get(), nullptr, nullptr, nullptr, &r, 6801, 0, 1), 1);
-  EXPECT_EQ(At(0, 0), Device(kBack));
-  EXPECT_EQ(At(6, 6), 0xA8A8A8u);
-  EXPECT_EQ(At(2, 4), 0x505050u);
+  const LONG left = 100 + 79 - 6, top = 75 + 39 - 6;
+  EXPECT_EQ(At(left, top), Device(kBack));
+  EXPECT_EQ(At(left + 6, top + 6), 0xA8A8A8u);
+  EXPECT_EQ(At(left + 2, top + 4), 0x505050u);
 }
 
 TEST_F(Illustration, ThemedPaneBehindPagePictures) {

@@ -297,7 +297,20 @@ TEST_F(GlueTest, FileHelpers) {
   page.flags = 0x100;
   EXPECT_EQ(IsFileDialogPage(&page), 1);
   EXPECT_EQ(IsNotFileDialogPage(&page), 0);
-  EXPECT_EQ(FileNameHasPatternExtension(&page, u".bmp"), 1);
+  EXPECT_EQ(FileNameHasPatternExtension(&page, u".bmp"), 0);
+  EXPECT_EQ(FileNameHasPatternExtension(&page, u".QST"), 1);
+  // Each kind's default pattern; the overlay dialog reads overlay files.
+  const struct {
+    DWORD flags;
+    WORD pageId;
+    const char16_t* pattern;
+  } kPatterns[] = {{0x200, 4002, u"*.qst"}, {0x400, 4003, u"*.bmp"}, {0x800, 4007, u"*.qpo"},
+                   {0x1000, 4008, u"*.qpo"}, {0x2000, 4009, u"*.qst"}, {0x4, 1037, u"*.qpo"}};
+  for (const auto& row : kPatterns) {
+    page.flags = row.flags;
+    page.pageId = row.pageId;
+    EXPECT_EQ(std::u16string(FileDialogPattern(&page)), row.pattern) << row.pageId;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 constexpr DWORD kFileDialogFlags = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000;
 constexpr DWORD kProfileDialog = 0x4000;
 constexpr WORD kFileTypeCombo = 1136;
+constexpr WORD kOverlayDialog = 1037;
 constexpr DWORD kBitmapInfoHeaderOffset = 14;
 constexpr DWORD kBitmapInfoHeaderSize = 40;
 
@@ -25,10 +26,15 @@ int IsFileDialogPage(const PageRecord* page) { return page && (page->flags & kFi
 int IsNotFileDialogPage(const PageRecord* page) { return IsFileDialogPage(page) ? 0 : 1; }
 
 const WCHAR* FileDialogPattern(const PageRecord* page) {
-  if (!page || !(page->flags & kProfileDialog)) return u"*.*";
-  HWND combo = page->window ? GetDlgItem(page->window, kFileTypeCombo) : nullptr;
-  if (combo && SendMessageW(combo, CB_GETCURSEL, 0, 0) == 1) return u"*.*";
-  return u"*.qcm";
+  if (!page) return u"*.qst";
+  if (page->flags & kProfileDialog) {
+    HWND combo = page->window ? GetDlgItem(page->window, kFileTypeCombo) : nullptr;
+    if (combo && SendMessageW(combo, CB_GETCURSEL, 0, 0) > 0) return u"*.*";
+    return u"*.qcm";
+  }
+  if (page->flags & 0x400) return u"*.bmp";
+  if ((page->flags & (0x800 | 0x1000)) || page->pageId == kOverlayDialog) return u"*.qpo";
+  return u"*.qst";
 }
 
 int FileNameHasPatternExtension(const PageRecord* page, const WCHAR* name) {

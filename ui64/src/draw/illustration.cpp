@@ -7,9 +7,7 @@
 #include "zwin/window.h"
 
 const IllustrationLayoutRow* FindIllustrationLayout(SettingsContext*, WORD pictureId) {
-  // seam: the illustration layout table of the model database
-  static const IllustrationLayoutRow kCentred{0, 0, 0, 0, kLayoutCentreX | kLayoutCentreY, 0, 0, 0, 0, 0};
-  return pictureId ? &kCentred : nullptr;
+  return FindIllustrationLayoutRow(pictureId);
 }
 
 int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,

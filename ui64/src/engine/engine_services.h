@@ -116,10 +116,11 @@ int OpenBitmapFile(const WCHAR* path, HANDLE* handle);
 // ---------------------------------------------------------------------------
 // Drawing services.
 
-void DrawWatermarkPreview(SettingsContext* context, ControlRecord* control, int numerator, int denominator,
-                          HDC dc, const RECT* rect);
-void DrawCopyGuardPreview(SettingsContext* context, ControlRecord* control, int numerator, int denominator,
-                          HDC dc, const RECT* rect);
+// The previews over a page picture of width by height pixels centred in rect.
+void DrawWatermarkPreview(SettingsContext* context, ControlRecord* control, int width, int height, HDC dc,
+                          const RECT* rect);
+void DrawCopyGuardPreview(SettingsContext* context, ControlRecord* control, int width, int height, HDC dc,
+                          const RECT* rect);
 int DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, const RECT* rect,
                      int x, int y, WORD bitmapId, DWORD flag1, DWORD flag2);
 int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,
