@@ -16,6 +16,8 @@
 #include "settings/names.h"
 #include "zelm/library_kind.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/text.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
@@ -44,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string folder = ini.substr(0, ini.rfind(u'\\'));
   CreateDirectoryW(folder.c_str(), nullptr);
   size_t split = size / 2;
-  if (const void* mark = std::memchr(data, 0xFF, size)) split = static_cast<const uint8_t*>(mark) - data;
+  if (const void* mark = size ? std::memchr(data, 0xFF, size) : nullptr) split = static_cast<const uint8_t*>(mark) - data;
   Write(ini, data, split);
   const size_t rest = split < size ? split + 1 : size;
   const std::u16string profile = folder + u"\\fuzz.qcm";
-  Write(profile, data + rest, size - rest);
+  Write(profile, size ? data + rest : data, size - rest);
 
   const int count = CmmGetCount(context);
   Check(count >= 0 && count <= 16);

@@ -12,6 +12,7 @@
 #include "modules/quality_window.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
+#include "settings/context_test_hooks.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
 #include "settings/setting_actions.h"
@@ -107,6 +108,51 @@ TEST_F(QualityWindowTest, SelectionAndTheFullListMessage) {
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_EQ(shown, u"10079");
   EXPECT_EQ(CmmGetCount(context_), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A module row that answers every control message with g_answer and counts
+// what it saw.
+INT_PTR g_answer = 0;
+int g_seen = 0;
+INT_PTR Answering(SettingsContext*, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM, void*) {
+  if (control) ++g_seen;
+  return g_answer;
+}
+
+TEST_F(QualityWindowTest, ControlHookAnswersThroughTheEngine) {
+  const UcfModule row[1] = {{0, nullptr, nullptr, Answering, nullptr}};
+  ASSERT_EQ(zelm::test::SetContextModuleRows(context_, row, 1), 1);
+  // The line-art radio of the page, a real button.
+  ControlRecord* radio = PageFindControl(page_, 2636);
+  ASSERT_NE(radio, nullptr);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"line", WS_CHILD | BS_RADIOBUTTON, 0, 0, 80, 20, owner_,
+                                reinterpret_cast<HMENU>(2636), nullptr, nullptr);
+  radio->window = button;
+  // At a control's WM_INITDIALOG only 1 skips the kind's set-up (the subclassing).
+  g_answer = 1;
+  InitControl(context_, page_, radio);
+  EXPECT_EQ(radio->savedWindowProc, 0);
+  g_answer = 2;
+  InitControl(context_, page_, radio);
+  EXPECT_NE(radio->savedWindowProc, 0);
+  // At WM_COMMAND any non-zero answer skips the kind's handler: the object stays.
+  ItemSet(context_, 129, 0);
+  g_seen = 0;
+  EXPECT_EQ(RouteControlCommand(context_, page_, radio, (static_cast<WPARAM>(BN_CLICKED) << 16) | 2636, reinterpret_cast<LPARAM>(button)),
+            1);
+  EXPECT_EQ(g_seen, 1);
+  EXPECT_EQ(ItemGet(context_, 129, nullptr), 0u);
+  if (radio->savedWindowProc) SetWindowLongPtrW(button, GWLP_WNDPROC, radio->savedWindowProc);
+  radio->savedWindowProc = 0;
+  radio->window = nullptr;
+  DestroyWindow(button);
+  DWORD count = 0;
+  const UcfModule* own = GetUcfModuleTable(&count);
+  zelm::test::SetContextModuleRows(context_, own, count);
 }
 
 }  // namespace

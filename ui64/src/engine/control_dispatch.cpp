@@ -68,7 +68,8 @@ INT_PTR ControlMessage(SettingsContext* context, PageRecord* page, ControlRecord
 INT_PTR RouteControlCommand(SettingsContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,
                             LPARAM lParam) {
   if (!control) return 0;
-  INT_PTR handled = UcfRunControlHooks(context, page, control, WM_COMMAND, wParam, lParam) == 1;
+  // The command and control-message paths take any non-zero answer as consumed.
+  INT_PTR handled = UcfRunControlHooks(context, page, control, WM_COMMAND, wParam, lParam) != 0;
   if (!handled && control->controlId == LOWORD(wParam)) handled = ControlCommand(context, page, control, wParam, lParam) != 0;
   if (handled && page && page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
   return handled ? 1 : 0;
@@ -79,7 +80,7 @@ INT_PTR RouteControlMessage(SettingsContext* context, PageRecord* page, ControlR
   if (!control) return 0;
   if ((control->state & 0x3) != 0) return 0;
   if (message == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
-  INT_PTR handled = UcfRunControlHooks(context, page, control, message, wParam, lParam) == 1;
+  INT_PTR handled = UcfRunControlHooks(context, page, control, message, wParam, lParam) != 0;
   if (!handled) handled = ControlMessage(context, page, control, message, wParam, lParam) != 0;
   if (handled && message != WM_DRAWITEM && message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR &&
       page && page->window) {
