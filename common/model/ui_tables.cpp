@@ -38,3 +38,22 @@ const ListItemMetricsRow* FindListItemMetrics(WORD controlId) {
     if (row.controlId == controlId) return &row;
   return nullptr;
 }
+
+const IllustrationLayoutRow* GetIllustrationLayoutTable(DWORD* count) {
+  if (count) *count = kIllustrationLayoutCount;
+  return g_illustrationLayoutRows;
+}
+
+const IllustrationLayoutRow* FindIllustrationLayoutRow(WORD pictureId) {
+  if (!pictureId) return nullptr;
+  // Rows ascend by picture id, each once.
+  int lo = 0, hi = kIllustrationLayoutCount;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (g_illustrationLayoutRows[mid].pictureId < pictureId) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < kIllustrationLayoutCount && g_illustrationLayoutRows[lo].pictureId == pictureId
+             ? &g_illustrationLayoutRows[lo]
+             : nullptr;
+}

@@ -245,6 +245,260 @@ _Static_assert(offsetof(ZelmStatusRecord, on) == 28, "on word");
   X(282, ZELM_SHAPE_NAMES, 64) \
   X(0x30000, ZELM_SHAPE_VALUE, 0)
 
+/* The capability bundle of ZELMDrvGetCaps(handle, ZELM_CAP_BUNDLE, NULL):
+ * the result is the record's address (below 2 GB, so the int is positive);
+ * release it with ZELMDrvGetCaps(handle, ZELM_CAP_BUNDLE_FREE, address).
+ * Fields: capN a flag or value result (0 when its status bit is clear or a
+ * level condition is not met), capNCount and capNList a list's entry count
+ * and its entries in the shape of ZELM_CAP_SHAPES, capNFirst/capNSecond the
+ * two values of a pair capability. */
+typedef struct ZelmCapBundle {
+  unsigned char* statusBitmap; /* 0x000 */
+  int32_t cap1; /* 0x008 */
+  int32_t cap2Count; /* 0x00C */
+  void* cap2List; /* 0x010 */
+  int32_t cap3Count; /* 0x018 */
+  int32_t reserved01C; /* 0x01C */
+  void* cap3List; /* 0x020 */
+  int32_t cap4Count; /* 0x028 */
+  int32_t reserved02C; /* 0x02C */
+  void* cap4List; /* 0x030 */
+  int32_t cap5Count; /* 0x038 */
+  int32_t reserved03C; /* 0x03C */
+  void* cap5List; /* 0x040 */
+  int32_t cap6Count; /* 0x048 */
+  int32_t reserved04C; /* 0x04C */
+  void* cap6List; /* 0x050 */
+  int32_t cap7Count; /* 0x058 */
+  int32_t reserved05C; /* 0x05C */
+  void* cap7List; /* 0x060 */
+  int32_t cap8; /* 0x068 */
+  int32_t cap9; /* 0x06C */
+  int32_t cap10Count; /* 0x070 */
+  int32_t reserved074; /* 0x074 */
+  void* cap10List; /* 0x078 */
+  int32_t cap11Count; /* 0x080 */
+  int32_t reserved084; /* 0x084 */
+  void* cap11List; /* 0x088 */
+  int32_t cap12Count; /* 0x090 */
+  int32_t reserved094; /* 0x094 */
+  void* cap12List; /* 0x098 */
+  uint16_t cap13First; /* 0x0A0 */
+  uint16_t cap13Second; /* 0x0A2 */
+  uint16_t cap14First; /* 0x0A4 */
+  uint16_t cap14Second; /* 0x0A6 */
+  int32_t cap15Count; /* 0x0A8 */
+  int32_t reserved0AC; /* 0x0AC */
+  void* cap15List; /* 0x0B0 */
+  int32_t cap16Count; /* 0x0B8 */
+  int32_t reserved0BC; /* 0x0BC */
+  void* cap16List; /* 0x0C0 */
+  int32_t cap17; /* 0x0C8 */
+  int32_t cap18Count; /* 0x0CC */
+  void* cap18List; /* 0x0D0 */
+  int32_t cap19; /* 0x0D8 */
+  uint16_t cap20First; /* 0x0DC */
+  uint16_t cap20Second; /* 0x0DE */
+  uint16_t cap21First; /* 0x0E0 */
+  uint16_t cap21Second; /* 0x0E2 */
+  int32_t cap22; /* 0x0E4 */
+  int32_t cap23; /* 0x0E8 */
+  int32_t cap24; /* 0x0EC */
+  int32_t cap25; /* 0x0F0 */
+  int32_t cap26; /* 0x0F4 */
+  int32_t cap27; /* 0x0F8 */
+  int32_t cap28; /* 0x0FC */
+  int32_t cap29; /* 0x100 */
+  int32_t cap30Count; /* 0x104 */
+  void* cap30List; /* 0x108 */
+  int32_t cap31; /* 0x110 */
+  int32_t cap32Count; /* 0x114 */
+  void* cap32List; /* 0x118 */
+  int32_t cap33Count; /* 0x120 */
+  int32_t reserved124; /* 0x124 */
+  void* cap33List; /* 0x128 */
+  int32_t cap34; /* 0x130 */
+  int32_t cap35; /* 0x134 */
+  int32_t cap36; /* 0x138 */
+  int32_t cap37; /* 0x13C */
+  int32_t cap38; /* 0x140 */
+  int32_t cap39Count; /* 0x144 */
+  void* cap39List; /* 0x148 */
+  int32_t cap40Count; /* 0x150 */
+  int32_t reserved154; /* 0x154 */
+  void* cap40List; /* 0x158 */
+  int32_t cap41Count; /* 0x160 */
+  int32_t reserved164; /* 0x164 */
+  void* cap41List; /* 0x168 */
+  int32_t cap42; /* 0x170 */
+  int32_t cap43; /* 0x174 */
+  int32_t cap44; /* 0x178 */
+  int32_t cap45Count; /* 0x17C */
+  void* cap45List; /* 0x180 */
+  int32_t cap46; /* 0x188 */
+  int32_t cap47Count; /* 0x18C */
+  void* cap47List; /* 0x190 */
+  int32_t cap48; /* 0x198 */
+  int32_t cap49; /* 0x19C */
+  int32_t cap50; /* 0x1A0 */
+  int32_t cap51; /* 0x1A4 */
+  int32_t cap52; /* 0x1A8 */
+  int32_t cap53; /* 0x1AC */
+  int32_t cap54Count; /* 0x1B0 */
+  int32_t reserved1B4; /* 0x1B4 */
+  void* cap54List; /* 0x1B8 */
+  int32_t cap55; /* 0x1C0 */
+  int32_t cap56Count; /* 0x1C4 */
+  void* cap56List; /* 0x1C8 */
+  int32_t cap57; /* 0x1D0 */
+  int32_t cap66Count; /* 0x1D4 */
+  void* cap66List; /* 0x1D8 */
+  int32_t cap67Count; /* 0x1E0 */
+  int32_t reserved1E4; /* 0x1E4 */
+  void* cap67List; /* 0x1E8 */
+  int32_t cap60; /* 0x1F0 */
+  int32_t cap257; /* 0x1F4 */
+  int32_t cap61Count; /* 0x1F8 */
+  int32_t reserved1FC; /* 0x1FC */
+  void* cap61List; /* 0x200 */
+  int32_t cap62; /* 0x208 */
+  int32_t cap258; /* 0x20C */
+  int32_t cap259; /* 0x210 */
+  int32_t cap63; /* 0x214 */
+  int32_t cap260; /* 0x218 */
+  int32_t cap261; /* 0x21C */
+  int32_t cap64; /* 0x220 */
+  int32_t cap262; /* 0x224 */
+  int32_t cap263; /* 0x228 */
+  int32_t cap65; /* 0x22C */
+  int32_t cap264; /* 0x230 */
+  int32_t cap265; /* 0x234 */
+  int32_t cap266Count; /* 0x238 */
+  int32_t reserved23C; /* 0x23C */
+  void* cap266List; /* 0x240 */
+  int32_t cap267Count; /* 0x248 */
+  int32_t reserved24C; /* 0x24C */
+  void* cap267List; /* 0x250 */
+  int32_t cap268Count; /* 0x258 */
+  int32_t reserved25C; /* 0x25C */
+  void* cap268List; /* 0x260 */
+  int32_t cap269Count; /* 0x268 */
+  int32_t reserved26C; /* 0x26C */
+  void* cap269List; /* 0x270 */
+  int32_t cap270; /* 0x278 */
+  int32_t cap271Count; /* 0x27C */
+  void* cap271List; /* 0x280 */
+  int32_t cap272Count; /* 0x288 */
+  int32_t reserved28C; /* 0x28C */
+  void* cap272List; /* 0x290 */
+  int32_t cap69; /* 0x298 */
+  int32_t cap273; /* 0x29C */
+  int32_t cap274; /* 0x2A0 */
+  int32_t cap275Count; /* 0x2A4 */
+  void* cap275List; /* 0x2A8 */
+  int32_t cap70; /* 0x2B0 */
+  int32_t cap71; /* 0x2B4 */
+  int32_t cap72; /* 0x2B8 */
+  int32_t cap73; /* 0x2BC */
+  int32_t cap74; /* 0x2C0 */
+  int32_t cap75Count; /* 0x2C4 */
+  void* cap75List; /* 0x2C8 */
+  int32_t cap76; /* 0x2D0 */
+  int32_t cap77Count; /* 0x2D4 */
+  void* cap77List; /* 0x2D8 */
+  int32_t cap78; /* 0x2E0 */
+  int32_t cap79; /* 0x2E4 */
+  int32_t cap80; /* 0x2E8 */
+  int32_t cap81; /* 0x2EC */
+  int32_t cap82; /* 0x2F0 */
+  int32_t cap83; /* 0x2F4 */
+  int32_t cap276; /* 0x2F8 */
+  int32_t cap277Count; /* 0x2FC */
+  void* cap277List; /* 0x300 */
+  int32_t cap278Count; /* 0x308 */
+  int32_t reserved30C; /* 0x30C */
+  void* cap278List; /* 0x310 */
+  int32_t cap279Count; /* 0x318 */
+  int32_t reserved31C; /* 0x31C */
+  void* cap279List; /* 0x320 */
+  int32_t cap280; /* 0x328 */
+  int32_t cap281Count; /* 0x32C */
+  void* cap281List; /* 0x330 */
+  int32_t cap282Count; /* 0x338 */
+  int32_t reserved33C; /* 0x33C */
+  void* cap282List; /* 0x340 */
+  int32_t cap85Count; /* 0x348 */
+  int32_t reserved34C; /* 0x34C */
+  void* cap85List; /* 0x350 */
+  int32_t cap86Count; /* 0x358 */
+  int32_t reserved35C; /* 0x35C */
+  void* cap86List; /* 0x360 */
+  int32_t cap84; /* 0x368 */
+  int32_t cap87; /* 0x36C */
+  int32_t cap88; /* 0x370 */
+  int32_t cap89; /* 0x374 */
+  int32_t cap90; /* 0x378 */
+  int32_t cap91; /* 0x37C */
+  int32_t cap92Count; /* 0x380 */
+  int32_t reserved384; /* 0x384 */
+  void* cap92List; /* 0x388 */
+  int32_t cap93Count; /* 0x390 */
+  int32_t reserved394; /* 0x394 */
+  void* cap93List; /* 0x398 */
+  int32_t cap94; /* 0x3A0 */
+  int32_t cap95; /* 0x3A4 */
+  int32_t cap96; /* 0x3A8 */
+  int32_t cap97; /* 0x3AC */
+  int32_t cap98; /* 0x3B0 */
+  int32_t cap99; /* 0x3B4 */
+  int32_t cap100; /* 0x3B8 */
+  int32_t cap101; /* 0x3BC */
+  int32_t cap102; /* 0x3C0 */
+  int32_t cap103Count; /* 0x3C4 */
+  void* cap103List; /* 0x3C8 */
+  int32_t cap104Count; /* 0x3D0 */
+  int32_t reserved3D4; /* 0x3D4 */
+  void* cap104List; /* 0x3D8 */
+  int32_t cap105Count; /* 0x3E0 */
+  int32_t reserved3E4; /* 0x3E4 */
+  void* cap105List; /* 0x3E8 */
+  int32_t cap106Count; /* 0x3F0 */
+  int32_t reserved3F4; /* 0x3F4 */
+  void* cap106List; /* 0x3F8 */
+  int32_t cap107Count; /* 0x400 */
+  int32_t reserved404; /* 0x404 */
+  void* cap107List; /* 0x408 */
+  int32_t cap108; /* 0x410 */
+  int32_t cap109Count; /* 0x414 */
+  void* cap109List; /* 0x418 */
+  int32_t cap110; /* 0x420 */
+  int32_t cap111; /* 0x424 */
+  int32_t cap112; /* 0x428 */
+  int32_t cap113; /* 0x42C */
+  int32_t cap114; /* 0x430 */
+  int32_t cap115; /* 0x434 */
+  int32_t cap116; /* 0x438 */
+  int32_t cap117; /* 0x43C */
+  int32_t cap118; /* 0x440 */
+  int32_t cap119; /* 0x444 */
+  int32_t cap120; /* 0x448 */
+  int32_t cap121; /* 0x44C */
+  int32_t cap122; /* 0x450 */
+  int32_t cap123; /* 0x454 */
+  int32_t cap124First; /* 0x458 */
+  int32_t cap124Second; /* 0x45C */
+  int32_t cap125First; /* 0x460 */
+  int32_t cap125Second; /* 0x464 */
+  int32_t cap126; /* 0x468 */
+  int32_t cap127Count; /* 0x46C */
+  void* cap127List; /* 0x470 */
+} ZelmCapBundle;
+#ifdef __cplusplus
+static_assert(sizeof(ZelmCapBundle) == 0x478, "capability bundle");
+#else
+_Static_assert(sizeof(ZelmCapBundle) == 0x478, "capability bundle");
+#endif
+
 /* The exports. */
 #if defined(__GNUC__)
 #define ZELMEXC_API __attribute__((visibility("default")))
@@ -269,6 +523,39 @@ ZELMEXC_API int ZELMDrvGetLastError(ZELMDRVHANDLE handle);
 ZELMEXC_API int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer);
 ZELMEXC_API int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version);
 ZELMEXC_API int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode);
+
+/* Device modes: the instance's settings as a device mode (1,236 bytes: the
+ * 220-byte wide public part and the private part). Flags of
+ * ZELMDrvGetDevmode: the lowest kind bit decides, 1 rebuild from the driver
+ * defaults and the printer's stored settings, 2 from the printer's default
+ * device mode, 4 re-validate; options 0x10 (kinds 1, 2: ask the printer for
+ * its configuration), 0x20 (level 10: notification probe), 0x40 (level 11:
+ * refresh the preset list). ZELMDrvGetDevmodeEx also takes flags 8 exactly:
+ * merge `in`. Result: the size, or -1 (last error 1 no kind, 5 no `in`, 100).
+ * ExcGetDriverDevmode: the driver's default device mode in the ANSI layout
+ * (1,172 bytes) for a printer; flags must be 1; 1 when the buffer is missing
+ * or smaller (size out still set), 0 done, -1 failure. */
+#define ZELM_DEVMODE_SIZE 1236
+#define ZELM_DEVMODE_ANSI_SIZE 1172
+#define ZELM_DEVMODE_DEFAULTS 1
+#define ZELM_DEVMODE_PRINTER 2
+#define ZELM_DEVMODE_CHECK 4
+#define ZELM_DEVMODE_MERGE 8
+struct DEVMODEW;
+struct DEVMODEA;
+
+typedef int (*ZELMDrvGetDevmodeProc)(ZELMDRVHANDLE handle, int flags, struct DEVMODEW* out);
+typedef int (*ZELMDrvGetDevmodeExProc)(ZELMDRVHANDLE handle, int flags, struct DEVMODEW* out, const struct DEVMODEW* in);
+typedef int (*ZELMDrvSaveQualityDataProc)(ZELMDRVHANDLE handle);
+typedef int (*ZELMDrvRestoreQualityDataProc)(ZELMDRVHANDLE handle);
+typedef int (*ExcGetDriverDevmodeProc)(const char* printerName, int flags, int size, struct DEVMODEA* out, int* sizeOut);
+
+ZELMEXC_API int ZELMDrvGetDevmode(ZELMDRVHANDLE handle, int flags, struct DEVMODEW* out);
+ZELMEXC_API int ZELMDrvGetDevmodeEx(ZELMDRVHANDLE handle, int flags, struct DEVMODEW* out, const struct DEVMODEW* in);
+/* 1 done; 0 for handle 0 or an instance without a quality copy. */
+ZELMEXC_API int ZELMDrvSaveQualityData(ZELMDRVHANDLE handle);
+ZELMEXC_API int ZELMDrvRestoreQualityData(ZELMDRVHANDLE handle);
+ZELMEXC_API int ExcGetDriverDevmode(const char* printerName, int flags, int size, struct DEVMODEA* out, int* sizeOut);
 
 /* The exclusion interface: a printer's settings as "@PJL SET" command
  * lines. Buffer exports take (buffer size, buffer, int* size out): the size

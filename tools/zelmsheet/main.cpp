@@ -1,15 +1,21 @@
-// zelmsheet: opens a printer's document sheet (DocumentPropertiesW with
-// DM_PROMPT | DM_COPY) or printer sheet (PrinterPropertiesW) headless,
-// shows every page, writes it as DIR/<page id>.png, then presses OK, Apply
-// and OK, or Cancel, and prints the result and the changed settings.
+// zelmsheet: opens a printer's document sheet (DM_PROMPT | DM_COPY) or
+// printer sheet headless, plays a person's actions on it in order, shows
+// every page and writes it as DIR/<page id>.png, then presses OK, Apply and
+// OK, or Cancel, and prints the boxes shown with their answers, the result
+// and the changed settings.
 //
-//   zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] --png DIR
+//   zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]
+//             [--answer ok|cancel|yes|no|abort|retry|ignore]... [ACTION]...
+//   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT
+//           --click CONTROL  --scroll CONTROL=line-up|line-down|page-up|page-down  --key NAME
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "actions.h"
 #include "model/model_db.h"
 #include "surface_png_writer.h"
 #include "zwin/dialogs.h"
@@ -26,7 +32,11 @@ namespace {
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmsheet: %s\n", why);
   std::fprintf(stderr,
-               "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] --png DIR\n");
+               "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]\n"
+               "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
+               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--click CONTROL]\n"
+               "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
+               "CONTROL is a control id or its identifier name; actions run in order.\n");
   return 2;
 }
 
@@ -39,6 +49,8 @@ std::u16string Wide(const std::string& s) {
 enum class Press { kOk, kCancel, kApply };
 
 struct Run {
+  zelmsheet::Player* player = nullptr;
+  HWND sheet = nullptr;
   std::string pngDir;
   Press press = Press::kOk;
   int nextPage = 0;
@@ -69,8 +81,20 @@ unsigned PageId(HWND page) {
 // written, then the closing press.
 bool Step(HWND sheet, void* data) {
   auto* run = static_cast<Run*>(data);
+  // The first loop is the sheet's; a message box takes its queued answer
+  // or its default button.
+  if (!run->sheet) run->sheet = sheet;
+  if (sheet && sheet == zwin::test::OpenMessageBox()) return false;
   if (run->done) return false;
-  if (run->nextPage == 0) run->pages = CountPages(sheet);
+  if (run->player->Next(run->sheet, sheet)) return true;
+  // A dialog the actions left open is closed as a person's Esc would.
+  if (sheet != run->sheet) return false;
+  if (!run->player->Failure().empty()) {
+    run->press = Press::kCancel;
+    run->pngDir.clear();
+  }
+  if (run->pngDir.empty()) run->nextPage = run->pages;
+  else if (run->nextPage == 0) run->pages = CountPages(sheet);
   if (run->nextPage < run->pages) {
     SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(run->nextPage), 0);
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -99,12 +123,57 @@ bool Step(HWND sheet, void* data) {
   return true;
 }
 
+// The printer's settings as an application gets them (DM_COPY).
+std::vector<BYTE> CurrentSettings(HANDLE printer, std::u16string& name) {
+  std::vector<BYTE> out(65536, 0);
+  LONG r = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY);
+  if (r != IDOK) return {};
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  out.resize(std::min<size_t>(out.size(), static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra));
+  return out;
+}
+
+// An item of the device mode's bytes as a number; false for text and blocks
+// or an item beyond the block.
+bool ItemNumber(const std::vector<BYTE>& dm, const ItemDbRecord& row, long long* value) {
+  const UINT type = StorageType(row.storage), size = StorageSize(row.storage);
+  if (StorageArea(row.storage) != 1 || size == 0 || size > 4 || row.offset + size > dm.size()) return false;
+  if (!StorageIsBit(row.storage) && (type < ITEM_TYPE_INT8 || type > ITEM_TYPE_UINT32)) return false;
+  unsigned long word = 0;
+  for (UINT i = 0; i < size; ++i) word |= static_cast<unsigned long>(dm[row.offset + i]) << (8 * i);
+  if (StorageIsBit(row.storage)) *value = (word >> (type - ITEM_TYPE_BIT_FIRST)) & 1u;
+  else if (type == ITEM_TYPE_INT8) *value = static_cast<signed char>(word);
+  else if (type == ITEM_TYPE_INT16) *value = static_cast<short>(word);
+  else *value = static_cast<long long>(word);
+  return true;
+}
+
+// The named items of the device mode whose bytes differ.
+void PrintChanges(const std::vector<BYTE>& before, const std::vector<BYTE>& after) {
+  if (before.empty() || after.empty()) return;
+  for (const ItemDbRecord& row : g_itemRows) {
+    if (!row.name || StorageArea(row.storage) != 1) continue;
+    const size_t size = StorageSize(row.storage);
+    if (row.offset + size > before.size() || row.offset + size > after.size()) continue;
+    long long was = 0, now = 0;
+    std::string name;
+    for (const WCHAR* c = row.name; *c; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    if (ItemNumber(before, row, &was) && ItemNumber(after, row, &now)) {
+      if (was != now) std::printf("changed: %s %lld -> %lld\n", name.c_str(), was, now);
+    } else if (std::memcmp(before.data() + row.offset, after.data() + row.offset, size) != 0) {
+      std::printf("changed: %s\n", name.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root, printer = "ZELM Sample", press = "ok";
   Run run;
   bool device = false;
+  std::vector<zelmsheet::Action> actions;
+  std::vector<int> answers;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool more = i + 1 < argc;
@@ -114,20 +183,40 @@ int main(int argc, char** argv) {
     else if (a == "--press" && more) press = argv[++i];
     else if (a == "--document") device = false;
     else if (a == "--device") device = true;
-    else return Usage(("cannot read the argument '" + a + "'").c_str());
+    else if (a == "--answer" && more) {
+      int id = zelmsheet::AnswerId(argv[++i]);
+      if (!id) return Usage(("--answer takes ok, cancel, yes, no, abort, retry or ignore, not " + std::string(argv[i])).c_str());
+      answers.push_back(id);
+    } else if ((a == "--page" || a == "--pick" || a == "--tick" || a == "--type" || a == "--click" || a == "--scroll" ||
+                a == "--key") &&
+               more) {
+      actions.push_back({a.substr(2), argv[++i]});
+    } else {
+      return Usage(("cannot read the argument '" + a + "'").c_str());
+    }
   }
   if (root.empty()) return Usage("--root is needed");
-  if (run.pngDir.empty()) return Usage("--png is needed");
+  if (run.pngDir.empty() && actions.empty()) return Usage("--png or an action is needed");
   if (press == "ok") run.press = Press::kOk;
   else if (press == "cancel") run.press = Press::kCancel;
   else if (press == "apply") run.press = Press::kApply;
   else return Usage("--press takes ok, cancel or apply");
+  // Names are checked before the sheet opens; a control id on its page.
+  for (const zelmsheet::Action& action : actions) {
+    std::string why;
+    if (!zelmsheet::CheckAction(action, &why)) {
+      std::fprintf(stderr, "zelmsheet: %s; nothing saved\n", why.c_str());
+      return 1;
+    }
+  }
 
-  std::error_code made;
-  std::filesystem::create_directories(run.pngDir, made);
-  if (made) {
-    std::fprintf(stderr, "zelmsheet: cannot make %s\n", run.pngDir.c_str());
-    return 1;
+  if (!run.pngDir.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(run.pngDir, made);
+    if (made) {
+      std::fprintf(stderr, "zelmsheet: cannot make %s\n", run.pngDir.c_str());
+      return 1;
+    }
   }
   if (zwin::SetMachineRoot(root) != 0) {
     std::fprintf(stderr, "zelmsheet: %s is not a machine root\n", root.c_str());
@@ -140,38 +229,49 @@ int main(int argc, char** argv) {
                  root.c_str());
     return 1;
   }
-  // A message box of the sheet takes its default button; it is listed below.
+  const std::vector<BYTE> before = CurrentSettings(handle, name);
+  std::vector<BYTE> after;
+  zelmsheet::Player player(actions, stdout);
+  run.player = &player;
+  // Boxes take the answers given in order; after them, their default
+  // button. Every box is listed with its answer.
+  for (int id : answers) zwin::test::QueueMessageBoxAnswer(id);
   zwin::test::AllowUnansweredMessageBoxes(true);
   zwin::test::SetIdleHandler(&Step, &run);
   int rc = 0;
   if (device) {
     BOOL ok = PrinterPropertiesW(nullptr, handle);
+    player.ReportBoxes(true);
     std::printf("printer sheet: %s\n", ok ? "OK (settings stored)" : "cancelled or failed");
+    if (ok) after = CurrentSettings(handle, name);
   } else {
     std::vector<BYTE> out(65536, 0);
     LONG r = DocumentPropertiesW(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
                                  DM_PROMPT | DM_COPY);
+    player.ReportBoxes(true);
     if (r < 0) {
       std::fprintf(stderr, "zelmsheet: the document sheet could not be shown (is zelmui.dll installed?)\n");
       rc = 1;
     } else {
       const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
       std::printf("document sheet: %s\n", r == IDOK ? "OK" : "cancelled");
-      if (r == IDOK)
+      if (r == IDOK) {
         std::printf("settings: orientation %d, paper %d, copies %d, colour %d, duplex %d, collate %d\n",
                     dm->dmOrientation, dm->dmPaperSize, dm->dmCopies, dm->dmColor, dm->dmDuplex, dm->dmCollate);
+        after.assign(out.begin(), out.begin() + std::min<size_t>(out.size(), static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra));
+      }
     }
   }
   zwin::test::SetIdleHandler(nullptr, nullptr);
+  PrintChanges(before, after);
   ClosePrinter(handle);
-  for (const zwin::test::MessageBoxRecord& box : zwin::test::MessageBoxes()) {
-    std::string text;
-    for (char16_t ch : box.text) text += ch < 0x80 ? static_cast<char>(ch) : '?';
-    std::printf("message: %s\n", text.c_str());
-  }
   for (const std::string& path : run.written) std::printf("page: %s\n", path.c_str());
   for (const std::string& failure : run.failures) std::fprintf(stderr, "zelmsheet: %s\n", failure.c_str());
-  if (run.written.empty() && rc == 0) {
+  if (!player.Failure().empty()) {
+    std::fprintf(stderr, "zelmsheet: %s; nothing saved\n", player.Failure().c_str());
+    return 1;
+  }
+  if (!run.pngDir.empty() && run.written.empty() && rc == 0) {
     std::fprintf(stderr, "zelmsheet: the sheet showed no page\n");
     rc = 1;
   }

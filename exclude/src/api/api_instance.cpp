@@ -87,6 +87,7 @@ void FreeApiState(SettingsContext* context) {
   if (!state) return;
   MemFree(state->availability);
   MemFree(state->qualityCopy);
+  MemFree(state->iniBefore);
   MemFree(state);
   context->workArea->apiState = nullptr;
 }
@@ -160,6 +161,10 @@ int DrvPeekLastError(ZELMDRVHANDLE handle) {
 int DrvAlwaysTrue() { return 1; }
 
 int DrvOpenSessionPrinter(SettingsContext* context, DrvSessionPrinter* session) {
+  return DrvOpenSessionPrinterWith(context, session, nullptr);
+}
+
+int DrvOpenSessionPrinterWith(SettingsContext* context, DrvSessionPrinter* session, PRINTER_DEFAULTSW* defaults) {
   if (!session) return 0;
   *session = DrvSessionPrinter{};
   if (!context || !context->workArea || !context->workArea->printerName[0]) return 0;
@@ -170,7 +175,7 @@ int DrvOpenSessionPrinter(SettingsContext* context, DrvSessionPrinter* session) 
     name = work->apiConnectionName;
   }
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<WCHAR*>(name), &printer, nullptr) || !printer) return 0;
+  if (!OpenPrinterW(const_cast<WCHAR*>(name), &printer, defaults) || !printer) return 0;
   session->printer = printer;
   session->savedPrinter = context->printerHandle;
   session->savedQuery = context->queryHandle;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/api_types.h"
+#include "zwin/spooler.h"
 
 // The context behind a live handle; null for 0 and for a handle that was
 // never handed out or is closed (never dereferenced).
@@ -27,6 +28,8 @@ struct DrvSessionPrinter {
   int open;
 };
 int DrvOpenSessionPrinter(SettingsContext* context, DrvSessionPrinter* session);
+// The same with the defaults given (null: none).
+int DrvOpenSessionPrinterWith(SettingsContext* context, DrvSessionPrinter* session, PRINTER_DEFAULTSW* defaults);
 void DrvCloseSessionPrinter(SettingsContext* context, DrvSessionPrinter* session);
 
 // Build switch the cores consult before they open the printer.

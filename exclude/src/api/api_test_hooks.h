@@ -7,3 +7,6 @@
 // The row given answers for its id (capability or status); null ends it.
 void DrvTestSwapCapRow(const DrvCapRow* row);
 void DrvTestSwapStatusRow(const DrvStatusRow* row);
+// Every capability row that has a handler answers with this one instead;
+// null ends it.
+void DrvTestAnswerAllCaps(DrvCapHandler handler);

@@ -43,6 +43,20 @@ struct DrvApiState {
   // Lookup tables: the load-share rows this instance's model offers, marked
   // when the instance opens.
   DWORD loadShareOffered[6];
+  // Set pipeline: what the call in progress wrote to a store, so a failed
+  // call writes exactly that back from the restored settings; a refused
+  // write-back stays pending until the next call.
+  int journalOpen;
+  int journalCount;
+  int journalArea3;
+  int journalPending;
+  DWORD journal[16];  // (kind << 16) | item
+  // The settings ini as it was before the call's first store write (absent:
+  // the file did not exist), put back when the call fails.
+  BYTE* iniBefore;
+  DWORD iniBeforeSize;
+  int iniBeforeTaken;
+  int iniBeforeAbsent;
 };
 
 constexpr int kDrvApiIdBitmapBytes = 64;

@@ -16,6 +16,8 @@
 namespace {
 
 const DrvCapRow* g_swappedCapRow = nullptr;
+DrvCapHandler g_allCapsHandler = nullptr;
+DrvCapRow g_answeredRow;
 
 // Ids whose handler runs only when the row's item is visible.
 int HasVisibilityGate(int id) {
@@ -33,6 +35,7 @@ int HasTerminalServerGate(int id) { return (id >= 49 && id <= 53) || (id >= 121 
 }  // namespace
 
 void DrvTestSwapCapRow(const DrvCapRow* row) { g_swappedCapRow = row; }
+void DrvTestAnswerAllCaps(DrvCapHandler handler) { g_allCapsHandler = handler; }
 
 const DrvCapRow* DrvFindCapKeyedRow(int id) {
   for (const DrvCapRow& row : DrvCapTableKeyed)
@@ -51,6 +54,11 @@ const DrvCapRow* DrvFindCapRowAt(int id, int level) {
 const DrvCapRow* DrvFindCapRow(int id) {
   const DrvCapRow* row = DrvFindCapRowAt(id, DrvCurrentApiLevel());
   if (row && g_swappedCapRow && g_swappedCapRow->id == row->id) return g_swappedCapRow;
+  if (row && g_allCapsHandler && row->handler) {
+    g_answeredRow = *row;
+    g_answeredRow.handler = g_allCapsHandler;
+    return &g_answeredRow;
+  }
   return row;
 }
 
@@ -107,11 +115,6 @@ extern "C" int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer) {
   UnlockGlobalMutex(nullptr);
   return result;
 }
-
-// seam: the capability bundle of the application API (part 3)
-int DrvGetAllCaps(ZELMDRVHANDLE, void*) { return 0; }
-// seam: the capability bundle of the application API (part 3)
-int DrvFreeAllCaps(ZELMDRVHANDLE, void*) { return 1; }
 
 int DrvIsItemVisible(SettingsContext* context, WORD item) {
   const ItemDescriptor* descriptor = MdlGetDescriptor(item, context);

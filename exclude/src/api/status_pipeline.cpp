@@ -121,12 +121,6 @@ int DrvGetStatusCore(ZELMDRVHANDLE handle, int id, void* record, int version) {
   return result;
 }
 
-// seam: the set pipeline of the application API (part 3)
-int DrvSetStatusCore(ZELMDRVHANDLE handle, int, void*, BYTE*, int) {
-  DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
-  return -1;
-}
-
 extern "C" int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version) {
   if (!DrvApiContext(handle)) return -1;
   if (!DrvIsIdSupported(kDrvKindStatus, id)) {

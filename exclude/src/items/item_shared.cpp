@@ -1,6 +1,7 @@
 // Shared functions of the item status handlers.
 #include "items/item_shared.h"
 
+#include "api/status_set.h"
 #include "api/status_table.h"
 #include "model/mdl_cache.h"
 #include "model/model_lookup.h"
@@ -97,6 +98,7 @@ int IsAbsolutePath(const WCHAR* path) {
 
 int DrvSaveWorkItems(SettingsContext* context) {
   if (!context) return 0;
+  DrvJournalNoteArea3(context);
   return DrvSavePrinterItems(context->printerHandle, context, kDrvItemArea, kDrvSaveMode);
 }
 
@@ -115,6 +117,7 @@ int DrvWriteActionItem(SettingsContext* context, WORD item) {
   if (!row) return 0;
   // The whole 16-bit word under one key, written from a copy: the row keeps
   // its own key and type whatever the store does.
+  DrvJournalNoteItem(context, kDrvJournalAction, item);
   ItemRecord word = *row;
   word.valueName = kActionValueName;
   word.storage = StorageDescriptor(StorageArea(row->storage), ITEM_TYPE_UINT16, sizeof(WORD));

@@ -6,6 +6,7 @@
 #include "api/api_instance.h"
 #include "api/cap_table.h"
 #include "api/status_handlers.h"
+#include "api/status_set.h"
 #include "flags/api_flags.h"
 #include "items/item_shared.h"
 #include "settings/item_access.h"
@@ -122,7 +123,10 @@ int DrvGetStatusPrinterSide(SettingsContext* c, int, void* r, int) { return GetO
 // 57: the item goes to its store at once; a read first takes the stored one.
 int DrvSetStatusPreviewPrint(SettingsContext* c, int, void* r, BYTE*, int) {
   if (SetOne(c, r, 601, Gate{87, 0}) != 1) return -1;
-  if (ItemRecord* row = ItemFind(c, 601)) DrvWriteItemToStore(c->printerHandle, c, row, UserIniPath(c));
+  if (ItemRecord* row = ItemFind(c, 601)) {
+    DrvJournalNoteItem(c, kDrvJournalItem, 601);
+    DrvWriteItemToStore(c->printerHandle, c, row, UserIniPath(c));
+  }
   return 1;
 }
 int DrvCheckSetStatusPreviewPrint(SettingsContext* c, int, void* r, BYTE*, int) { return CheckOne(c, r, 601); }

@@ -58,6 +58,16 @@ ZWINAPI SIZE_T LocalSize(HLOCAL hMem);
 ZWINAPI UINT LocalFlags(HLOCAL hMem);
 ZWINAPI HLOCAL LocalHandle(LPCVOID pMem);
 
+// Page regions. lpAddress non-null: exactly there (page-aligned) or
+// ERROR_INVALID_ADDRESS when any of it is taken. Reserve and commit come
+// together; MEM_RELEASE with size 0 frees a whole region.
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_DECOMMIT 0x00004000u
+#define MEM_RELEASE 0x00008000u
+ZWINAPI LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+ZWINAPI BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+
 // ---- System message texts --------------------------------------------------
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u

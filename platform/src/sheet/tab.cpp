@@ -13,7 +13,7 @@
 namespace zwin_internal {
 namespace {
 
-constexpr int kTabHeight = 20;
+constexpr int kTabHeight = kTabRowHeight;
 
 struct TabState : ControlState {
   std::vector<std::u16string> items;

@@ -13,16 +13,18 @@ namespace {
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // Group boxes and statics without SS_NOTIFY answer HTTRANSPARENT: the mouse
-// falls through to what lies below.
-bool Transparent(const Window* w) {
+// falls through to what lies below. So does a tab control below its row of
+// tabs, where a property sheet's page lies over it.
+bool Transparent(const Window* w, POINT screen) {
   if (ClassIs(w, u"BUTTON")) return (w->style & BS_TYPEMASK) == BS_GROUPBOX;
   if (ClassIs(w, u"STATIC")) return !(w->style & SS_NOTIFY);
+  if (ClassIs(w, u"SysTabControl32")) return screen.y >= ScreenRect(w).top + kTabRowHeight;
   return false;
 }
 
 Window* ChildAt(Window* parent, POINT screen) {
   for (Window* c : parent->children) {
-    if (c->dead || !(c->style & WS_VISIBLE) || Transparent(c)) continue;
+    if (c->dead || !(c->style & WS_VISIBLE) || Transparent(c, screen)) continue;
     if (Contains(ScreenRect(c), screen)) {
       Window* deeper = ChildAt(c, screen);
       return deeper ? deeper : c;

@@ -95,6 +95,9 @@ void NotifyParent(Window* w, UINT code);
 const WindowClass* FindClass(LPCWSTR name, HINSTANCE instance);
 void RegisterPredefinedClasses();
 bool ClassIs(const Window* w, const char16_t* name);
+// Height of a tab control's row of tabs; below it the control lets the mouse
+// through to the pages it shows (sheet/tab.cpp).
+constexpr int kTabRowHeight = 20;
 
 // ---- Queue (queue.cpp) -------------------------------------------------------------
 

@@ -1,7 +1,10 @@
 // The dialog engine's tables beside the model database: every kind-data
 // block sits on a control of a kind that reads it, names controls and items
-// that exist, and every list-metrics row names an owner-drawn list.
+// that exist, and every list-metrics row names an owner-drawn list; the
+// picture layout covers the model's pictures and the hot spots its trays.
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "model/model_db.h"
 #include "model/ui_tables.h"
@@ -82,6 +85,106 @@ TEST(UiTables, ReadersAndMetrics) {
     EXPECT_EQ(FindListItemMetrics(rows[i].controlId), &rows[i]);
   }
   EXPECT_EQ(FindListItemMetrics(1), nullptr);
+}
+
+const ItemDbRecord* ItemNamed(const char16_t* name) {
+  for (const ItemDbRecord& item : g_itemRows)
+    if (item.name && std::u16string_view(reinterpret_cast<const char16_t*>(item.name)) == name) return &item;
+  return nullptr;
+}
+
+bool ItemExists(WORD number) {
+  for (const ItemDbRecord& item : g_itemRows)
+    if (item.itemNumber == number) return true;
+  return false;
+}
+
+// Every picture the model names (its IDB_ resources, among them the list
+// pictures the sample's model description offers) has one layout row; the
+// rows ascend, so the lookup finds each.
+TEST(UiTables, LayoutRowsCoverTheModelsPictures) {
+  DWORD count = 0;
+  const IllustrationLayoutRow* rows = GetIllustrationLayoutTable(&count);
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(rows[count].pictureId, 0);
+  for (DWORD i = 0; i < count; ++i) {
+    const IllustrationLayoutRow& r = rows[i];
+    EXPECT_GE(r.pictureId, 6001) << i;
+    EXPECT_LE(r.pictureId, 8917) << i;
+    if (i) {
+      EXPECT_LT(rows[i - 1].pictureId, r.pictureId) << r.pictureId;
+    }
+    EXPECT_EQ(r.companionId, 0) << r.pictureId;
+    EXPECT_TRUE(r.backgroundKind == 0 || r.backgroundKind == 3) << r.pictureId;
+    EXPECT_GT(r.width, 0) << r.pictureId;
+    EXPECT_GT(r.height, 0) << r.pictureId;
+    EXPECT_EQ(r.flags & ~(kLayoutBase | kLayoutCentreX | kLayoutCentreY), 0u) << r.pictureId;
+    EXPECT_EQ(FindIllustrationLayoutRow(r.pictureId), &r);
+  }
+  for (const SymbolRecord& name : g_resourceNameRows) {
+    if (std::string_view(name.name).rfind("IDB_", 0) != 0) continue;
+    EXPECT_NE(FindIllustrationLayoutRow(static_cast<WORD>(name.value)), nullptr) << name.name;
+  }
+  // The page pictures of the watermark preview are centred at the page
+  // picture's size; the printer pictures set the composition's size.
+  for (WORD id : {6001, 6002, 6046, 7414, 7415}) {
+    const IllustrationLayoutRow* r = FindIllustrationLayoutRow(id);
+    ASSERT_NE(r, nullptr) << id;
+    EXPECT_EQ(r->flags, kLayoutCentreX | kLayoutCentreY) << id;
+    EXPECT_EQ(r->width, 108) << id;
+    EXPECT_EQ(r->height, 91) << id;
+  }
+  for (WORD id = 6205; id <= 6208; ++id) EXPECT_EQ(FindIllustrationLayoutRow(id)->flags, kLayoutBase) << id;
+  const IllustrationLayoutRow* mail = FindIllustrationLayoutRow(6497);
+  EXPECT_EQ(mail->x, 56);
+  EXPECT_EQ(mail->y, 23);
+  EXPECT_EQ(FindIllustrationLayoutRow(0), nullptr);
+  EXPECT_EQ(FindIllustrationLayoutRow(6000), nullptr);
+  EXPECT_EQ(FindIllustrationLayoutRow(9000), nullptr);
+}
+
+// Hot spots select values of the tray items, under conditions of items that
+// exist, and lie inside the printer picture.
+TEST(UiTables, HotSpotsNameTrayValuesAndItems) {
+  struct Table {
+    const HotSpotRow* rows;
+    WORD trayItem;
+    int rowCount;
+  };
+  const ItemDbRecord* steps = ItemNamed(u"zdm1StepOptionNum");
+  const ItemDbRecord* lct = ItemNamed(u"zdmSourceOptionTypeLCT1");
+  const ItemDbRecord* finisher = ItemNamed(u"zdmOutputOption2TypeFin160");
+  const ItemDbRecord* feeder = ItemNamed(u"zdmOutputOption2TypeCvrFeeder");
+  ASSERT_TRUE(steps && lct && finisher && feeder);
+  for (const Table& t : {Table{GetInputTrayHotSpotTable(), 13, 10}, Table{GetOutputTrayHotSpotTable(), 53, 2}}) {
+    int n = 0;
+    for (const HotSpotRow* r = t.rows; r->selectValue; ++r, ++n) {
+      EXPECT_EQ(r->pictureTag, 165);
+      EXPECT_LT(r->left, r->right);
+      EXPECT_LT(r->top, r->bottom);
+      EXPECT_GE(r->left, 0);
+      EXPECT_LE(r->right, 147);
+      EXPECT_LE(r->bottom, 123);
+      bool offered = false;
+      for (const SymbolRecord& name : g_resourceNameRows)
+        offered = offered || (name.item == t.trayItem && name.tied && name.value == r->selectValue);
+      EXPECT_TRUE(offered) << r->selectValue;
+      if (r->conditionItem) {
+        EXPECT_TRUE(ItemExists(r->conditionItem));
+      }
+      if (r->secondItem) {
+        EXPECT_EQ(r->secondItem, steps->itemNumber);
+        EXPECT_TRUE(r->required == 2 || r->required == 3);
+      }
+      for (const HotSpotShift* s = r->shifts; s && s->item; ++s) {
+        EXPECT_TRUE(ItemExists(s->item));
+      }
+    }
+    EXPECT_EQ(n, t.rowCount);
+  }
+  EXPECT_EQ(GetInputTrayHotSpotTable()[6].conditionItem, lct->itemNumber);
+  EXPECT_EQ(GetOutputTrayHotSpotTable()[0].conditionItem, finisher->itemNumber);
+  EXPECT_EQ(GetOutputTrayHotSpotTable()[0].shifts[0].item, feeder->itemNumber);
 }
 
 }  // namespace

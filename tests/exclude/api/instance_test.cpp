@@ -220,11 +220,11 @@ TEST_F(ApiTest, LastErrorFromLevel9) {
   EXPECT_EQ(ZELMDrvSetStatus(h, 37, nullptr, nullptr, 0), -1);
   EXPECT_EQ(ZELMDrvGetLastError(h), 2);
   EXPECT_EQ(ZELMDrvGetLastError(0), -1);
-  // The set pipeline itself is not built yet: internal failure.
+  // A negative record version is refused before anything is copied.
   ZelmStatusRecord record{};
-  record.version = 1;
+  record.version = -1;
   EXPECT_EQ(ZELMDrvSetStatus(h, 2, &record, nullptr, 0), -1);
-  EXPECT_EQ(ZELMDrvGetLastError(h), 100);
+  EXPECT_EQ(ZELMDrvGetLastError(h), 6);
   EXPECT_EQ(ZELMDrvSetStatus(0, 2, &record, nullptr, 0), -1);
   ZELMDrvDisable(h);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "model/model_db.h"
+#include "model/ui_tables.h"
 #include "zwin/gdi/handles.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/kernel.h"
@@ -14,22 +15,7 @@
 
 // ---- Hot spots ----------------------------------------------------------------------------
 
-struct HotSpotShift {
-  WORD item;  // 0 ends the list
-  LONG dx;
-  LONG dy;
-};
-
-struct HotSpotRow {
-  LONG pictureTag;
-  LONG left, top, right, bottom;
-  WORD conditionItem;  // must read 1 (shown); 0: none
-  WORD selectValue;    // 0 ends the table
-  WORD secondItem;     // shown value must equal required; 0: none
-  LONG required;
-  const HotSpotShift* shifts;
-};
-
+// HotSpotRow and its shifts: model/ui_tables.h.
 // The first row that holds (x, y) after its shifts, its rectangle in *out;
 // null when none. A negative x is measured from the picture's right edge
 // and matches between right and left.
@@ -163,31 +149,7 @@ int DrvComposeBitmapSource(SettingsContext* context, PageRecord* page, ControlRe
 int DrvComposeAdjustedBitmap(SettingsContext* context, HDC dc, const RECT* rect, int x, int y, WORD picture,
                              DWORD flags);
 
-// A row of the illustration layout table.
-struct IllustrationLayoutRow {
-  WORD pictureId;
-  WORD companionId;
-  SHORT x;
-  SHORT y;
-  DWORD flags;
-  SHORT width;
-  SHORT height;
-  WORD backgroundKind;  // 3: backgroundColour while the picture draws
-  WORD unused;
-  LONG backgroundColour;
-};
-static_assert(sizeof(IllustrationLayoutRow) == 24);
-// Flags of a layout row, also taken by the composition.
-constexpr DWORD kLayoutOverlay = 0x0001;
-constexpr DWORD kLayoutBase = 0x0002;
-constexpr DWORD kLayoutOpaque = 0x0004;
-constexpr DWORD kLayoutCentreX = 0x0010;
-constexpr DWORD kLayoutRightX = 0x0020;
-constexpr DWORD kLayoutCentreY = 0x0040;
-constexpr DWORD kLayoutBottomY = 0x0080;
-constexpr DWORD kLayoutCompanion = 0x1000;
-constexpr DWORD kLayoutAnd = 0x2000;
-constexpr DWORD kLayoutMergePaint = 0x4000;
+// IllustrationLayoutRow and the kLayout* flags: model/ui_tables.h.
 // The first layout row of a picture, or null.
 const IllustrationLayoutRow* FindIllustrationLayout(SettingsContext* context, WORD pictureId);
 

@@ -6,6 +6,7 @@
 #include "kinds/control_kinds.h"
 #include "subclass/subclass.h"
 #include "model/mdl_image.h"
+#include "modules/preset_select.h"
 #include "modules/ucf_modules.h"
 #include "settings/cond_eval.h"
 #include "settings/context.h"
@@ -345,6 +346,37 @@ INT_PTR OwnerDrawListOnMessage(SettingsContext* context, PageRecord* page, Contr
   return 1;
 }
 
+namespace {
+
+// The preset's name in a band at the bottom of its row, centred with an end
+// ellipsis in the page's font; the band's height (the text's and 4).
+LONG PresetNameBand(SettingsContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* dis,
+                    COLORREF back) {
+  WCHAR name[kWorkTextChars] = {};
+  PresetGetRowField(context, control->window, static_cast<int>(dis->itemID), 1, name);
+  HGDIOBJ font = page && page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0))
+                                      : nullptr;
+  HGDIOBJ oldFont = font ? SelectObject(dis->hDC, font) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dis->hDC, &tm);
+  const LONG band = tm.tmHeight + 4;
+  RECT r = dis->rcItem;
+  r.top = r.bottom - band > r.top ? r.bottom - band : r.top;
+  FillRow(dis->hDC, r, back);
+  const COLORREF text = back == GetSysColor(COLOR_HIGHLIGHT) ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                        : back == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_GRAYTEXT)
+                                                             : RGB(0, 0, 0);
+  const COLORREF oldText = SetTextColor(dis->hDC, text);
+  const int oldMode = SetBkMode(dis->hDC, TRANSPARENT);
+  DrawTextW(dis->hDC, name, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SetBkMode(dis->hDC, oldMode);
+  SetTextColor(dis->hDC, oldText);
+  if (oldFont) SelectObject(dis->hDC, oldFont);
+  return r.bottom - r.top;
+}
+
+}  // namespace
+
 INT_PTR UserListOnMessage(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                           WPARAM wParam, LPARAM lParam) {
   if (!control) return 0;
@@ -369,9 +401,14 @@ INT_PTR UserListOnMessage(SettingsContext* context, PageRecord* page, ControlRec
     COLORREF back = Disabled(control)                   ? GetSysColor(COLOR_BTNFACE)
                     : (dis->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHT)
                                                          : RGB(255, 255, 255);
+    const COLORREF savedBackground = context->workArea->backgroundColour;
+    context->workArea->backgroundColour = back;
     FillRow(dis->hDC, dis->rcItem, back);
     RECT picture = dis->rcItem;
-    PaintPictureControl(context, page, control, dis->hDC, &picture);
+    picture.bottom -= PresetNameBand(context, page, control, dis, back);
+    ControlRecord* source = control->linkedControl ? PageFindControl(page, control->linkedControl) : nullptr;
+    PaintPictureControl(context, page, source ? source : control, dis->hDC, &picture);
+    context->workArea->backgroundColour = savedBackground;
   }
   DevmodeHistoryPop(context, 1);
   FocusIfAsked(dis);

@@ -71,8 +71,12 @@ int AddPropertyPages(SettingsContext* context, DWORD pageFlag) {
   return added;
 }
 
-void UpdatePrinterDirectoryEntry(SettingsContext*) {
-  // seam: SetPrinterW level 7 (DSPRINT_UPDATE) once the stand-in's spooler takes it
+void UpdatePrinterDirectoryEntry(SettingsContext* context) {
+  if (!context || !context->printerHandle) return;
+  // The answer is ignored: the sheet works the same whether or not the
+  // printer is published in the directory.
+  PRINTER_INFO_7W info = {nullptr, DSPRINT_UPDATE};
+  SetPrinterW(context->printerHandle, 7, reinterpret_cast<LPBYTE>(&info), 0);
 }
 
 int SheetApply(SettingsContext* context) {

@@ -319,9 +319,9 @@ void LockApplyAfter(SettingsContext* context) {
     UcfNotifyModules(context, 60, nullptr);
     UcfNotifyModules(context, 59, nullptr);
     if (IsDefaultLocked(context)) {
-      // The printer's lock defaults are written only cleaned of secrets.
-      if (work->lockDefaultCopy)
-        FontListsCopyBlock(work->lockDefaultCopy, context->itemAreas, GetItemAreasSize());
+      // The printer's lock defaults are written only cleaned of secrets and
+      // of list addresses: a plain copy, so it holds no reference of a list.
+      if (work->lockDefaultCopy) std::memcpy(work->lockDefaultCopy, context->itemAreas, GetItemAreasSize());
       DrvWriteLockDefaultData(context->printerHandle, context);
       DefaultSectionSave(context);
       UcfNotifyModules(context, 61, nullptr);

@@ -7,6 +7,7 @@
 #include "kinds/control_kinds.h"
 #include "model/mdl_image.h"
 #include "model/model_lookup.h"
+#include "model/ui_tables.h"
 #include "settings/settings_hooks.h"
 #include "modules/ucf_modules.h"
 #include "services/text_convert.h"
@@ -18,6 +19,7 @@
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/user.h"
 #include "zwin/dialogs.h"
+#include "zwin/sheets.h"
 #include "zwin/text.h"
 #include "zwin/window.h"
 
@@ -53,6 +55,121 @@ void DropHand(ContextWorkArea* area) {
   if (!area->savedCursor) return;
   SetCursor(static_cast<HCURSOR>(area->savedCursor));
   area->savedCursor = nullptr;
+}
+
+constexpr WORD kInputTrayCombo = 2007;
+constexpr WORD kOutputTrayCombo = 2066;
+constexpr WORD kItemDefaultSource = 13;
+constexpr WORD kItemLockedTray = 1202;  // wdmLock001Info, stored value
+
+bool TrayPicture(const ControlRecord* c) { return c->kind == 2 && (c->controlId == 2067 || c->controlId == 3203); }
+
+// A screen point relative to the control's top-left corner; the mirrored
+// printer picture (3203) measures from its top-right corner.
+POINT Relative(const ControlRecord* control, HWND window, POINT screen) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return POINT{screen.x - (control->controlId == 3203 ? r.right : r.left), screen.y - r.top};
+}
+
+// The hot spot of a tray table under the point while the page's tray combo
+// is enabled; its rectangle in *spot.
+const HotSpotRow* TrayHit(SettingsContext* context, PageRecord* page, WORD combo, const HotSpotRow* table, POINT rel,
+                          RECT* spot) {
+  const ControlRecord* c = PageFindControl(page, combo);
+  if (!c || Disabled(c) || (c->window && !IsWindowEnabled(c->window))) return nullptr;
+  return FindHotSpot(context, spot, rel.x, rel.y, table);
+}
+
+// A picture's link: the control with that id on any page, else (unless
+// byIdOnly) the first shown and enabled control whose identifier is the link.
+ControlRecord* LinkedControl(SettingsContext* context, WORD link, bool byIdOnly = false) {
+  for (int pass = 0; pass < (byIdOnly ? 1 : 2); ++pass) {
+    for (INT_PTR p = 0; context->pages && p < context->pages->count; ++p) {
+      PageRecord& page = context->pages->rows[p];
+      for (WORD i = 0; page.controls && i < page.controlCount; ++i) {
+        ControlRecord* c = &page.controls[i];
+        if (pass == 0 && c->controlId == link) return c;
+        if (pass == 1 && c->identifier == link && !Hidden(c) && !Disabled(c)) return c;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The member of a linked group after the selected one (the member whose id
+// is its item's value), by table order, wrapping to the first shown and
+// enabled member that is not the value; null when none.
+ControlRecord* NextGroupMember(SettingsContext* context, WORD link) {
+  for (INT_PTR p = 0; context->pages && p < context->pages->count; ++p) {
+    PageRecord& page = context->pages->rows[p];
+    for (WORD i = 0; page.controls && i < page.controlCount; ++i) {
+      ControlRecord* c = &page.controls[i];
+      if (c->identifier != link || !c->item || (ControlUi(context, c) & 0xFFFF) != c->controlId) continue;
+      auto member = [&](WORD j) {
+        ControlRecord* m = &page.controls[j];
+        return m->identifier == link && !Hidden(m) && !Disabled(m) && m->controlId != c->controlId;
+      };
+      for (WORD j = static_cast<WORD>(i + 1); j < page.controlCount; ++j)
+        if (member(j)) return &page.controls[j];
+      for (WORD j = 0; j < i; ++j)
+        if (member(j)) return &page.controls[j];
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+struct LayoutWalk {
+  const IllustrationLayoutRow* table;
+  POINT at;
+  LONG hot;
+};
+
+int TakeLayoutRow(WORD option, void* data) {
+  auto* walk = static_cast<LayoutWalk*>(data);
+  const IllustrationLayoutRow* row = FindIllustrationLayoutRow(option);
+  // The table's first row never makes a picture hot; the last option wins.
+  if (!row || row == walk->table) return 1;
+  if (walk->at.x >= row->x && walk->at.x < row->x + row->width && walk->at.y >= row->y &&
+      walk->at.y < row->y + row->height)
+    walk->hot = static_cast<LONG>(row - walk->table);
+  return 1;
+}
+
+// The layout row index of an offered option's picture under the point, 0
+// when none.
+LONG PictureHot(SettingsContext* context, const ControlRecord* control, POINT rel) {
+  if (!control->optionNode || !control->optionNode->values || !control->linkedControl || control->controlId == 2039)
+    return 0;
+  LayoutWalk walk{GetIllustrationLayoutTable(nullptr), rel, 0};
+  ForEachVisibleOption(context, control, TakeLayoutRow, &walk);
+  return walk.hot;
+}
+
+// A click on a tray of the printer picture: that tray chosen in its combo.
+// While the tray lock is on, only the locked input tray is taken.
+void TrayClick(SettingsContext* context, PageRecord* page, POINT rel) {
+  HWND sheet = page->window ? GetParent(page->window) : nullptr;
+  RECT spot{};
+  if (const HotSpotRow* row = TrayHit(context, page, kInputTrayCombo, GetInputTrayHotSpotTable(), rel, &spot)) {
+    bool refused = false;
+    if (IsTrayLocked(context)) {
+      ItemRecord* source = ItemFind(context, kItemDefaultSource);
+      const ULONGLONG locked = ItemGet(context, kItemLockedTray, nullptr);
+      refused = (source ? ItemRawToUi(context, source, locked) : locked) != row->selectValue;
+    }
+    if (!refused) {
+      SelectComboByData(context, page, kInputTrayCombo, row->selectValue);
+      if (page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
+      if (sheet) SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+    }
+  }
+  if (const HotSpotRow* row = TrayHit(context, page, kOutputTrayCombo, GetOutputTrayHotSpotTable(), rel, &spot)) {
+    SelectComboByData(context, page, kOutputTrayCombo, row->selectValue);
+    if (page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
+    if (sheet) SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+  }
 }
 
 // The auto-repeat of a stepping button, inside the button's procedure: it
@@ -178,11 +295,18 @@ LRESULT Click(SettingsContext* context, PageRecord* page, ControlRecord* control
   GetClientRect(window, &r);
   if (pt.x < r.left || pt.x > r.right || pt.y < r.top || pt.y > r.bottom)
     return PassOn(control, window, message, wParam, lParam);
+  if (TrayPicture(control)) {
+    POINT screen = pt;
+    ClientToScreen(window, &screen);
+    TrayClick(context, page, Relative(control, window, screen));
+    return 0;
+  }
   ControlRecord* target = control;
   if (control->linkedControl) {
     target = PageFindControl(page, control->linkedControl);
-    if (!target || !target->window || Hidden(target) || Disabled(target))
-      return PassOn(control, window, message, wParam, lParam);
+    if (!target) target = LinkedControl(context, control->linkedControl, true);
+    if (!target) target = NextGroupMember(context, control->linkedControl);
+    if (!target || Hidden(target) || Disabled(target)) return PassOn(control, window, message, wParam, lParam);
   }
   const ControlKindRow* row = FindControlKind(target->kind);
   if (row && row->click && row->click(context, page, target, message, wParam, lParam)) {
@@ -239,15 +363,40 @@ LRESULT HitTest(SettingsContext* context, PageRecord* page, ControlRecord* contr
                 LPARAM lParam) {
   POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   ContextWorkArea* area = context->workArea;
-  bool hot = false;
-  if (!Hidden(control) && !Disabled(control) &&
-      (control->kind == 50 || (control->kind == 47 && control->controlId != 2164)))
-    hot = true;
-  if (hot) ShowHand(area);
-  else DropHand(area);
   RECT r{};
   GetWindowRect(window, &r);
   POINT anchor{r.left, r.bottom + 4};
+  bool hot = false;
+  const bool offered = !Hidden(control) && !Disabled(control);
+  if (offered && (control->kind == 50 || (control->kind == 47 && control->controlId != 2164))) {
+    hot = true;
+  } else if (offered && TrayPicture(control)) {
+    const POINT rel = Relative(control, window, pt);
+    RECT spot{};
+    control->textIds[1] = 0;
+    const HotSpotRow* row = TrayHit(context, page, kInputTrayCombo, GetInputTrayHotSpotTable(), rel, &spot);
+    if (!row) row = TrayHit(context, page, kOutputTrayCombo, GetOutputTrayHotSpotTable(), rel, &spot);
+    if (row) {
+      hot = true;
+      control->textIds[1] = row->selectValue;
+      const LONG origin = control->controlId == 3203 ? r.right : r.left;
+      anchor = POINT{origin + (spot.left < spot.right ? spot.left : spot.right), r.top + spot.bottom};
+    }
+  } else if (offered && (control->kind == 2 || control->kind == 3)) {
+    hot = PictureHot(context, control, Relative(control, window, pt)) != 0;
+    if (hot && control->kind == 2) {
+      const ControlRecord* linked = LinkedControl(context, control->linkedControl);
+      if (!linked || Hidden(linked) || Disabled(linked)) hot = false;
+    }
+  }
+  if (hot) ShowHand(area);
+  else DropHand(area);
+  // Over the preset list's first row: the centre of the cell under the point.
+  const ListItemMetricsRow* metrics = control->kind == 50 ? FindListItemMetrics(control->controlId) : nullptr;
+  if (metrics && metrics->itemWidth > 0 && metrics->itemHeight > 0 && pt.y - r.top < metrics->itemHeight &&
+      pt.x >= r.left)
+    anchor = POINT{r.left + (pt.x - r.left) / metrics->itemWidth * metrics->itemWidth + metrics->itemWidth / 2,
+                   r.top + metrics->itemHeight / 2};
   if (page->window) {
     ScreenToClient(page->window, &anchor);
     RefreshTooltip(context, control, page->window, anchor.x, anchor.y);

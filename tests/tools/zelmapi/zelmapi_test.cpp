@@ -1,0 +1,117 @@
+// zelmapi on a fresh root made as `zelmprint install` makes it: the four
+// commands against the exports' own answers (zelmexc.dll loaded by name in
+// this process) and the exit codes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "print_host.h"
+#include "support/machine_fixture.h"
+#include "zelmexc.h"
+#include "zwin/kernel.h"
+#include "zwin/loader.h"
+#include "zwin/spooler.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs zelmapi; its exit code (-1 when it did not exit) and its output
+// (standard output and error together).
+int RunTool(std::vector<std::string> args, std::string* out) {
+  args.insert(args.begin(), ZELMAPI_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string folder = zwin_test::MakeTempFolder("zelm-zelmapi-out-");
+  const std::string file = folder + "/stdout";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, ZELMAPI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  const bool exited = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+  std::ifstream in(file);
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return exited ? WEXITSTATUS(status) : -1;
+}
+
+template <typename T>
+T Proc(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+class ZelmapiTest : public zwin_test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    std::string message;
+    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+  }
+};
+
+TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
+  EXPECT_NE(out.find("cap 1: "), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "statuses"}, &out), 0);
+  EXPECT_NE(out.find("status 45: size 32 value "), std::string::npos) << out;
+
+  // The sample describes none of the single-item statuses' items, so a set
+  // is refused; the tool names the export and the instance's last error.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "45", "1", "--at", "8=3"}, &out), 1);
+  EXPECT_NE(out.find("zelmapi: ZELMDrvSetStatus failed, last error 7\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "45"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("+0: ", 0), 0u) << out;
+
+  // The exports in this process answer the same.
+  SetEnvironmentVariableW(u"PATH", zwin::setup::DriverDirectory().c_str());
+  HMODULE module = LoadLibraryW(u"zelmexc.dll");
+  ASSERT_NE(module, nullptr);
+  auto enable = Proc<ZELMDrvEnableProc>(module, "ZELMDrvEnable");
+  auto init = Proc<ZELMDrvInitProc>(module, "ZELMDrvInit");
+  auto getCaps = Proc<ZELMDrvGetCapsProc>(module, "ZELMDrvGetCaps");
+  auto getStatus = Proc<ZELMDrvGetStatusProc>(module, "ZELMDrvGetStatus");
+  auto disable = Proc<ZELMDrvDisableProc>(module, "ZELMDrvDisable");
+  const ZELMDRVHANDLE h = enable("ZELM Sample");
+  ASSERT_NE(h, 0u);
+  ApiInitRecord record{8, 16};
+  init(1, &record);
+  // get prints the record the export fills at the newest version it answers.
+  std::vector<int> r(64, 0);
+  int version = 3;
+  while (version > 1 && getStatus(h, 45, nullptr, version) < 4) --version;
+  r[0] = version;
+  ASSERT_GT(getStatus(h, 45, r.data(), version), 0);
+  EXPECT_NE(out.find("+4: " + std::to_string(r[1]) + "\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
+  EXPECT_NE(out.find("cap 1: " + std::to_string(getCaps(h, 1, nullptr)) + "\n"), std::string::npos) << out;
+  disable(h);
+  FreeLibrary(module);
+  SetEnvironmentVariableW(u"PATH", nullptr);
+}
+
+TEST_F(ZelmapiTest, ExitCodes) {
+  std::string out;
+  EXPECT_EQ(RunTool({}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root()}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "get"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "set", "45", "1", "--at", "3=1"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "17", "caps"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--printer", "No Such Printer", "caps"}, &out), 1);
+  // An id without a status: the get export fails.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "12", "get", "2000"}, &out), 1);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// zelmsheet on the sample printer, installed once in a machine root by
+// zelmprint: each case plays its actions and reads what the tool printed.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/machine_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string errors;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a tool with the arguments; its exit code (-1 when it did not exit)
+// and what it printed.
+Result RunTool(const char* tool, std::vector<std::string> args) {
+  args.insert(args.begin(), tool);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string folder = zwin_test::MakeTempFolder("zelm-sheet-out-");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  Result r;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  r.out = ReadAll(folder + "/out");
+  r.errors = ReadAll(folder + "/err");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return r;
+}
+
+class ZelmSheetToolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new std::string(zwin_test::MakeTempFolder("zelm-sheet-root-"));
+    Result installed = RunTool(ZELMPRINT_PATH, {"install", "--root", *root_});
+    ASSERT_EQ(installed.code, 0) << installed.out << installed.errors;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (root_) std::filesystem::remove_all(*root_, ec);
+    delete root_;
+    root_ = nullptr;
+  }
+  static Result Sheet(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", *root_});
+    return RunTool(ZELMSHEET_PATH, args);
+  }
+  static std::string* root_;
+};
+
+std::string* ZelmSheetToolTest::root_ = nullptr;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  std::vector<std::string> printed;  // lines of standard output, each present
+  std::vector<std::string> absent;   // texts standard output must not hold
+  const char* error;                 // text of standard error, or null
+};
+
+TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
+  const Case cases[] = {
+      {"N-up with duplex refused by abort",
+       {"--page", "1003", "--tick", "2086", "--tick", "ZVX_IDC_EDIT_CHOICE_NUP", "--answer", "abort"},
+       0,
+       {"page 1003", "tick 2086: checked", "message: Nup ON. -> abort", "tick ZVX_IDC_EDIT_CHOICE_NUP: unchecked",
+        "document sheet: OK", "changed: zdmFuncSelectDuplex 0 -> 1"},
+       {"zdmFuncSelectNup", "unanswered"},
+       nullptr},
+      {"an unanswered box takes its default button",
+       {"--page", "ZVX_IDD_EDIT", "--tick", "2086", "--tick", "2082"},
+       0,
+       {"tick 2082: unchecked", "document sheet: OK"},
+       {"zdmFuncSelectNup"},
+       nullptr},
+      {"a tray picked in its combo",
+       {"--page", "1001", "--pick", "2007=Source tray2"},
+       0,
+       {"pick 2007=Source tray2: \"Source tray2\" selected", "changed: dmDefaultSource 7 -> 3"},
+       {},
+       nullptr},
+      {"a scale typed, then stepped by its spinner",
+       {"--page", "1002", "--type", "2049=50", "--key", "tab", "--scroll", "2050=line-up", "--scroll",
+        "2050=line-down", "--scroll", "2050=line-down"},
+       0,
+       {"type 2049=50: \"50\"", "scroll 2050=line-up: position 51", "scroll 2050=line-down: position 49",
+        "changed: zdmScaleH 100 -> 49"},
+       {},
+       nullptr},
+      {"cancel keeps everything", {"--page", "1003", "--tick", "2086", "--press", "cancel"}, 0,
+       {"document sheet: cancelled"}, {"changed:"}, nullptr},
+      {"an unknown control on the page", {"--page", "1003", "--tick", "2086", "--tick", "2999"}, 1,
+       {"document sheet: cancelled"}, {"changed:"}, "no control 2999 on page 1003; nothing saved"},
+      {"an unknown control name", {"--tick", "ZVX_IDC_NO_SUCH"}, 1, {}, {"sheet:"},
+       "no control ZVX_IDC_NO_SUCH in the model; nothing saved"},
+      {"an unknown row", {"--page", "1001", "--pick", "2007=Tray 9"}, 1, {"document sheet: cancelled"}, {"changed:"},
+       "no row \"Tray 9\" in control 2007 (rows: \"Source auto\""},
+      {"an unknown page", {"--page", "1999"}, 1, {}, {}, "no page 1999 in the model"},
+      {"a page the sheet does not have", {"--page", "1017"}, 1, {"document sheet: cancelled"}, {},
+       "the sheet has no page 1017"},
+      {"a bad answer", {"--answer", "maybe", "--key", "tab"}, 2, {}, {}, "--answer takes ok, cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Sheet(c.args);
+    EXPECT_EQ(r.code, c.code) << r.out << r.errors;
+    for (const std::string& line : c.printed) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    if (c.error) EXPECT_NE(r.errors.find(c.error), std::string::npos) << r.errors;
+    else EXPECT_EQ(r.errors, "");
+  }
+}
+
+}  // namespace
