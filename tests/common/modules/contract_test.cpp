@@ -30,7 +30,7 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, NullActionHook, OptionControlHook, NullEventHook},
       {0, NullActionHook, TtfControlHook, TtfEventHook},
       {0, NullActionHook, StatusControlHook, NullEventHook},
-      {0, LimitationActionHookNoUi, LimitationControlHook, LimitationEventHook},
+      {0, LimitationActionHook, LimitationControlHook, LimitationEventHook},
       {0, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
   };
   const RowHooks noUi[kUcfModuleCount] = {
@@ -42,7 +42,7 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, NullActionHook, NullControlHook, NullEventHook},
       {0, NullActionHook, NullControlHook, TtfEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},
-      {0, LimitationActionHookNoUi, NullControlHook, LimitationEventHook},
+      {0, LimitationActionHookNoUi, NullControlHook, LimitationEventHookNoUi},
       {0, CommonActionHookNoUi, NullControlHook, CommonEventHookNoUi},
   };
   DWORD count = 0;

@@ -42,6 +42,8 @@ class ChapterDialog : public ui_test::UiTest {
     ItemSet(context_, kItemChapterMax, 8);
     ItemSet(context_, kItemChapterNum, 0);
     ItemSet(context_, kItemChapterKind, 0);
+    ItemSet(context_, kItemChapterTrayMax, 3);
+    ItemSet(context_, kItemChapterPrint, 0);
     const int pages[] = {2, 4, 6, 0};
     ASSERT_EQ(ChapterMergePagesQuiet(context_, pages, nullptr, nullptr), 0);
     for (int i = 0; i < 3; ++i) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
