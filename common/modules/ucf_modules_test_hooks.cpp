@@ -16,12 +16,21 @@ int zelm::test::SetContextModuleRows(SettingsContext* context, const UcfModule* 
     std::memcpy(copy, rows, static_cast<SIZE_T>(count) * sizeof(UcfModule));
     for (DWORD i = 0; i < count; ++i) copy[i].privateData = nullptr;
   }
-  // The old rows go with their private blocks.
+  // The old rows go with their private blocks, told first as at a context's
+  // end so that what a block points to goes too.
   if (instances->rows) {
+    constexpr UINT kEventFree = 2;
+    UcfNotifyModules(context, kEventFree, nullptr);
     for (DWORD i = 0; i < instances->count; ++i) MemFree(instances->rows[i].privateData);
     MemFree(instances->rows);
   }
   instances->rows = copy;
   instances->count = copy ? count : 0;
+  // Without rows the modules' shared state goes too, as UcfModulesFree frees it.
+  if (!copy) {
+    MemFree(context->workArea->chapterList);
+    context->workArea->chapterList = nullptr;
+    context->workArea->chapterListLoaded = 0;
+  }
   return 1;
 }

@@ -60,7 +60,8 @@ TEST(UcfModuleTable, RowsOfEachLibrary) {
       EXPECT_NE(nullptr, row.eventHook) << i;
     }
     EXPECT_EQ(&ChapterEventHook, table->rows[4].eventHook);
-    EXPECT_EQ(&LimitationActionHookNoUi, table->rows[8].actionHook);
+    EXPECT_EQ(table == &g_ucfModuleTableUi ? &LimitationActionHook : &LimitationActionHookNoUi,
+              table->rows[8].actionHook);
     EXPECT_EQ(&CommonActionHookNoUi, table->rows[9].actionHook);
     EXPECT_EQ(&CommonEventHookNoUi, table->rows[9].eventHook);
     EXPECT_EQ(&NullEventHook, table->rows[5].eventHook);

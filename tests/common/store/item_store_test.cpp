@@ -104,6 +104,8 @@ TEST_F(ItemStore, ByNameLoadReadsChapterItems) {
   ASSERT_NE(context, nullptr);
   std::u16string ini = IniPath(context);
   std::u16string section = PrinterNameGet(context);
+  // Room for the count: a loaded count is bounded by the chapter table.
+  ItemSet(context, 994, 8);
   ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmChapterNum", u"4", ini.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmSpecial1", u"9", ini.c_str()));
   DrvLoadAreaItems(printer_, context, 3, kStoreModeByName);

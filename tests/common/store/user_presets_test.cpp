@@ -41,6 +41,9 @@ class UserPresets : public SettingsFilesTest {
     CreateDirectoryW(kOutsideFolder, nullptr);
     item_ = PresetItem();
     ASSERT_NE(item_, 0);
+    // The sample's one such item is the chapter count, bounded on load by
+    // the chapter table: give the table room.
+    ItemSet(context_, 994, 15);
   }
   void TearDown() override {
     zelm::test::SetPresetFileNumbers(0);

@@ -101,7 +101,7 @@ TEST_F(QualityWindowTest, SelectionAndTheFullListMessage) {
   zwin::test::Ui ui;
   std::u16string shown;
   ui.Then([&shown](zwin::test::Ui& u, HWND box) {
-    shown = zwin::test::Ui::Listing(box).find("Text 10079") != std::string::npos ? u"10079" : u"";
+    shown = zwin::test::Ui::Listing(box).find("No more colour profiles can be added.") != std::string::npos ? u"10079" : u"";
     u.Answer(IDOK);
   });
   DispatchSettingAction(context_, 111);
