@@ -7,11 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "driver_files_printer.h"
 #include "modules/setting_modules.h"
 #include "settings/context.h"
 #include "settings/data_folders.h"
@@ -47,36 +46,7 @@ void Walk(SettingsContext* context) {
 Fixture& Setup() {
   static Fixture fixture = [] {
     Fixture f;
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-locks-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    zwin::SetMachineRoot(root);
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    profile.tickCount = 1000000;
-    zwin::SetMachineProfile(profile);
-    std::string files = root + "/driver-files";
-    std::filesystem::create_directories(files);
-    for (const char* file : {"zelmgr.dll", "zelmui.dll", "zelmus.hlp"}) std::ofstream(files + "/" + file) << file;
-    std::filesystem::copy_file(ZELM_SAMPLE_FILE, files + "/zelm.zmd");
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = files;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelmus.hlp";
-    zwin::setup::PrinterSpec spec;
-    spec.name = u"ZELM Bench";
-    spec.driverName = driver.name;
-    if (zwin::setup::InstallDriverAndAddPrinter(driver, spec) != ERROR_SUCCESS) std::abort();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = spec.name;
-    if (!OpenPrinterW(name.data(), &f.printer, &defaults)) std::abort();
+    f.printer = BenchDriverFilesPrinter("locks");
     f.context = SettingsContextCreate(f.printer, f.printer, 0, CTXK_UI, 0, nullptr, nullptr);
     if (!f.context) std::abort();
     WCHAR folder[260] = {};

@@ -8,11 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "driver_files_printer.h"
 #include "modules/ucf_modules.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
@@ -38,36 +37,7 @@ struct Fixture {
 Fixture& Setup() {
   static Fixture fixture = [] {
     Fixture f;
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-qmerge-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    zwin::SetMachineRoot(root);
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    profile.tickCount = 1000000;
-    zwin::SetMachineProfile(profile);
-    std::string files = root + "/driver-files";
-    std::filesystem::create_directories(files);
-    for (const char* file : {"zelmgr.dll", "zelmui.dll", "zelmus.hlp"}) std::ofstream(files + "/" + file) << file;
-    std::filesystem::copy_file(ZELM_SAMPLE_FILE, files + "/zelm.zmd");
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = files;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelmus.hlp";
-    zwin::setup::PrinterSpec spec;
-    spec.name = u"ZELM Bench";
-    spec.driverName = driver.name;
-    if (zwin::setup::InstallDriverAndAddPrinter(driver, spec) != ERROR_SUCCESS) std::abort();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = spec.name;
-    if (!OpenPrinterW(name.data(), &f.printer, &defaults)) std::abort();
+    f.printer = BenchDriverFilesPrinter("qmerge");
     f.context = SettingsContextCreate(f.printer, f.printer, 0, CTXK_UI, 0, nullptr, nullptr);
     if (!f.context) std::abort();
     // Six profile entries; user-quality entry 1 in use; text names entry 5.
