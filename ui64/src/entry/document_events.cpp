@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "entry/entry_bracket.h"
+#include "glue/model_glue.h"
 #include "settings/driver_values.h"
 #include "settings/names.h"
 #include "zwin/gdi/harness.h"
@@ -46,8 +47,11 @@ int TextLibraryName(const WCHAR* helpFileName, WCHAR* buffer, DWORD chars) {
   return 1;
 }
 
-// seam: the model UI glue's hook chain
-LONG ModelUiHookChain(void*, WORD, WORD, DWORD) { return 0; }
+// The chain starts at the model glue; STARTDOCPOST asks it with no context,
+// no page and no control, so no module row is reached.
+LONG ModelUiHookChain(void* context, WORD, WORD, DWORD code) {
+  return static_cast<LONG>(ModelDialogHook(static_cast<SettingsContext*>(context), nullptr, nullptr, code, 0, 0));
+}
 
 void DrvSendLocalizedStrings(HANDLE printer, HDC dc) {
   HMODULE library = nullptr;
