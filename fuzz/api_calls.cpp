@@ -11,42 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "api_fuzz_printer.h"
 #include "fuzz_printer.h"
 #include "print_host.h"
 #include "zelmexc.h"
 
 namespace {
 
-struct Instance {
-  ZELMDRVHANDLE handle = 0;
-  std::string root;
-  Instance() {
-    zelm_fuzz::KeepLibrariesLoaded();
-    zelm_fuzz::UseMemoryStores();
-    root = zelm_fuzz::TempFolder("zelm-fuzz-api-");
-    std::string message;
-    zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
-    handle = ZELMDrvEnable("ZELM Sample");
-    zelm_fuzz::Check(handle != 0);
-  }
-  ~Instance() {
-    ZELMDrvDisable(handle);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
-
-int Take(const uint8_t*& data, size_t& size, int bytes) {
-  int value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value = (value << 8) | (size ? *data : 0);
-    if (size) {
-      ++data;
-      --size;
-    }
-  }
-  return value;
-}
+using zelm_fuzz::Take;
 
 // Bytes a capability's second call may write, from its shape: lists and
 // names announce a count of entries, pairs have a fixed record; the ids
@@ -79,7 +51,7 @@ size_t CapBufferSize(int id, int answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Instance instance;
+  static zelm_fuzz::ApiInstance instance("zelm-fuzz-api-", true);
   const ZELMDRVHANDLE h = instance.handle;
   for (int calls = 0; size > 0 && calls < 64; ++calls) {
     switch (Take(data, size, 1) % 4) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/api_instance.h"
+#include "api_fuzz_printer.h"
 #include "fuzz_printer.h"
 #include "modules/chapter_table.h"
 #include "print_host.h"
@@ -21,35 +22,7 @@
 
 namespace {
 
-struct Instance {
-  ZELMDRVHANDLE handle = 0;
-  std::string root;
-  Instance() {
-    zelm_fuzz::KeepLibrariesLoaded();
-    root = zelm_fuzz::TempFolder("zelm-fuzz-set-");
-    std::string message;
-    zelm_fuzz::Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
-    handle = ZELMDrvEnable("ZELM Sample");
-    zelm_fuzz::Check(handle != 0);
-  }
-  ~Instance() {
-    ZELMDrvDisable(handle);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
-
-int Take(const uint8_t*& data, size_t& size, int bytes) {
-  int value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value = (value << 8) | (size ? *data : 0);
-    if (size) {
-      ++data;
-      --size;
-    }
-  }
-  return value;
-}
+using zelm_fuzz::Take;
 
 void Fill(uint8_t* out, size_t bytes, const uint8_t*& data, size_t& size) {
   const size_t n = bytes < size ? bytes : size;
@@ -71,7 +44,7 @@ std::vector<uint8_t> Snapshot(SettingsContext* context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Instance instance;
+  static zelm_fuzz::ApiInstance instance("zelm-fuzz-set-", false);
   const ZELMDRVHANDLE h = instance.handle;
   SettingsContext* context = DrvApiContext(h);
   ApiInitRecord init{8, 6 + Take(data, size, 1) % 11};

@@ -1,0 +1,49 @@
+// The sample printer installed once per process and one application-API
+// handle on it, for the fuzz targets that drive zelmexc.dll's exports; and
+// the big-endian reader of an input's leading bytes they share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_printer.h"
+#include "print_host.h"
+#include "zelmexc.h"
+
+namespace zelm_fuzz {
+
+struct ApiInstance {
+  ZELMDRVHANDLE handle = 0;
+  std::string root;
+  ApiInstance(const char* prefix, bool memoryStores) {
+    KeepLibrariesLoaded();
+    if (memoryStores) UseMemoryStores();
+    root = TempFolder(prefix);
+    std::string message;
+    Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
+    handle = ZELMDrvEnable("ZELM Sample");
+    Check(handle != 0);
+  }
+  ~ApiInstance() {
+    ZELMDrvDisable(handle);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+// The next `bytes` input bytes as one big-endian number; missing bytes read 0.
+inline int Take(const uint8_t*& data, size_t& size, int bytes) {
+  int value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value = (value << 8) | (size ? *data : 0);
+    if (size) {
+      ++data;
+      --size;
+    }
+  }
+  return value;
+}
+
+}  // namespace zelm_fuzz
