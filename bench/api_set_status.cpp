@@ -17,6 +17,7 @@
 #include "api/api_test_hooks.h"
 #include "api/status_table.h"
 #include "print_host.h"
+#include "sample_printer.h"
 #include "settings/item_access.h"
 #include "zelmexc.h"
 
@@ -34,18 +35,7 @@ int SetDuplex(SettingsContext* context, int, void* record, BYTE*, int) {
 }
 
 void Install() {
-  static bool done = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-api-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message)) std::abort();
-    return true;
-  }();
+  static bool done = (BenchInstallSample("api"), true);
   (void)done;
 }
 

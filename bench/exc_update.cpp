@@ -20,6 +20,7 @@
 #include "exclusion/exc_interface.h"
 #include "exclusion/exc_text.h"
 #include "print_host.h"
+#include "sample_printer.h"
 #include "settings/item_access.h"
 
 // The sample printer's command base, beside the sample model description.
@@ -32,18 +33,7 @@ constexpr char kLineOff[] = "@PJL SET DUPLEX = OFF \r\n";
 constexpr WORD kItemDuplex = 58;
 
 void Install() {
-  static bool done = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-exc-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    std::string message;
-    if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message)) std::abort();
-    return true;
-  }();
+  static bool done = (BenchInstallSample("exc"), true);
   (void)done;
 }
 

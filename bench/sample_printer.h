@@ -17,7 +17,9 @@ struct BenchPrinterOptions {
   bool fullAccess = false;   // opened with full access, as zelmprint query does
 };
 
-inline HANDLE BenchSamplePrinter(const char* tag, BenchPrinterOptions options) {
+// The driver package installed into a temporary machine root, removed at
+// exit.
+inline void BenchInstallSample(const char* tag) {
   std::string root = (std::filesystem::temp_directory_path() / (std::string("zelm-bench-") + tag + "-XXXXXX")).string();
   if (!mkdtemp(root.data())) std::abort();
   static std::string removeAtExit;
@@ -28,6 +30,10 @@ inline HANDLE BenchSamplePrinter(const char* tag, BenchPrinterOptions options) {
   });
   std::string message, written;
   if (!ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message, &written)) std::abort();
+}
+
+inline HANDLE BenchSamplePrinter(const char* tag, BenchPrinterOptions options) {
+  BenchInstallSample(tag);
   zwin::MachineProfile profile = zwin::GetMachineProfile();
   if (options.frozenClock) profile.tickCount = 1000000;
   if (options.admin) profile.isAdmin = true;
