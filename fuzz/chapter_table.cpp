@@ -33,13 +33,7 @@ struct Printer : zelm_fuzz::FuzzPrinter {
   }
 };
 
-void WriteBytes(const char16_t* path, const uint8_t* data, size_t size) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  Check(file != INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  if (size) Check(WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
-  CloseHandle(file);
-}
+using zelm_fuzz::WriteBytes;
 
 LONG Take(const uint8_t*& data, size_t& size) {
   LONG value = 0;

@@ -3,6 +3,7 @@
 // per process; the folders go when it does.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "settings/context.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
 
@@ -91,6 +94,15 @@ struct FuzzPrinter {
 // counters inside every instrumented library it saw, and an unmapped one
 // would take the next input's counter reset with it. Call before anything
 // loads a library.
+// The bytes as a whole file at the path, made or replaced.
+inline void WriteBytes(const char16_t* path, const uint8_t* data, size_t size) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Check(file != INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  if (size) Check(WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
+  CloseHandle(file);
+}
+
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 
 }  // namespace zelm_fuzz
