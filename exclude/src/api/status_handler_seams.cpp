@@ -6,12 +6,6 @@ int DrvSetStatusPresetFile(SettingsContext*, int, void*, BYTE*, int) { return -1
 // seam: the application API status handlers
 int DrvGetStatusPresetFile(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPrintMethod(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
