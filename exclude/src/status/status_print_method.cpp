@@ -1,5 +1,6 @@
 // Print method (status 10): the method, the texts it needs and where they are
 // kept (items, the job-information library, the user ini).
+#include <cstddef>
 #include <cstring>
 
 #include "api/api_instance.h"
@@ -64,6 +65,17 @@ constexpr size_t kDocument10 = 451;
 constexpr size_t kStoredPw10 = 468;
 constexpr size_t kSharedOffset = 480;
 constexpr DWORD kFlagShared = 0x4000;
+static_assert(kUserId.offset == offsetof(ZelmPrintMethodRecord, userId));
+static_assert(kJobPw4.offset == offsetof(ZelmPrintMethodRecord, jobPassword));
+static_assert(kStoredPw4.offset == offsetof(ZelmPrintMethodRecord, storedPassword));
+static_assert(kOwner.offset == offsetof(ZelmPrintMethodRecord, ownerName));
+static_assert(kDocument.offset == offsetof(ZelmPrintMethodRecord, documentName));
+static_assert(kMerge.offset == offsetof(ZelmPrintMethodRecord, mergeFileName));
+static_assert(kOverlay.width == sizeof(ZelmPrintMethodRecord::overlayPath));
+static_assert(kJobPw8.offset == offsetof(ZelmPrintMethodRecord, jobPassword8));
+static_assert(kStoredPw8.offset == offsetof(ZelmPrintMethodRecord, storedPassword8));
+static_assert(kStoredPw10 == offsetof(ZelmPrintMethodRecord, storedPassword10));
+static_assert(kSharedOffset == offsetof(ZelmPrintMethodRecord, sharedPrintData));
 
 LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
 int Valid(SettingsContext* context, WORD item, LONG value) {
