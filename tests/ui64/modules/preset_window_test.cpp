@@ -474,7 +474,7 @@ TEST_F(MaintenanceTest, ImportTakesOneNameWithBlanksAsOneFile) {
   ASSERT_TRUE(CopyFileW(source.c_str(), u"C:\\files\\my office.qst", FALSE));
   const int before = PresetCountGet(context_);
   // One file: the character before the name is the folder's backslash.
-  EXPECT_EQ(PresetImportOneFile(context_, u"C:\\files\\my office.qst"), 1);
+  EXPECT_EQ(PresetImportOneFile(context_, nullptr, u"C:\\files\\my office.qst"), 1);
   EXPECT_EQ(PresetCountGet(context_), before + 1);
   // A multi-selection: the folder, a blank, then the names.
   const std::u16string multi = u"C:\\files my office.qst";
@@ -514,7 +514,7 @@ TEST_F(MaintenanceTest, AnOutsideEntryMovesIntoTheDataFolderOnRename) {
     return bytes;
   };
   const std::string before = read(u"C:\\files\\outside.qst");
-  ASSERT_EQ(PresetImportOneFile(context_, u"C:\\files\\outside.qst"), 1);
+  ASSERT_EQ(PresetImportOneFile(context_, nullptr, u"C:\\files\\outside.qst"), 1);
   const int n = PresetCountGet(context_) - 1;
   Fill();
   Select(n);

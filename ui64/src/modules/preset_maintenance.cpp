@@ -176,8 +176,8 @@ INT_PTR Import(SettingsContext* context, PageRecord* page, ControlRecord* list, 
     // names by a blank; a single name may itself hold blanks.
     if (offset > 0 && offset < length && text[offset - 1] == u' ') {
       PresetImportFiles(context, page, button, list, text, offset);
-    } else if (length && ImportReadable(context, DialogOf(page), text)) {
-      PresetImportOneFile(context, text);
+    } else if (length) {
+      PresetImportOneFile(context, DialogOf(page), text);
       SelectLast(context, page, list);
     }
     MemFree(text);
@@ -227,7 +227,8 @@ int PresetCheckNameNotEmpty(SettingsContext* context, PageRecord* page, ControlR
   return 1;
 }
 
-int PresetImportOneFile(SettingsContext* context, const WCHAR* path) {
+int PresetImportOneFile(SettingsContext* context, HWND owner, const WCHAR* path) {
+  if (!context || !path || !ImportReadable(context, owner, path)) return 0;
   auto* name = static_cast<WCHAR*>(MemAlloc(kTextChars * sizeof(WCHAR)));
   auto* comment = static_cast<WCHAR*>(MemAlloc(kTextChars * sizeof(WCHAR)));
   int appended = 0;
@@ -272,8 +273,7 @@ int PresetImportFiles(SettingsContext* context, PageRecord* page, ControlRecord*
     if (!slash) path[n++] = u'\\';
     for (UINT i = 0; i < nameLength; ++i) path[n++] = start[i];
     path[n] = 0;
-    if (!ImportReadable(context, owner, path)) continue;
-    if (PresetImportOneFile(context, path)) ++appended;
+    if (PresetImportOneFile(context, owner, path)) ++appended;
     if (list) SelectLast(context, page, list);
   }
   MemFree(path);

@@ -42,8 +42,9 @@ int PresetCheckNameNotEmpty(SettingsContext* context, PageRecord* page, ControlR
 // then names split at single blanks. The number of entries appended.
 int PresetImportFiles(SettingsContext* context, PageRecord* page, ControlRecord* button, ControlRecord* list,
                       const WCHAR* pathText, DWORD nameOffset);
-// One file imported as a new entry; 1 appended.
-int PresetImportOneFile(SettingsContext* context, const WCHAR* path);
+// One file imported as a new entry; 1 appended. A path the list rule does not
+// read, or a missing file: message 10023 naming it, nothing appended.
+int PresetImportOneFile(SettingsContext* context, HWND owner, const WCHAR* path);
 
 // The control of that id on any page of the context, or null.
 ControlRecord* PresetFindControlAnywhere(SettingsContext* context, WORD controlId, PageRecord** page);
