@@ -36,8 +36,8 @@ int PresetEventHook(SettingsContext* context, UINT event, void* argument, void*)
   if (id != kControlDelete && id != kControlImport && id != kControlUp && id != kControlDown && id != kControlSave)
     return 0;
   ControlRecord* list = FindOnPage(args->page, kControlList);
-  if (!list || !list->item) return 0;
-  const auto v = static_cast<LONGLONG>(static_cast<LONG>(ItemValueReadUi(context, list->item)));
+  if (!list || !list->itemNumber) return 0;
+  const auto v = static_cast<LONGLONG>(static_cast<LONG>(ItemGetUiByControl(context, list)));
   const LONGLONG k = v - kFirstPreset;
   const LONGLONG count = PresetCountGet(context);
   bool disabled = false;

@@ -156,10 +156,10 @@ INT_PTR ComboCommand(SettingsContext* context, PageRecord* page, ControlRecord* 
   const LRESULT sel = SendMessageW(combo->window, CB_GETCURSEL, 0, 0);
   if (sel < 0 || sel >= kPresetMax) return 1;
   const auto data = static_cast<ULONGLONG>(SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-  if (!combo->item || data == ItemValueReadUi(context, combo->item)) return 1;
+  if (!combo->item || data == ItemGetUiByControl(context, combo)) return 1;
   PresetCache(context, nullptr, kPresetCacheClear);
   PresetApplyByIndex(context, static_cast<int>(sel));
-  ItemValueWriteUi(context, combo->item, data);
+  ItemSetUiByControl(context, combo, data);
   ApplyIconList(context);
   ReinitPresetControls(context);
   RefreshPage(context, page, 1);

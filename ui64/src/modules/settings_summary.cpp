@@ -271,6 +271,13 @@ void ExpandLineBreaks(WCHAR* text) {
   }
 }
 
+// The control's item row, bound or still by number.
+ItemRecord* ControlRow(SettingsContext* context, const ControlRecord* control) {
+  if (!control->itemNumber) return nullptr;
+  if (control->itemNumber > 0xFFFF) return control->item;
+  return ItemFind(context, static_cast<WORD>(control->itemNumber));
+}
+
 }  // namespace
 
 void DrawSettingsSummary(SettingsContext* context, PageRecord*, ControlRecord* control) {
@@ -290,8 +297,8 @@ void DrawSettingsSummary(SettingsContext* context, PageRecord*, ControlRecord* c
   Text t = {text, capacity, 0};
   if (list) {
     BuildFromRows(context, list, &t);
-  } else if (control->item && StorageArea(control->item->storage) != ITEM_AREA_NONE) {
-    ItemGetString(context, control->item, text, capacity);
+  } else if (ItemRecord* row = ControlRow(context, control); row && StorageArea(row->storage) != ITEM_AREA_NONE) {
+    ItemGetString(context, row, text, capacity);
   } else {
     Append(&t, shown);
   }
