@@ -10,6 +10,8 @@
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
 #include "model/model_lookup.h"
+#include "model/mdl_image.h"
+#include "modules/preset_select.h"
 #include "modules/preset_window.h"
 #include "modules/setting_modules.h"
 #include "modules/window_hooks.h"
@@ -35,7 +37,8 @@ using zwin::test::Ui;
 
 std::vector<WORD> g_commands;
 LRESULT RecordCommands(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) g_commands.push_back(LOWORD(wParam));
+  // The list's own notifications are not the menu's or the buttons'.
+  if (message == WM_COMMAND && LOWORD(wParam) != 2001) g_commands.push_back(LOWORD(wParam));
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -51,9 +54,11 @@ class PresetWindowTest : public ui_test::UiTest {
     ASSERT_NE(context_, nullptr);
     FixupDialogTables(context_);
     zwin::test::ClearMessageBoxes();
+    // Warnings take their default button; the tests read them back.
+    zwin::test::AllowUnansweredMessageBoxes(true);
     base_ = PresetCountGet(context_);
     ASSERT_GE(base_, 1);
-    for (const char16_t* name : {u"Office", u"Draft", u"Booklet"}) AddPreset(name);
+    for (const char16_t* name : {u"Office", u"Travel", u"Poster"}) AddPreset(name);
     ASSERT_EQ(PresetCountGet(context_), base_ + 3);
   }
   void TearDown() override {
@@ -71,6 +76,9 @@ class PresetWindowTest : public ui_test::UiTest {
   void AddPreset(const char16_t* name) {
     WCHAR file[1025] = {};
     ASSERT_EQ(PresetFileNameNew(context_, file), 1);
+    // The save writes the name and comment items with the settings.
+    ItemSetString(context_, ItemFind(context_, kItemPresetName), name);
+    ItemSetString(context_, ItemFind(context_, 926), u"note");
     ASSERT_EQ(PresetListAppend(context_, file, name, u"note"), 1);
     ASSERT_EQ(PresetSaveByIndex(context_, PresetCountGet(context_) - 1), 1);
   }
@@ -155,13 +163,13 @@ TEST_F(PresetWindowTest, EveryTabComboListsThePresetsAndChoosesOne) {
     ASSERT_EQ(SendMessageW(combo->window, CB_GETCOUNT, 0, 0), base_ + 3);
     WCHAR row[64] = {};
     SendMessageW(combo->window, CB_GETLBTEXT, base_ + 1, reinterpret_cast<LPARAM>(row));
-    EXPECT_EQ(std::u16string(row), u"Draft");
+    EXPECT_EQ(std::u16string(row), u"Travel");
     EXPECT_EQ(SendMessageW(combo->window, CB_GETITEMDATA, base_ + 1, 0), 119 + base_ + 1);
     EXPECT_EQ(SendMessageW(combo->window, CB_GETCURSEL, 0, 0), 0);
     SendMessageW(combo->window, CB_SETCURSEL, base_ + 1, 0);
     EXPECT_EQ(Command(page, combo, CBN_SELCHANGE), 1);
     EXPECT_EQ(PresetNo(), 119u + base_ + 1);
-    EXPECT_EQ(NameItem(), u"Draft");
+    EXPECT_EQ(NameItem(), u"Travel");
     // The same row again: consumed, nothing applied.
     ItemSetString(context_, ItemFind(context_, kItemPresetName), u"typed");
     EXPECT_EQ(Command(page, combo, CBN_SELCHANGE), 1);
@@ -189,7 +197,7 @@ TEST_F(PresetWindowTest, FocusRequestGoesToTheNameField) {
 
 TEST_F(PresetWindowTest, SaveDialogChecksTheName) {
   const int office = base_, draft = base_ + 1, booklet = base_ + 2;
-  // Booklet's file says it may not be written.
+  // Poster's file says it may not be written.
   WCHAR key[48];
   std::u16string bookletFile = Ini(PresetKeyFormat(key, booklet, kPresetKeyPath));
   ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), u"Readonly", u"1", bookletFile.c_str()));
@@ -205,13 +213,13 @@ TEST_F(PresetWindowTest, SaveDialogChecksTheName) {
   const Case cases[] = {
       {"own name overwritten", office, u"Office", 0, 0, 0, office},
       {"a new name saves over the selected", office, u"Renamed", 0, 0, 0, office},
-      {"another entry's name", office, u"Draft", 0, 0, 10052, 0},
+      {"another entry's name", office, u"Travel", 0, 0, 10052, 0},
       {"no preset, a new name", -1, u"Fresh", 0, 0, 0, -1},
       {"list full, a new name", -1, u"Fresh", 16, 0, 10049, 0},
-      {"list full, an existing writable name", -1, u"Draft", 16, IDYES, 0, draft},
-      {"a read-only entry", -1, u"Booklet", 0, 0, 10024, 0},
-      {"an existing name, Yes", -1, u"Draft", 0, IDYES, 0, draft},
-      {"an existing name, No", -1, u"Draft", 0, IDNO, 0, 0},
+      {"list full, an existing writable name", -1, u"Travel", 16, IDYES, 0, draft},
+      {"a read-only entry", -1, u"Poster", 0, 0, 10024, 0},
+      {"an existing name, Yes", -1, u"Travel", 0, IDYES, 0, draft},
+      {"an existing name, No", -1, u"Travel", 0, IDNO, 0, 0},
       {"entry 0 chosen", 0, u"Anything", 0, 0, 10024, 0},
       {"entry 0's name typed", -1, EntryName(0), 0, 0, 10024, 0},
   };
@@ -252,11 +260,11 @@ TEST_F(PresetWindowTest, SaveDialogPrefillsACopyName) {
   PageRecord* page = Page(1032);
   Make(page, 2452, u"EDIT");
   ItemSetUi(context_, kItemPresetNo, 119 + base_ + 1);
-  ItemSetString(context_, ItemFind(context_, kItemPresetName), u"Draft");
+  ItemSetString(context_, ItemFind(context_, kItemPresetName), u"Travel");
   Hook(page, nullptr, WM_INITDIALOG);
   WCHAR text[64] = {};
   ItemGetStringByControlId(context_, 2452, text, 64);
-  EXPECT_EQ(std::u16string(text), Text(564) + u"Draft");
+  EXPECT_EQ(std::u16string(text), Text(564) + u"Travel");
   // A long name is cut to what the item holds.
   const std::u16string longName(34, u'x');
   SetIni(u"PresetList" + std::u16string(1, u'0' + base_ + 1) + u"Name", longName);
@@ -269,41 +277,55 @@ TEST_F(PresetWindowTest, SaveDialogPrefillsACopyName) {
 // ---------------------------------------------------------------------------
 // Preset page.
 
-TEST_F(PresetWindowTest, ChangeButtonMarksTheSheetButtonsAndClearsThem) {
+TEST_F(PresetWindowTest, ChangeButtonGivesTheNestedSheetItsSaveButtons) {
   PageRecord* page = Page(1001);
   ControlRecord* change = Make(page, 2003, u"BUTTON");
   struct Case {
     const char* what;
     int selected;
     bool readOnly;
-    int presets;
-    DWORD marks;
+    const char16_t* presets;
+    bool saveNew, saveOver;  // buttons 11111 and 22222
   };
+  const std::u16string count = Ini(u"Count");
   const Case cases[] = {
-      {"writable, 15", base_, false, 15, kPendingSheetSaveOver | kPendingSheetSaveNew},
-      {"writable, 16", base_, false, 16, kPendingSheetSaveOver},
-      {"read-only", base_ + 2, true, 0, kPendingSheetSaveNew},
+      {"writable, 15", base_, false, u"15", true, true},
+      {"writable, 16", base_, false, u"16", false, true},
+      {"read-only", base_ + 2, true, nullptr, true, false},
   };
+  Ui ui;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.presets) SetIni(u"Count", c.presets == 15 ? u"15" : u"16");
+    SetIni(u"Count", c.presets ? c.presets : count.c_str());
     if (c.readOnly) {
       WCHAR key[48];
       const std::u16string file = Ini(PresetKeyFormat(key, c.selected, kPresetKeyPath));
       ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), u"Readonly", u"1", file.c_str()));
-      SetIni(u"Count", std::u16string(1, u'0' + base_ + 3));
     }
     ItemSetUi(context_, kItemPresetNo, static_cast<ULONGLONG>(119 + c.selected));
-    DWORD seen = 0;
-    Ui ui;
+    bool saveNew = false, saveOver = false;
     ui.Then([&](Ui&, HWND sheet) {
-      seen = GetChangeGroups(context_) & 0xC0000000u;
+      saveNew = GetDlgItem(sheet, 11111) != nullptr;
+      saveOver = GetDlgItem(sheet, 22222) != nullptr;
       PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     });
     EXPECT_EQ(Command(page, change), 1);
-    EXPECT_EQ(seen, c.marks);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+    EXPECT_EQ(saveNew, c.saveNew);
+    EXPECT_EQ(saveOver, c.saveOver);
     EXPECT_EQ(GetChangeGroups(context_) & 0xC0000000u, 0u);
   }
+}
+
+TEST_F(PresetWindowTest, AChangeSheetThatFailsLeavesNoMarks) {
+  PageRecord* page = Page(1001);
+  ControlRecord* change = Make(page, 2003, u"BUTTON");
+  ItemSetUi(context_, kItemPresetNo, static_cast<ULONGLONG>(119 + base_));
+  // No resource library: the nested sheet cannot open.
+  context_->workArea->driverDir[0] = 0;
+  ResourceDllsFree(context_);
+  EXPECT_EQ(Command(page, change), 1);
+  EXPECT_EQ(GetChangeGroups(context_) & 0xC0000000u, 0u);
 }
 
 TEST_F(PresetWindowTest, IconListMenuGreysByPositionAndPostsTheButton) {
@@ -314,21 +336,38 @@ TEST_F(PresetWindowTest, IconListMenuGreysByPositionAndPostsTheButton) {
   ControlRecord* maintenance = Make(page, 2002, u"BUTTON");
   Make(page, 2003, u"BUTTON");
   maintenance->state = static_cast<WORD>((maintenance->state & ~0xC) | 0x4);  // disabled
-  {
-    Ui ui;
-    ui.Then([](Ui& u, HWND) { u.PickMenuItem(0); });  // greyed: nothing happens
-    ui.Then([](Ui& u, HWND) { u.PickMenuItem(1); });
-    EXPECT_EQ(Hook(page, list, WM_RBUTTONDOWN, 0, static_cast<LPARAM>(5 | (5 << 16))), 0);
-    ui.Pump();
-  }
+  Ui ui;
+  ui.Then([](Ui& u, HWND) { u.PickMenuItem(0); });  // greyed: nothing happens
+  ui.Then([](Ui& u, HWND) { u.PickMenuItem(1); });
+  EXPECT_EQ(Hook(page, list, WM_RBUTTONDOWN, 0, static_cast<LPARAM>(5 | (5 << 16))), 0);
+  ui.Pump();
+  EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_EQ(g_commands, (std::vector<WORD>{20002}));
-  // The page's menu command reaches the list, which posts the button's.
+  // The page's menu command reaches the list, which posts the button's; so
+  // does a double click.
   g_commands.clear();
   EXPECT_EQ(Hook(page, list, WM_COMMAND, 20002), 0);
   EXPECT_EQ(Hook(page, list, WM_LBUTTONDBLCLK), 0);
-  Ui pump;
-  pump.Pump();
+  ui.Pump();
   EXPECT_EQ(g_commands, (std::vector<WORD>{2003, 2003}));
+}
+
+TEST_F(PresetWindowTest, AListLeftWithoutARowKeepsTheSettings) {
+  PageRecord* page = Page(1002);
+  ControlRecord* button = Make(page, 2037, u"BUTTON");
+  ItemSetUi(context_, kItemPresetNo, 118);
+  ItemSet(context_, 12, 7);  // dmCopies, not saved in any preset
+  Ui ui;
+  ui.Then([&](Ui&, HWND dialog) {
+    PageRecord* maintenance = PageFind(context_, 1007);
+    ControlRecord* list = PageFindControl(maintenance, 2139);
+    ItemSetUiByControl(context_, list, 0);
+    PostMessageW(dialog, WM_COMMAND, 8, 0);
+  });
+  ui.ExpectExhaustion(true);
+  EXPECT_EQ(Command(page, button), 1);
+  EXPECT_EQ(PresetNo(), 118u);
+  EXPECT_EQ(ItemGet(context_, 12, nullptr), 7u);
 }
 
 // ---------------------------------------------------------------------------
@@ -427,7 +466,7 @@ TEST_F(MaintenanceTest, MovesKeepRowZero) {
   Select(base_ + 1);
   EXPECT_EQ(Button(2143), 1);
   auto names = Names();
-  EXPECT_EQ(names[base_], u"Draft");
+  EXPECT_EQ(names[base_], u"Travel");
   EXPECT_EQ(names[base_ + 1], u"Office");
   EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), base_);
   Select(1);

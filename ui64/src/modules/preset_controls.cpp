@@ -4,10 +4,12 @@
 
 #include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
+#include "model/mdl_cache.h"
 #include "model/mdl_image.h"
 #include "modules/preset_select.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "settings/allowed_values.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
@@ -129,10 +131,13 @@ INT_PTR ComboInit(SettingsContext* context, ControlRecord* combo) {
   const int count = PresetCountGet(context);
   const WCHAR* ini = UserIniPath(context);
   const WCHAR* section = PrinterNameGet(context);
-  const auto* node = combo->optionNode;
-  const OptionEntry* entry = node ? static_cast<const OptionEntry*>(node->values) : nullptr;
-  for (; entry && SendMessageW(combo->window, CB_GETCOUNT, 0, 0) < count; entry = entry->next) {
-    const WORD valueId = static_cast<WORD>(entry->optionId);
+  // The item's descriptor: the combos' own identifiers have none.
+  const WORD item = static_cast<WORD>(combo->itemNumber > 0xFFFF ? combo->item->itemNumber : combo->itemNumber);
+  const ItemDescriptor* node = MdlFindDescriptor(item, context);
+  const void* entry = node ? node->values : nullptr;
+  for (; entry && SendMessageW(combo->window, CB_GETCOUNT, 0, 0) < count; entry = MdlNextValueEntry(node, entry)) {
+    const WORD valueId = MdlGetValueEntryId(node, entry, nullptr);
+    if (!valueId) break;
     WCHAR key[kComboKeyChars] = {};
     DrvLoadString(context, valueId, key, kKeyChars + 1, FALSE);
     UINT length = 0;

@@ -215,6 +215,12 @@ INT_PTR NameOrComment(SettingsContext* context, PageRecord* page, ControlRecord*
   return 1;
 }
 
+// A stored device item or custom-media slot that holds a number: a 32-bit
+// value of a text item would be taken for its address on the way back.
+bool Snapshotted(SettingsContext* context, const ItemRecord* row) {
+  return (IsStoredDeviceItem(row) || IsCustomMediaSlotItem(context, row)) && ItemIsNumeric(row);
+}
+
 }  // namespace
 
 int PresetCheckNameNotEmpty(SettingsContext* context, PageRecord* page, ControlRecord* list, int row) {
@@ -291,8 +297,7 @@ int PresetSnapshotTake(SettingsContext* context) {
   if (!context || !context->items) return 0;
   int count = 0;
   for (INT_PTR i = 0; i < context->items->count; ++i) {
-    const ItemRecord* row = &context->items->rows[i];
-    if (IsStoredDeviceItem(row) || IsCustomMediaSlotItem(context, row)) ++count;
+    if (Snapshotted(context, &context->items->rows[i])) ++count;
   }
   if (!count) return 0;
   auto* pairs = static_cast<PresetDevicePair*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(PresetDevicePair)));
@@ -300,7 +305,7 @@ int PresetSnapshotTake(SettingsContext* context) {
   int n = 0;
   for (INT_PTR i = 0; i < context->items->count; ++i) {
     ItemRecord* row = &context->items->rows[i];
-    if (!IsStoredDeviceItem(row) && !IsCustomMediaSlotItem(context, row)) continue;
+    if (!Snapshotted(context, row)) continue;
     pairs[n].index = static_cast<DWORD>(i);
     pairs[n].value = static_cast<DWORD>(ItemValueReadUi(context, row));
     ++n;
@@ -314,8 +319,9 @@ int PresetSnapshotRestore(SettingsContext* context) {
   if (!context || !context->workArea || !context->workArea->presetDeviceSnapshot) return 0;
   const auto* pairs = static_cast<const PresetDevicePair*>(context->workArea->presetDeviceSnapshot);
   for (; pairs->index != 0; ++pairs) {
-    if (context->items && static_cast<INT_PTR>(pairs->index) < context->items->count)
-      ItemValueWriteUi(context, &context->items->rows[pairs->index], pairs->value);
+    if (!context->items || static_cast<INT_PTR>(pairs->index) >= context->items->count) continue;
+    ItemRecord* row = &context->items->rows[pairs->index];
+    if (ItemIsNumeric(row)) ItemValueWriteUi(context, row, pairs->value);
   }
   PresetSnapshotFree(context);
   return 1;

@@ -184,9 +184,9 @@ void AppendTrays(SettingsContext* context, Text* t) {
   PageRecord* page = ContextFindPage(context, kPageOption);
   ControlRecord* list = page ? PageFindControl(page, kControlTrayList) : nullptr;
   const ItemDescriptor* node = list ? list->optionNode : nullptr;
-  for (auto* entry = node ? static_cast<const OptionEntry*>(node->values) : nullptr; entry && entry->optionId;
-       entry = entry->next) {
-    const auto value = static_cast<WORD>(entry->optionId);
+  for (const void* entry = node ? node->values : nullptr; entry; entry = MdlNextValueEntry(node, entry)) {
+    const WORD value = MdlGetValueEntryId(node, entry, nullptr);
+    if (!value) break;
     if (GetControlHiddenState(context, node, value)) continue;
     const TraySlotRecord* slot = TraySlotRow(value);
     if (!slot || !slot->nameString) continue;
