@@ -468,7 +468,8 @@ TEST_F(MaintenanceTest, MovesKeepRowZero) {
   auto names = Names();
   EXPECT_EQ(names[base_], u"Travel");
   EXPECT_EQ(names[base_ + 1], u"Office");
-  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), base_);
+  // The selection follows the entry (the list's own item).
+  EXPECT_EQ(ItemGetUiByControl(context_, list_), static_cast<ULONGLONG>(119 + base_));
   Select(1);
   const auto before = Names();
   EXPECT_EQ(Button(2143), 1);  // never into row 0

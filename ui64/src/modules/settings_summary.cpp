@@ -80,6 +80,13 @@ void AppendDisplay(SettingsContext* context, Text* t, WORD identifier) {
 
 LONG Raw(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
 
+// The control's item row, bound or still by number.
+ItemRecord* ControlRow(SettingsContext* context, const ControlRecord* control) {
+  if (!control->itemNumber) return nullptr;
+  if (control->itemNumber > 0xFFFF) return control->item;
+  return ItemFind(context, static_cast<WORD>(control->itemNumber));
+}
+
 // The per-paint counters of the occurrence tables, one per label.
 struct Counters {
   WORD label[32];
@@ -184,6 +191,10 @@ void AppendTrays(SettingsContext* context, Text* t) {
   PageRecord* page = ContextFindPage(context, kPageOption);
   ControlRecord* list = page ? PageFindControl(page, kControlTrayList) : nullptr;
   const ItemDescriptor* node = list ? list->optionNode : nullptr;
+  if (!node && list) {
+    const ItemRecord* row = ControlRow(context, list);
+    if (row) node = MdlFindDescriptor(static_cast<WORD>(row->itemNumber), context);
+  }
   for (const void* entry = node ? node->values : nullptr; entry; entry = MdlNextValueEntry(node, entry)) {
     const WORD value = MdlGetValueEntryId(node, entry, nullptr);
     if (!value) break;
@@ -271,12 +282,6 @@ void ExpandLineBreaks(WCHAR* text) {
   }
 }
 
-// The control's item row, bound or still by number.
-ItemRecord* ControlRow(SettingsContext* context, const ControlRecord* control) {
-  if (!control->itemNumber) return nullptr;
-  if (control->itemNumber > 0xFFFF) return control->item;
-  return ItemFind(context, static_cast<WORD>(control->itemNumber));
-}
 
 }  // namespace
 
