@@ -139,3 +139,19 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
 }
 
 }  // namespace
+
+TEST_F(ZelmSheetToolTest, PresetPagesMenusAndDialogsAreSnapped) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result r = Sheet({"--png", dir, "--press", "cancel", "--page", "1002", "--pick", "2036=Booklet", "--snap", "basic",
+                    "--page", "1001", "--rclick", "2001", "--snap", "preset-menu", "--menu", "0", "--snap",
+                    "maintenance", "--click", "8"});
+  EXPECT_EQ(r.code, 0) << r.out << r.errors;
+  for (const char* name : {"basic", "preset-menu", "maintenance"}) {
+    const std::string path = dir + "/" + name + ".png";
+    EXPECT_NE(r.out.find("snap: " + path + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_NE(r.out.find("pick 2036=Booklet: \"Booklet\" selected\n"), std::string::npos) << r.out;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr UINT kMsgDuplicate = 0x8004;
-constexpr WORD kItemPresetNo = 37;
 constexpr WORD kControlList = 2139;
 constexpr WORD kControlDelete = 2140;
 constexpr WORD kControlRefresh = 2141;
