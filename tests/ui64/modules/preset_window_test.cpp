@@ -524,6 +524,20 @@ TEST_F(MaintenanceTest, ImportTakesOneNameWithBlanksAsOneFile) {
   EXPECT_EQ(PresetCountGet(context_), before + 1);
 }
 
+TEST(PresetImport, AMultiSelectionHasABlankBeforeItsNames) {
+  struct Case {
+    const char16_t* text;
+    DWORD offset;
+    int multi;
+  };
+  const Case cases[] = {
+      {u"C:\\files\\a.qst", 9, 0},          {u"C:\\files\\my office.qst", 9, 0},
+      {u"C:\\files a.qst b.qst", 9, 1},      {u"C:\\files ", 9, 0},
+      {u"C:\\files a.qst", 0, 0},            {u"C:\\f", 40, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PresetImportIsMultiSelection(c.text, c.offset), c.multi) << c.offset;
+}
+
 TEST_F(MaintenanceTest, ImportStopsAtSixteenEntries) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\files", nullptr));
   WCHAR key[48];

@@ -171,9 +171,7 @@ INT_PTR Import(SettingsContext* context, PageRecord* page, ControlRecord* list, 
     for (; result && result[length] && length + 1 < kTextChars; ++length) text[length] = result[length];
     text[length] = 0;
     const DWORD offset = GetLastFileNameOffset(context);
-    // The old-style dialog separates the folder from a multi-selection's
-    // names by a blank; a single name may itself hold blanks.
-    if (offset > 0 && offset < length && text[offset - 1] == u' ') {
+    if (PresetImportIsMultiSelection(text, offset)) {
       PresetImportFiles(context, page, button, list, text, offset);
     } else if (length) {
       PresetImportOneFile(context, DialogOf(page), text);
@@ -221,6 +219,15 @@ bool Snapshotted(SettingsContext* context, const ItemRecord* row) {
 }
 
 }  // namespace
+
+int PresetImportIsMultiSelection(const WCHAR* text, DWORD offset) {
+  if (!text || offset == 0) return 0;
+  for (DWORD i = 0; i < offset; ++i)
+    if (!text[i]) return 0;
+  // The old-style dialog separates the folder from a multi-selection's names
+  // by a blank; a single name may itself hold blanks.
+  return text[offset - 1] == u' ' && text[offset] != 0 ? 1 : 0;
+}
 
 int PresetCheckNameNotEmpty(SettingsContext* context, PageRecord* page, ControlRecord* list, int row) {
   WCHAR name[kTextChars] = {};

@@ -42,6 +42,9 @@ int PresetCheckNameNotEmpty(SettingsContext* context, PageRecord* page, ControlR
 // then names split at single blanks. The number of entries appended.
 int PresetImportFiles(SettingsContext* context, PageRecord* page, ControlRecord* button, ControlRecord* list,
                       const WCHAR* pathText, DWORD nameOffset);
+// 1 when the file dialog's result is a multi-selection: the character before
+// the name offset is a blank (a single name may hold blanks itself).
+int PresetImportIsMultiSelection(const WCHAR* text, DWORD offset);
 // One file imported as a new entry; 1 appended. A path the list rule does not
 // read, or a missing file: message 10023 naming it, nothing appended.
 int PresetImportOneFile(SettingsContext* context, HWND owner, const WCHAR* path);
