@@ -59,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string digits = std::to_string(count);
   WritePrivateProfileStringW(PrinterNameGet(context), u"Count", std::u16string(digits.begin(), digits.end()).c_str(),
                              ini);
+  const int before = PresetCountGet(context);
   PresetImportFiles(context, nullptr, nullptr, nullptr, text.c_str(), offset <= text.size() ? offset : 0);
   const int afterMany = PresetCountGet(context);
-  Check(count >= 16 ? afterMany == count : afterMany <= 16);
+  // A full list takes nothing; otherwise the list stops at 16.
+  Check(before >= 16 ? afterMany == before : afterMany <= 16);
   if (!text.empty()) PresetImportOneFile(context, nullptr, text.c_str());
-  Check(PresetCountGet(context) <= (count > 16 ? count : 16));
+  Check(PresetCountGet(context) <= (before > 16 ? before : 16));
   return 0;
 }
