@@ -403,7 +403,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {907, 9, 21, 0, {103, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_MAINTENANCE_HELP
     {908, 2143, 21, 0, {10206, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_BUTTON_MOVEBACK
     {909, 2144, 21, 0, {10207, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_BUTTON_MOVENEXT
-    {910, 2148, 61, 0, {10204, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataModuleEdit, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_STATUS
+    {910, 2148, 61, 0, {10204, 0, 0}, 0, 0, nullptr, {0}, 0, &g_kindDataSummaryMaintenance, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_STATUS
     {911, 2146, 61, 0, {10202, 0, 0}, 0, 0, nullptr, {926}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MAINTENANCE_EDIT_HELP
     // page 1012 ZVX_IDD_DIALOG_ROTATION (row 384)
     {912, 2177, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ROTATION_STATIC_PORTRAIT
@@ -533,7 +533,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1024, 2423, 61, 0, {11205, 0, 0}, 0, 0, nullptr, {204}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_PRINTTYPE_EDIT_OWNER
     // page 1020 ZVX_IDD_DIALOG_STATUS (row 503)
     {1025, 2247, 1, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_STATIC_LIST
-    {1026, 2248, 61, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, g_kindDataModuleEdit, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_LIST
+    {1026, 2248, 61, 0, {11501, 0, 0}, 0, 0, nullptr, {0}, 0, &g_kindDataSummaryStatus, 0x80000000u, 0, nullptr, 0, 0, 0},  // ZVX_IDC_STATUS_LIST
     {1027, 1, 21, 0, {101, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_STATUS_OK
     // page 1021 ZVX_IDD_DIALOG_USER_PQC (row 506)
     {1028, 2261, 4, 0, {11601, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_USER_QUALITY_GROUP_SETTING

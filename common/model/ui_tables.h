@@ -119,3 +119,24 @@ static_assert(offsetof(HotSpotRow, shifts) == 32);
 // output trays (combo 2066), each ended by a zero row.
 const HotSpotRow* GetInputTrayHotSpotTable();
 const HotSpotRow* GetOutputTrayHotSpotTable();
+
+// Kind data of a settings-summary text (tag 4 with rows): one line per row,
+// a label string, an on/off item and the item whose value is shown, both by
+// identifier (0: none).
+struct SummaryRow {
+  WORD label;
+  WORD switchIdentifier;
+  WORD valueIdentifier;
+};
+static_assert(sizeof(SummaryRow) == 6);
+struct SummaryKindData {
+  WORD tag;  // 4
+  WORD count;
+  const SummaryRow* rows;
+};
+static_assert(sizeof(SummaryKindData) == 16);
+static_assert(offsetof(SummaryKindData, rows) == 8);
+extern const SummaryKindData g_kindDataSummaryMaintenance;
+extern const SummaryKindData g_kindDataSummaryStatus;
+extern const SummaryRow g_summaryRowsMaintenance[99];
+extern const SummaryRow g_summaryRowsStatus[28];

@@ -9,9 +9,6 @@ int WatermarkActionHook(SettingsContext*, WORD, void*) { return 0; }
 // seam: FreeSizeActionHook of the custom-paper-size module (actions 200-205)
 int FreeSizeActionHook(SettingsContext*, WORD, void*) { return 0; }
 
-// seam: PresetEventHook of the preset module
-int PresetEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
 // seam: WatermarkEventHook of the watermark module
 int WatermarkEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
@@ -20,9 +17,6 @@ int FreeSizeEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
 // seam: TtfEventHook of the font-substitution module
 int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: PresetControlHook of the preset module's pages
-INT_PTR PresetControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: WatermarkControlHook of the watermark module's pages
 INT_PTR WatermarkControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
@@ -41,9 +35,6 @@ INT_PTR OptionControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, W
 
 // seam: TtfControlHook of the font-substitution module's pages
 INT_PTR TtfControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
-// seam: StatusControlHook of the settings-summary module's pages
-INT_PTR StatusControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: LimitationControlHook of the setting-locks module's pages
 INT_PTR LimitationControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -95,8 +95,6 @@ int WatermarkEventHook(SettingsContext* context, UINT event, void* argument, voi
 int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-INT_PTR PresetControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                          WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
@@ -109,8 +107,6 @@ INT_PTR OptionControlHook(SettingsContext* context, PageRecord* page, ControlRec
                           WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR StatusControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                           WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                               WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR CommonControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,

@@ -26,16 +26,17 @@ constexpr ULONGLONG kChapterPrivateSize = 8;
 //
 // Printer-interface library. Its window hooks (window_hooks.h) replace the
 // control hooks it registers at process attach. Rows 8 and 9 carry the
-// windowless hooks until their pages come.
+// windowless hooks until their pages come. Rows 0 (presets) and 7 (settings
+// summary) have only window halves: their control hooks are the library's.
 const UcfModule kUiRows[kUcfModuleCount] = {
-    {0, nullptr, NullActionHook, PresetControlHook, PresetEventHook},
+    {0, nullptr, NullActionHook, NullControlHook, PresetEventHook},
     {0, nullptr, WatermarkActionHook, WatermarkControlHook, WatermarkEventHook},
     {0, nullptr, QualityActionHook, QualityControlHook, QualityEventHook},
     {0, nullptr, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, ChapterControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, OptionControlHook, NullEventHook},
     {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
-    {0, nullptr, NullActionHook, StatusControlHook, NullEventHook},
+    {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
     {0, nullptr, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
 };
@@ -112,6 +113,7 @@ int UcfModulesInit(SettingsContext* context) {
   ContextWorkArea* work = context->workArea;
   work->chapterList = nullptr;
   work->chapterListLoaded = 0;
+  work->presetDeviceSnapshot = nullptr;
   work->controlTextId = 0;
   work->evaluatorNesting = 0;
   PresetCache(context, nullptr, kPresetCacheReset);
@@ -133,6 +135,8 @@ void UcfModulesFree(SettingsContext* context) {
   MemFree(work->chapterList);
   work->chapterList = nullptr;
   work->chapterListLoaded = 0;
+  MemFree(work->presetDeviceSnapshot);
+  work->presetDeviceSnapshot = nullptr;
   PresetCache(context, nullptr, kPresetCacheClear);
   UcfModuleInstances* instances = InstancesOf(context);
   if (!instances) return;

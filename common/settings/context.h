@@ -287,6 +287,10 @@ struct ContextWorkArea {
   // chapter dialog's Cancel puts it back).
   LONG chapterCountKept;
   WORD fileDialogAction;  // 0, or 5001 save, 5002 restore, 5003 delete
+  // Preset module: the device-item snapshot the maintenance dialog's refresh
+  // makes ({item index, UI value} pairs ended by {0, 0}), or null; the
+  // maintenance buttons put it back and free it.
+  void* presetDeviceSnapshot;
 };
 
 // ---------------------------------------------------------------------------

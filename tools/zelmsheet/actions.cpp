@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "model/model_db.h"
+#include "surface_png_writer.h"
+#include "zwin/gdi/draw.h"
+#include "zwin/gdi/engine.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/resource.h"
@@ -180,6 +183,18 @@ bool CheckAction(const Action& action, std::string* why) {
     *why = "no page " + action.argument + " in the model";
     return false;
   }
+  if (action.name == "menu") {
+    char* end = nullptr;
+    std::strtol(action.argument.c_str(), &end, 10);
+    if (!action.argument.empty() && end && *end == 0) return true;
+    *why = "--menu takes an item position, not " + action.argument;
+    return false;
+  }
+  if (action.name == "snap") {
+    if (!action.argument.empty() && action.argument.find_first_of("/\\.") == std::string::npos) return true;
+    *why = "--snap takes a plain NAME, not " + action.argument;
+    return false;
+  }
   if (action.name == "key") {
     std::string key = action.argument;
     for (const char* mod : {"shift+", "ctrl+", "alt+"})
@@ -277,9 +292,48 @@ void Player::Start(const Action& action, HWND sheet, HWND loopWindow) {
     std::fprintf(out_, "key %s\n", action.argument.c_str());
     return;
   }
+  if (action.name == "menu") {
+    RECT r{};
+    if (!zwin::test::MenuItemRect(std::atoi(action.argument.c_str()), &r))
+      return Fail("no open menu with an item " + action.argument);
+    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    std::fprintf(out_, "%s\n", label.c_str());
+    return;
+  }
+  if (action.name == "snap") {
+    // The topmost window: a message box, an open menu, a dialog, else the sheet.
+    HWND top = zwin::test::OpenMessageBox();
+    if (!top) top = zwin::test::OpenMenuWindow();
+    if (!top) top = loopWindow ? loopWindow : sheet;
+    if (pngDir_.empty()) return Fail("--snap needs --png");
+    zwin::test::PaintWindowTree(top);
+    SURFOBJ* surface = zwin::test::LockWindowSurface(top);
+    const std::string path = pngDir_ + "/" + action.argument + ".png";
+    const bool ok = surface && zelm_png::WriteSurfacePng(surface, path);
+    if (surface) EngUnlockSurface(surface);
+    if (!ok) return Fail("cannot write " + path);
+    snapped_.push_back(path);
+    std::fprintf(out_, "snap: %s\n", path.c_str());
+    return;
+  }
   HWND target = FindControl(control, sheet, loopWindow);
   if (!target) return;
   HWND page = GetParent(target);
+  if (action.name == "rclick" || action.name == "dblclick") {
+    const POINT pt = Centre(target);
+    zwin::test::QueueMouse(WM_MOUSEMOVE, pt, 0);
+    if (action.name == "rclick") {
+      zwin::test::QueueMouse(WM_RBUTTONDOWN, pt, MK_RBUTTON);
+      zwin::test::QueueMouse(WM_RBUTTONUP, pt, 0);
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        zwin::test::QueueMouse(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+        zwin::test::QueueMouse(WM_LBUTTONUP, pt, 0);
+      }
+    }
+    steps_.push_back([this, label](HWND, HWND) { std::fprintf(out_, "%s\n", label.c_str()); });
+    return;
+  }
   if (action.name == "tick" || action.name == "click") {
     ClickAt(Centre(target));
     steps_.push_back([this, target, label, tick = action.name == "tick"](HWND, HWND) {

@@ -13,7 +13,8 @@
 namespace zelmsheet {
 
 // One action as given on the command line (--page, --pick, --tick, --type,
-// --click, --scroll, --key): its name and its argument.
+// --click, --rclick, --dblclick, --menu, --snap, --scroll, --key): its name
+// and its argument. Actions go to the topmost modal window when one is open.
 struct Action {
   std::string name;
   std::string argument;
@@ -34,6 +35,9 @@ const char* AnswerName(int id);
 class Player {
  public:
   Player(std::vector<Action> actions, FILE* out);
+  // Where --snap writes NAME.png; the paths written are kept.
+  void SetPngDir(const std::string& dir) { pngDir_ = dir; }
+  const std::vector<std::string>& Snapped() const { return snapped_; }
   bool Next(HWND sheet, HWND loopWindow);
   const std::string& Failure() const { return failure_; }
   // Prints the message boxes shown since the last call that are closed.
@@ -52,6 +56,8 @@ class Player {
   std::string failure_;
   FILE* out_;
   size_t boxesReported_ = 0;
+  std::string pngDir_;
+  std::vector<std::string> snapped_;
 };
 
 }  // namespace zelmsheet

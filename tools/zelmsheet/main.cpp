@@ -37,7 +37,8 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]\n"
                "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
-               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--click CONTROL]\n"
+               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
+               "                 [--dblclick CONTROL] [--menu POSITION] [--snap NAME]\n"
                "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
                "       zelmsheet --root R [--printer P] --dialog ID --png DIR\n"
                "CONTROL is a control id or its identifier name; actions run in order.\n");
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
       if (!id) return Usage(("--answer takes ok, cancel, yes, no, abort, retry or ignore, not " + std::string(argv[i])).c_str());
       answers.push_back(id);
     } else if ((a == "--page" || a == "--pick" || a == "--tick" || a == "--type" || a == "--click" || a == "--scroll" ||
-                a == "--key") &&
+                a == "--key" || a == "--rclick" || a == "--dblclick" || a == "--menu" || a == "--snap") &&
                more) {
       actions.push_back({a.substr(2), argv[++i]});
     } else if (a == "--dialog" && more) {
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
   const std::vector<BYTE> before = CurrentSettings(handle, name);
   std::vector<BYTE> after;
   zelmsheet::Player player(actions, stdout);
+  player.SetPngDir(run.pngDir);
   run.player = &player;
   // Boxes take the answers given in order; after them, their default
   // button. Every box is listed with its answer.

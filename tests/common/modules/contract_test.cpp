@@ -22,14 +22,14 @@ struct RowHooks {
 
 TEST(ModuleContract, EveryRowByLibrary) {
   const RowHooks ui[kUcfModuleCount] = {
-      {0, NullActionHook, PresetControlHook, PresetEventHook},
+      {0, NullActionHook, NullControlHook, PresetEventHook},  // window half registered by zelmui
       {0, WatermarkActionHook, WatermarkControlHook, WatermarkEventHook},
       {0, QualityActionHook, QualityControlHook, QualityEventHook},
       {0, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
       {8, ChapterActionHook, ChapterControlHook, ChapterEventHook},
       {0, NullActionHook, OptionControlHook, NullEventHook},
       {0, NullActionHook, TtfControlHook, TtfEventHook},
-      {0, NullActionHook, StatusControlHook, NullEventHook},
+      {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
       {0, LimitationActionHook, LimitationControlHook, LimitationEventHook},
       {0, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
   };

@@ -123,6 +123,9 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
       {"an unknown row", {"--page", "1001", "--pick", "2007=Tray 9"}, 1, {"document sheet: cancelled"}, {"changed:"},
        "no row \"Tray 9\" in control 2007 (rows: \"Source auto\""},
       {"an unknown page", {"--page", "1999"}, 1, {}, {}, "no page 1999 in the model"},
+      {"no open menu", {"--page", "1001", "--menu", "0"}, 1, {"document sheet: cancelled"}, {},
+       "no open menu with an item 0"},
+      {"a snap name with a folder", {"--snap", "a/b"}, 1, {}, {}, "--snap takes a plain NAME"},
       {"a page the sheet does not have", {"--page", "1017"}, 1, {"document sheet: cancelled"}, {},
        "the sheet has no page 1017"},
       {"a bad answer", {"--answer", "maybe", "--key", "tab"}, 2, {}, {}, "--answer takes ok, cancel"},
@@ -139,3 +142,18 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
 }
 
 }  // namespace
+
+TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result r = Sheet({"--png", dir, "--press", "cancel", "--page", "1002", "--pick", "2036=Booklet", "--snap", "basic",
+                    "--page", "1001", "--snap", "preset"});
+  EXPECT_EQ(r.code, 0) << r.out << r.errors;
+  for (const char* name : {"basic", "preset"}) {
+    const std::string path = dir + "/" + name + ".png";
+    EXPECT_NE(r.out.find("snap: " + path + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_NE(r.out.find("pick 2036=Booklet: \"Booklet\" selected\n"), std::string::npos) << r.out;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

@@ -116,6 +116,11 @@ int OpenBitmapFile(const WCHAR* path, HANDLE* handle);
 // ---------------------------------------------------------------------------
 // Drawing services.
 
+// The settings summary of a text control: the lines its row list (kind data
+// tag 4) keeps in force, else its item's text or its own; the window text is
+// set only when it changed.
+void DrawSettingsSummary(SettingsContext* context, PageRecord* page, ControlRecord* control);
+
 // The previews over a page picture of width by height pixels centred in rect.
 void DrawWatermarkPreview(SettingsContext* context, ControlRecord* control, int width, int height, HDC dc,
                           const RECT* rect);

@@ -6,7 +6,9 @@
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
 #include "modules/limitation_locks.h"
+#include "modules/preset_window.h"
 #include "modules/quality_window.h"
+#include "modules/settings_summary.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
 #include "settings/allowed_values.h"
@@ -305,6 +307,8 @@ void ZelmuiRegisterWindowHooks() {
   UcfWindowHooks hooks = {};
   hooks.firstLink = &ModelDialogHook;
   QualityWindowHooksFill(&hooks);
+  PresetWindowHooksFill(&hooks);
+  SummaryWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
