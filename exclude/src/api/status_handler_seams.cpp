@@ -184,52 +184,6 @@ int DrvCheckSetStatusActionOverlay(SettingsContext*, int, void*, BYTE*, int) { r
 // seam: the application API status handlers
 int DrvGetStatusActionOverlay(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusResolution(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusResolution(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusColorPlanes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorPlanes(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorPlanes(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorMode(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusBrightness(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusBrightness(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusBrightness(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusContrast(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusContrast(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusContrast(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusSaturation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusSaturation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusSaturation(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusColorBalance(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorBalance(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorBalance(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorRevision(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorRevision(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -331,27 +285,3 @@ int DrvSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 int DrvCheckSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusFolding(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusUserMacros(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusTonerSave(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusTonerSave(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusIcmIntent(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusIcmIntent(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusColorMatchingMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusColorMatchingMode(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusColorMatchingMode(SettingsContext*, int, void*, int) { return -1; }
