@@ -2,10 +2,6 @@
 #include "api/status_handlers.h"
 
 // seam: the application API status handlers
-int DrvSetStatusPresetFile(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPresetFile(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusInputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusInputTray(SettingsContext*, int, void*, BYTE*, int) { return -1; }
@@ -87,14 +83,6 @@ int DrvGetStatusNup(SettingsContext*, int, void*, int) { return -1; }
 int DrvSetStatusDuplex(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusDuplex(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusWatermarkKind(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusWatermarkKind(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusWatermark(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusWatermark(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusMarginShift(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
