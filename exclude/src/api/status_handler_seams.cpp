@@ -2,57 +2,23 @@
 #include "api/status_handlers.h"
 
 // seam: the application API status handlers
+int DrvSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusPaperSize(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
+int DrvSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvCheckSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+// seam: the application API status handlers
+int DrvGetStatusOutPaperSize(SettingsContext*, int, void*, int) { return -1; }
+// seam: the application API status handlers
 int DrvSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusPrintMethod(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusScale(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusCover(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusCover(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusSlipSheet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusSlipSheet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusSlipSheet(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusNup(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusNup(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusNup(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusDuplex(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusDuplex(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusMarginShift(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusMarginShift(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusSort(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusSort(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusSort(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusStaple(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusStaple(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusPunch(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPunch(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
