@@ -102,7 +102,9 @@ int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
     if (!agree) return -1;
   }
   if (c->workArea) c->workArea->chapterListLoaded = 1;
-  DrvRestoreSettingsFile(c->printerHandle, path, 0, c);
+  // Silent: an application's call never waits on a message box; the
+  // refusal comes back as error 1001.
+  DrvRestoreSettingsFile(c->printerHandle, path, kXferSilent, c);
   // A refused file hands nothing to the job-information library.
   if (GetSettingsLoadStatus(c) == static_cast<LONG>(kLoadHeaderRefused)) {
     Fail(c, ZELM_ERR_FILE_MODEL);

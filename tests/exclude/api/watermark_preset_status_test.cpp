@@ -286,6 +286,35 @@ TEST_F(PresetFileStatusTest, AppliesAFileAndReadsNameAndComment) {
   EXPECT_EQ(ReadFileText(u"C:\\preset.any"), file);  // only read
 }
 
+TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
+  SavePreset(u"C:\\other.qst", u"x");
+  // Another model's file: every header names machine 999.
+  std::string text = ReadFileText(u"C:\\other.qst");
+  for (size_t at = text.find("QstMachine="); at != std::string::npos; at = text.find("QstMachine=", at + 1))
+    text.replace(at + 11, text.find('\r', at) - at - 11, "999");
+  WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
+  ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
+  const std::vector<BYTE> before = Areas();
+  PresetRecord r("C:\\other.qst");
+  EXPECT_EQ(SetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  EXPECT_TRUE(Areas() == before);
+  EXPECT_EQ(GetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+}
+
+TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
+  zwin::MachineProfile p = zwin::GetMachineProfile();
+  p.ansiCodePage = 932;
+  zwin::SetMachineProfile(p);
+  // U+8868 is 0x95 0x5C under code page 932: its trail byte and the 'n'
+  // after it are no line break.
+  SavePreset(u"C:\\dbcs.qst", u"\u8868n\\n");
+  PresetRecord r("C:\\dbcs.qst");
+  ASSERT_EQ(GetFile(&r), 824) << Error();
+  EXPECT_STREQ(r.Comment(), "\x95\x5Cn\r\n");
+}
+
 TEST_F(PresetFileStatusTest, PrintMethodsThatRefuse) {
   SavePreset(u"C:\\preset.qst", u"x");
   PresetRecord r("C:\\preset.qst");
