@@ -2,12 +2,6 @@
 #include "api/status_handlers.h"
 
 // seam: the application API status handlers
-int DrvSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPrintMethod(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusHeaderFooter(SettingsContext*, int, void*, BYTE*, int) { return -1; }

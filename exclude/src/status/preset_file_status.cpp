@@ -6,7 +6,6 @@
 #include "api/api_devmode.h"
 #include "api/api_instance.h"
 #include "api/status_handlers.h"
-#include "plugins/job_info_client.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
@@ -19,6 +18,7 @@
 #include "settings/item_rules.h"
 #include "settings/names.h"
 #include "status/status_paths.h"
+#include "status/status_read_paths.h"
 #include "store/item_store.h"
 #include "store/settings_files.h"
 #include "zelmexc.h"
@@ -111,8 +111,8 @@ int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
     return -1;
   }
   if (ItemGet(c, kItemMarginSwitch, nullptr) == 0) DrvClearMarginItems(c);
-  JcFetchValues(c, kFetchBits);
-  JcStoreValues(c, kStoreBits);
+  DrvFetchJobValues(c, kFetchBits);
+  DrvStoreJobValues(c, kStoreBits);
   DrvSaveDocumentItems(c->printerHandle, c);
   return 1;
 }

@@ -23,7 +23,7 @@
 #include "settings/names.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "status/status_paths.h"
+#include "status/status_read_paths.h"
 #include "status/status_records.h"
 #include "store/user_stamps_sizes.h"
 #include "zelmexc.h"
