@@ -137,4 +137,16 @@ TEST_F(ZelmapiTest, StatusFieldsByName) {
   EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
 }
 
+TEST_F(ZelmapiTest, WatermarkPresetAndQualityFields) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "16"}, &out), 0) << out;
+  EXPECT_NE(out.find("\nkind: 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nfontName: \"Arial\""), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "262"}, &out), 0) << out;
+  EXPECT_NE(out.find("\nuserMacro: "), std::string::npos) << out;
+  // A relative preset file: refused by the library.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "1", "path=preset.qst"}, &out), 1) << out;
+  EXPECT_NE(out.find("last error 10"), std::string::npos) << out;
+}
+
 }  // namespace
