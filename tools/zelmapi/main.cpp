@@ -3,7 +3,10 @@
 // sets one.
 //
 //   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID
-//           | set ID VALUE [--at OFFSET=VALUE]...
+//           | set ID VALUE [--at OFFSET=VALUE | --at FIELD=VALUE]...
+//
+// Statuses with a field table name their fields in get and take them by
+// name in set; capabilities with a name print it.
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
@@ -44,11 +47,63 @@ const Shape kShapes[] = {ZELM_CAP_SHAPES(ZELMAPI_SHAPE_ROW)};
 
 constexpr int kMaxVersion = 3;
 
+// Names of capabilities that list more than one item's values.
+struct CapName {
+  int id;
+  const char* name;
+};
+constexpr CapName kCapNames[] = {
+    {18, "print methods"},       {30, "watermark kinds"},      {32, "watermark ids"},
+    {33, "watermark names"},     {54, "resolutions"},          {56, "mark-paper types"},
+    {61, "colour modes"},        {75, "folding units"},        {77, "watermark edit kinds"},
+    {85, "preset indexes"},      {86, "preset names"},         {92, "authentication modes"},
+    {93, "load-share values"},   {103, "duplex types"},        {104, "duplex type list"},
+    {105, "N-up types"},         {106, "N-up types of all kinds"}, {271, "user macro values"},
+    {272, "user macro names"},   {274, "toner-save page"},     {275, "toner-save values"},
+    {281, "colour-matching modes"}, {282, "colour-matching mode names"},
+};
+
+// Fields of the switch statuses: offset and name.
+struct Field {
+  int status;
+  int offset;
+  const char* name;
+};
+constexpr Field kFields[] = {
+    {11, 4, "type"}, {11, 8, "horizontal"}, {11, 12, "vertical"}, {11, 16, "centering"}, {11, 28, "on"},
+    {12, 4, "type"}, {12, 8, "tray"}, {12, 28, "on"},
+    {13, 4, "type"}, {13, 8, "tray"}, {13, 28, "on"},
+    {14, 4, "type"}, {14, 8, "line"}, {14, 28, "on"},
+    {15, 4, "type"}, {15, 8, "odd-margin"}, {15, 12, "even-margin"}, {15, 28, "on"},
+    {18, 4, "direction"}, {18, 8, "horizontal"}, {18, 12, "vertical"}, {18, 28, "on"},
+    {19, 4, "type"}, {19, 8, "sheet"}, {19, 12, "cycle"}, {19, 28, "on"},
+    {20, 4, "type"}, {20, 28, "on"},
+    {21, 4, "type"}, {21, 28, "on"},
+};
+
+const char* FieldName(int status, int offset) {
+  for (const Field& f : kFields)
+    if (f.status == status && f.offset == offset) return f.name;
+  return nullptr;
+}
+
+int FieldOffset(int status, const std::string& name) {
+  for (const Field& f : kFields)
+    if (f.status == status && name == f.name) return f.offset;
+  return -1;
+}
+
+std::string CapLabel(int id) {
+  for (const CapName& c : kCapNames)
+    if (c.id == id) return std::to_string(id) + " (" + c.name + ")";
+  return std::to_string(id);
+}
+
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
   std::fprintf(stderr,
                "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID\n"
-               "               | set ID VALUE [--at OFFSET=VALUE]...\n");
+               "               | set ID VALUE [--at OFFSET=VALUE | --at FIELD=VALUE]...\n");
   return 2;
 }
 
@@ -91,13 +146,13 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
   const int result = api.caps(h, s.id, nullptr);
   if (result == 0) return;
   if (s.shape == ZELM_SHAPE_FLAG || s.shape == ZELM_SHAPE_VALUE || result < 0) {
-    std::printf("cap %d: %d\n", s.id, result);
+    std::printf("cap %s: %d\n", CapLabel(s.id).c_str(), result);
     return;
   }
   const int element = s.element ? s.element : 4;
   std::vector<unsigned char> buffer(static_cast<size_t>(result) * static_cast<size_t>(element) + 1);
   const int count = api.caps(h, s.id, buffer.data());
-  std::printf("cap %d: %d entries", s.id, count);
+  std::printf("cap %s: %d entries", CapLabel(s.id).c_str(), count);
   for (int i = 0; i < count && i < result; ++i) {
     const unsigned char* at = buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(element);
     if (s.shape == ZELM_SHAPE_NAMES) {
@@ -173,9 +228,12 @@ int main(int argc, char** argv) {
       const std::string& word = args[i] == "--at" && i + 1 < args.size() ? args[++i] : std::string();
       const size_t eq = word.find('=');
       int offset = 0, v = 0;
-      if (eq == std::string::npos || !ParseInt(word.substr(0, eq).c_str(), &offset) ||
-          !ParseInt(word.substr(eq + 1).c_str(), &v) || offset < 0 || offset % 4)
-        return Usage("--at takes OFFSET=VALUE with a multiple of 4");
+      if (eq != std::string::npos && FieldOffset(id, word.substr(0, eq)) >= 0)
+        offset = FieldOffset(id, word.substr(0, eq));
+      else if (eq == std::string::npos || !ParseInt(word.substr(0, eq).c_str(), &offset))
+        return Usage("--at takes OFFSET=VALUE with a multiple of 4, or FIELD=VALUE");
+      if (!ParseInt(word.substr(eq + 1).c_str(), &v) || offset < 0 || offset % 4)
+        return Usage("--at takes OFFSET=VALUE with a multiple of 4, or FIELD=VALUE");
       at.emplace_back(offset, v);
     }
   } else {
@@ -237,7 +295,13 @@ int main(int argc, char** argv) {
     if (result < 0 || record.empty()) {
       code = Failed(api, h, "ZELMDrvGetStatus");
     } else if (command == "get") {
-      for (size_t i = 0; i < record.size(); ++i) std::printf("+%zu: %d\n", i * 4, record[i]);
+      for (size_t i = 0; i < record.size(); ++i) {
+        const char* name = FieldName(id, static_cast<int>(i * 4));
+        if (name)
+          std::printf("+%zu: %d %s\n", i * 4, record[i], name);
+        else
+          std::printf("+%zu: %d\n", i * 4, record[i]);
+      }
     } else {
       record[1] = value;
       for (const auto& [offset, v] : at) {
