@@ -104,17 +104,17 @@ TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
 
 TEST_F(ZelmapiTest, SwitchStatusFieldsAndNamedLists) {
   std::string out;
-  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "2", "--at", "odd-margin=30", "--at",
-                     "even-margin=20", "--at", "on=1"},
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "type=2", "oddMargin=30", "evenMargin=20", "on=1"},
                     &out),
             0)
       << out;
   EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
   // Each run opens its own instance: the get shows the sample's settings.
   ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "15"}, &out), 0) << out;
-  EXPECT_NE(out.find("\n+8: 0 odd-margin\n+12: 0 even-margin\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("+28: 0 on\n"), std::string::npos) << out;
-  EXPECT_EQ(RunTool({"--root", Root(), "set", "15", "2", "--at", "no-such-field=1"}, &out), 2);
+  EXPECT_NE(out.find("oddMargin: 0\nevenMargin: 0\non: 0\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "14", "--version", "2"}, &out), 0) << out;
+  EXPECT_NE(out.find("line: 0\n"), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "sheet=1"}, &out), 2);
   ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
   EXPECT_NE(out.find("cap 33 (watermark names): 4 entries \"\""), std::string::npos) << out;
   EXPECT_NE(out.find("cap 93 (load-share values): 6 entries 0 0 1 1 2 3\n"), std::string::npos) << out;
@@ -130,6 +130,29 @@ TEST_F(ZelmapiTest, ExitCodes) {
   EXPECT_EQ(RunTool({"--root", Root(), "--printer", "No Such Printer", "caps"}, &out), 1);
   // An id without a status: the get export fails.
   EXPECT_EQ(RunTool({"--root", Root(), "--level", "12", "get", "2000"}, &out), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZelmapiTest, StatusFieldsByName) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "10", "--version", "1"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("version: 1\nmethod: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\noverlayPath: \""), std::string::npos) << out;
+  EXPECT_EQ(out.find("jobPassword8"), std::string::npos) << out;  // a version-2 field
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "7"}, &out), 0) << out;
+  EXPECT_NE(out.find("\norientation: "), std::string::npos) << out;
+
+  // Texts are checked against their fields before anything is sent.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "userId=123456789"}, &out), 2);
+  EXPECT_NE(out.find("the text does not fit its field"), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "nosuch=1"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "10", "jobPassword8=1", "--version", "1"}, &out), 2);
+
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "userId=ABC12"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
 }
 
 }  // namespace
