@@ -221,8 +221,8 @@ TEST_F(WatermarkStatusTest, GetWithoutEntry256AndStatus17) {
   int off[8] = {1, 12345, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, off, nullptr, 0), 0) << Error();
   EXPECT_EQ(ItemGet(ctx_, 60, nullptr), 0u);
-  // A stored id capability 32 does not list.
-  int stored[8] = {1, 3, 0, 0, 0, 0, 0, 1};
+  // An id capability 32 does not list.
+  int stored[8] = {1, 200, 0, 0, 0, 0, 0, 1};
   EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, stored, nullptr, 0), -1);
 }
 
