@@ -533,7 +533,7 @@ int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const
   return static_cast<DWORD>(value) == static_cast<DWORD>(current) ? 1 : 0;
 }
 
-int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD) {
+int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD flags) {
   if (!context) return 0;
   struct Locked {
     WORD item;
@@ -559,7 +559,7 @@ int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char
       passes = DrvCheckLockedValue(context, sectionText, ItemKeyName(context, row.item), row.item) != 0;
     }
     if (!passes) {
-      ShowUiWarningWithString(context, nullptr, kMsgLocked, path);
+      if (!(flags & kXferSilent)) ShowUiWarningWithString(context, nullptr, kMsgLocked, path);
       return 0;
     }
   }

@@ -78,7 +78,8 @@ int DrvCheckSettingsHeader(const WCHAR* path, const WCHAR* section, DWORD flags,
                            DWORD capacity, int sameHundreds);
 int IsSameVersionMajor(WORD first, WORD second);
 // The locked items' values in the section's text (IniTextFindSection) against
-// the context's; path names the file in the message. 1 when all agree.
+// the context's; path names the file in the message, which kXferSilent
+// leaves out. 1 when all agree.
 int DrvCheckLockedValues(SettingsContext* context, const WCHAR* path, const char* sectionText, DWORD flags);
 int DrvCheckLockedValue(SettingsContext* context, const char* sectionText, const WCHAR* key, WORD item);
 

@@ -67,8 +67,8 @@ TEST_F(LoadShareTest, MarkedPerInstance) {
 }
 
 TEST_F(LoadShareTest, SampleInstanceAtEnable) {
-  // The sample model has no rule entry for the load-share item.
-  EXPECT_EQ(Offered(ctx_), "000000");
+  // The sample gives every load-share option a rule entry of its own.
+  EXPECT_EQ(Offered(ctx_), "111111");
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ constexpr DWORD kFileDialogFlags = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x20
 constexpr DWORD kProfileDialog = 0x4000;
 constexpr WORD kFileTypeCombo = 1136;
 constexpr WORD kOverlayDialog = 1037;
-constexpr DWORD kBitmapInfoHeaderOffset = 14;
-constexpr DWORD kBitmapInfoHeaderSize = 40;
 
 WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - u'A' + u'a') : c; }
 
@@ -57,27 +55,5 @@ int FileExists(const WCHAR* path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(file);
-  return 1;
-}
-
-int OpenBitmapFile(const WCHAR* path, HANDLE* handle) {
-  if (handle) *handle = nullptr;
-  if (!path || !path[0] || !handle) return 0;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  // A file under 18 bytes has no info-header size to read: no bitmap.
-  BYTE head[18] = {};
-  DWORD read = 0;
-  if (!ReadFile(file, head, sizeof(head), &read, nullptr) || read < sizeof(head)) {
-    CloseHandle(file);
-    return 0;
-  }
-  DWORD size = 0;
-  std::memcpy(&size, head + kBitmapInfoHeaderOffset, sizeof(size));
-  if (size != kBitmapInfoHeaderSize) {
-    CloseHandle(file);
-    return 0;
-  }
-  *handle = file;
   return 1;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/model_db.h"
+#include "services/bitmap_file.h"  // OpenBitmapFile
 #include "zwin/types.h"
 #include "zwin/window.h"
 
@@ -111,7 +112,6 @@ int IsNotFileDialogPage(const PageRecord* page);
 const WCHAR* FileDialogPattern(const PageRecord* page);
 int FileNameHasPatternExtension(const PageRecord* page, const WCHAR* name);
 int FileExists(const WCHAR* path);
-int OpenBitmapFile(const WCHAR* path, HANDLE* handle);
 
 // ---------------------------------------------------------------------------
 // Drawing services.

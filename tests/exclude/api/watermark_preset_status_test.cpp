@@ -1,0 +1,328 @@
+// The application's own watermark (16), the watermark to print (17) and
+// preset files (1) through the exports on the sample printer.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/status_handlers.h"
+#include "api_fixture.h"
+#include "model_fixture.h"
+#include "settings/context.h"
+#include "settings/item_access.h"
+#include "settings/names.h"
+#include "status/watermark_statuses.h"
+#include "store/settings_files.h"
+#include "store/user_stamps_sizes.h"
+#include "zelmexc.h"
+
+namespace exc_api_test {
+namespace {
+
+std::string ReadFileText(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<none>";
+  std::string text(1 << 20, '\0');
+  DWORD read = 0;
+  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+  CloseHandle(file);
+  text.resize(read);
+  return text;
+}
+
+void WriteFileBytes(const char16_t* path, const std::vector<BYTE>& bytes) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::vector<BYTE> Bitmap(DWORD headerSize) {
+  std::vector<BYTE> b(64, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  memcpy(b.data() + 14, &headerSize, 4);
+  return b;
+}
+
+struct WmRecord {
+  BYTE b[kWmRecordV3] = {};
+  WmRecord(int version, int kind) {
+    Put(0, version);
+    Put(4, kind);
+    Put(32, 50);  // density
+    Put(36, kind == 2 ? 100 : 48);
+  }
+  void Put(size_t offset, int value) { memcpy(b + offset, &value, 4); }
+  int At(size_t offset) const {
+    int v = 0;
+    memcpy(&v, b + offset, 4);
+    return v;
+  }
+  void Text(size_t offset, const char* text) { memcpy(b + offset, text, strlen(text) + 1); }
+  const char* TextAt(size_t offset) const { return reinterpret_cast<const char*>(b + offset); }
+};
+
+class WatermarkStatusTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    zwin::MachineProfile p = zwin::GetMachineProfile();
+    p.fontFaces = u"Arial;Courier New!;@MS Mincho;MS Mincho!";
+    zwin::SetMachineProfile(p);
+    WriteFileBytes(u"C:\\good.bmp", Bitmap(40));
+    WriteFileBytes(u"C:\\core.bmp", Bitmap(12));
+    WriteFileBytes(u"C:\\form.QPO", {'q', 'p', 'o'});
+    WriteFileBytes(u"C:\\form.txt", {'q', 'p', 'o'});
+  }
+  int Set(void* record) { return ZELMDrvSetStatus(handle_, 16, record, nullptr, 0); }
+  int Error() { return ZELMDrvGetLastError(handle_); }
+  std::vector<BYTE> Areas() {
+    const BYTE* block = GetItemAreas(ctx_)->bytes;
+    return std::vector<BYTE>(block, block + sizeof(ItemAreas));
+  }
+  std::u16string Section256() {
+    WCHAR section[kListSectionChars] = {};
+    StampSectionFormat(section, 256, 0, ctx_);
+    return section;
+  }
+  void RemoveSection256() { WritePrivateProfileStringW(Section256().c_str(), nullptr, nullptr, UserIniPath(ctx_)); }
+};
+
+TEST_F(WatermarkStatusTest, ColorTable) {
+  EXPECT_EQ(kDrvWatermarkColorRowCount, 7);
+  for (int i = 0; i < kDrvWatermarkColorRowCount; ++i) EXPECT_EQ(DrvWatermarkColorTable[i].index, i);
+  EXPECT_EQ(DrvFindWatermarkColor(0x105)->red, 255);  // low byte 5: magenta
+  EXPECT_EQ(DrvFindWatermarkColor(0x105)->green, 0);
+  EXPECT_EQ(DrvFindWatermarkColor(7), nullptr);
+}
+
+TEST_F(WatermarkStatusTest, SetChecksEachFieldAndWritesOnlyEntry256) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* font;
+    const char* path;
+    int angle, position;
+    int result, error;
+  } const cases[] = {
+      {"text", 1, "Arial", "", 0, 0, 0, 0},
+      {"text at an angle, centred", 1, "Arial", "", 45, 0, 0, 0},
+      {"text at an angle, off centre", 1, "Arial", "", 45, 1, -1, 7},
+      {"raster face", 1, "Courier New", "", 0, 0, -1, 8},
+      {"vertical face", 1, "@MS Mincho", "", 0, 0, -1, 8},
+      {"no face", 1, "", "", 0, 0, -1, 8},
+      {"bitmap", 2, "", "C:\\good.bmp", 0, 0, 0, 0},
+      {"relative bitmap", 2, "", "good.bmp", 0, 0, -1, 10},
+      {"core header", 2, "", "C:\\core.bmp", 0, 0, -1, 10},
+      {"device form", 2, "", "\\\\.\\C:\\good.bmp", 0, 0, -1, 10},
+      {"long device form", 2, "", "\\\\?\\C:\\good.bmp", 0, 0, -1, 10},
+      {"stream", 2, "", "C:\\good.bmp:alt", 0, 0, -1, 10},
+      {"device name", 3, "", "C:\\CON.qpo", 0, 0, -1, 10},
+      {"overlay", 3, "", "C:\\form.QPO", 0, 0, 0, 0},
+      {"not an overlay", 3, "", "C:\\form.txt", 0, 0, -1, 10},
+      {"missing overlay", 3, "", "C:\\none.qpo", 0, 0, -1, 10},
+      {"secret pattern: no model items", 128, "", "", 0, 0, -1, 7},
+  };
+  // The first set of an instance refreshes its derived fields once.
+  int off[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(ZELMDrvSetStatus(handle_, 17, off, nullptr, 0), 0) << Error();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmRecord r(3, c.kind);
+    r.Text(44, c.kind == 1 ? "DRAFT" : "");
+    r.Text(77, c.font);
+    r.Text(109, c.path);
+    r.Put(40, c.angle);
+    r.Put(8, c.position);
+    ItemSetUi(ctx_, 37, 255);  // every successful set leaves no preset chosen
+    const std::vector<BYTE> before = Areas();
+    const std::string iniBefore = ReadFileText(UserIniPath(ctx_));
+    EXPECT_EQ(Set(r.b), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(Error(), c.error);
+      EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), iniBefore);
+    }
+    // Never the current settings.
+    EXPECT_TRUE(Areas() == before);
+    if (c.result == -1) continue;
+    WmRecord got(3, 0);
+    ASSERT_EQ(ZELMDrvGetStatus(handle_, 16, got.b, 3), static_cast<int>(kWmRecordV3)) << Error();
+    EXPECT_EQ(got.At(4), c.kind);
+    EXPECT_STREQ(got.TextAt(109), c.path);
+    if (c.kind == 1) {
+      EXPECT_STREQ(got.TextAt(44), "DRAFT");
+      EXPECT_STREQ(got.TextAt(77), c.font);
+      EXPECT_EQ(got.At(40), c.angle);
+    }
+  }
+}
+
+TEST_F(WatermarkStatusTest, VersionsLevelsAndBadRecords) {
+  struct Case {
+    int version, level, result;
+  } const cases[] = {{1, 2, 0}, {2, 3, 0}, {2, 2, -1}, {3, 9, -1}, {3, 10, 0}, {0, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version * 100 + c.level);
+    SetLevel(c.level);
+    // The record ends exactly where its version does.
+    const size_t size = c.version == 3 ? kWmRecordV3 : c.version == 2 ? kWmRecordV2 : kWmRecordV1;
+    std::vector<BYTE> record(size, 0);
+    WmRecord r(c.version, 1);
+    r.Text(44, "COPY");
+    r.Text(77, "Arial");
+    memcpy(record.data(), r.b, size);
+    EXPECT_EQ(Set(record.data()), c.result);
+  }
+  SetLevel(16);
+  // Unterminated text, font and path fields: refused, nothing changed.
+  for (size_t offset : {kWmTextOffset, kWmFontOffset, kWmPathOffset}) {
+    WmRecord r(3, offset == kWmPathOffset ? 2 : 1);
+    r.Text(44, "X");
+    r.Text(77, "Arial");
+    r.Text(109, "C:\\good.bmp");
+    const size_t width = offset == kWmTextOffset ? kWmTextWidth : offset == kWmFontOffset ? kWmFontWidth : kWmPathWidth;
+    memset(r.b + offset, 'A', width);
+    const std::string iniBefore = ReadFileText(UserIniPath(ctx_));
+    EXPECT_EQ(Set(r.b), -1) << offset;
+    EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), iniBefore) << offset;
+  }
+  // Gets: each version's size, 0 answered as 1, 4 refused.
+  std::vector<BYTE> v1(kWmRecordV1, 0xEE);
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, v1.data(), 1), static_cast<int>(kWmRecordV1));
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, v1.data(), 0), static_cast<int>(kWmRecordV1));
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, nullptr, 2), static_cast<int>(kWmRecordV2));
+  std::vector<BYTE> v2(kWmRecordV2, 0xEE);
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, v2.data(), 2), static_cast<int>(kWmRecordV2));
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, v2.data(), 4), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_VERSION);
+}
+
+TEST_F(WatermarkStatusTest, GetWithoutEntry256AndStatus17) {
+  // Enable wrote entry 256; without it the get answers 9 and 256 cannot be chosen.
+  RemoveSection256();
+  WmRecord got(3, 0);
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 16, got.b, 3), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_NO_WATERMARK);
+  int choose[8] = {1, 256, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, choose, nullptr, 0), -1);
+  WmRecord r(3, 1);
+  r.Text(44, "DRAFT");
+  r.Text(77, "Arial");
+  ASSERT_EQ(Set(r.b), 0) << Error();
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, choose, nullptr, 0), 0) << Error();
+  EXPECT_EQ(ItemGet(ctx_, 118, nullptr), 256u);
+  EXPECT_EQ(ItemGet(ctx_, 60, nullptr), 1u);
+  int read[8] = {1};
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 17, read, 1), 32);
+  EXPECT_EQ(read[1], 256);
+  EXPECT_EQ(read[7], 1);
+  // The switch-off shortcut looks at nothing else.
+  int off[8] = {1, 12345, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, off, nullptr, 0), 0) << Error();
+  EXPECT_EQ(ItemGet(ctx_, 60, nullptr), 0u);
+  // An id capability 32 does not list.
+  int stored[8] = {1, 200, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, stored, nullptr, 0), -1);
+}
+
+struct PresetRecord {
+  BYTE b[824] = {};
+  explicit PresetRecord(const char* path) {
+    const int version = 1;
+    memcpy(b, &version, 4);
+    memcpy(b + 4, path, strlen(path) + 1);
+  }
+  const char* Name() const { return reinterpret_cast<const char*>(b + 264); }
+  const char* Comment() const { return reinterpret_cast<const char*>(b + 301); }
+};
+
+class PresetFileStatusTest : public WatermarkStatusTest {
+ protected:
+  int SetFile(PresetRecord* r) { return ZELMDrvSetStatus(handle_, 1, r->b, nullptr, 0); }
+  int GetFile(PresetRecord* r) { return ZELMDrvGetStatus(handle_, 1, r->b, 1); }
+  // A preset file of the current settings at path, with a name and comment.
+  void SavePreset(const char16_t* path, const char16_t* comment) {
+    ASSERT_EQ(DrvSaveSettingsFile(ctx_->printerHandle, path, 0, ctx_), 1);
+    WritePrivateProfileStringW(PrinterNameGet(ctx_), u"wdmPresetName", u"Office", path);
+    WritePrivateProfileStringW(PrinterNameGet(ctx_), u"wdmPresetComment", comment, path);
+  }
+};
+
+TEST_F(PresetFileStatusTest, PathsAreReadOnlyAndChecked) {
+  SavePreset(u"C:\\preset.qst", u"x");
+  const char* const bad[] = {"preset.qst", "C:\\missing.qst", "\\\\.\\C:\\preset.qst", "\\\\?\\C:\\preset.qst",
+                             "C:\\CON", "\\\\server\\share\\none.qst"};
+  for (const char* path : bad) {
+    SCOPED_TRACE(path);
+    PresetRecord r(path);
+    EXPECT_EQ(SetFile(&r), -1);
+    EXPECT_EQ(Error(), ZELM_ERR_BAD_PATH);
+    EXPECT_EQ(GetFile(&r), -1);
+    EXPECT_EQ(Error(), ZELM_ERR_BAD_PATH);
+    EXPECT_EQ(ReadFileText(u"C:\\missing.qst"), "<none>");
+  }
+  // A path without terminator inside its field.
+  PresetRecord open("");
+  memset(open.b + 4, 'A', 260);
+  EXPECT_EQ(SetFile(&open), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_BAD_PATH);
+}
+
+TEST_F(PresetFileStatusTest, AppliesAFileAndReadsNameAndComment) {
+  const ULONGLONG copies = ItemGet(ctx_, 12, nullptr);
+  SavePreset(u"C:\\preset.any", u"line one\\nline two");
+  ItemSet(ctx_, 12, copies + 4);
+  const std::vector<BYTE> before = Areas();
+  PresetRecord r("C:\\preset.any");
+  ASSERT_EQ(GetFile(&r), 824) << Error();
+  EXPECT_STREQ(r.Name(), "Office");
+  EXPECT_STREQ(r.Comment(), "line one\r\nline two");
+  EXPECT_TRUE(Areas() == before);  // a get changes nothing
+  const std::string file = ReadFileText(u"C:\\preset.any");
+  ASSERT_EQ(SetFile(&r), 0) << Error();
+  EXPECT_EQ(ItemGet(ctx_, 12, nullptr), copies);
+  EXPECT_EQ(ItemGet(ctx_, 37, nullptr) & 0xFF, 255u);
+  EXPECT_EQ(ReadFileText(u"C:\\preset.any"), file);  // only read
+}
+
+TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
+  SavePreset(u"C:\\other.qst", u"x");
+  // Another model's file: every header names machine 999.
+  std::string text = ReadFileText(u"C:\\other.qst");
+  for (size_t at = text.find("QstMachine="); at != std::string::npos; at = text.find("QstMachine=", at + 1))
+    text.replace(at + 11, text.find('\r', at) - at - 11, "999");
+  WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
+  ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
+  const std::vector<BYTE> before = Areas();
+  PresetRecord r("C:\\other.qst");
+  EXPECT_EQ(SetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  EXPECT_TRUE(Areas() == before);
+  EXPECT_EQ(GetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+}
+
+TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
+  zwin::MachineProfile p = zwin::GetMachineProfile();
+  p.ansiCodePage = 932;
+  zwin::SetMachineProfile(p);
+  // U+8868 is 0x95 0x5C under code page 932: its trail byte and the 'n'
+  // after it are no line break.
+  SavePreset(u"C:\\dbcs.qst", u"\u8868n\\n");
+  PresetRecord r("C:\\dbcs.qst");
+  ASSERT_EQ(GetFile(&r), 824) << Error();
+  EXPECT_STREQ(r.Comment(), "\x95\x5Cn\r\n");
+}
+
+TEST_F(PresetFileStatusTest, PrintMethodsThatRefuse) {
+  SavePreset(u"C:\\preset.qst", u"x");
+  PresetRecord r("C:\\preset.qst");
+  for (ULONGLONG method : {3u, 5u, 7u}) {
+    ItemSet(ctx_, 209, method);
+    EXPECT_EQ(DrvSetStatusPresetFile(ctx_, 1, r.b, nullptr, 0), -1) << method;
+  }
+}
+
+}  // namespace
+}  // namespace exc_api_test
