@@ -183,6 +183,28 @@ TEST_F(DialogTest, ModalDialogRollsBackOnCancelAndKeepsOnOk) {
   EXPECT_EQ(ContextFindPage(context_, 1013)->window, nullptr);
 }
 
+// The pages that are dialogs as well (and the fonts page) carry OK, Cancel
+// and Help when opened on their own, over the page that opens them: Cancel
+// and OK close them.
+TEST_F(DialogTest, SheetPagesOpenedAsDialogsCarryTheirButtons) {
+  for (WORD id : {WORD{1009}, WORD{1010}, WORD{1011}, WORD{1015}, WORD{4023}}) {
+    for (int press : {IDCANCEL, IDOK}) {
+      Ui ui;
+      // The opening page; the script's end takes it down with the rest.
+      HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
+                                   nullptr, nullptr);
+      ASSERT_NE(owner, nullptr);
+      WhenReady(ui, [&](Ui& u, HWND dialog) {
+        for (int b : {IDOK, IDCANCEL, IDHELP}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, b))) << id << " " << b;
+        u.Click(GetDlgItem(dialog, press));
+      });
+      if (press == IDOK) ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
+      EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, id, owner), press) << id;
+      EXPECT_EQ(ui.StepsLeft(), 0u) << id;
+    }
+  }
+}
+
 TEST_F(DialogTest, UnknownPageAndMissingLibrary) {
   const ULONG_PTR page = context_->currentPage;
   EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 999, nullptr), 0);
