@@ -25,6 +25,7 @@
 #include "store/user_ini_merge.h"
 #include "store/user_presets.h"
 #include "zelm/library_kind.h"
+#include "zwin/window.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ constexpr WORD kSampleTag = 1;
 constexpr int kSampleWords = 9;
 constexpr WORD kEventRepair = 36;
 constexpr WORD kEventMirrored = 58;
+constexpr UINT kMessageRefused = 0x8007;  // the engine refused an OK
+constexpr WPARAM kUserQualityList = 2134;
 
 bool HasWindows() { return g_zelmLibraryKind == ZELM_LIBRARY_UI; }
 
@@ -349,4 +352,44 @@ void CmmRepairProfileRefs(SettingsContext* context) {
   work->cmmRepairActive = 0;
   for (int i = 0; i < 4; ++i)
     if (deleted(values[i])) ItemSet(context, kColourItems[i], own[i]);
+}
+
+// The pages' control hook. Page 1021 binds its colour controls, and those of
+// the colour-balance page 1038 beside it in the nested sheet, to the items
+// of the object being edited when it opens; the density dialog clears its
+// type combo. The list page and the profile dialogs are QualityListControl's.
+INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam, void*) {
+  if (!page) {
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (message != WM_MEASUREITEM || wParam != kUserQualityList || !measure) return 0;
+    measure->itemHeight *= 2;
+    return 1;
+  }
+  if (!context || !context->workArea) return 0;
+  if (message == kMessageRefused && page && (page->pageId == 1021 || page->pageId == 1033)) {
+    if (page->window) SetFocus(GetDlgItem(page->window, page->pageId == 1021 ? 2281 : 2455));
+    return 1;
+  }
+  switch (page->pageId) {
+    case 1006:
+    case 4010:
+    case 4011:
+    case 4012:
+      return QualityListControl(context, page, control, message, wParam, lParam);
+    case 1021:
+      if (control || message != WM_INITDIALOG) return 0;
+      if (Raw(context, kItemAdjustMode) == 0) {
+        DispatchSettingAction(context, 108);
+      } else {
+        const LONG object = Raw(context, kItemAdjustObject);
+        if (object >= 0 && object <= 2) DispatchSettingAction(context, static_cast<WORD>(104 + object));
+      }
+      return 0;
+    case 4024:
+      if (!control && message == WM_INITDIALOG) DispatchSettingAction(context, 308);
+      return 0;
+    default:
+      return 0;
+  }
 }

@@ -99,6 +99,10 @@ INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, Control
                              WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
+// The print-quality list page 1006 and the profile dialogs 4010-4012, which
+// QualityControlHook hands on.
+INT_PTR QualityListControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                           WPARAM wParam, LPARAM lParam);
 INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,

@@ -279,6 +279,10 @@ void DmResetToDefaults(SettingsContext* context) {
   DmSetDriverVersionItem(context);
   DmPublicFieldsFromModel(Current(context), 1, context);
   DmFinishPrivateDefaults(Current(context), context);
+  // What every merge derives from these fields is derived here as well, so
+  // a sheet closed without a change hands back the defaults it was given.
+  ApplyBalanceMacroDefault(GetNumber(context, 14), context);
+  SetPublicMediaType(Current(context), context);
   DmInitStateFlags(context);
   int language = PrinterHelpLanguageIndex(context);
   SetNumber(context, 169, language);

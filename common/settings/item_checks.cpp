@@ -127,9 +127,10 @@ int ItemCheckLanguage(WORD, ULONGLONG value, ItemRecord* record, LONG, int mode,
   return KeepOrStore(IsKnownLanguageIndex(Signed(value)) != 0, mode, record, ProfileSlot(context, 40), context);
 }
 
-int ItemCheckDisplayLanguage(WORD, ULONGLONG, ItemRecord* record, LONG, int, SettingsContext* context) {
-  ItemValueWrite(context, record, static_cast<ULONG>(ProfileSlot(context, 41)));
-  return 0;
+// A known display language is kept in the check mode like any other value;
+// storing the default unasked turned every merge into a change.
+int ItemCheckDisplayLanguage(WORD, ULONGLONG value, ItemRecord* record, LONG, int mode, SettingsContext* context) {
+  return KeepOrStore(IsKnownLanguageIndex(Signed(value)) != 0, mode, record, ProfileSlot(context, 41), context);
 }
 
 int ItemCheckAccept(WORD, ULONGLONG, ItemRecord*, LONG, int, SettingsContext*) { return 1; }

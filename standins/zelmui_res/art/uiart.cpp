@@ -3,7 +3,9 @@
 //
 //   uiart OUTDIR   writes OUTDIR/<id>.bmp and OUTDIR/language.rc (pictures
 //                  of the per-language library) and OUTDIR/second.rc (of
-//                  the second library), split by the libraries' id ranges
+//                  the second library), split by the libraries' id ranges,
+//                  and the hand cursors hand.cur and hand_pressed.cur of
+//                  the per-language library (8000, 8001)
 //
 // Pictures of 8 bits show the key colour (red 0xCC, green 0, blue 0x33)
 // where the page behind them should show; 4-bit pictures are keyed by their
@@ -212,10 +214,100 @@ std::string Bmp4(const Canvas& c, bool compress) {
   return Header(c.width, c.height, 4, compress ? 2 : 0, p, rows.size()) + rows;
 }
 
+// The hand cursor over hot pictures: a pointing hand, its finger's tip the
+// hot spot; pressed, the finger bends into the fist. '#' black, 'o' white,
+// anything else shows the screen.
+constexpr const char* kHand[] = {
+    "     ##         ",
+    "    #oo#        ",
+    "    #oo#        ",
+    "    #oo#        ",
+    "    #oo#        ",
+    "    #oo###      ",
+    "    #oo#oo###   ",
+    "    #oo#oo#oo## ",
+    " ## #oo#oo#oo#o#",
+    "#oo##oooooooo#o#",
+    "#ooo#ooooooooooo#",
+    " #oo#ooooooooooo#",
+    "  #ooooooooooooo#",
+    "  #oooooooooooo# ",
+    "   #ooooooooooo# ",
+    "   #oooooooooo#  ",
+    "    #ooooooooo#  ",
+    "    #ooooooooo#  ",
+    "    ###########  ",
+};
+constexpr const char* kHandPressed[] = {
+    "                ",
+    "                ",
+    "                ",
+    "                ",
+    "     ##         ",
+    "    #oo###      ",
+    "    #oo#oo###   ",
+    "    #oo#oo#oo## ",
+    " ## #oo#oo#oo#o#",
+    "#oo##oooooooo#o#",
+    "#ooo#ooooooooooo#",
+    " #oo#ooooooooooo#",
+    "  #ooooooooooooo#",
+    "  #oooooooooooo# ",
+    "   #ooooooooooo# ",
+    "   #oooooooooo#  ",
+    "    #ooooooooo#  ",
+    "    #ooooooooo#  ",
+    "    ###########  ",
+};
+
+// A 32 x 32 monochrome cursor file: the drawing at (8, 4), hot spot at the
+// top of the pointing finger.
+template <size_t Rows>
+std::string Cursor(const char* const (&art)[Rows]) {
+  constexpr int kSide = 32, kLeft = 8, kTop = 4;
+  std::string xorRows, andRows;
+  for (int y = kSide - 1; y >= 0; --y) {
+    uint32_t xorBits = 0, andBits = 0xFFFFFFFFu;
+    for (int x = 0; x < kSide; ++x) {
+      const int ay = y - kTop, ax = x - kLeft;
+      char c = ' ';
+      if (ay >= 0 && ay < int(Rows) && ax >= 0) {
+        const std::string row = art[ay];
+        if (ax < int(row.size())) c = row[size_t(ax)];
+      }
+      const uint32_t bit = 0x80000000u >> x;
+      if (c == '#' || c == 'o') andBits &= ~bit;
+      if (c == 'o') xorBits |= bit;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      xorRows += char((xorBits >> shift) & 255);
+      andRows += char((andBits >> shift) & 255);
+    }
+  }
+  std::string image;
+  Put32(image, 40), Put32(image, kSide), Put32(image, kSide * 2), Put16(image, 1), Put16(image, 1);
+  Put32(image, 0), Put32(image, uint32_t(xorRows.size() + andRows.size())), Put32(image, 0), Put32(image, 0);
+  Put32(image, 2), Put32(image, 0);
+  Put32(image, 0x000000), Put32(image, 0xFFFFFF);
+  image += xorRows + andRows;
+  std::string file;
+  Put16(file, 0), Put16(file, 2), Put16(file, 1);
+  file += char(kSide), file += char(kSide), file += char(0), file += char(0);
+  Put16(file, kLeft + 5), Put16(file, kTop);
+  Put32(file, uint32_t(image.size())), Put32(file, 22);
+  return file + image;
+}
+
 struct Output {
   std::string dir;
   std::string language, second;
   bool ok = true;
+  void WriteCursor(int id, const char* name, const std::string& data) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) ok = false;
+    if (f) std::fclose(f);
+    language += "cursor " + std::to_string(id) + " \"" + name + "\"\n";
+  }
   void Write(int id, const std::string& data) {
     std::string name = std::to_string(id) + ".bmp";
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
@@ -271,6 +363,8 @@ int main(int argc, char** argv) {
   Canvas indicator(16, 16);
   indicator.Fill(4, 4, 12, 12, kMark);
   out.Write(7006, Bmp8(indicator));
+  out.WriteCursor(8000, "hand.cur", Cursor(kHand));
+  out.WriteCursor(8001, "hand_pressed.cur", Cursor(kHandPressed));
   for (const auto& [name, text] : {std::pair<const char*, std::string*>{"language.rc", &out.language},
                                    std::pair<const char*, std::string*>{"second.rc", &out.second}}) {
     FILE* f = std::fopen((out.dir + "/" + name).c_str(), "wb");

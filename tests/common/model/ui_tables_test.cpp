@@ -160,6 +160,32 @@ TEST(UiTables, HotSpotsNameTrayValuesAndItems) {
     int n = 0;
     for (const HotSpotRow* r = t.rows; r->selectValue; ++r, ++n) {
       EXPECT_EQ(r->pictureTag, 165);
+      // The plain rows come first; each has its mirror, measured from the
+      // right edge (x edges negated, shifts the other way), t.rowCount on.
+      const bool mirrored = n >= t.rowCount;
+      const HotSpotRow* plain = mirrored ? &t.rows[n - t.rowCount] : r;
+      if (mirrored) {
+        EXPECT_EQ(r->left, -plain->left) << n;
+        EXPECT_EQ(r->right, -plain->right) << n;
+        EXPECT_EQ(r->top, plain->top);
+        EXPECT_EQ(r->bottom, plain->bottom);
+        EXPECT_EQ(r->conditionItem, plain->conditionItem);
+        EXPECT_EQ(r->selectValue, plain->selectValue);
+        EXPECT_EQ(r->secondItem, plain->secondItem);
+        EXPECT_EQ(r->required, plain->required);
+        const HotSpotShift* a = plain->shifts;
+        const HotSpotShift* b = r->shifts;
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        for (; a && a->item; ++a, ++b) {
+          EXPECT_EQ(b->item, a->item);
+          EXPECT_EQ(b->dx, -a->dx);
+          EXPECT_EQ(b->dy, a->dy);
+        }
+        if (b) {
+          EXPECT_EQ(b->item, 0);
+        }
+        continue;
+      }
       EXPECT_LT(r->left, r->right);
       EXPECT_LT(r->top, r->bottom);
       EXPECT_GE(r->left, 0);
@@ -180,7 +206,7 @@ TEST(UiTables, HotSpotsNameTrayValuesAndItems) {
         EXPECT_TRUE(ItemExists(s->item));
       }
     }
-    EXPECT_EQ(n, t.rowCount);
+    EXPECT_EQ(n, 2 * t.rowCount);
   }
   EXPECT_EQ(GetInputTrayHotSpotTable()[6].conditionItem, lct->itemNumber);
   EXPECT_EQ(GetOutputTrayHotSpotTable()[0].conditionItem, finisher->itemNumber);

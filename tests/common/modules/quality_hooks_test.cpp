@@ -222,6 +222,61 @@ TEST_F(QualityHooks, RepairTakesTheEntrysOwnValues) {
   EXPECT_EQ(ItemGet(context_, 961, nullptr), 250u);
 }
 
+// The user-quality entry in use: 310 selects its row in the print-quality
+// page's list and applies it, 311 takes its name from the installed copy,
+// 325 saves the settings into it; without an entry in use none acts.
+TEST_F(QualityHooks, UserQualityEntryActions) {
+  if (!WithWindows()) {
+    // The libraries without windows leave the codes to the later rows.
+    for (WORD action : {310, 311, 325}) EXPECT_EQ(Action(action), 0) << action;
+    return;
+  }
+  WCHAR folder[260] = {};
+  ASSERT_GT(DataFolderGet(folder, 260, context_), 0);
+  CreateDirectoryW(folder, nullptr);
+  const std::u16string entry = std::u16string(folder) + u"\\q2.qst";
+  WCHAR installed[260] = {};
+  ASSERT_EQ(MakeQualityDataPath(installed, entry.c_str(), 260, context_), 1);
+  WritePrivateProfileStringW(language_.c_str(), u"qualityname", u"Installed two", installed);
+  WritePrivateProfileStringW(kPrinterSection, u"QualityCount", u"3", ini_.c_str());
+  WritePrivateProfileStringW(kPrinterSection, u"QualityList2", entry.c_str(), ini_.c_str());
+  ItemRecord* name = ItemFind(context_, 927);
+  ASSERT_NE(name, nullptr);
+  auto nameText = [&] {
+    WCHAR text[64] = {};
+    ItemGetString(context_, name, text, 64);
+    return std::u16string(text);
+  };
+  auto exists = [&] { return GetFileAttributesW(entry.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  ASSERT_NE(Control(1006, 2134), nullptr);
+
+  // No entry in use: nothing is selected, named or saved.
+  ItemSetString(context_, name, u"kept");
+  ItemSet(context_, 176, 0);
+  ItemSet(context_, 179, 20);
+  for (WORD action : {310, 311, 325}) EXPECT_EQ(Action(action), 1) << action;
+  EXPECT_TRUE(g_rows.empty());
+  EXPECT_EQ(nameText(), u"kept");
+  EXPECT_FALSE(exists());
+
+  // Entry 2 chosen but not in use: 310 selects its row only, 325 saves nothing.
+  ItemSet(context_, 179, 34);
+  EXPECT_EQ(Action(310), 1);
+  EXPECT_EQ(g_rows, std::vector<int>{2});
+  EXPECT_EQ(Action(325), 1);
+  EXPECT_FALSE(exists());
+
+  // In use: its name comes from the installed copy, and 325 writes the entry.
+  ItemSet(context_, 176, 1);
+  EXPECT_EQ(Action(311), 1);
+  EXPECT_EQ(nameText(), u"Installed two");
+  EXPECT_EQ(Action(325), 1);
+  EXPECT_TRUE(exists());
+  WCHAR stored[64] = {};
+  GetPrivateProfileStringW(kPrinterSection, u"QualityList2Name", u"", stored, 64, ini_.c_str());
+  EXPECT_EQ(std::u16string(stored), u"Installed two");
+}
+
 TEST_F(QualityHooks, DrawingEvents) {
   ControlRecord density{};
   density.controlId = 3039;

@@ -157,6 +157,23 @@ TEST_F(ValueChecksTest, SelectedWatermarkAndQualityEntry) {
   EXPECT_EQ(GetSelectedQualityEntry(ctx()), static_cast<LONG>(ItemGetUi(ctx(), 179, nullptr)) - 135);
 }
 
+// The display language is kept while it names a language, else it takes the
+// model's default; initialising always stores the default.
+TEST_F(ValueChecksTest, DisplayLanguageKeptWhenKnown) {
+  ItemRecord* record = ItemFind(ctx(), 170);
+  ASSERT_NE(record, nullptr);
+  Set(170, 1);
+  EXPECT_EQ(ItemCheckDisplayLanguage(170, 1, record, 0, kItemCheckCheck, ctx()), 1);
+  EXPECT_EQ(ItemGet(ctx(), 170, nullptr), 1u);
+  Set(170, 200);
+  EXPECT_EQ(ItemCheckDisplayLanguage(170, 200, record, 0, kItemCheckCheck, ctx()), 0);
+  const ULONGLONG corrected = ItemGet(ctx(), 170, nullptr);
+  EXPECT_NE(corrected, 200u);
+  Set(170, 1);
+  EXPECT_EQ(ItemCheckDisplayLanguage(170, 1, record, 0, kItemCheckInit, ctx()), 0);
+  EXPECT_EQ(ItemGet(ctx(), 170, nullptr), corrected);
+}
+
 TEST(NupKind, TypesGiveTheirKind) {
   const std::pair<LONG, LONG> cases[] = {{1, 1},   {3, 1},     {33, 2},    {38, 2},    {70, 3}, {102, 4},
                                          {130, 11}, {164, 10}, {32769, 9}, {32771, 9}, {4, 0},  {32772, 0}};

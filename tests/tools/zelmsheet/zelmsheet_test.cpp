@@ -141,6 +141,30 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
   }
 }
 
+// A person's whole job: A5 landscape on the preset page, then two pages
+// per sheet, then duplex (N-up turned on over duplex would be refused), OK,
+// every page saved. The output device mode carries the choices.
+TEST_F(ZelmSheetToolTest, AFiveLandscapeTwoUpThenDuplexEndToEnd) {
+  const std::string pictures = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result r = Sheet({"--page", "1001", "--pick", "ZVX_IDC_PRESET_CHOICE_PAPERSIZE=Papersize A5", "--click", "2027",
+                    "--page", "1003", "--tick", "ZVX_IDC_EDIT_CHOICE_NUP", "--tick", "ZVX_IDC_EDIT_CHOICE_DUPLEX",
+                    "--press", "ok", "--png", pictures});
+  EXPECT_EQ(r.code, 0) << r.out << r.errors;
+  for (const char* line : {"tick ZVX_IDC_EDIT_CHOICE_NUP: checked", "tick ZVX_IDC_EDIT_CHOICE_DUPLEX: checked",
+                           "document sheet: OK", "settings: orientation 2, paper 11, copies 1, colour 1, duplex 3, collate 0",
+                           "changed: zdmFuncSelectNup 0 -> 1", "changed: zdmFuncSelectDuplex 0 -> 1"}) {
+    EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find("message:"), std::string::npos) << r.out;
+  for (const char* page : {"1001", "1002", "1003", "1004", "1005", "1006", "1042"}) {
+    const std::string path = pictures + "/" + page + ".png";
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_NE(r.out.find("page: " + path + "\n"), std::string::npos) << path;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(pictures, ec);
+}
+
 }  // namespace
 
 TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {

@@ -13,6 +13,7 @@
 #include "modules/ucf_modules.h"
 #include "settings/allowed_values.h"
 #include "settings/context.h"
+#include "settings/context_test_hooks.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
 #include "settings/resource_libs.h"
@@ -181,6 +182,75 @@ TEST_F(DialogTest, ModalDialogRollsBackOnCancelAndKeepsOnOk) {
   ASSERT_EQ(log_.events.size(), 2u);
   EXPECT_EQ(log_.events[1], (std::pair<UINT, WORD>{kModuleEventDialogAccepted, 1013}));
   EXPECT_EQ(ContextFindPage(context_, 1013)->window, nullptr);
+}
+
+// The pages that are dialogs as well (and the fonts page) carry OK, Cancel
+// and Help when opened on their own, over the page that opens them: Cancel
+// and OK close them.
+TEST_F(DialogTest, SheetPagesOpenedAsDialogsCarryTheirButtons) {
+  for (WORD id : {WORD{1009}, WORD{1010}, WORD{1011}, WORD{1015}, WORD{4023}}) {
+    for (int press : {IDCANCEL, IDOK}) {
+      Ui ui;
+      // The opening page; the script's end takes it down with the rest.
+      HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
+                                   nullptr, nullptr);
+      ASSERT_NE(owner, nullptr);
+      WhenReady(ui, [&](Ui& u, HWND dialog) {
+        for (int b : {IDOK, IDCANCEL, IDHELP}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, b))) << id << " " << b;
+        u.Click(GetDlgItem(dialog, press));
+      });
+      if (press == IDOK) ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
+      EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, id, owner), press) << id;
+      EXPECT_EQ(ui.StepsLeft(), 0u) << id;
+    }
+  }
+}
+
+// Closing the preset maintenance dialog while two presets bear one name
+// keeps it open on the second of them and asks the list to select it
+// (0x8004 with its row, seen by a recording module row).
+WPARAM g_selectAsked = 0;
+int g_selectAsks = 0;
+INT_PTR RecordSelectAsk(SettingsContext*, PageRecord*, ControlRecord* control, UINT message, WPARAM wParam, LPARAM,
+                        void*) {
+  if (!control && message == 0x8004 && g_selectAsks++ == 0) g_selectAsked = wParam;
+  return 0;
+}
+
+TEST_F(DialogTest, MaintenanceWithTwoEqualNamesStaysOpen) {
+  const WCHAR* ini = UserIniPath(context_);
+  const char16_t* names[] = {u"Alpha", u"Beta", u"Alpha"};
+  for (int i = 0; i < 3; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), (key + u"Name").c_str(), names[i], ini));
+    ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), key.c_str(), u"C:\\none.qst", ini));
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), u"Count", u"3", ini));
+  const UcfModule row[1] = {{0, nullptr, nullptr, RecordSelectAsk, nullptr}};
+  ASSERT_EQ(zelm::test::SetContextModuleRows(context_, row, 1), 1);
+  g_selectAsks = 0;
+  // The presets' files are missing: applying one shows why, answered OK.
+  for (int i = 0; i < 8; ++i) zwin::test::QueueMessageBoxAnswer(IDOK);
+  Ui ui;
+  bool stayed = false;
+  WhenReady(ui, [&](Ui& u, HWND dialog) {
+    PostMessageW(dialog, WM_COMMAND, 8, 0);  // Close
+    u.Then([&](Ui& v, HWND still) {
+      stayed = IsWindow(still) && IsWindowVisible(still) && GetDlgItem(still, 8) != nullptr;
+      // Once the names differ the dialog closes.
+      WritePrivateProfileStringW(name_.c_str(), u"PresetList2Name", u"Gamma", ini);
+      v.Click(GetDlgItem(still, 8));
+    });
+  });
+  EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 1007, nullptr), 8);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  zwin::test::ClearMessageBoxes();
+  EXPECT_TRUE(stayed);
+  EXPECT_GE(g_selectAsks, 1);
+  EXPECT_EQ(g_selectAsked, 2u);
+  DWORD count = 0;
+  const UcfModule* own = GetUcfModuleTable(&count);
+  zelm::test::SetContextModuleRows(context_, own, count);
 }
 
 TEST_F(DialogTest, UnknownPageAndMissingLibrary) {

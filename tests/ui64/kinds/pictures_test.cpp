@@ -19,6 +19,8 @@ constexpr WORD kItemLockedTray = 1202;
 constexpr POINT kTray1{50, 65};
 constexpr POINT kBypass{135, 50};
 constexpr POINT kNowhere{5, 5};
+constexpr WORD kMirroredPicture = 3203;
+constexpr POINT kBypassMirrored{10, 50};
 
 LPARAM Point(POINT p) {
   return static_cast<LPARAM>(static_cast<WORD>(p.x) | static_cast<DWORD>(static_cast<WORD>(p.y)) << 16);
@@ -37,8 +39,9 @@ class PicturesTest : public kinds_test::PageTest {
     Make(combo_, u"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
     MoveWindow(combo_->window, 200, 0, 160, 80, FALSE);
     InitControl(context_, page_, combo_);
-    // This page's tray combo binds no descriptor: its rows are the trays'
-    // shown values, as the tray module fills them.
+    // This page's tray combo binds no descriptor of the sample (an Identity
+    // of the preset page's tray choice would take item 13's slot from it):
+    // its rows are the trays' shown values, as the tray module fills them.
     if (SendMessageW(combo_->window, CB_GETCOUNT, 0, 0) == 0) {
       for (LPARAM tray = 1; tray <= 7; ++tray) {
         LRESULT row = SendMessageW(combo_->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"tray"));
@@ -97,6 +100,29 @@ TEST_F(PicturesTest, ClickChoosesTheTrayOnlyTheLockedOneUnderTheLock) {
   EXPECT_EQ(Source(), 4u);
   ClickAt(kTray1);
   EXPECT_EQ(Source(), 4u);
+}
+
+// The mirrored printer picture is measured from its right edge: the bypass
+// lies at its left, where the plain picture has no spot.
+TEST_F(PicturesTest, MirroredPictureHitsFromItsRightEdge) {
+  ControlRecord* mirrored = Control(kMirroredPicture);
+  ASSERT_NE(mirrored, nullptr);
+  Make(mirrored, u"STATIC", SS_NOTIFY, 123);
+  MoveWindow(mirrored->window, 0, 0, 147, 123, FALSE);
+  InitControl(context_, page_, mirrored);
+  POINT at = kBypassMirrored;
+  ClientToScreen(mirrored->window, &at);
+  EXPECT_EQ(SendMessageW(mirrored->window, WM_NCHITTEST, 0, Point(at)), HTCLIENT);
+  EXPECT_EQ(GetCursor(), context_->workArea->handCursor);
+  EXPECT_EQ(mirrored->textIds[1], 4u);
+  SendMessageW(mirrored->window, WM_LBUTTONUP, 0, Point(kTray1));
+  EXPECT_EQ(Source(), 2u);
+  SendMessageW(mirrored->window, WM_LBUTTONUP, 0, Point(kBypassMirrored));
+  EXPECT_EQ(Source(), 4u);
+  ClickAt(kTray1);
+  EXPECT_EQ(Source(), 2u);
+  ClickAt(kBypassMirrored);
+  EXPECT_EQ(Source(), 2u);
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 // binding of a shown page, the combo selection and the full-list message.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
 #include "model/model_lookup.h"
 #include "modules/cmm_profiles.h"
 #include "modules/quality_window.h"
+#include "modules/setting_modules.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
@@ -21,6 +24,7 @@
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/profile.h"
+#include "zwin/sheets.h"
 #include "zwin/window.h"
 
 namespace {
@@ -81,6 +85,80 @@ TEST_F(QualityWindowTest, RegisteredAtAttachAndRebindsTheShownPage) {
   // All objects again.
   DispatchSettingAction(context_, 108);
   EXPECT_EQ(Bound(2256), 133);
+}
+
+// Page 1021 opened as the driver opens it (the first page of the nested
+// user-quality sheet) binds its colour controls, and the colour-balance
+// page's beside it, to the object being edited; the radios then make every
+// colour control edit the chosen object's items.
+TEST_F(QualityWindowTest, OpenedPageEditsTheChosenObject) {
+  page_->window = nullptr;
+  ItemSet(context_, 128, 0);
+  DispatchSettingAction(context_, 103);  // bound to the image items before it opens
+  EXPECT_EQ(Bound(2258), 969);
+  PageRecord* balance = PageFind(context_, 1038);
+  ASSERT_NE(balance, nullptr);
+  auto boundOn = [](PageRecord* page, WORD id) {
+    ControlRecord* control = PageFindControl(page, id);
+    return control && control->item ? static_cast<WORD>(control->item->itemNumber) : WORD{0};
+  };
+  // The steps act on the sheet's current page once its layout pass ran.
+  struct Ready {
+    std::function<void(zwin::test::Ui&, HWND)> action;
+    void operator()(zwin::test::Ui& u, HWND sheet) const {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (!page || !IsWindowEnabled(page) || !IsWindowVisible(page)) return u.Then(*this);
+      action(u, page);
+    }
+  };
+  zwin::test::Ui ui;
+  ui.Then(Ready{[&](zwin::test::Ui& u, HWND dialog) {
+    EXPECT_EQ(Bound(2258), 137);
+    EXPECT_EQ(boundOn(balance, 2273), 141);
+    EXPECT_EQ(boundOn(balance, 2276), 143);
+    u.Click(GetDlgItem(dialog, 2634));
+  }});
+  ui.Then(Ready{[&](zwin::test::Ui& u, HWND dialog) {
+    EXPECT_EQ(ItemGet(context_, 128, nullptr), 1u);
+    u.Click(GetDlgItem(dialog, 2636));
+  }});
+  ui.Then(Ready{[&](zwin::test::Ui&, HWND dialog) {
+    EXPECT_EQ(ItemGet(context_, 129, nullptr), 1u);
+    const WORD line[][2] = {{2258, 968}, {2256, 962}, {2260, 965}, {2820, 1059}};
+    for (const auto& row : line) EXPECT_EQ(Bound(row[0]), row[1]) << row[0];
+    EXPECT_EQ(boundOn(balance, 2273), 980);
+    EXPECT_EQ(boundOn(balance, 2272), 980);
+    PostMessageW(GetParent(dialog), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  }});
+  OpenDriverDialog(context_, kDriverDialogModal, kQualityPage, nullptr);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
+// The control hook's other answers: the refusal's focus, the user-quality
+// list's double rows and the density dialog's cleared combo.
+TEST_F(QualityWindowTest, ControlHookAnswers) {
+  MEASUREITEMSTRUCT measure{};
+  measure.itemHeight = 12;
+  EXPECT_EQ(QualityControlHook(context_, nullptr, nullptr, WM_MEASUREITEM, 2134, reinterpret_cast<LPARAM>(&measure),
+                               nullptr),
+            1);
+  EXPECT_EQ(measure.itemHeight, 24u);
+  EXPECT_EQ(QualityControlHook(context_, nullptr, nullptr, WM_MEASUREITEM, 2135, reinterpret_cast<LPARAM>(&measure),
+                               nullptr),
+            0);
+  HWND name = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, owner_,
+                              reinterpret_cast<HMENU>(2281), nullptr, nullptr);
+  SetFocus(owner_);
+  EXPECT_EQ(QualityControlHook(context_, page_, nullptr, 0x8007, 0, 0, nullptr), 1);
+  EXPECT_EQ(GetFocus(), name);
+  DestroyWindow(name);
+  // The page's opening binds by mode and object; a control's opening does not.
+  ItemSet(context_, 128, 1);
+  ItemSet(context_, 129, 2);
+  EXPECT_EQ(QualityControlHook(context_, page_, PageFindControl(page_, 2258), WM_INITDIALOG, 0, 0, nullptr), 0);
+  EXPECT_NE(Bound(2258), 969);
+  EXPECT_EQ(QualityControlHook(context_, page_, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  EXPECT_EQ(Bound(2258), 969);
 }
 
 TEST_F(QualityWindowTest, SelectionAndTheFullListMessage) {

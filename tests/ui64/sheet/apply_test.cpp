@@ -225,9 +225,9 @@ TEST_F(SheetPage, OptionRadiosFollowTheFeedDirection) {
 }
 
 // Every page's template, made under a parent, holds every control of its
-// record (a sheet's page leaves the standard buttons to the sheet), carries
-// a caption, and the file-dialog pages the controls the
-// file dialog takes; the progress dialog and the cursors are there.
+// record (OK, Cancel and Help too, which a page shown in a sheet drops),
+// carries a caption, and the file-dialog pages the controls the file dialog
+// takes; the progress dialog and the cursors are there.
 TEST_F(SheetPage, TemplatesHoldTheirRecordsControls) {
   HMODULE library = ResourceDllGet(c_);
   ASSERT_NE(library, nullptr);
@@ -237,11 +237,8 @@ TEST_F(SheetPage, TemplatesHoldTheirRecordsControls) {
     WCHAR caption[256] = {};
     GetWindowTextW(page, caption, 256);
     EXPECT_NE(caption[0], 0) << record.pageId;
-    // A page of a sheet leaves OK, Cancel and Help to the sheet's own buttons.
-    const bool inSheet = (record.flags & (PAGE_DOCUMENT_SHEET | PAGE_PRINTER_SHEET)) != 0;
     for (WORD i = 0; i < record.controlCount; ++i) {
       const WORD id = record.controls[i].controlId;
-      if (inSheet && (id == IDOK || id == IDCANCEL || id == IDHELP)) continue;
       EXPECT_NE(GetDlgItem(page, id), nullptr) << record.pageId << " " << id;
     }
     if (IsFileDialogPage(&record)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/ui_driver.h"
@@ -65,6 +66,49 @@ TEST_F(SheetTest, DocumentSheetOkCopiesTheSettingsOut) {
   // Nothing was changed: the public fields are what the printer's settings give.
   std::vector<BYTE> plain = CurrentSettings();
   EXPECT_EQ(std::memcmp(out.data(), plain.data(), 196), 0);
+}
+
+// OK without a change hands back the settings the application had, every
+// byte of them, after every page was shown once.
+TEST_F(SheetTest, DocumentSheetOkWithoutAChangeKeepsEverySetting) {
+  const std::vector<BYTE> before = CurrentSettings();
+  ASSERT_GT(before.size(), 196u);
+  std::vector<BYTE> out(before.size(), 0);
+  {
+    Ui ui;
+    ui.Then([](Ui&, HWND sheet) {
+      HWND tabs = nullptr;
+      for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        WCHAR name[64] = {};
+        GetClassNameW(c, name, 64);
+        if (std::u16string(name) == u"SysTabControl32") tabs = c;
+      }
+      ASSERT_NE(tabs, nullptr);
+      const LRESULT pages = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+      EXPECT_GT(pages, 1);
+      for (LRESULT i = 0; i < pages; ++i) {
+        SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+        MSG msg;
+        for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+        // A page that is also a dialog (the initial settings) shows none of
+        // its own OK, Cancel and Help in the sheet.
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        for (int id : {IDOK, IDCANCEL, IDHELP}) EXPECT_EQ(GetDlgItem(page, id), nullptr) << i << " " << id;
+      }
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    });
+    EXPECT_EQ(DocumentSheet(reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_COPY | DM_PROMPT), IDOK);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  for (const ItemDbRecord& row : g_itemRows) {
+    const size_t size = StorageSize(row.storage);
+    if (StorageArea(row.storage) != 1 || !size || row.offset + size > before.size()) continue;
+    EXPECT_EQ(std::memcmp(before.data() + row.offset, out.data() + row.offset, size), 0)
+        << "item " << row.itemNumber;
+  }
+  EXPECT_EQ(out, before);
+  // The printer's settings stay as they were too.
+  EXPECT_EQ(CurrentSettings(), before);
 }
 
 TEST_F(SheetTest, DocumentSheetCancelLeavesTheOutputAlone) {

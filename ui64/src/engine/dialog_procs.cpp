@@ -129,6 +129,10 @@ INT_PTR DriverPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     context->currentPage = reinterpret_cast<ULONG_PTR>(sheetPage->pszTemplate) & 0xFFFF;
     MakeSaveButtons(context, window);
   }
+  // A page that is also a dialog carries OK, Cancel and Help for that use;
+  // in a sheet the sheet's own buttons serve.
+  for (int id : {IDOK, IDCANCEL, IDHELP})
+    if (HWND own = GetDlgItem(window, id)) DestroyWindow(own);
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     ShowWindow(child, SW_HIDE);
   return DriverDialogProc(window, message, wParam, reinterpret_cast<LPARAM>(context));
