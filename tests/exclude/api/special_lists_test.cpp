@@ -215,6 +215,20 @@ TEST_F(SpecialListsTest, SampleLists) {
   EXPECT_EQ(Names(DrvCapWatermarkNames, 33), (std::vector<std::string>{"", "Confidential", "Copy", "Draft"}));
 }
 
+TEST_F(SpecialListsTest, TonerSaveByPage) {
+  UseModel("");
+  EXPECT_EQ(DrvCapTonerSavePage(ctx_, 274, nullptr), 0);
+  EXPECT_EQ(DrvCapTonerSaveValues(ctx_, 275, nullptr), 0);
+  UseModel(BooleanItem(68) + PickOneItem(200, {106, 107}));
+  const int page = DrvCapTonerSavePage(ctx_, 274, nullptr);
+  ASSERT_TRUE(page == 1 || page == 2) << page;
+  EXPECT_EQ(Ints(DrvCapTonerSaveValues, 275), (std::vector<int>{1, 2}));
+  // The values not shown on the switch's page: the current value alone.
+  UseModel(BooleanItem(68) + PickOneItem(200, {106, 107}) + Hidden(200));
+  ItemSet(ctx_, 200, 2);
+  EXPECT_EQ(Ints(DrvCapTonerSaveValues, 275), (std::vector<int>{2}));
+}
+
 TEST_F(SpecialListsTest, FixedExtras) {
   // Folding unit: {0} alone, {0, 1, 2, 3} with the unit.
   EXPECT_EQ(Ints(DrvCapFoldingUnitValues, 75), (std::vector<int>{0}));

@@ -126,6 +126,15 @@ TEST_F(SwitchStatusTest, ScaleByTypeAndVersion) {
   EXPECT_EQ(Item(55), 0);
 }
 
+TEST_F(SwitchStatusTest, ScaleFollowingThePaper) {
+  ASSERT_EQ(Set(11, Rec(1, 2, 0, 0, 0, 1)), 0);
+  EXPECT_EQ(Item(87), 2);
+  const DrvSwitchRecord got = Get(11, 1);
+  EXPECT_EQ(got.field[0], 2);
+  EXPECT_EQ(got.field[1], Item(89));  // the scales the paper gave
+  EXPECT_EQ(got.field[2], Item(90));
+}
+
 TEST_F(SwitchStatusTest, NupSetsTheKindOfItsType) {
   ASSERT_EQ(Set(14, Rec(1, 33, 0, 0, 0, 1)), 0);
   EXPECT_EQ(Item(56), 1);
@@ -274,6 +283,20 @@ TEST_F(SwitchModelTest, CoverTypeThreeDisabledAndMarkPaperHidden) {
   UseModel(CoverModel("IDC_MARK_RADIO_SPRINT NULL NULL NULL"));
   EXPECT_EQ(DrvSetStatusSlipSheet(ctx_, 13, &m, nullptr, 0), 1);
   EXPECT_EQ(ItemGet(ctx_, 122, nullptr), 2u);
+}
+
+// With the sort switch disabled a set passes only with the on word set and
+// the sort type available.
+TEST_F(SwitchModelTest, SortWithItsSwitchDisabled) {
+  UseModel(BooleanItem(61) + PickOneItem(119, {2184, 2185}) + "*Exclusive: { { " + IdentName(61) +
+           " NULL Yes NULL NULL NULL NULL NULL } }\n");
+  BYTE changed[64] = {};
+  DrvSwitchRecord on = Rec(1, 4, 0, 0, 0, 1);
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 19, &on, changed, 0), 0) << ZELMDrvGetLastError(handle_);
+  EXPECT_EQ(ItemGet(ctx_, 119, nullptr), 4u);
+  DrvSwitchRecord off = Rec(1, 4, 0, 0, 0, 0);
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 19, &off, changed, 0), -1);
+  EXPECT_EQ(ZELMDrvGetLastError(handle_), 7);
 }
 
 TEST_F(SwitchModelTest, CoverUnderABookletDuplexNeedsItsOptionOffered) {
