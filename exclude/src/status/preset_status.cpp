@@ -129,6 +129,8 @@ int DrvSetStatusPresetNo(SettingsContext* c, int, void* r, BYTE*, int) {
   if (number < 1 || number > static_cast<ULONG>(PresetCount(c))) return -1;
   if (!ItemSetNumber(c, kItemPresetNo, number - 1)) return -1;
   DrvPresetApplyByIndex(c, static_cast<int>(number - 1));
+  // Every restore leaves "no preset" behind: the number chosen is put back.
+  ItemSetNumber(c, kItemPresetNo, number - 1);
   DrvSaveWorkItems(c);
   return 1;
 }

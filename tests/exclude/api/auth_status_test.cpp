@@ -12,6 +12,8 @@
 #include "model_fixture.h"
 #include "services/printer_data.h"
 #include "settings/item_access.h"
+#include "store/item_store.h"
+#include "zwin/spooler.h"
 #include "zwin/machine.h"
 #include "zwin/profile.h"
 #include "zwin/registry.h"
@@ -25,8 +27,9 @@ constexpr char16_t kSecureValue[] = u"zdmPrnFuncAuthenticationSecureMode";
 void WriteMode(LONG mode, LONG secure) {
   const std::vector<BYTE> first(reinterpret_cast<BYTE*>(&mode), reinterpret_cast<BYTE*>(&mode) + 4);
   const std::vector<BYTE> second(reinterpret_cast<BYTE*>(&secure), reinterpret_cast<BYTE*>(&secure) + 4);
-  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::SetPrinterData(u"ZELM Sample", u"", kModeValue, REG_BINARY, first));
-  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::SetPrinterData(u"ZELM Sample", u"", kSecureValue, REG_BINARY, second));
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::SetPrinterData(u"ZELM Sample", u"PrinterDriverData", kModeValue, REG_BINARY, first));
+  ASSERT_EQ(ERROR_SUCCESS,
+            zwin::setup::SetPrinterData(u"ZELM Sample", u"PrinterDriverData", kSecureValue, REG_BINARY, second));
 }
 
 void Admin(bool on) {
@@ -35,38 +38,56 @@ void Admin(bool on) {
   zwin::SetMachineProfile(p);
 }
 
-TEST_F(ApiTest, AuthenticationOnTheSample) {
-  struct Case {
-    LONG mode, secure, reported;
-  } const cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}, {0, 1, 0}};
-  Admin(true);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reported);
-    WriteMode(c.mode, c.secure);
-    ZELMDRVHANDLE h = Open();
-    SetLevel(16);
-    ZelmStatusRecord mode{};
-    EXPECT_EQ(ZELMDrvGetStatus(h, 54, &mode, 1), -1);
-    ZelmAuthUserRecord user{};
-    EXPECT_EQ(ZELMDrvGetStatus(h, 59, &user, 1), 524);
-    EXPECT_EQ(user.mode, c.reported);
-    ZelmAuthKeyRecord key{};
-    EXPECT_EQ(ZELMDrvGetStatus(h, 60, &key, 1), 44);
-    EXPECT_EQ(key.mode, c.reported);
-    user = ZelmAuthUserRecord{1, 0, "name", "pass"};
-    EXPECT_EQ(ZELMDrvSetStatus(h, 59, &user, nullptr, 1), -1);
-    key = ZelmAuthKeyRecord{1, 0, ""};
-    EXPECT_EQ(ZELMDrvSetStatus(h, 60, &key, nullptr, 1), -1);
-    ZELMDrvDisable(h);
-  }
-}
-
-// A model whose slots describe the authentication items.
-class AuthModelTest : public ModelTest {
+// The item rows of the two mode items carry no printer-data value name in
+// this database; the tests give them one, so that the mode is stored.
+class AuthTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
     Admin(true);
+    DrvCloseSessionPrinter(ctx_, &session_);
+    PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(DrvOpenSessionPrinterWith(ctx_, &session_, &full));
+    ItemFind(ctx_, 10354)->valueName = kModeValue;
+    ItemFind(ctx_, 10355)->valueName = kSecureValue;
+  }
+  LONG Stored(const char16_t* name) {
+    LONG value = -1;
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(session_.printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
+    return value;
+  }
+};
+
+TEST_F(AuthTest, SetsRefusedOnTheSampleGetsReportTheMode) {
+  struct Case {
+    LONG mode, secure, reported;
+  } const cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    WriteMode(c.mode, c.secure);
+    DrvLoadStoredItems(session_.printer, 2, ctx_);
+    ZelmStatusRecord mode{};
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 54, &mode, 1), -1);
+    ZelmAuthUserRecord user{};
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 59, &user, 1), 524);
+    EXPECT_EQ(user.mode, c.reported);
+    ZelmAuthKeyRecord key{};
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 60, &key, 1), 44);
+    EXPECT_EQ(key.mode, c.reported);
+    user = ZelmAuthUserRecord{1, 0, "name", "pass"};
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, 59, &user, nullptr, 1), -1);
+    key = ZelmAuthKeyRecord{1, 0, ""};
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, 60, &key, nullptr, 1), -1);
+    EXPECT_EQ(Stored(kModeValue), c.mode);
+  }
+}
+
+// A model whose slots describe the authentication items.
+class AuthModelTest : public AuthTest {
+ protected:
+  void SetUp() override {
+    AuthTest::SetUp();
     UseModel("");
     Describe(10354, MDL_TYPE_BOOLEAN, nullptr);
     Describe(10355, MDL_TYPE_BOOLEAN, nullptr);
@@ -95,12 +116,6 @@ class AuthModelTest : public ModelTest {
     std::string out;
     for (const WCHAR* p = wide; *p; ++p) out += static_cast<char>(*p);
     return out;
-  }
-  LONG Stored(const char16_t* name) {
-    LONG value = -1;
-    DWORD type = 0, needed = 0;
-    GetPrinterDataW(session_.printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
-    return value;
   }
   int SetUser(const char* name, const char* password) {
     ZelmAuthUserRecord r{};

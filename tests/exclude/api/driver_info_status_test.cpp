@@ -12,6 +12,7 @@
 #include "zwin/loader.h"
 #include "zwin/machine.h"
 #include "zwin/profile.h"
+#include "zwin/registry.h"
 
 namespace exc_api_test {
 namespace {
@@ -59,9 +60,14 @@ class DriverInfoTest : public ApiTest {
   std::u16string UserCodeData() {
     WCHAR value[32] = {};
     DWORD type = 0, needed = 0;
-    if (GetPrinterDataW(ctx_->printerHandle ? ctx_->printerHandle : nullptr, const_cast<LPWSTR>(u"JCUserCode"), &type,
-                        reinterpret_cast<BYTE*>(value), sizeof value, &needed) != ERROR_SUCCESS)
-      return u"<none>";
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"ZELM Sample"), &printer, nullptr)) return u"<no printer>";
+    const DWORD read = GetPrinterDataW(printer, const_cast<LPWSTR>(u"JCUserCode"), &type, reinterpret_cast<BYTE*>(value),
+                                       sizeof value, &needed);
+    ClosePrinter(printer);
+    if (read != ERROR_SUCCESS) return u"<none>";
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(needed, (std::char_traits<char16_t>::length(value) + 1) * 2);
     return value;
   }
 
@@ -169,9 +175,11 @@ TEST_F(DriverInfoTest, SwitchesHeaderFlagsAndTrackingId) {
     EXPECT_EQ(r.u.n.value, c.expected) << c.subId;
   }
 
+  // Item 704 has no model description: no value is valid for it here.
   ZelmDriverInfoRecord r = Rec(254);
   r.u.n.value = 3;
-  EXPECT_EQ(Set(&r), 0);
+  EXPECT_EQ(Set(&r), -1);
+  ItemSet(ctx_, 704, 3);
   r.u.n.value = 0;
   ASSERT_EQ(Get(&r), 300);
   EXPECT_EQ(r.u.n.value, 3);
@@ -198,9 +206,16 @@ TEST_F(DriverInfoTest, PunchValueNames) {
   EXPECT_EQ(Get(&r), -1);
   EXPECT_EQ(Error(), 7);
 
+  // The sample's punch switch has no command; PUNCHHOLE offers nothing
+  // without the punch unit: +28 keeps its value.
   r = Rec(248);
   r.u.n.value = 0;
   r.u.n.size = 0xDEAD;
+  ASSERT_EQ(Get(&r), 300);
+  EXPECT_EQ(r.u.n.size, 0xDEADu);
+  // With the unit, PUNCHHOLE's values.
+  ItemSet(ctx_, 10084, 1);
+  ItemSet(ctx_, 10072, 1);
   ASSERT_EQ(Get(&r), 300);
   const uint32_t size = r.u.n.size;
   ASSERT_NE(size, 0xDEADu);
@@ -216,7 +231,7 @@ TEST_F(DriverInfoTest, PunchValueNames) {
   EXPECT_EQ(buffer[size - 1], 0);
   EXPECT_EQ(buffer[size - 2], 0);
   EXPECT_EQ(static_cast<char*>(low)[4096 - size - 1], 'u');
-  EXPECT_NE(std::string(buffer).size(), 0u);
+  EXPECT_EQ(std::string(buffer), "JP2");
   munmap(low, 4096);
 }
 

@@ -334,12 +334,12 @@ class HfModelTest : public ModelTest {
 TEST_F(HfModelTest, MarginSwitchAndOrderCapability) {
   UseModel(Items());
   ZelmHeaderFooterRecord r = Record();
-  ItemSet(ctx_, 103, 5);
+  ItemSet(ctx_, 103, 1);
   // No descriptor of the margin switch passes; without item 103 the order
   // is neither checked nor written, and reads 0.
   EXPECT_EQ(DrvSetStatusHeaderFooter(ctx_, 47, &r, nullptr, 1), 1);
   EXPECT_EQ(DrvCheckSetStatusHeaderFooter(ctx_, 47, &r, nullptr, 1), 1);
-  EXPECT_EQ(Item(ctx_, 103), 5);
+  EXPECT_EQ(Item(ctx_, 103), 1);
   ZelmHeaderFooterRecord back{};
   EXPECT_EQ(DrvGetStatusHeaderFooter(ctx_, 47, &back, 2), 108);
   EXPECT_EQ(back.order, 0);

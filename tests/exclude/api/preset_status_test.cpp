@@ -98,7 +98,7 @@ TEST_F(PresetTest, NumbersStopAtTheSixteenSlots) {
     ItemSetUi(ctx_, 37, 255);
     EXPECT_EQ(Set(c.number), c.result);
     EXPECT_EQ(Item(12), c.result == 0 ? 5 : 1);
-    EXPECT_EQ(Item(37), c.result == 0 ? static_cast<LONG>(c.number - 1) : 255);
+    EXPECT_EQ(Item(37), c.result == 0 ? static_cast<LONG>(c.number - 1) : -1);  // 255 read signed
   }
 }
 
