@@ -262,7 +262,7 @@ TEST_F(AuthModelTest, RefusedPrinterDataWritesPutTheModeBack) {
   zwin::test::RefusePrinterDataWrites(0);
   EXPECT_EQ(Stored(kModeValue), 1);
   EXPECT_EQ(Item(10354), 0);
-  Admin(false);
+  r.mode = 3;  // refused, after the write-back
   EXPECT_EQ(ZELMDrvSetStatus(handle_, 60, &r, nullptr, 1), -1);
   EXPECT_EQ(Stored(kModeValue), 0);
 }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr char16_t kOutside[] = u"C:\\outside\\copies5.qst";
 constexpr char16_t kMissing[] = u"C:\\outside\\missing.qst";
+constexpr WORD kItem = 88;
 
 class PresetTest : public ApiTest {
  protected:
@@ -30,10 +31,11 @@ class PresetTest : public ApiTest {
     SetLevel(16);
     ctx_ = DrvApiContext(h_);
     CreateDirectoryW(u"C:\\outside", nullptr);
-    // A settings file with 5 copies, outside the data folders.
-    ItemSet(ctx_, 12, 5);
+    // A preset file with centring on (a preset item), outside the data
+    // folders.
+    ItemSet(ctx_, kItem, 1);
     ASSERT_EQ(1, DrvSaveSettingsFile(ctx_->printerHandle, kOutside, kXferPreset, ctx_));
-    ItemSet(ctx_, 12, 1);
+    ItemSet(ctx_, kItem, 0);
     Entry(u"Count", u"20");
     for (int i = 0; i < 20; ++i) {
       WCHAR key[48];
@@ -94,10 +96,10 @@ TEST_F(PresetTest, NumbersStopAtTheSixteenSlots) {
   } const cases[] = {{0, -1}, {17, -1}, {20, -1}, {0xFFFFFFFFu, -1}, {1, 0}, {16, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    ItemSet(ctx_, 12, 1);
+    ItemSet(ctx_, kItem, 0);
     ItemSetUi(ctx_, 37, 255);
     EXPECT_EQ(Set(c.number), c.result);
-    EXPECT_EQ(Item(12), c.result == 0 ? 5 : 1);
+    EXPECT_EQ(Item(kItem), c.result == 0 ? 1 : 0);
     EXPECT_EQ(Item(37), c.result == 0 ? static_cast<LONG>(c.number - 1) : -1);  // 255 read signed
   }
 }
@@ -158,22 +160,22 @@ TEST_F(PresetTest, WatermarkRecheckAndPaths) {
   const std::string before = Bytes(kOutside);
   Entry(u"PresetList4", kMissing);
   Entry(u"PresetList5", u"\\\\server\\share\\p.qst");
-  ItemSet(ctx_, 12, 1);
+  ItemSet(ctx_, kItem, 0);
   ASSERT_EQ(Set(1), 0);
-  EXPECT_EQ(Item(12), 5);
+  EXPECT_EQ(Item(kItem), 1);
   EXPECT_EQ(Set(5), 0);
   EXPECT_EQ(Set(6), 0);
   EXPECT_EQ(Bytes(kMissing), "<none>");
   EXPECT_EQ(Bytes(kOutside), before);
   // An empty entry falls back to PresetList0.
   Entry(u"PresetList6", u"");
-  ItemSet(ctx_, 12, 1);
+  ItemSet(ctx_, kItem, 0);
   DrvPresetApplyByIndex(ctx_, 6);
-  EXPECT_EQ(Item(12), 5);
-  ItemSet(ctx_, 12, 1);
+  EXPECT_EQ(Item(kItem), 1);
+  ItemSet(ctx_, kItem, 0);
   DrvPresetApplyByIndex(ctx_, 16);
   DrvPresetApplyByIndex(ctx_, -1);
-  EXPECT_EQ(Item(12), 1);
+  EXPECT_EQ(Item(kItem), 0);
 }
 
 }  // namespace
