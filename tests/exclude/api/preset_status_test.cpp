@@ -124,8 +124,9 @@ TEST_F(PresetTest, NamesAndComments) {
     EXPECT_EQ(ZELMDrvGetLastError(h_), 7);
   }
   // After another status no preset is current: empty texts.
-  ZelmStatusRecord copies{1, 3, {}, 0};
-  ASSERT_EQ(ZELMDrvSetStatus(h_, 12, &copies, nullptr, 1), 0);
+  ZelmHeaderFooterRecord off{};
+  off.version = 2;
+  ASSERT_EQ(ZELMDrvSetStatus(h_, 47, &off, nullptr, 1), 0);
   r = Rec(0);
   memset(r.name, 'x', sizeof r.name);
   ASSERT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), 824);
