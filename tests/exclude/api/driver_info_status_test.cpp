@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "api_fixture.h"
+#include "api/status_handlers.h"
+#include "model_fixture.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "store/user_stamps_sizes.h"
 #include "zwin/loader.h"
 #include "zwin/machine.h"
 #include "zwin/profile.h"
@@ -194,6 +196,43 @@ TEST_F(DriverInfoTest, SwitchesHeaderFlagsAndTrackingId) {
   memset(r.text, 'x', sizeof r.text);
   ASSERT_EQ(Get(&r), 300);
   EXPECT_EQ(std::string(r.text), std::string(20, 'T'));
+}
+
+// The sample has no watermark switch: a model with one.
+class DriverInfoModelTest : public ModelTest {
+ protected:
+  std::string Text(WORD item) {
+    WCHAR wide[64] = {};
+    ItemGetString(ctx_, ItemFind(ctx_, item), wide, 64);
+    std::string out;
+    for (const WCHAR* p = wide; *p; ++p) out += static_cast<char>(*p);
+    return out;
+  }
+  int Set(LONG id) {
+    ZelmDriverInfoRecord r{};
+    r.version = 1;
+    r.subId = 247;
+    r.u.n.value = id;
+    return DrvSetStatusDriverInfo(ctx_, 50, &r, nullptr, 1);
+  }
+};
+
+TEST_F(DriverInfoModelTest, StoredWatermarkIntoTheScratchEntry) {
+  UseModel(BooleanItem(60));
+  ItemSet(ctx_, 60, 1);
+  ItemSetString(ctx_, ItemFind(ctx_, 929), u"SECRET");
+  ASSERT_EQ(1, StampSaveByIndex(ctx_, 0));
+  ItemSetString(ctx_, ItemFind(ctx_, 929), u"MINE");
+  // 256, then ids 1 to the number of stored watermarks.
+  const LONG listed = ZELMDrvGetCaps(handle_, 32, nullptr);
+  ASSERT_GE(listed, 2);
+  const LONG refused[] = {256, listed, 0, -1};
+  for (LONG id : refused) EXPECT_EQ(Set(id), -1) << id;
+  EXPECT_EQ(Set(1), 1);
+  // The instance keeps its own watermark; the scratch entry holds the copy.
+  EXPECT_EQ(Text(929), "MINE");
+  StampLoadByIndex(ctx_, 256);
+  EXPECT_EQ(Text(929), "SECRET");
 }
 
 TEST_F(DriverInfoTest, PunchValueNames) {
