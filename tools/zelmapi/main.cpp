@@ -2,13 +2,8 @@
 // of zelmexc.dll and lists capabilities and statuses, reads one status or
 // sets one.
 //
-//   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses
-//           | get ID [--field NAME=VALUE]... | set ID [VALUE] [--at OFFSET=VALUE]...
-//           [--field NAME=VALUE]...
-//
-// A status with named fields (status_fields.cpp) is printed field by field;
-// --field fills a named field (a number, or a text) before the get or set,
-// so a get of status 50 names its sub-id (--field subId=256).
+//   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID
+//           | set ID VALUE [--at OFFSET=VALUE]...
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
@@ -18,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "status_fields.h"
 #include "zelmexc.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
@@ -53,9 +47,8 @@ constexpr int kMaxVersion = 3;
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
   std::fprintf(stderr,
-               "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses\n"
-               "               | get ID [--field NAME=VALUE]... | set ID [VALUE] [--at OFFSET=VALUE]...\n"
-               "               [--field NAME=VALUE]...\n");
+               "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID\n"
+               "               | set ID VALUE [--at OFFSET=VALUE]...\n");
   return 2;
 }
 
@@ -124,72 +117,19 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
   std::printf("\n");
 }
 
-struct FieldValue {
-  const StatusField* field;
-  std::string text;
-};
-
-// The named field of the status (for status 50 the sub-id's or any), or null.
-const StatusField* FindField(int id, int subId, const std::string& name) {
-  for (int i = 0; i < kStatusFieldCount; ++i) {
-    const StatusField& f = kStatusFields[i];
-    if (f.status == id && name == f.name && (f.subId == -1 || f.subId == subId)) return &f;
-  }
-  return nullptr;
-}
-
-// Writes the field into the record; 0 when it lies past the record or a text
-// does not fit with its terminator.
-int PutField(std::vector<int>* record, const FieldValue& v) {
-  const StatusField& f = *v.field;
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(record->data());
-  const size_t size = record->size() * 4;
-  if (f.width == 0) {
-    int number = 0;
-    if (static_cast<size_t>(f.offset) + 4 > size || !ParseInt(v.text.c_str(), &number)) return 0;
-    std::memcpy(bytes + f.offset, &number, 4);
-    return 1;
-  }
-  if (static_cast<size_t>(f.offset + f.width) > size || v.text.size() + 1 > static_cast<size_t>(f.width)) return 0;
-  std::memset(bytes + f.offset, 0, static_cast<size_t>(f.width));
-  std::memcpy(bytes + f.offset, v.text.data(), v.text.size());
-  return 1;
-}
-
-// The record of the status at its newest version the library answers, with
-// the given fields filled before the get; empty when none answers.
-std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result,
-                            const std::vector<FieldValue>& before = {}) {
+// The record of the status at its newest version the library answers; empty
+// when none does.
+std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result) {
   for (int version = kMaxVersion; version >= 1; --version) {
     const int size = api.getStatus(h, id, nullptr, version);
     if (size < 4) continue;
     std::vector<int> record((static_cast<size_t>(size) + 3) / 4, 0);
     record[0] = version;
-    for (const FieldValue& v : before) PutField(&record, v);
     *result = api.getStatus(h, id, record.data(), version);
     return record;
   }
   *result = -1;
   return {};
-}
-
-void PrintFields(int id, const std::vector<int>& record) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record.data());
-  const size_t size = record.size() * 4;
-  const int subId = record.size() > 1 ? record[1] : 0;
-  for (int i = 0; i < kStatusFieldCount; ++i) {
-    const StatusField& f = kStatusFields[i];
-    if (f.status != id || (f.subId != -1 && f.subId != subId) || record[0] < f.version) continue;
-    if (static_cast<size_t>(f.offset) + (f.width ? static_cast<size_t>(f.width) : 4) > size) continue;
-    if (f.width == 0) {
-      int number = 0;
-      std::memcpy(&number, bytes + f.offset, 4);
-      std::printf("%s: %d\n", f.name, number);
-    } else {
-      const char* text = reinterpret_cast<const char*>(bytes + f.offset);
-      std::printf("%s: \"%s\"\n", f.name, std::string(text, strnlen(text, static_cast<size_t>(f.width))).c_str());
-    }
-  }
 }
 
 std::vector<int> Supported(const Api& api, ZELMDRVHANDLE h) {
@@ -221,38 +161,15 @@ int main(int argc, char** argv) {
   if (root.empty() || args.empty()) return Usage(root.empty() ? "--root is required" : "a command is required");
   command = args[0];
   int id = 0, value = 0;
-  bool hasValue = false;
   std::vector<std::pair<int, int>> at;
-  std::vector<std::pair<std::string, std::string>> named;
-  // --field NAME=VALUE pairs after the status id (and the set's value).
-  auto takeFields = [&](size_t from) -> bool {
-    for (size_t i = from; i < args.size(); ++i) {
-      if (args[i] == "--at" && command == "set") {
-        ++i;
-        continue;
-      }
-      if (args[i] != "--field" || i + 1 >= args.size()) return false;
-      const std::string& word = args[++i];
-      const size_t eq = word.find('=');
-      if (eq == std::string::npos || eq == 0) return false;
-      named.emplace_back(word.substr(0, eq), word.substr(eq + 1));
-    }
-    return true;
-  };
   if (command == "caps" || command == "statuses") {
     if (args.size() != 1) return Usage("too many arguments");
   } else if (command == "get") {
-    if (args.size() < 2 || !ParseInt(args[1].c_str(), &id) || !takeFields(2)) return Usage("get takes one status id");
+    if (args.size() != 2 || !ParseInt(args[1].c_str(), &id)) return Usage("get takes one status id");
   } else if (command == "set") {
-    hasValue = args.size() >= 3 && ParseInt(args[2].c_str(), &value);
-    if (args.size() < 3 || !ParseInt(args[1].c_str(), &id) || (!hasValue && args[2] != "--field") ||
-        !takeFields(hasValue ? 3 : 2))
+    if (args.size() < 3 || !ParseInt(args[1].c_str(), &id) || !ParseInt(args[2].c_str(), &value))
       return Usage("set takes a status id and a value");
-    for (size_t i = hasValue ? 3 : 2; i < args.size(); ++i) {
-      if (args[i] == "--field") {
-        ++i;
-        continue;
-      }
+    for (size_t i = 3; i < args.size(); ++i) {
       const std::string& word = args[i] == "--at" && i + 1 < args.size() ? args[++i] : std::string();
       const size_t eq = word.find('=');
       int offset = 0, v = 0;
@@ -315,32 +232,14 @@ int main(int argc, char** argv) {
         std::printf("status %d: size %d value %d\n", status, result, record[1]);
     }
   } else {
-    int subId = hasValue ? value : 0;
-    for (const auto& [name, text] : named)
-      if (name == "subId") ParseInt(text.c_str(), &subId);
-    std::vector<FieldValue> fields;
-    for (const auto& [name, text] : named) {
-      const StatusField* f = FindField(id, subId, name);
-      if (!f) {
-        code = Usage("--field names no field of this status");
-        break;
-      }
-      fields.push_back({f, text});
-    }
     int result = 0;
-    std::vector<int> record = code ? std::vector<int>{} : ReadRecord(api, h, id, &result, fields);
-    if (code) {
-    } else if (result < 0 || record.empty()) {
+    std::vector<int> record = ReadRecord(api, h, id, &result);
+    if (result < 0 || record.empty()) {
       code = Failed(api, h, "ZELMDrvGetStatus");
     } else if (command == "get") {
-      if (HasStatusFields(id))
-        PrintFields(id, record);
-      else
-        for (size_t i = 0; i < record.size(); ++i) std::printf("+%zu: %d\n", i * 4, record[i]);
+      for (size_t i = 0; i < record.size(); ++i) std::printf("+%zu: %d\n", i * 4, record[i]);
     } else {
-      if (hasValue) record[1] = value;
-      for (const FieldValue& v : fields)
-        if (!code && !PutField(&record, v)) code = Usage("--field does not fit the record");
+      record[1] = value;
       for (const auto& [offset, v] : at) {
         if (static_cast<size_t>(offset) / 4 >= record.size()) {
           code = Usage("--at lies past the record");

@@ -102,39 +102,6 @@ TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
   SetEnvironmentVariableW(u"PATH", nullptr);
 }
 
-TEST_F(ZelmapiTest, FieldsByName) {
-  std::string out;
-  const std::string root = Root();
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "set", "47", "--field", "elements=1", "--field", "fontName=Arial",
-                     "--field", "fontPoint=10", "--field", "datePosition=2", "--field", "dateForm=1"},
-                    &out),
-            0)
-      << out;
-  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
-  // Each run is an instance of its own: a get shows the instance's fields.
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "47"}, &out), 0) << out;
-  for (const char* name : {"elements: ", "fontName: \"", "datePosition: ", "text: \"", "order: "})
-    EXPECT_NE(out.find(name), std::string::npos) << name << out;
-  // Status 50 by sub-id.
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "50", "--field", "subId=0"}, &out), 0) << out;
-  EXPECT_NE(out.find("coreVersion: \"6.654\"\n"), std::string::npos) << out;
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "set", "50", "256", "--field", "trackingId=JOB-1"}, &out), 0)
-      << out;
-  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "50", "--field", "subId=256"}, &out), 0) << out;
-  EXPECT_NE(out.find("trackingId: \""), std::string::npos) << out;
-  EXPECT_EQ(out.find("coreVersion"), std::string::npos) << out;
-  // Authentication: the mode reads; the sets are refused on the sample.
-  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "60"}, &out), 0) << out;
-  EXPECT_NE(out.find("mode: 0\n"), std::string::npos) << out;
-  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "60", "--field", "mode=1"}, &out), 1) << out;
-  // Unknown fields and texts too long for their field.
-  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "get", "47", "--field", "nope=1"}, &out), 2) << out;
-  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "47", "--field", "fontName=" + std::string(32, 'F')}, &out),
-            2)
-      << out;
-}
-
 TEST_F(ZelmapiTest, ExitCodes) {
   std::string out;
   EXPECT_EQ(RunTool({}, &out), 2);
