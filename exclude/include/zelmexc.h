@@ -597,6 +597,101 @@ static_assert(sizeof(ZelmCapBundle) == 0x478, "capability bundle");
 _Static_assert(sizeof(ZelmCapBundle) == 0x478, "capability bundle");
 #endif
 
+/* Records of statuses 47, 50, 55, 56, 59 and 60 (54 uses ZelmStatusRecord:
+ * value = the authentication mode). Texts are ANSI and end inside their
+ * fields; a set refuses a field without its terminator. */
+#define ZELM_HEADER_FOOTER_V1_SIZE 104
+typedef struct ZelmHeaderFooterRecord {
+  int32_t version;      /* 1 (104 bytes, level 8) or 2 (108 bytes, level 10) */
+  int32_t elements;     /* bit 0 date, 1 page number, 2 text; a set clears the rest */
+  char fontName[32];    /* an installed TrueType face */
+  int32_t fontPoint;
+  int32_t datePosition, dateForm;
+  int32_t pagePosition, pageForm;
+  int32_t textPosition, textForm; /* form 2 prints text */
+  char text[33];
+  int32_t order;        /* version 2 only */
+} ZelmHeaderFooterRecord;
+
+/* Status 50: sub-id 248 mode 1 takes its buffer address in 32 bits at +28: the
+ * buffer lies below 4 GB and holds what mode 0 reported under the same
+ * settings. */
+typedef struct ZelmDriverInfoRecord {
+  int32_t version;
+  int32_t subId;
+  union {
+    char driverVersion[32]; /* sub-id 0 */
+    struct {
+      int32_t unused[4];
+      int32_t value;        /* +24: sub-ids 246-254 */
+      uint32_t size;        /* +28: sub-id 248 size, or (mode 1) the buffer address */
+      int32_t unused2[2];
+    } n;
+  } u;
+  char text[260];           /* +40: core version, user code, tracking id */
+} ZelmDriverInfoRecord;
+
+typedef struct ZelmCopyProtectRecord {
+  int32_t version;
+  int32_t mode;             /* 0 off, 1 copy guard, 2 text pattern, 3 both */
+  int32_t color, density, maskPattern, switchPattern;
+  char text[65];            /* at most 64 characters */
+  char fontName[35];        /* at most 31 characters */
+  int32_t fontPoint, fontStyle, angle;
+  int32_t position;         /* 64: repeated over the page */
+  int32_t linePitch, reverse;
+  int32_t outline;          /* 0 none, 3 outline, 255 white background */
+  int32_t reserved[5];
+} ZelmCopyProtectRecord;
+
+typedef struct ZelmPresetRecord {
+  int32_t version;          /* 2 */
+  unsigned char unused[260];
+  char name[37];
+  char comment[513];        /* line breaks as CR LF */
+  uint32_t number;          /* 1-16; on get from level 14, 0 = the current preset */
+  int32_t reserved;
+} ZelmPresetRecord;
+
+typedef struct ZelmAuthUserRecord {
+  int32_t version;
+  int32_t mode;             /* get only */
+  char userName[257];
+  char password[259];
+} ZelmAuthUserRecord;
+
+typedef struct ZelmAuthKeyRecord {
+  int32_t version;
+  int32_t mode;             /* 0 off, 1 user authentication, 2 secure mode */
+  char networkKey[33];      /* at most 32 characters 0x20-0x7E */
+} ZelmAuthKeyRecord;
+
+#ifdef __cplusplus
+#define ZELM_RECORD_ASSERT(e, m) static_assert(e, m)
+#else
+#define ZELM_RECORD_ASSERT(e, m) _Static_assert(e, m)
+#endif
+ZELM_RECORD_ASSERT(sizeof(ZelmHeaderFooterRecord) == 108, "status 47");
+ZELM_RECORD_ASSERT(offsetof(ZelmHeaderFooterRecord, fontPoint) == 40, "status 47 point");
+ZELM_RECORD_ASSERT(offsetof(ZelmHeaderFooterRecord, text) == 68, "status 47 text");
+ZELM_RECORD_ASSERT(offsetof(ZelmHeaderFooterRecord, order) == ZELM_HEADER_FOOTER_V1_SIZE, "status 47 order");
+ZELM_RECORD_ASSERT(sizeof(ZelmDriverInfoRecord) == 300, "status 50");
+ZELM_RECORD_ASSERT(offsetof(ZelmDriverInfoRecord, u.n.value) == 24, "status 50 value");
+ZELM_RECORD_ASSERT(offsetof(ZelmDriverInfoRecord, u.n.size) == 28, "status 50 size");
+ZELM_RECORD_ASSERT(offsetof(ZelmDriverInfoRecord, text) == 40, "status 50 text");
+ZELM_RECORD_ASSERT(sizeof(ZelmCopyProtectRecord) == 172, "status 55");
+ZELM_RECORD_ASSERT(offsetof(ZelmCopyProtectRecord, fontName) == 89, "status 55 face");
+ZELM_RECORD_ASSERT(offsetof(ZelmCopyProtectRecord, fontPoint) == 124, "status 55 point");
+ZELM_RECORD_ASSERT(offsetof(ZelmCopyProtectRecord, outline) == 148, "status 55 outline");
+ZELM_RECORD_ASSERT(sizeof(ZelmPresetRecord) == 824, "status 56");
+ZELM_RECORD_ASSERT(offsetof(ZelmPresetRecord, name) == 264, "status 56 name");
+ZELM_RECORD_ASSERT(offsetof(ZelmPresetRecord, comment) == 301, "status 56 comment");
+ZELM_RECORD_ASSERT(offsetof(ZelmPresetRecord, number) == 816, "status 56 number");
+ZELM_RECORD_ASSERT(sizeof(ZelmAuthUserRecord) == 524, "status 59");
+ZELM_RECORD_ASSERT(offsetof(ZelmAuthUserRecord, password) == 265, "status 59 password");
+ZELM_RECORD_ASSERT(sizeof(ZelmAuthKeyRecord) == 44, "status 60");
+#undef ZELM_RECORD_ASSERT
+
 /* The exports. */
 #if defined(__GNUC__)
 #define ZELMEXC_API __attribute__((visibility("default")))

@@ -3,11 +3,13 @@
 // sets one.
 //
 //   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses
-//           | get ID [--version N] | set ID VALUE [--at OFFSET=VALUE]...
+//           | get ID [--version N] [NAME=VALUE]... | set ID VALUE [--at OFFSET=VALUE]...
 //           | set ID NAME=VALUE... [--version N]
 //
 // Statuses with a field table print and take their fields by name; a text
-// must fit its field with its terminator. Capabilities with a name print it.
+// must fit its field with its terminator. Fields given to get are filled
+// before the read (status 50: get 50 subId=256). Capabilities with a name
+// print it.
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
@@ -147,13 +149,21 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
 
 // The record of the status at the version asked (0: the newest the library
 // answers); empty when none does.
-std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result, int asked = 0) {
+const char* PutField(int id, const std::string& word, std::vector<int>& record);
+
+std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result, int asked = 0,
+                            const std::vector<std::string>& before = {}) {
   for (int version = asked ? asked : kMaxVersion; version >= 1; --version) {
     if (asked && version != asked) break;
     const int size = api.getStatus(h, id, nullptr, version);
     if (size < 4) continue;
     std::vector<int> record((static_cast<size_t>(size) + 3) / 4, 0);
     record[0] = version;
+    for (const std::string& word : before)
+      if (PutField(id, word, record)) {
+        *result = -2;
+        return {};
+      }
     *result = api.getStatus(h, id, record.data(), version);
     return record;
   }
@@ -253,7 +263,9 @@ int main(int argc, char** argv) {
   if (command == "caps" || command == "statuses") {
     if (args.size() != 1) return Usage("too many arguments");
   } else if (command == "get") {
-    if (args.size() != 2 || !ParseInt(args[1].c_str(), &id)) return Usage("get takes one status id");
+    if (args.size() < 2 || !ParseInt(args[1].c_str(), &id) || (args.size() > 2 && !HasFields(id)))
+      return Usage("get takes one status id");
+    named.assign(args.begin() + 2, args.end());
   } else if (command == "set" && args.size() >= 3 && args[2].find('=') != std::string::npos) {
     if (!ParseInt(args[1].c_str(), &id) || !HasFields(id)) return Usage("set by name takes a status with a field table");
     named.assign(args.begin() + 2, args.end());
@@ -324,8 +336,10 @@ int main(int argc, char** argv) {
     }
   } else {
     int result = 0;
-    std::vector<int> record = ReadRecord(api, h, id, &result, version);
-    if (result < 0 || record.empty()) {
+    std::vector<int> record = ReadRecord(api, h, id, &result, version, command == "get" ? named : std::vector<std::string>{});
+    if (result == -2) {
+      code = Usage("a field given to get does not fit its record");
+    } else if (result < 0 || record.empty()) {
       code = Failed(api, h, "ZELMDrvGetStatus");
     } else if (command == "get" && HasFields(id)) {
       PrintFields(id, record);

@@ -323,6 +323,9 @@ namespace zwin::test {
 // Fault hook: while error is not 0, SetPrinterDataW, SetPrinterDataExW and
 // the deletes fail with it. 0 turns the hook off.
 ZWIN_CXX void RefusePrinterDataWrites(DWORD error);
+// The same from the nth write or delete on (1 = at once); the earlier ones
+// go through. RefusePrinterDataWrites(0) turns it off.
+ZWIN_CXX void RefusePrinterDataWritesFrom(DWORD error, unsigned long nth);
 // Printer-data values written (SetPrinterDataW and SetPrinterDataExW calls
 // that stored a value) since the last reset, in this process.
 ZWIN_CXX unsigned long PrinterDataWriteCount();

@@ -26,6 +26,8 @@ void ClosePrinterObject(void* object) { delete static_cast<PrinterHandle*>(objec
 const zwin_internal::HandleKind kPrinterKind = {"printer", ClosePrinterObject, nullptr};
 
 std::atomic<DWORD> g_refuseDataWrites{0};
+// Writes still let through before the refusal starts (RefusePrinterDataWritesFrom).
+std::atomic<unsigned long> g_dataWritesBeforeRefusal{0};
 std::atomic<unsigned long> g_dataWrites{0};
 
 const GENERIC_MAPPING kPrinterMapping = {PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
@@ -209,7 +211,12 @@ DWORD ChangeData(HANDLE hPrinter, const std::function<DWORD(Key* data)>& change)
     h = *use.as<PrinterHandle>();
   }
   if (!(h.granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
-  if (DWORD refused = g_refuseDataWrites.load()) return refused;
+  if (DWORD refused = g_refuseDataWrites.load()) {
+    unsigned long left = g_dataWritesBeforeRefusal.load();
+    while (left && !g_dataWritesBeforeRefusal.compare_exchange_weak(left, left - 1)) {
+    }
+    if (!left) return refused;
+  }
   return hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
     Key* printer = sp::FindPrinterById(*root, h.id);
     if (!printer) return ERROR_INVALID_PRINTER_NAME;
@@ -376,7 +383,14 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted) {
 
 namespace zwin::test {
 
-void RefusePrinterDataWrites(DWORD error) { g_refuseDataWrites.store(error); }
+void RefusePrinterDataWrites(DWORD error) {
+  g_dataWritesBeforeRefusal.store(0);
+  g_refuseDataWrites.store(error);
+}
+void RefusePrinterDataWritesFrom(DWORD error, unsigned long nth) {
+  g_dataWritesBeforeRefusal.store(nth > 1 ? nth - 1 : 0);
+  g_refuseDataWrites.store(error);
+}
 unsigned long PrinterDataWriteCount() { return g_dataWrites.load(); }
 void ResetPrinterDataWriteCount() { g_dataWrites.store(0); }
 

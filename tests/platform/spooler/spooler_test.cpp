@@ -442,6 +442,29 @@ TEST_F(SpoolerTest, RefusedWritesLeaveTheDataAlone) {
   ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, RefusalFromTheNthWrite) {
+  SetAdmin(true);
+  HANDLE h = Open(kLocal, PRINTER_ALL_ACCESS);
+  DWORD one = 1, type = 0, needed = 0;
+  auto set = [&](const char16_t* name) {
+    return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+  };
+  zwin::test::RefusePrinterDataWritesFrom(ERROR_WRITE_FAULT, 2);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(u"a"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), set(u"b"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), set(u"c"));
+  // n = 1 refuses at once; 0 turns the hook off.
+  zwin::test::RefusePrinterDataWritesFrom(ERROR_WRITE_FAULT, 1);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), set(u"d"));
+  zwin::test::RefusePrinterDataWrites(0);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(u"e"));
+  DWORD value = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            GetPrinterDataW(h, const_cast<LPWSTR>(u"a"), &type, reinterpret_cast<BYTE*>(&value), 4, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetPrinterDataW(h, const_cast<LPWSTR>(u"b"), &type, nullptr, 0, &needed));
+  ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, AStoredDeviceModeLongerThanItsValueCountsAsNone) {
   const std::string path = zwin::MachineRoot() + "/spooler/spooler.hive";
   std::vector<BYTE> file;

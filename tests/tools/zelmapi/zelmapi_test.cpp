@@ -120,6 +120,38 @@ TEST_F(ZelmapiTest, SwitchStatusFieldsAndNamedLists) {
   EXPECT_NE(out.find("cap 93 (load-share values): 6 entries 0 0 1 1 2 3\n"), std::string::npos) << out;
 }
 
+TEST_F(ZelmapiTest, HeaderFooterDriverInfoAndAuthenticationFields) {
+  std::string out;
+  const std::string root = Root();
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "set", "47", "elements=1", "fontName=Arial", "fontPoint=10",
+                     "datePosition=2", "dateForm=1"},
+                    &out),
+            0)
+      << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+  // Each run is an instance of its own: a get shows the instance's fields.
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "47"}, &out), 0) << out;
+  for (const char* name : {"elements: ", "fontName: \"", "datePosition: ", "text: \"", "order: "})
+    EXPECT_NE(out.find(name), std::string::npos) << name << out;
+  // Status 50 by sub-id.
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "50", "subId=0"}, &out), 0) << out;
+  EXPECT_NE(out.find("text: \"6.654\"\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "set", "50", "subId=256", "text=JOB-1"}, &out), 0)
+      << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "50", "subId=256"}, &out), 0) << out;
+  EXPECT_NE(out.find("text: \""), std::string::npos) << out;
+  // Authentication: the mode reads; the sets are refused on the sample.
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "60"}, &out), 0) << out;
+  EXPECT_NE(out.find("mode: 0\n"), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "60", "mode=1"}, &out), 1) << out;
+  // Unknown fields and texts too long for their field.
+  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "get", "47", "nope=1"}, &out), 2) << out;
+  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "47", "fontName=" + std::string(32, 'F')}, &out),
+            2)
+      << out;
+}
+
 TEST_F(ZelmapiTest, ExitCodes) {
   std::string out;
   EXPECT_EQ(RunTool({}, &out), 2);
