@@ -260,12 +260,6 @@ int DrvCheckSetStatusPresetNo(SettingsContext*, int, void*, BYTE*, int) { return
 // seam: the application API status handlers
 int DrvGetStatusPresetNo(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusManualTrayOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusManualTrayOrientation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusManualTrayOrientation(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusAuthenticationUser(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusAuthenticationUser(SettingsContext*, int, void*, int) { return -1; }
@@ -281,12 +275,6 @@ int DrvSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1;
 int DrvCheckSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusLoadShare(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusIndexRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusIndexRotation(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusIndexRotation(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusTrayInfo(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
@@ -307,30 +295,6 @@ int DrvSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 int DrvCheckSetStatusChapter(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusChapter(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusEdgeCorner(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusEdgeCorner(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusCrops(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusCrops(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusCrops(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusCreepMargin(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusCreepMargin(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusCreepMargin(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusFolding(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusFolding(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
 int DrvSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
