@@ -52,7 +52,8 @@ int Valid(SettingsContext* context, WORD item, LONG value) {
 
 LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
 
-void SetItem(SettingsContext* context, WORD item, LONG value) { ItemSet(context, item, Raw(value)); }
+// Record numbers go in as numbers only, never as an address.
+void SetItem(SettingsContext* context, WORD item, LONG value) { ItemSetNumber(context, item, Raw(value)); }
 
 // The folding type's detail item (types 5, 6, 7), else 0.
 WORD FoldingDetailItem(LONG type) {
@@ -186,8 +187,8 @@ int DrvSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   const UINT outside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(Field(r, 8)), kCreepDpi);
   if (IsItemValueValid(kItemCreepInside, inside, c) != kValueValid) return -1;
   if (IsItemValueValid(kItemCreepOutside, outside, c) != kValueValid) return -1;
-  ItemSet(c, kItemCreepInside, inside);
-  ItemSet(c, kItemCreepOutside, outside);
+  ItemSetNumber(c, kItemCreepInside, inside);
+  ItemSetNumber(c, kItemCreepOutside, outside);
   SetItem(c, kItemMarginSwitch, 1);
   return 1;
 }
