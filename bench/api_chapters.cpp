@@ -31,7 +31,7 @@ ZELMDRVHANDLE Instance() {
     const std::u16string ini = UserIniPath(context);
     const std::u16string section = PrinterNameGet(context);
     ZELMDrvDisable(first);
-    WritePrivateProfileStringW(section.c_str(), u"ChapterMax", u"64", ini.c_str());
+    WritePrivateProfileStringW(section.c_str(), u"wdmChapterMax", u"64", ini.c_str());
     ZELMDRVHANDLE h = ZELMDrvEnable("ZELM Sample");
     if (!h) std::abort();
     ApiInitRecord init{8, 16};

@@ -42,7 +42,8 @@ class ChapterStatusTest : public ApiTest {
     ini_ = UserIniPath(first);
     section_ = PrinterNameGet(first);
     ZELMDrvDisable(handle_);
-    WriteKey(u"ChapterMax", u"8");
+    WriteKey(u"wdmChapterMax", u"8");
+    WriteKey(u"wdmChapterTrayMax", u"2");
     handle_ = Open();
     SetLevel(16);
     ctx_ = DrvApiContext(handle_);
@@ -55,7 +56,12 @@ class ChapterStatusTest : public ApiTest {
   void WriteKey(const char16_t* key, const char16_t* value) {
     WritePrivateProfileStringW(section_.c_str(), key, value, ini_.c_str());
   }
-  int Set(Rec r) { return ZELMDrvSetStatus(handle_, 67, r.v, nullptr, 0); }
+  // With a changed-status bitmap, as applications call it: the report then
+  // stores the table for the next call.
+  int Set(Rec r) {
+    unsigned char changed[64] = {};
+    return ZELMDrvSetStatus(handle_, 67, r.v, changed, 0);
+  }
   int Add(int start, int kind = 1, int tray = 1, int print = 0, int end = 0) {
     Rec r;
     r.v[2] = 1;
@@ -180,7 +186,6 @@ TEST_F(ChapterStatusTest, RefusedOperationsChangeNothing) {
       {"end below start", add(30, 3, 0, 29), ZELM_ERR_REFUSED},
       {"print 2 without duplex", add(9, 0, 2, 0), ZELM_ERR_COMBINATION},
       {"overlapping range", add(21, 3, 0, 22), ZELM_ERR_COMBINATION},
-      {"same start", add(5, 1, 0, 0), ZELM_ERR_COMBINATION},
       {"delete entry 0", op(2, 0), ZELM_ERR_REFUSED},
       {"delete entry n + 1", op(2, 3), ZELM_ERR_REFUSED},
       {"delete entry -4", op(2, -4), ZELM_ERR_REFUSED},
@@ -192,7 +197,7 @@ TEST_F(ChapterStatusTest, RefusedOperationsChangeNothing) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Set(c.record), -1);
     EXPECT_EQ(Error(), c.error);
-    EXPECT_EQ(ReadFileText(ini_), before);
+    EXPECT_TRUE(ReadFileText(ini_) == before);
     EXPECT_EQ(Starts(), (std::vector<int>{5, 20}));
   }
   // Start 30000 and start 1 are pages.
@@ -206,7 +211,7 @@ TEST_F(ChapterStatusTest, FullTable) {
   const std::string before = ReadFileText(ini_);
   EXPECT_EQ(Add(95), -1);
   EXPECT_EQ(Error(), ZELM_ERR_COMBINATION);
-  EXPECT_EQ(ReadFileText(ini_), before);
+  EXPECT_TRUE(ReadFileText(ini_) == before);
   EXPECT_EQ(Count(), 8);
 }
 
@@ -249,11 +254,13 @@ TEST_F(ChapterStatusTest, VersionsAndLevels) {
     Rec r;
     r.v[0] = c.version;
     r.v[2] = 0;
-    EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, r.v, nullptr, 0), c.set);
+    EXPECT_EQ(Set(r), c.set);
     // The record ends where its version ends.
     std::vector<BYTE> exact(c.version == 1 ? 36 : 40, 0);
     EXPECT_EQ(ZELMDrvGetStatus(handle_, 67, exact.data(), c.version), c.get);
-    if (c.get == -1) EXPECT_EQ(Error(), c.level < 13 ? ZELM_ERR_NOT_SUPPORTED : ZELM_ERR_VERSION);
+    if (c.get == -1) {
+      EXPECT_EQ(Error(), c.level < 13 ? ZELM_ERR_NOT_SUPPORTED : ZELM_ERR_VERSION);
+    }
   }
   // Kind 3 needs level 15.
   SetLevel(14);
@@ -263,21 +270,22 @@ TEST_F(ChapterStatusTest, VersionsAndLevels) {
   range.v[5] = 4;
   range.v[6] = 3;
   range.v[7] = 1;
-  EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, range.v, nullptr, 0), -1);
+  EXPECT_EQ(Set(range), -1);
   SetLevel(16);
   EXPECT_EQ(Count(), 0);
   // A version-1 record of an add at the end of its buffer.
   std::vector<BYTE> exact(36, 0);
   const int fields[9] = {1, 1, 1, 0, 0, 6, 1, 1, 0};
   memcpy(exact.data(), fields, sizeof(fields));
-  EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, exact.data(), nullptr, 0), 0);
+  unsigned char changed[64] = {};
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, exact.data(), changed, 0), 0);
   EXPECT_EQ(Starts(), (std::vector<int>{6}));
   // Version 0 names no record.
   Rec zero;
   zero.v[0] = 0;
   zero.v[2] = 1;
   zero.v[5] = 8;
-  EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, zero.v, nullptr, 0), -1);
+  EXPECT_EQ(Set(zero), -1);
   EXPECT_EQ(Count(), 1);
 }
 

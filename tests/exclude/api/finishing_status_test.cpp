@@ -63,7 +63,9 @@ TEST_F(FinishingStatusTest, IndexRotationOnIndexPaper) {
     EXPECT_EQ(Set(62, c.rotation), c.result);
     EXPECT_EQ(Item(197), c.rotate);
     EXPECT_EQ(Item(195), c.shift);
-    if (c.result == 0) EXPECT_EQ(Get(62)[1], c.rotation);
+    if (c.result == 0) {
+      EXPECT_EQ(Get(62)[1], c.rotation);
+    }
   }
   // Another media: 15, nothing written.
   ItemSet(ctx_, 54, 1);
@@ -98,8 +100,17 @@ TEST_F(FinishingStatusTest, ItemsWithoutIdentifierOnlyTurnOff) {
   EXPECT_EQ(got[1], 5);
   EXPECT_EQ(got[2], 4);
   EXPECT_EQ(got[3], 3);
-  EXPECT_EQ(Set(79, 5, 4, 3), -1);
-  EXPECT_EQ(Set(79, 255, 9, 0), 0);
+  // Through the exports 79 never gets past the pipeline's visibility gate
+  // (543 has no descriptor); its handler alone can only turn folding off.
+  EXPECT_EQ(Set(79, 255, 9, 0), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(Item(543), 1);
+  int folding[8] = {1, 5, 4, 3, 0, 0, 0, 0};
+  EXPECT_EQ(DrvSetStatusFolding(ctx_, 79, folding, nullptr, 0), -1);
+  folding[1] = 255;
+  folding[2] = 9;
+  folding[3] = 0;
+  EXPECT_EQ(DrvSetStatusFolding(ctx_, 79, folding, nullptr, 0), 1);
   EXPECT_EQ(Item(543), 0);
   EXPECT_EQ(Item(544), 1);  // the details stay
   EXPECT_EQ(Item(694), 4);

@@ -6,7 +6,10 @@
 
 #include "api/status_handlers.h"
 #include "model_fixture.h"
+#include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "settings/value_checks.h"
 #include "zwin/kernel.h"
 
 namespace exc_api_test {
@@ -34,9 +37,9 @@ class TrayCoverStatusTest : public ModelTest {
   void SetSlot(int slot, LONG base) {
     const WORD s = static_cast<WORD>(slot);
     ItemSet(ctx_, static_cast<WORD>(10175 + s), static_cast<ULONGLONG>(base));
-    ItemSet(ctx_, static_cast<WORD>(10143 + s), static_cast<ULONGLONG>(base + 1));
+    ItemSet(ctx_, static_cast<WORD>(10143 + s), 1);
     ItemSet(ctx_, static_cast<WORD>(10207 + s), static_cast<ULONGLONG>(base + 2));
-    ItemSet(ctx_, static_cast<WORD>(10239 + s), static_cast<ULONGLONG>(base + 3));
+    ItemSet(ctx_, static_cast<WORD>(10239 + s), 1);
   }
   int Error() { return ZELMDrvGetLastError(handle_); }
   // The cover items as a model describes them, with extra rules.
@@ -54,7 +57,7 @@ TEST_F(TrayCoverStatusTest, TrayInformation) {
   std::vector<int> r = Tray(1, 1, &result);
   EXPECT_EQ(result, 56);
   EXPECT_EQ(r[0], 1);
-  EXPECT_EQ((std::vector<int>(r.begin() + 2, r.begin() + 6)), (std::vector<int>{10, 11, 12, 13}));
+  EXPECT_EQ((std::vector<int>(r.begin() + 2, r.begin() + 6)), (std::vector<int>{10, 1, 12, 1}));
   for (int i = 6; i < 14; ++i) EXPECT_EQ(r[i], 0) << i;
   // Tray 2 (slot 2): both orientation kinds of the default table.
   r = Tray(2, 1, &result);
@@ -76,7 +79,7 @@ TEST_F(TrayCoverStatusTest, TrayInformation) {
   EXPECT_EQ(r[6], shown(21638));
   EXPECT_EQ(r[10], shown(14412));
   // A tray the model does not offer: 7, the fields as they were.
-  r = Tray(256, 1, &result);
+  r = Tray(298, 1, &result);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(Error(), ZELM_ERR_REFUSED);
   EXPECT_EQ(r[2], -7);
