@@ -243,7 +243,9 @@ int PresetCountGet(SettingsContext* context) {
   const WCHAR* ini = Ini(context);
   const WCHAR* section = PrinterNameGet(context);
   if (!ini || !section) return 0;
-  return IniReadInt(section, u"Count", 0, ini);
+  // "Count" is whatever the file says; every walk stops at the slots.
+  const int count = IniReadInt(section, u"Count", 0, ini);
+  return count < 0 ? 0 : count > kPresetSlots ? kPresetSlots : count;
 }
 
 WCHAR* PresetKeyFormat(WCHAR* buffer, int index, int kind) {

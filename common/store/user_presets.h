@@ -30,6 +30,7 @@ constexpr int kPresetCacheClear = 3;  // slots freed and nulled
 // Presets.
 
 const WCHAR* PrinterSectionNameGet(SettingsContext* context);
+// "Count" of the printer's section, held to 0 to kPresetSlots.
 int PresetCountGet(SettingsContext* context);
 // "PresetList%d", with "Name" for kind 1 and "Comment" for kind 2; the buffer
 // holds 48 characters. Returns the buffer.

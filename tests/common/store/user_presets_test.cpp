@@ -412,6 +412,17 @@ TEST_F(UserPresets, PresetWalkStopsAtSixteen) {
   EXPECT_FALSE(Exists(InData(u"user0016.qst")));
 }
 
+TEST_F(UserPresets, CountIsHeldToTheSlots) {
+  const struct {
+    const char16_t* stored;
+    int count;
+  } cases[] = {{u"3", 3}, {u"16", 16}, {u"17", 16}, {u"40", 16}, {u"2147483647", 16}, {u"-5", 0}, {u"x", 0}};
+  for (const auto& c : cases) {
+    Count(c.stored);
+    EXPECT_EQ(c.count, PresetCountGet(context_)) << Narrow(c.stored);
+  }
+}
+
 TEST_F(UserPresets, QualityListSavesInsideAndRebuildLeavesOutsideFilesAlone) {
   // A quality file with a refused header and an installed copy to rebuild from.
   const std::string refused = "[ZELM Test]\r\nQstVersion=100\r\nQstMachine=1\r\n";
