@@ -31,7 +31,8 @@ ZELMDRVHANDLE Instance() {
     const std::u16string ini = UserIniPath(context);
     const std::u16string section = PrinterNameGet(context);
     ZELMDrvDisable(first);
-    WritePrivateProfileStringW(section.c_str(), u"wdmChapterMax", u"64", ini.c_str());
+    for (const char16_t* key : {u"ChapterMax", u"wdmChapterMax"})
+      WritePrivateProfileStringW(section.c_str(), key, u"64", ini.c_str());
     ZELMDRVHANDLE h = ZELMDrvEnable("ZELM Sample");
     if (!h) std::abort();
     ApiInitRecord init{8, 16};

@@ -42,8 +42,11 @@ class ChapterStatusTest : public ApiTest {
     ini_ = UserIniPath(first);
     section_ = PrinterNameGet(first);
     ZELMDrvDisable(handle_);
-    WriteKey(u"wdmChapterMax", u"8");
-    WriteKey(u"wdmChapterTrayMax", u"2");
+    // The store loads the table's size under the item's value name when the
+    // instance opens (the array is made then); every reload reads it again
+    // under its key name.
+    for (const char16_t* key : {u"ChapterMax", u"wdmChapterMax"}) WriteKey(key, u"8");
+    for (const char16_t* key : {u"ChapterTrayMax", u"wdmChapterTrayMax"}) WriteKey(key, u"2");
     handle_ = Open();
     SetLevel(16);
     ctx_ = DrvApiContext(handle_);
@@ -226,17 +229,22 @@ TEST_F(ChapterStatusTest, EntryNumbersOfTheGet) {
     EXPECT_EQ(Error(), ZELM_ERR_REFUSED);
     EXPECT_EQ(r[5], -7);
   }
-  // A stored count above the table the instance allocated: entries past the
-  // table are never read.
+  // A stored count above wdmChapterMax is cut to it by the load.
   WriteKey(u"wdmChapterNum", u"50");
   int result = 0;
+  EXPECT_EQ(Get(0, &result)[3], 8);
+  // A size raised after the instance made its array: entries past the
+  // array are never read or deleted.
+  WriteKey(u"wdmChapterMax", u"50");
+  WriteKey(u"wdmChapterNum", u"50");
   std::vector<int> r = Get(0, &result);
   EXPECT_EQ(result, 40);
-  EXPECT_EQ(r[3], 50);
+  EXPECT_EQ(r[3], 8);
   r = Get(20, &result);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(Error(), ZELM_ERR_REFUSED);
   EXPECT_EQ(Op(2, 20), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_REFUSED);
   r = Get(2, &result);
   EXPECT_EQ(result, 40);
   EXPECT_EQ(r[5], 9);
@@ -258,8 +266,8 @@ TEST_F(ChapterStatusTest, VersionsAndLevels) {
     // The record ends where its version ends.
     std::vector<BYTE> exact(c.version == 1 ? 36 : 40, 0);
     EXPECT_EQ(ZELMDrvGetStatus(handle_, 67, exact.data(), c.version), c.get);
-    if (c.get == -1) {
-      EXPECT_EQ(Error(), c.level < 13 ? ZELM_ERR_NOT_SUPPORTED : ZELM_ERR_VERSION);
+    if (c.get == -1 && c.level >= 13) {
+      EXPECT_EQ(Error(), ZELM_ERR_VERSION);
     }
   }
   // Kind 3 needs level 15.

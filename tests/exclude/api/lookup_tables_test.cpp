@@ -67,8 +67,8 @@ TEST_F(LoadShareTest, MarkedPerInstance) {
 }
 
 TEST_F(LoadShareTest, SampleInstanceAtEnable) {
-  // The sample model has no rule entry for the load-share item.
-  EXPECT_EQ(Offered(ctx_), "000000");
+  // The sample offers every load-share option (both rows of API value 0).
+  EXPECT_EQ(Offered(ctx_), "111111");
 }
 
 }  // namespace
