@@ -72,6 +72,104 @@ _Static_assert(offsetof(ZelmStatusRecord, value) == 4, "value");
 _Static_assert(offsetof(ZelmStatusRecord, on) == 28, "on word");
 #endif
 
+/* Value records of the paper, print-method, user-ID and paper-rotation
+ * statuses (7, 8, 10, 26, 28). Lengths are in the settings' display unit
+ * (0.1 mm or 0.01 inch); texts are ANSI and must end inside their field. */
+typedef struct ZelmPaperSizeRecord {
+  int32_t version;
+  int32_t paperSize;   /* 7: dmPaperSize (256 custom); 8: output paper (448 custom, 1024 as the document) */
+  int32_t width;
+  int32_t length;
+  int32_t orientation; /* custom size orientation: 7 from version 2, 8 from version 3 */
+  int32_t reserved[3];
+} ZelmPaperSizeRecord;
+
+typedef struct ZelmPaperRotationRecord {
+  int32_t version;
+  int32_t rotation;     /* zdmExtOutputPaperRotation */
+  int32_t rotationMode; /* version 2 on */
+  int32_t nupLayout;    /* version 3 */
+  int32_t bookLayout;   /* version 3 */
+  int32_t reserved[3];
+} ZelmPaperRotationRecord;
+
+#pragma pack(push, 1)
+typedef struct ZelmUserIdRecord {
+  int32_t version;
+  int32_t reserved;
+  int32_t flags; /* get: 0x1 a user ID was filled */
+  char userId[9];
+  char rest[371];
+} ZelmUserIdRecord;
+
+/* Status 10; flags name the fields the record carries (version 1 uses
+ * 0x1-0x40, version 2 up to 0x100, version 3 all). */
+#define ZELM_PM_USER_ID 0x1
+#define ZELM_PM_JOB_PASSWORD 0x2
+#define ZELM_PM_STORED_PASSWORD 0x4
+#define ZELM_PM_OWNER_NAME 0x8
+#define ZELM_PM_DOCUMENT_NAME 0x10
+#define ZELM_PM_MERGE_FILE 0x20
+#define ZELM_PM_OVERLAY_PATH 0x40
+#define ZELM_PM_JOB_PASSWORD8 0x80
+#define ZELM_PM_STORED_PASSWORD8 0x100
+#define ZELM_PM_DOCUMENT_NAME8 0x200
+#define ZELM_PM_DOCUMENT_NAME9 0x400
+#define ZELM_PM_STORED_PASSWORD9 0x800
+#define ZELM_PM_DOCUMENT_NAME10 0x1000
+#define ZELM_PM_STORED_PASSWORD10 0x2000
+#define ZELM_PM_SHARED_PRINT_DATA 0x4000
+typedef struct ZelmPrintMethodRecord {
+  int32_t version;
+  int32_t method;
+  int32_t flags;
+  char userId[9];
+  char jobPassword[5];
+  char storedPassword[5];
+  char ownerName[17];
+  char documentName[17];
+  char mergeFileName[65];
+  char overlayPath[260];
+  char jobPassword8[9];      /* version 2 on */
+  char storedPassword8[9];   /* version 2 on */
+  char documentName8[17];    /* version 3 */
+  char documentName9[17];
+  char storedPassword9[9];
+  char documentName10[17];
+  char storedPassword10[9];
+  char reserved[3];
+  int32_t sharedPrintData;   /* version 3 */
+} ZelmPrintMethodRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#define ZELM_RECORD_ASSERT static_assert
+#else
+#define ZELM_RECORD_ASSERT _Static_assert
+#endif
+ZELM_RECORD_ASSERT(sizeof(ZelmPaperSizeRecord) == 32, "paper record");
+ZELM_RECORD_ASSERT(offsetof(ZelmPaperSizeRecord, orientation) == 16, "paper orientation");
+ZELM_RECORD_ASSERT(sizeof(ZelmPaperRotationRecord) == 32, "rotation record");
+ZELM_RECORD_ASSERT(offsetof(ZelmPaperRotationRecord, bookLayout) == 16, "book layout");
+ZELM_RECORD_ASSERT(sizeof(ZelmUserIdRecord) == 392, "user ID record");
+ZELM_RECORD_ASSERT(offsetof(ZelmUserIdRecord, userId) == 12, "user ID");
+ZELM_RECORD_ASSERT(sizeof(ZelmPrintMethodRecord) == 484, "print method record");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, jobPassword) == 21, "job password");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, storedPassword) == 26, "stored password");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, ownerName) == 31, "owner name");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, documentName) == 48, "document name");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, mergeFileName) == 65, "merge file");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, overlayPath) == 130, "overlay path");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, jobPassword8) == 390, "job password 8");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, storedPassword8) == 399, "stored password 8");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, documentName8) == 408, "document name 8");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, documentName9) == 425, "document name 9");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, storedPassword9) == 442, "stored password 9");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, documentName10) == 451, "document name 10");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, storedPassword10) == 468, "stored password 10");
+ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, sharedPrintData) == 480, "shared print data");
+#undef ZELM_RECORD_ASSERT
+
 /* Status 63 (get only): what the driver knows of one input tray. Limits are
  * the custom-size minimum and maximum of the tray in display units, first
  * for orientation kind 1, then for the other kind. */

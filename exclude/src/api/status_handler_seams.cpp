@@ -6,24 +6,6 @@ int DrvSetStatusPresetFile(SettingsContext*, int, void*, BYTE*, int) { return -1
 // seam: the application API status handlers
 int DrvGetStatusPresetFile(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPaperSize(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusOutPaperSize(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusOutPaperSize(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
-int DrvSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusPrintMethod(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusPrintMethod(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }

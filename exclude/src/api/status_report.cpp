@@ -8,6 +8,7 @@
 #include "api/api_levels.h"
 #include "api/cap_handlers.h"
 #include "api/status_set.h"
+#include "status/status_paper.h"
 #include "api/status_table.h"
 #include "flags/api_flags.h"
 #include "items/item_shared.h"
@@ -147,8 +148,8 @@ void FixDevmode(SettingsContext* context, int id, const void* record) {
     devmode->pub.dmFields = (devmode->pub.dmFields | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
   };
   if (id == 7 && RecordWord(record, 4) == kPaperCustom) {
-    devmode->pub.dmPaperSize = static_cast<SHORT>(kPaperCustom);
-    setPublic(RecordWord(record, 8), RecordWord(record, 12));
+    // The set's own rule: 0.1 mm, zeros and DM_PAPERSIZE above 32760.
+    DrvApplyCustomPaperSize(context, record);
   } else if (Get(context, kItemPaperSize) == kPaperCustom) {
     setPublic(width, length);
   }

@@ -61,6 +61,7 @@ TEST_F(StatusValuesTest, EnumeratedFamily) {
     Rec same(1, current);
     if (IsItemValueValid(c.item, static_cast<ULONG>(current), ctx_) == kValueValid) {
       EXPECT_EQ(row->set(ctx_, c.id, same.v, nullptr, 0), 1);
+      EXPECT_EQ(ZELMDrvSetStatus(handle_, c.id, same.v, nullptr, 0), 0);
       EXPECT_EQ(Fields(ctx_), fieldsBefore | c.field);
       EXPECT_EQ(row->afterSet(ctx_, c.id, same.v, nullptr, 0), 1);
     } else {
