@@ -6,12 +6,6 @@ int DrvSetStatusPresetFile(SettingsContext*, int, void*, BYTE*, int) { return -1
 // seam: the application API status handlers
 int DrvGetStatusPresetFile(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusScale(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusScale(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusWatermarkKind(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvGetStatusWatermarkKind(SettingsContext*, int, void*, int) { return -1; }

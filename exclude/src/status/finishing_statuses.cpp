@@ -141,7 +141,7 @@ int DrvGetStatusSlipSheet(SettingsContext* c, int, void* record, int) {
 int DrvSetStatusSort(SettingsContext* c, int id, void* record, BYTE*, int) {
   if (!record) return -1;
   const DrvSwitchRecord r = DrvReadSwitchRecord(record);
-  const int v = DrvSwitchVersion(r);
+  const int v = DrvSwitchVersion(id, r);
   if (!DrvStatusVersionOpen(id, v)) return -1;
   if (DrvSwitchOff(c, id, r)) return 1;
   const LONG sheet = r.field[1];
@@ -159,12 +159,12 @@ int DrvSetStatusSort(SettingsContext* c, int id, void* record, BYTE*, int) {
   return 1;
 }
 
-int DrvCheckSetStatusSort(SettingsContext* c, int, void* record, BYTE*, int) {
+int DrvCheckSetStatusSort(SettingsContext* c, int id, void* record, BYTE*, int) {
   if (!record) return -1;
   const DrvSwitchRecord r = DrvReadSwitchRecord(record);
   if (r.on == 0) return 1;
   if (DrvItemLong(c, kItemSortSwitch) == 0) return -1;
-  if (DrvSwitchVersion(r) >= 2 && SeparationSheetAvailable(c) && r.field[1] != DrvItemLong(c, kItemSeparationSheet))
+  if (DrvSwitchVersion(id, r) >= 2 && SeparationSheetAvailable(c) && r.field[1] != DrvItemLong(c, kItemSeparationSheet))
     return -1;
   return 1;
 }

@@ -7,15 +7,21 @@
 #include "api/status_handlers.h"
 #include "services/memory.h"
 #include "settings/build_switches.h"
+#include "api/status_table.h"
 #include "settings/item_rules.h"
 #include "status/switch_status.h"
 
 namespace {
 
 constexpr WORD kCapabilityLocks = 2;
+constexpr WORD kItemScaleSwitch = 55;
 constexpr WORD kItemNupSwitch = 56;
 constexpr WORD kItemDuplexSwitch = 58;
 constexpr WORD kItemMarginSwitch = 67;
+constexpr WORD kItemScaleType = 87;
+constexpr WORD kItemScaleCentering = 88;
+constexpr WORD kItemScaleH = 89;
+constexpr WORD kItemScaleV = 90;
 constexpr WORD kItemNupKind = 91;
 constexpr WORD kItemNupType = 92;
 constexpr WORD kItemNupLine = 93;
@@ -25,6 +31,9 @@ constexpr WORD kItemShiftX = 96;
 constexpr WORD kItemShiftY = 97;
 constexpr WORD kItemMarginOdd = 98;
 constexpr WORD kItemMarginEven = 99;
+constexpr LONG kScaleZoom = 1;
+constexpr LONG kScalePaper = 2;
+constexpr LONG kScaleIndependent = 3;
 constexpr LONG kNupTypeFirstAll = 32769;
 constexpr LONG kNupTypeLineLast = 0x8000;
 
@@ -69,12 +78,68 @@ int DuplexLockAllows(SettingsContext* c, LONG type) {
   return found;
 }
 
+// The scales follow the paper (type 2) through the paper-size statuses
+// update once it is there.
+// seam: DrvUpdateAfterPaperChange of the paper size statuses
+void ScaleFollowsPaper(SettingsContext*) {}
+
+// Which scale fields a type carries: zoom and independent scales the
+// horizontal (and centering from version 2), independent the vertical too.
+int ScalesH(LONG type) { return type == kScaleZoom || type == kScaleIndependent; }
+int ScalesV(LONG type) { return type == kScaleIndependent; }
+
 }  // namespace
+
+int DrvSetStatusScale(SettingsContext* c, int id, void* record, BYTE*, int) {
+  if (!record) return -1;
+  const DrvSwitchRecord r = DrvReadSwitchRecord(record);
+  const int v = DrvSwitchVersion(id, r);
+  const LONG type = r.field[0];
+  if (!DrvStatusVersionOpen(id, v)) return -1;
+  if (DrvSwitchOff(c, id, r)) return 1;
+  const int centering = ScalesH(type) && v > 1;
+  if (!DrvValueValid(c, kItemScaleType, type) || (ScalesH(type) && !DrvValueValid(c, kItemScaleH, r.field[1])) ||
+      (ScalesV(type) && !DrvValueValid(c, kItemScaleV, r.field[2])) ||
+      (centering && !DrvValueValid(c, kItemScaleCentering, r.field[3])))
+    return -1;
+  DrvItemSetLong(c, kItemScaleType, type);
+  if (ScalesH(type)) DrvItemSetLong(c, kItemScaleH, r.field[1]);
+  if (ScalesV(type)) DrvItemSetLong(c, kItemScaleV, r.field[2]);
+  if (centering) DrvItemSetLong(c, kItemScaleCentering, r.field[3]);
+  DrvSetSwitchFromRecord(c, id, r);
+  if (type == kScalePaper) ScaleFollowsPaper(c);
+  return 1;
+}
+
+int DrvCheckSetStatusScale(SettingsContext* c, int id, void* record, BYTE*, int) {
+  if (!record) return -1;
+  const DrvSwitchRecord r = DrvReadSwitchRecord(record);
+  const WORD swatch = DrvFindStatusSwitch(id, nullptr);
+  if (!swatch) return -1;
+  if (r.on == 0) return 1;
+  if (DrvItemLong(c, swatch) == 0) return -1;
+  const LONG type = r.field[0];
+  if (type != DrvItemLong(c, kItemScaleType)) return -1;
+  if (ScalesH(type) && r.field[1] != DrvItemLong(c, kItemScaleH)) return -1;
+  if (ScalesV(type) && r.field[2] != DrvItemLong(c, kItemScaleV)) return -1;
+  if (ScalesH(type) && DrvSwitchVersion(id, r) >= 2 && r.field[3] != DrvItemLong(c, kItemScaleCentering)) return -1;
+  return 1;
+}
+
+int DrvGetStatusScale(SettingsContext* c, int, void* record, int version) {
+  if (DrvItemLong(c, kItemScaleType) == kScalePaper) ScaleFollowsPaper(c);
+  Write(record, 4, DrvItemLong(c, kItemScaleType));
+  Write(record, 8, DrvItemLong(c, kItemScaleH));
+  Write(record, 12, DrvItemLong(c, kItemScaleV));
+  if (version > 1) Write(record, 16, DrvItemLong(c, kItemScaleCentering));
+  Write(record, 28, DrvItemLong(c, kItemScaleSwitch));
+  return kDrvSwitchRecordSize;
+}
 
 int DrvSetStatusNup(SettingsContext* c, int id, void* record, BYTE*, int) {
   if (!record) return -1;
   const DrvSwitchRecord r = DrvReadSwitchRecord(record);
-  const int v = DrvSwitchVersion(r);
+  const int v = DrvSwitchVersion(id, r);
   const LONG type = r.field[0];
   if (!DrvStatusVersionOpen(id, v)) return -1;
   if (IsCapabilityOn(c, kCapabilityLocks) && IsNupKindLocked(c) && type == 0) return -1;
@@ -97,14 +162,14 @@ int DrvSetStatusNup(SettingsContext* c, int id, void* record, BYTE*, int) {
   return 1;
 }
 
-int DrvCheckSetStatusNup(SettingsContext* c, int, void* record, BYTE*, int) {
+int DrvCheckSetStatusNup(SettingsContext* c, int id, void* record, BYTE*, int) {
   if (!record) return -1;
   const DrvSwitchRecord r = DrvReadSwitchRecord(record);
   if (r.on == 0) return 1;
   if (DrvItemLong(c, kItemNupSwitch) == 0) return -1;
   // The type is not compared: the change report marks a type the model
   // replaced.
-  if (DrvSwitchVersion(r) >= 2 && r.field[0] <= kNupTypeLineLast && r.field[1] != DrvItemLong(c, kItemNupLine))
+  if (DrvSwitchVersion(id, r) >= 2 && r.field[0] <= kNupTypeLineLast && r.field[1] != DrvItemLong(c, kItemNupLine))
     return -1;
   return 1;
 }

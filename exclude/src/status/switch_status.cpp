@@ -15,6 +15,7 @@
 #include "settings/item_access.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "status/status_records.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ DrvSwitchRecord DrvReadSwitchRecord(const void* record) {
   return r;
 }
 
-int DrvSwitchVersion(const DrvSwitchRecord& record) { return record.version == 0 ? 1 : record.version; }
+int DrvSwitchVersion(int id, const DrvSwitchRecord& record) { return StatusWorkVersion(id, record.version); }
 
 int DrvStatusVersionOpen(int id, int version) {
   const DrvStatusVersionRow* row = DrvStatusVersionLookup(id, version);
@@ -62,9 +63,7 @@ void DrvSetSwitchFromRecord(SettingsContext* context, int id, const DrvSwitchRec
 
 LONG DrvItemLong(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
 
-void DrvItemSetLong(SettingsContext* context, WORD item, LONG value) {
-  ItemSet(context, item, static_cast<ULONGLONG>(static_cast<ULONG>(value)));
-}
+void DrvItemSetLong(SettingsContext* context, WORD item, LONG value) { StatusSetNumberItem(context, item, value); }
 
 int DrvValueValid(SettingsContext* context, WORD item, LONG value) {
   return IsItemValueValid(item, static_cast<ULONGLONG>(static_cast<ULONG>(value)), context) == kValueValid;

@@ -22,8 +22,8 @@ constexpr int kDrvSwitchRecordSize = 32;
 
 // The record read from the caller's bytes (never past its 32 bytes).
 DrvSwitchRecord DrvReadSwitchRecord(const void* record);
-// The record version the handler reads: 0 reads 1.
-int DrvSwitchVersion(const DrvSwitchRecord& record);
+// The record version the handler works on (StatusWorkVersion).
+int DrvSwitchVersion(int id, const DrvSwitchRecord& record);
 // 1 when the status's row for the version is open at the current level.
 int DrvStatusVersionOpen(int id, int version);
 // The switch-off shortcut: with a switch item and an on word of 0 the switch
@@ -42,6 +42,7 @@ WORD DrvFindOptionByKey(SettingsContext* context, WORD item, LONG value);
 // 1 when IsItemValueValid answers valid.
 int DrvValueValid(SettingsContext* context, WORD item, LONG value);
 LONG DrvItemLong(SettingsContext* context, WORD item);
+// Record numbers go in through StatusSetNumberItem.
 void DrvItemSetLong(SettingsContext* context, WORD item, LONG value);
 // The get handlers' level check: 0 and error 6 when the caller's version
 // is not open at the current level.

@@ -67,7 +67,7 @@ TEST_F(LoadShareTest, MarkedPerInstance) {
 }
 
 TEST_F(LoadShareTest, SampleInstanceAtEnable) {
-  // The sample offers every load-share option (both rows of API value 0).
+  // The sample gives every load-share option a rule entry of its own.
   EXPECT_EQ(Offered(ctx_), "111111");
 }
 

@@ -203,6 +203,18 @@ TEST_F(SpecialListsTest, DuplexTypesLeadAndLeaveTheDevmodeAlone) {
   }
 }
 
+TEST_F(SpecialListsTest, SampleLists) {
+  // Every load-share row offered: values may repeat.
+  EXPECT_EQ(Ints(DrvCapFixedTableValues, 93), (std::vector<int>{0, 0, 1, 1, 2, 3}));
+  // The overlay control and both edit controls have rule entries; the
+  // driver ini offers kind 128.
+  EXPECT_EQ(Ints(DrvCapWatermarkKinds, 30), (std::vector<int>{1, 2, 3, 128}));
+  EXPECT_EQ(Ints(DrvCapWatermarkEditKinds, 77), (std::vector<int>{1, 2}));
+  // The watermarks the driver installs, after the application's own.
+  EXPECT_EQ(Ints(DrvCapWatermarkIds, 32), (std::vector<int>{256, 1, 2, 3}));
+  EXPECT_EQ(Names(DrvCapWatermarkNames, 33), (std::vector<std::string>{"", "Confidential", "Copy", "Draft"}));
+}
+
 TEST_F(SpecialListsTest, FixedExtras) {
   // Folding unit: {0} alone, {0, 1, 2, 3} with the unit.
   EXPECT_EQ(Ints(DrvCapFoldingUnitValues, 75), (std::vector<int>{0}));

@@ -100,6 +100,30 @@ TEST_F(SwitchStatusTest, DuplexUnderALockTakesOnlyTheLockedList) {
   Refused(15, Rec(1, 0, 0, 0, 0, 1));
 }
 
+TEST_F(SwitchStatusTest, ScaleByTypeAndVersion) {
+  ASSERT_EQ(Set(11, Rec(1, 1, 150, 77, 1, 1)), 0);
+  EXPECT_EQ(Item(55), 1);
+  EXPECT_EQ(Item(87), 1);
+  EXPECT_EQ(Item(89), 150);
+  EXPECT_NE(Item(90), 77);  // zoom carries no vertical scale
+  EXPECT_EQ(Item(88), 0);   // nor centering in version 1
+  DrvSwitchRecord got = Get(11, 1);
+  EXPECT_EQ(got.field[0], 1);
+  EXPECT_EQ(got.field[1], 150);
+  EXPECT_EQ(got.field[3], 0x5A5A5A5A);
+  EXPECT_EQ(got.on, 1);
+  SetLevel(13);
+  Refused(11, Rec(2, 1, 150, 0, 1, 1));
+  SetLevel(14);
+  ASSERT_EQ(Set(11, Rec(2, 1, 120, 0, 1, 1)), 0);
+  EXPECT_EQ(Item(88), 1);
+  EXPECT_EQ(Get(11, 2).field[3], 1);
+  Refused(11, Rec(1, 9, 150, 0, 0, 1));
+  Refused(11, Rec(1, 1, 100000, 0, 0, 1));
+  ASSERT_EQ(Set(11, Rec(1, 9, 0, 0, 0, 0)), 0);
+  EXPECT_EQ(Item(55), 0);
+}
+
 TEST_F(SwitchStatusTest, NupSetsTheKindOfItsType) {
   ASSERT_EQ(Set(14, Rec(1, 33, 0, 0, 0, 1)), 0);
   EXPECT_EQ(Item(56), 1);
