@@ -96,12 +96,6 @@ int DrvCheckSetStatusAuthenticationKey(SettingsContext*, int, void*, BYTE*, int)
 // seam: the application API status handlers
 int DrvGetStatusAuthenticationKey(SettingsContext*, int, void*, int) { return -1; }
 // seam: the application API status handlers
-int DrvSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvCheckSetStatusLoadShare(SettingsContext*, int, void*, BYTE*, int) { return -1; }
-// seam: the application API status handlers
-int DrvGetStatusLoadShare(SettingsContext*, int, void*, int) { return -1; }
-// seam: the application API status handlers
 int DrvSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 // seam: the application API status handlers
 int DrvCheckSetStatusUserMacros(SettingsContext*, int, void*, BYTE*, int) { return -1; }

@@ -14,6 +14,7 @@
 #include "settings/item_access.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "status/status_records.h"
 #include "store/user_stamps_sizes.h"
 #include "zwin/text.h"
 
@@ -48,13 +49,6 @@ void SetItem(SettingsContext* context, WORD item, LONG value) {
 void Fail(SettingsContext* context, int code) { DrvSetLastErrorCode(DrvApiHandleOf(context), code); }
 
 int InPageRange(LONG page) { return static_cast<ULONG>(page) - 1u < static_cast<ULONG>(kLastPage); }
-
-// The version row a record of this version is read by: null for version 0
-// (a record of no size) and for a negative version.
-const DrvStatusVersionRow* VersionRow(int version) {
-  if (version <= 0) return nullptr;
-  return DrvStatusVersionLookup(kStatusChapter, version);
-}
 
 // Reloads the table from the settings ini; the count afterwards.
 LONG Reload(SettingsContext* context) {
@@ -129,10 +123,10 @@ int CheckAdd(SettingsContext* context, const void* record, int version) {
 
 int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const int version = static_cast<int>(Field(r, 0));
-  const DrvStatusVersionRow* row = VersionRow(version);
+  // Version 0 reads as 1, a newer one as 2 (the shared record rules).
+  const int work = StatusWorkVersion(kStatusChapter, static_cast<int>(Field(r, 0)));
+  const DrvStatusVersionRow* row = work > 0 ? DrvStatusVersionLookup(kStatusChapter, work) : nullptr;
   if (!row || DrvCurrentApiLevel() < static_cast<int>(row->level)) return -1;
-  const int work = version > kRangeVersion ? kRangeVersion : version;
   const LONG on = Field(r, 4);
   if (on != 0 && on != 1) return -1;
   const LONG count = Reload(c);

@@ -6,13 +6,16 @@
 #include "api/status_table.h"
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
+#include "status/status_paper.h"
 #include "status/switch_status.h"
+#include "tables/lookup_tables.h"
 
 namespace {
 
 constexpr int kRecordSize = 32;
 constexpr WORD kItemFoldSwitch = 78;
 constexpr WORD kItemFoldType = 511;
+constexpr WORD kItemLoadShare = 227;
 
 LONG Field(const void* record, size_t offset) {
   LONG value = 0;
@@ -25,6 +28,13 @@ void Put(void* record, size_t offset, LONG value) {
 }
 
 ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
+
+// The row a set of this API value writes: the first offered one, or -1.
+int LoadShareRow(SettingsContext* context, LONG apiValue) {
+  for (int i = 0; i < kDrvLoadShareRowCount; ++i)
+    if (static_cast<LONG>(DrvLoadShareOptions[i].apiValue) == apiValue && DrvIsLoadShareRowOffered(context, i)) return i;
+  return -1;
+}
 
 }  // namespace
 
@@ -47,6 +57,34 @@ int DrvGetStatusFold(SettingsContext* c, int, void* r, int) {
   if (r) {
     Put(r, 4, static_cast<LONG>(ItemGet(c, kItemFoldType, nullptr)));
     Put(r, 28, static_cast<LONG>(ItemGet(c, kItemFoldSwitch, nullptr)));
+  }
+  return kRecordSize;
+}
+
+int DrvSetStatusLoadShare(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const int row = LoadShareRow(c, Field(r, 4));
+  if (row < 0) return -1;
+  ItemSetNumber(c, kItemLoadShare, DrvLoadShareOptions[row].itemValue);
+  DrvRecomputePaperGeometry(c);
+  return 1;
+}
+// Compared with the row the set wrote: two offered rows may share an API
+// value, and the item can equal only one of them.
+int DrvCheckSetStatusLoadShare(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const int row = LoadShareRow(c, Field(r, 4));
+  if (row < 0) return 1;
+  return ItemGet(c, kItemLoadShare, nullptr) == DrvLoadShareOptions[row].itemValue ? 1 : -1;
+}
+int DrvGetStatusLoadShare(SettingsContext* c, int, void* r, int) {
+  if (!r) return kRecordSize;
+  const ULONGLONG value = ItemGet(c, kItemLoadShare, nullptr);
+  for (int i = kDrvLoadShareRowCount - 1; i >= 0; --i) {
+    if (DrvIsLoadShareRowOffered(c, i) && DrvLoadShareOptions[i].itemValue == value) {
+      Put(r, 4, static_cast<LONG>(DrvLoadShareOptions[i].apiValue));
+      break;
+    }
   }
   return kRecordSize;
 }

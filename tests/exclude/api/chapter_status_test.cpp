@@ -288,13 +288,22 @@ TEST_F(ChapterStatusTest, VersionsAndLevels) {
   unsigned char changed[64] = {};
   EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, exact.data(), changed, 0), 0);
   EXPECT_EQ(Starts(), (std::vector<int>{6}));
-  // Version 0 names no record.
-  Rec zero;
-  zero.v[0] = 0;
-  zero.v[2] = 1;
-  zero.v[5] = 8;
-  EXPECT_EQ(Set(zero), -1);
-  EXPECT_EQ(Count(), 1);
+  // Version 0 reads as version 1, a newer one as version 2.
+  std::vector<BYTE> zero(36, 0);
+  const int zeroFields[9] = {0, 1, 1, 0, 0, 8, 1, 1, 0};
+  memcpy(zero.data(), zeroFields, sizeof(zeroFields));
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 67, zero.data(), changed, 0), 0);
+  Rec three;
+  three.v[0] = 3;
+  three.v[2] = 1;
+  three.v[5] = 12;
+  three.v[6] = 3;
+  three.v[7] = 1;
+  three.v[9] = 14;
+  EXPECT_EQ(Set(three), 2);
+  int result = 0;
+  EXPECT_EQ(Get(3, &result)[9], 14);
+  EXPECT_EQ(Starts(), (std::vector<int>{6, 8, 12}));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include "api/status_handlers.h"
 #include "model_fixture.h"
+#include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "tables/lookup_tables.h"
 
 namespace exc_api_test {
 namespace {
@@ -173,6 +176,82 @@ TEST_F(FinishingStatusTest, FoldingAfterSetIgnoresDetails) {
   EXPECT_EQ(DrvCheckSetStatusFolding(ctx_, 79, record, nullptr, 0), -1);
   record[1] = 255;
   EXPECT_EQ(DrvCheckSetStatusFolding(ctx_, 79, record, nullptr, 0), 1);
+}
+
+TEST_F(FinishingStatusTest, Fold) {
+  ItemSet(ctx_, 78, 0);
+  ItemSet(ctx_, 511, 2);
+  // The on word 0: only the switch, whatever the type says.
+  EXPECT_EQ(Set(51, 77, 0, 0, 0), 0);
+  EXPECT_EQ(Item(78), 0);
+  EXPECT_EQ(Item(511), 2);
+  // A type the model does not offer: refused, the device mode as before.
+  const std::vector<BYTE> before(GetItemAreas(ctx_)->bytes, GetItemAreas(ctx_)->bytes + sizeof(ItemAreas));
+  EXPECT_EQ(Set(51, 9, 0, 0, 1), -1);
+  EXPECT_EQ(0, memcmp(before.data(), GetItemAreas(ctx_)->bytes, before.size()));
+  // An allowed type switches folding on.
+  EXPECT_EQ(Set(51, 1, 0, 0, 1), 0);
+  EXPECT_EQ(Item(78), 1);
+  EXPECT_EQ(Item(511), 1);
+  const std::vector<int> got = Get(51);
+  EXPECT_EQ(got[1], 1);
+  EXPECT_EQ(got[7], 1);
+}
+
+TEST_F(FinishingStatusTest, LoadShareOnTheSample) {
+  // The sample offers all six rows, both 0-rows among them: the set writes
+  // the first and its after-set compares with that row.
+  struct Case {
+    int api, result;
+    ULONGLONG item;
+  } const cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 18}, {4, -1, 18}, {-1, -1, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.api);
+    EXPECT_EQ(Set(61, c.api), c.result);
+    EXPECT_EQ(ItemGet(ctx_, 227, nullptr), c.item);
+  }
+  // The get names the last offered row of the item's value.
+  struct Read {
+    ULONGLONG item;
+    int api;
+  } const reads[] = {{0, 0}, {16, 0}, {1, 1}, {17, 1}, {2, 2}, {18, 3}, {5, -7}};
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.item);
+    ItemSet(ctx_, 227, r.item);
+    EXPECT_EQ(Get(61)[1], r.api);
+  }
+}
+
+TEST_F(FinishingStatusTest, LoadShareOneRowPerValue) {
+  // 2672 (0/16) and 2673 (1/17) hidden: one offered row per API value.
+  const std::string names[] = {OptionName(227, 2669), OptionName(227, 2670), OptionName(227, 2671),
+                               OptionName(227, 2672), OptionName(227, 2673), OptionName(227, 2674)};
+  std::string rows;
+  for (int i = 0; i < 6; ++i) rows += " { " + names[i] + (i == 3 || i == 4 ? " Yes" : " No") + " NULL NULL }";
+  UseModel(PickOneItem(227, {2669, 2670, 2671, 2672, 2673, 2674}) + "*Item 1=Share: {" + rows + " }\n*Exclusive: { { " +
+           IdentName(227) + " NULL NULL Share NULL NULL NULL NULL } }\n");
+  DrvMarkLoadShareOptions(ctx_);
+  struct Case {
+    int api, result;
+    ULONGLONG item;
+  } const cases[] = {{1, 1, 1}, {0, 1, 0}, {3, 1, 18}, {2, 1, 2}, {4, -1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.api);
+    int record[8] = {1, c.api, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(DrvSetStatusLoadShare(ctx_, 61, record, nullptr, 0), c.result);
+    EXPECT_EQ(ItemGet(ctx_, 227, nullptr), c.item);
+    if (c.result == 1) {
+      EXPECT_EQ(DrvCheckSetStatusLoadShare(ctx_, 61, record, nullptr, 0), 1);
+    }
+  }
+  // 16 names no offered row: the get leaves +4.
+  ItemSet(ctx_, 227, 16);
+  int record[8] = {1, -3, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(DrvGetStatusLoadShare(ctx_, 61, record, 1), 32);
+  EXPECT_EQ(record[1], -3);
+  // A follow-up rule that moved the item fails the after-set.
+  int zero[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(DrvCheckSetStatusLoadShare(ctx_, 61, zero, nullptr, 0), -1);
 }
 
 }  // namespace
