@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/status_handlers.h"
+#include "api/status_table.h"
 #include "model_fixture.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -185,16 +186,25 @@ TEST_F(FinishingStatusTest, Fold) {
   EXPECT_EQ(Set(51, 77, 0, 0, 0), 0);
   EXPECT_EQ(Item(78), 0);
   EXPECT_EQ(Item(511), 2);
-  // A type the model does not offer: refused, the device mode as before.
+  // A type the model does not offer, and a side fold the trial refuses on
+  // A4 (the sample folds sideways only paper that suits it): refused, the
+  // device mode byte for byte as before.
   const std::vector<BYTE> before(GetItemAreas(ctx_)->bytes, GetItemAreas(ctx_)->bytes + sizeof(ItemAreas));
-  EXPECT_EQ(Set(51, 9, 0, 0, 1), -1);
-  EXPECT_EQ(0, memcmp(before.data(), GetItemAreas(ctx_)->bytes, before.size()));
-  // An allowed type switches folding on.
-  EXPECT_EQ(Set(51, 1, 0, 0, 1), 0);
+  for (int type : {9, 1}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(Set(51, type, 0, 0, 1), -1);
+    EXPECT_EQ(0, memcmp(before.data(), GetItemAreas(ctx_)->bytes, before.size()));
+  }
+  // On a model without fold rules the type is allowed and switches on.
+  UseModel(BooleanItem(78) + PickOneItem(511, {7332, 7333, 7334}));
+  int record[8] = {1, 3, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(DrvSetStatusFold(ctx_, 51, record, nullptr, 0), 1);
   EXPECT_EQ(Item(78), 1);
-  EXPECT_EQ(Item(511), 1);
-  const std::vector<int> got = Get(51);
-  EXPECT_EQ(got[1], 1);
+  EXPECT_EQ(Item(511), 3);
+  EXPECT_EQ(DrvCheckSetStatusFeature(ctx_, 51, record, nullptr, 0), 1);
+  int got[8] = {};
+  EXPECT_EQ(DrvGetStatusFold(ctx_, 51, got, 1), 32);
+  EXPECT_EQ(got[1], 3);
   EXPECT_EQ(got[7], 1);
 }
 
