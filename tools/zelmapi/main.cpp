@@ -2,8 +2,12 @@
 // of zelmexc.dll and lists capabilities and statuses, reads one status or
 // sets one.
 //
-//   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID
-//           | set ID VALUE [--at OFFSET=VALUE]...
+//   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses
+//           | get ID [--version N] | set ID VALUE [--at OFFSET=VALUE]...
+//           | set ID NAME=VALUE... [--version N]
+//
+// Statuses with a field table print and take their fields by name; a text
+// must fit its field with its terminator.
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "status_fields.h"
 #include "zelmexc.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
@@ -47,8 +52,9 @@ constexpr int kMaxVersion = 3;
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
   std::fprintf(stderr,
-               "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses | get ID\n"
-               "               | set ID VALUE [--at OFFSET=VALUE]...\n");
+               "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses\n"
+               "               | get ID [--version N] | set ID VALUE [--at OFFSET=VALUE]...\n"
+               "               | set ID NAME=VALUE... [--version N]\n");
   return 2;
 }
 
@@ -117,10 +123,11 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
   std::printf("\n");
 }
 
-// The record of the status at its newest version the library answers; empty
-// when none does.
-std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result) {
-  for (int version = kMaxVersion; version >= 1; --version) {
+// The record of the status at the version asked (0: the newest the library
+// answers); empty when none does.
+std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result, int asked = 0) {
+  for (int version = asked ? asked : kMaxVersion; version >= 1; --version) {
+    if (asked && version != asked) break;
     const int size = api.getStatus(h, id, nullptr, version);
     if (size < 4) continue;
     std::vector<int> record((static_cast<size_t>(size) + 3) / 4, 0);
@@ -130,6 +137,57 @@ std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result
   }
   *result = -1;
   return {};
+}
+
+bool HasFields(int id) {
+  for (const StatusField& f : kStatusFields)
+    if (f.status == id) return true;
+  return false;
+}
+
+const StatusField* FindField(int id, const std::string& name) {
+  for (const StatusField& f : kStatusFields)
+    if (f.status == id && name == f.name) return &f;
+  return nullptr;
+}
+
+void PrintFields(int id, const std::vector<int>& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+  const size_t size = record.size() * 4;
+  std::printf("version: %d\n", record[0]);
+  for (const StatusField& f : kStatusFields) {
+    if (f.status != id || f.version > record[0] || static_cast<size_t>(f.offset + (f.width ? f.width : 4)) > size) continue;
+    if (f.width) {
+      const char* text = reinterpret_cast<const char*>(bytes + f.offset);
+      std::printf("%s: \"%s\"\n", f.name, std::string(text, strnlen(text, static_cast<size_t>(f.width))).c_str());
+    } else {
+      int v = 0;
+      std::memcpy(&v, bytes + f.offset, 4);
+      std::printf("%s: %d\n", f.name, v);
+    }
+  }
+}
+
+// Writes NAME=VALUE into the record; a usage message when it does not fit.
+const char* PutField(int id, const std::string& word, std::vector<int>& record) {
+  const size_t eq = word.find('=');
+  if (eq == std::string::npos) return "fields are given as NAME=VALUE";
+  const StatusField* f = FindField(id, word.substr(0, eq));
+  if (!f) return "no field of that name in this status";
+  if (f->version > record[0] || static_cast<size_t>(f->offset + (f->width ? f->width : 4)) > record.size() * 4)
+    return "the field is not in this record version";
+  auto* bytes = reinterpret_cast<unsigned char*>(record.data());
+  const std::string value = word.substr(eq + 1);
+  if (f->width) {
+    if (value.size() + 1 > static_cast<size_t>(f->width)) return "the text does not fit its field";
+    std::memset(bytes + f->offset, 0, static_cast<size_t>(f->width));
+    std::memcpy(bytes + f->offset, value.data(), value.size());
+    return nullptr;
+  }
+  int v = 0;
+  if (!ParseInt(value.c_str(), &v)) return "a number field takes a number";
+  std::memcpy(bytes + f->offset, &v, 4);
+  return nullptr;
 }
 
 std::vector<int> Supported(const Api& api, ZELMDRVHANDLE h) {
@@ -160,12 +218,23 @@ int main(int argc, char** argv) {
   }
   if (root.empty() || args.empty()) return Usage(root.empty() ? "--root is required" : "a command is required");
   command = args[0];
-  int id = 0, value = 0;
+  int id = 0, value = 0, version = 0;
   std::vector<std::pair<int, int>> at;
+  std::vector<std::string> named;
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] != "--version") continue;
+    if (!ParseInt(args[i + 1].c_str(), &version) || version < 1 || version > kMaxVersion)
+      return Usage("--version takes 1 to 3");
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    break;
+  }
   if (command == "caps" || command == "statuses") {
     if (args.size() != 1) return Usage("too many arguments");
   } else if (command == "get") {
     if (args.size() != 2 || !ParseInt(args[1].c_str(), &id)) return Usage("get takes one status id");
+  } else if (command == "set" && args.size() >= 3 && args[2].find('=') != std::string::npos) {
+    if (!ParseInt(args[1].c_str(), &id) || !HasFields(id)) return Usage("set by name takes a status with a field table");
+    named.assign(args.begin() + 2, args.end());
   } else if (command == "set") {
     if (args.size() < 3 || !ParseInt(args[1].c_str(), &id) || !ParseInt(args[2].c_str(), &value))
       return Usage("set takes a status id and a value");
@@ -233,13 +302,21 @@ int main(int argc, char** argv) {
     }
   } else {
     int result = 0;
-    std::vector<int> record = ReadRecord(api, h, id, &result);
+    std::vector<int> record = ReadRecord(api, h, id, &result, version);
     if (result < 0 || record.empty()) {
       code = Failed(api, h, "ZELMDrvGetStatus");
+    } else if (command == "get" && HasFields(id)) {
+      PrintFields(id, record);
     } else if (command == "get") {
       for (size_t i = 0; i < record.size(); ++i) std::printf("+%zu: %d\n", i * 4, record[i]);
     } else {
-      record[1] = value;
+      if (named.empty()) record[1] = value;
+      for (const std::string& word : named) {
+        if (const char* why = PutField(id, word, record)) {
+          code = Usage(why);
+          break;
+        }
+      }
       for (const auto& [offset, v] : at) {
         if (static_cast<size_t>(offset) / 4 >= record.size()) {
           code = Usage("--at lies past the record");

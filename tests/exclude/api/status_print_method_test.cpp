@@ -8,7 +8,10 @@
 
 #include "api/status_handlers.h"
 #include "model_fixture.h"
+#include "api/api_test_hooks.h"
+#include "api/status_table.h"
 #include "settings/item_access.h"
+#include "settings/names.h"
 #include "settings/value_checks.h"
 #include "status/status_paths.h"
 #include "zwin/files.h"
@@ -189,6 +192,46 @@ TEST_F(StatusPrintMethodTest, GetFillsOnlyItsVersionAndWhatFits) {
   std::vector<char> v2(408, 0);
   EXPECT_EQ(DrvGetStatusPrintMethod(ctx_, 10, v2.data(), 2), -1);
   EXPECT_EQ(ZELMDrvGetLastError(handle_), ZELM_ERR_VERSION);
+}
+
+}  // namespace
+}  // namespace exc_api_test
+
+namespace exc_api_test {
+namespace {
+
+std::string ReadFileText(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<none>";
+  std::string text(1 << 16, '\0');
+  DWORD read = 0;
+  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+  CloseHandle(file);
+  text.resize(read);
+  return text;
+}
+
+int RefuseAfterSet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
+
+TEST_F(StatusPrintMethodTest, FailedCallPutsTheStoredMethodBack) {
+  const LONG current = Item(ctx_, 209);
+  LONG method = -1;
+  for (LONG m : {0, 2})
+    if (m != current && IsItemValueValid(209, static_cast<ULONG>(m), ctx_) == kValueValid) method = m;
+  if (method < 0) GTEST_SKIP() << "the sample offers no second plain method";
+  Rec r(1, method, 0x1);
+  r.Text(12, "USER1");
+  const std::u16string ini = UserIniPath(ctx_);
+  const std::string before = ReadFileText(ini);
+  DrvStatusRow row = *DrvFindStatusRowAt(10, 16);
+  row.afterSet = RefuseAfterSet;
+  DrvTestSwapStatusRow(&row);
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 10, r.data(), nullptr, 0), -1);
+  EXPECT_EQ(ReadFileText(ini), before);
+  EXPECT_EQ(Item(ctx_, 209), current);
+  DrvTestSwapStatusRow(nullptr);
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 10, r.data(), nullptr, 0), 0);
+  EXPECT_NE(ReadFileText(ini).find("PrnMethod=" + std::to_string(method)), std::string::npos) << ReadFileText(ini);
 }
 
 }  // namespace

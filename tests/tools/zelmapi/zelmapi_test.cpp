@@ -115,3 +115,26 @@ TEST_F(ZelmapiTest, ExitCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZelmapiTest, StatusFieldsByName) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "10", "--version", "1"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("version: 1\nmethod: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\noverlayPath: \""), std::string::npos) << out;
+  EXPECT_EQ(out.find("jobPassword8"), std::string::npos) << out;  // a version-2 field
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "7"}, &out), 0) << out;
+  EXPECT_NE(out.find("\norientation: "), std::string::npos) << out;
+
+  // Texts are checked against their fields before anything is sent.
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "userId=123456789"}, &out), 2);
+  EXPECT_NE(out.find("the text does not fit its field"), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "nosuch=1"}, &out), 2);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "10", "jobPassword8=1", "--version", "1"}, &out), 2);
+
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "26", "userId=ABC12"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+}
+
+}  // namespace
