@@ -3,6 +3,7 @@
 // folding statuses whose items the model database cannot name (68, 70, 71,
 // 79).
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/status_handlers.h"
@@ -262,6 +263,31 @@ TEST_F(FinishingStatusTest, LoadShareOneRowPerValue) {
   // A follow-up rule that moved the item fails the after-set.
   int zero[8] = {1, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(DrvCheckSetStatusLoadShare(ctx_, 61, zero, nullptr, 0), -1);
+}
+
+TEST_F(FinishingStatusTest, BadRecordsAtTheEndOfExactBuffers) {
+  // Versions 0 (read as 1) and 3 (read as the newest) of every status here,
+  // each record alone in a buffer of exactly its size and full of values no
+  // field takes: a clear error and the item areas as they were.
+  const int ids[] = {51, 58, 61, 62, 64, 65, 67, 68, 70, 71, 79};
+  for (int id : ids) {
+    for (int version : {0, 3}) {
+      SCOPED_TRACE(id * 10 + version);
+      const size_t size = id != 67 ? 32 : version == 0 ? 36 : 40;
+      std::unique_ptr<BYTE[]> record(new BYTE[size]);
+      memset(record.get(), 0x7F, size);
+      memcpy(record.get(), &version, sizeof(version));
+      const std::vector<BYTE> before(GetItemAreas(ctx_)->bytes, GetItemAreas(ctx_)->bytes + sizeof(ItemAreas));
+      unsigned char changed[64] = {};
+      EXPECT_EQ(ZELMDrvSetStatus(handle_, id, record.get(), changed, 0), -1);
+      EXPECT_NE(Error(), 0);
+      EXPECT_EQ(0, memcmp(before.data(), GetItemAreas(ctx_)->bytes, before.size()));
+    }
+  }
+  // The tray record's get: version 3 is newer than the status knows.
+  std::unique_ptr<BYTE[]> tray(new BYTE[56]());
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 63, tray.get(), 3), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_VERSION);
 }
 
 }  // namespace
