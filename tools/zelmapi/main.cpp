@@ -7,7 +7,7 @@
 //           | set ID NAME=VALUE... [--version N]
 //
 // Statuses with a field table print and take their fields by name; a text
-// must fit its field with its terminator.
+// must fit its field with its terminator. Capabilities with a name print it.
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
@@ -49,6 +49,28 @@ const Shape kShapes[] = {ZELM_CAP_SHAPES(ZELMAPI_SHAPE_ROW)};
 #undef ZELMAPI_SHAPE_ROW
 
 constexpr int kMaxVersion = 3;
+
+// Names of capabilities that list more than one item's values.
+struct CapName {
+  int id;
+  const char* name;
+};
+constexpr CapName kCapNames[] = {
+    {18, "print methods"},       {30, "watermark kinds"},      {32, "watermark ids"},
+    {33, "watermark names"},     {54, "resolutions"},          {56, "mark-paper types"},
+    {61, "colour modes"},        {75, "folding units"},        {77, "watermark edit kinds"},
+    {85, "preset indexes"},      {86, "preset names"},         {92, "authentication modes"},
+    {93, "load-share values"},   {103, "duplex types"},        {104, "duplex type list"},
+    {105, "N-up types"},         {106, "N-up types of all kinds"}, {271, "user macro values"},
+    {272, "user macro names"},   {274, "toner-save page"},     {275, "toner-save values"},
+    {281, "colour-matching modes"}, {282, "colour-matching mode names"},
+};
+
+std::string CapLabel(int id) {
+  for (const CapName& c : kCapNames)
+    if (c.id == id) return std::to_string(id) + " (" + c.name + ")";
+  return std::to_string(id);
+}
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
@@ -98,13 +120,13 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
   const int result = api.caps(h, s.id, nullptr);
   if (result == 0) return;
   if (s.shape == ZELM_SHAPE_FLAG || s.shape == ZELM_SHAPE_VALUE || result < 0) {
-    std::printf("cap %d: %d\n", s.id, result);
+    std::printf("cap %s: %d\n", CapLabel(s.id).c_str(), result);
     return;
   }
   const int element = s.element ? s.element : 4;
   std::vector<unsigned char> buffer(static_cast<size_t>(result) * static_cast<size_t>(element) + 1);
   const int count = api.caps(h, s.id, buffer.data());
-  std::printf("cap %d: %d entries", s.id, count);
+  std::printf("cap %s: %d entries", CapLabel(s.id).c_str(), count);
   for (int i = 0; i < count && i < result; ++i) {
     const unsigned char* at = buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(element);
     if (s.shape == ZELM_SHAPE_NAMES) {

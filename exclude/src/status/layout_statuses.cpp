@@ -9,6 +9,7 @@
 #include "settings/build_switches.h"
 #include "api/status_table.h"
 #include "settings/item_rules.h"
+#include "status/status_paper.h"
 #include "status/switch_status.h"
 
 namespace {
@@ -78,11 +79,6 @@ int DuplexLockAllows(SettingsContext* c, LONG type) {
   return found;
 }
 
-// The scales follow the paper (type 2) through the paper-size statuses
-// update once it is there.
-// seam: DrvUpdateAfterPaperChange of the paper size statuses
-void ScaleFollowsPaper(SettingsContext*) {}
-
 // Which scale fields a type carries: zoom and independent scales the
 // horizontal (and centering from version 2), independent the vertical too.
 int ScalesH(LONG type) { return type == kScaleZoom || type == kScaleIndependent; }
@@ -107,7 +103,7 @@ int DrvSetStatusScale(SettingsContext* c, int id, void* record, BYTE*, int) {
   if (ScalesV(type)) DrvItemSetLong(c, kItemScaleV, r.field[2]);
   if (centering) DrvItemSetLong(c, kItemScaleCentering, r.field[3]);
   DrvSetSwitchFromRecord(c, id, r);
-  if (type == kScalePaper) ScaleFollowsPaper(c);
+  if (type == kScalePaper) DrvUpdateAfterPaperChange(c);
   return 1;
 }
 
@@ -127,7 +123,7 @@ int DrvCheckSetStatusScale(SettingsContext* c, int id, void* record, BYTE*, int)
 }
 
 int DrvGetStatusScale(SettingsContext* c, int, void* record, int version) {
-  if (DrvItemLong(c, kItemScaleType) == kScalePaper) ScaleFollowsPaper(c);
+  if (DrvItemLong(c, kItemScaleType) == kScalePaper) DrvUpdateAfterPaperChange(c);
   Write(record, 4, DrvItemLong(c, kItemScaleType));
   Write(record, 8, DrvItemLong(c, kItemScaleH));
   Write(record, 12, DrvItemLong(c, kItemScaleV));

@@ -2,6 +2,8 @@
 // switch records set, checked and read; every refusal leaves the settings
 // byte for byte as before and the changed bitmap zero.
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "api/status_handlers.h"
@@ -219,6 +221,73 @@ TEST_F(SwitchStatusTest, SortVersions) {
   EXPECT_EQ(got.field[1], 0);
   EXPECT_EQ(got.field[2], 0);
   Refused(19, Rec(1, 999, 0, 0, 0, 1));
+}
+
+}  // namespace
+}  // namespace exc_api_test
+
+#include "model_fixture.h"
+
+namespace exc_api_test {
+namespace {
+
+using SwitchModelTest = ModelTest;
+
+// Every switch status reads and writes its record inside 32 bytes: a record
+// at the very end of its block (ASan) for set and get.
+TEST_F(SwitchModelTest, RecordsAtTheEndOfTheirBlock) {
+  for (int id : {11, 12, 13, 14, 15, 18, 19, 20, 21}) {
+    SCOPED_TRACE(id);
+    for (int version : {0, 1, 2, 3}) {
+      std::unique_ptr<BYTE[]> block(new BYTE[32]);
+      memset(block.get(), 0, 32);
+      memcpy(block.get(), &version, 4);
+      BYTE changed[64] = {};
+      ZELMDrvSetStatus(handle_, id, block.get(), changed, 0);
+      const int size = ZELMDrvGetStatus(handle_, id, block.get(), version);
+      EXPECT_TRUE(size == 32 || size == -1) << version;
+    }
+  }
+}
+
+std::string CoverModel(const char* optionRule) {
+  return BooleanItem(65) + BooleanItem(64) + BooleanItem(58, true) + PickOneItem(124, {2431, 2435, 2436}) +
+         PickOneItem(125, {2, 3}) + PickOneItem(122, {2447, 2448}) + PickOneItem(123, {2, 3}) +
+         PickOneItem(94, {6327, 6328}) + "*Item 1=Opts: { { " + optionRule +
+         " } }\n*Exclusive: {\n    { " + IdentName(124) + " NULL NULL Opts NULL NULL NULL NULL }\n    { " +
+         IdentName(122) + " NULL NULL Opts NULL NULL NULL NULL }\n}\n";
+}
+
+TEST_F(SwitchModelTest, CoverTypeThreeDisabledAndMarkPaperHidden) {
+  // Option 3 of the cover type (printed on both sides) disabled.
+  UseModel(CoverModel("IDC_COVER_RADIO_DPRINT NULL Yes NULL"));
+  const LONG tray = static_cast<LONG>(ItemGet(ctx_, 125, nullptr));
+  DrvSwitchRecord r = Rec(1, 3, tray == 1 ? 3 : 1, 0, 0, 1);
+  EXPECT_EQ(DrvSetStatusCover(ctx_, 12, &r, nullptr, 0), -1);
+  EXPECT_EQ(static_cast<LONG>(ItemGet(ctx_, 125, nullptr)), tray);  // the trial tray went back
+  r.field[0] = 2;
+  EXPECT_EQ(DrvSetStatusCover(ctx_, 12, &r, nullptr, 0), 1);
+  // The mark-paper option hidden: refused; shown: set.
+  UseModel(CoverModel("IDC_MARK_RADIO_SPRINT Yes NULL NULL"));
+  DrvSwitchRecord m = Rec(1, 2, 1, 0, 0, 1);
+  EXPECT_EQ(DrvSetStatusSlipSheet(ctx_, 13, &m, nullptr, 0), -1);
+  UseModel(CoverModel("IDC_MARK_RADIO_SPRINT NULL NULL NULL"));
+  EXPECT_EQ(DrvSetStatusSlipSheet(ctx_, 13, &m, nullptr, 0), 1);
+  EXPECT_EQ(ItemGet(ctx_, 122, nullptr), 2u);
+}
+
+TEST_F(SwitchModelTest, CoverUnderABookletDuplexNeedsItsOptionOffered) {
+  UseModel(CoverModel("IDC_COVER_RADIO_SPRINT Yes NULL NULL"));
+  ItemSet(ctx_, 58, 1);
+  ItemSet(ctx_, 94, 18);
+  DrvSwitchRecord r = Rec(1, 2, 1, 0, 0, 1);
+  EXPECT_EQ(DrvSetStatusCover(ctx_, 12, &r, nullptr, 0), -1);
+  // Offered and enabled: the booklet type takes it.
+  UseModel(CoverModel("IDC_COVER_RADIO_SPRINT NULL NULL NULL"));
+  ItemSet(ctx_, 58, 1);
+  ItemSet(ctx_, 94, 18);
+  EXPECT_EQ(DrvSetStatusCover(ctx_, 12, &r, nullptr, 0), 1);
+  EXPECT_EQ(ItemGet(ctx_, 124, nullptr), 2u);
 }
 
 }  // namespace

@@ -102,6 +102,24 @@ TEST_F(ZelmapiTest, CommandsAgreeWithTheExports) {
   SetEnvironmentVariableW(u"PATH", nullptr);
 }
 
+TEST_F(ZelmapiTest, SwitchStatusFieldsAndNamedLists) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "type=2", "oddMargin=30", "evenMargin=20", "on=1"},
+                    &out),
+            0)
+      << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+  // Each run opens its own instance: the get shows the sample's settings.
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "15"}, &out), 0) << out;
+  EXPECT_NE(out.find("oddMargin: 0\nevenMargin: 0\non: 0\n"), std::string::npos) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "14", "--version", "2"}, &out), 0) << out;
+  EXPECT_NE(out.find("line: 0\n"), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "sheet=1"}, &out), 2);
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
+  EXPECT_NE(out.find("cap 33 (watermark names): 4 entries \"\""), std::string::npos) << out;
+  EXPECT_NE(out.find("cap 93 (load-share values): 6 entries 0 0 1 1 2 3\n"), std::string::npos) << out;
+}
+
 TEST_F(ZelmapiTest, ExitCodes) {
   std::string out;
   EXPECT_EQ(RunTool({}, &out), 2);
