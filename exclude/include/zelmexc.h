@@ -170,6 +170,46 @@ ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, storedPassword10) == 468, "st
 ZELM_RECORD_ASSERT(offsetof(ZelmPrintMethodRecord, sharedPrintData) == 480, "shared print data");
 #undef ZELM_RECORD_ASSERT
 
+/* Status 63 (get only): what the driver knows of one input tray. Limits are
+ * the custom-size minimum and maximum of the tray in display units, first
+ * for orientation kind 1, then for the other kind. */
+typedef struct ZelmTrayInfoRecord {
+  int32_t version;
+  int32_t tray;        /* input: a dmDefaultSource value */
+  int32_t paper;
+  int32_t orientation;
+  int32_t media;
+  int32_t lock;
+  int32_t limitsKind1[4]; /* length max, length min, width max, width min */
+  int32_t limitsOther[4];
+} ZelmTrayInfoRecord;
+
+/* Status 67: the chapter table. Version 1 ends before `end` (36 bytes). */
+typedef struct ZelmChapterRecord {
+  int32_t version;
+  int32_t on;        /* chapters switch */
+  int32_t operation; /* set: 0 switch, 1 add a start, 2 delete one, 3 delete all */
+  int32_t count;     /* get: number of entries */
+  int32_t entry;     /* 1-based; get: 0 reads none */
+  int32_t start;     /* 1..30000 */
+  int32_t kind;      /* 0, 1 or 3 (a page range, level 15) */
+  int32_t tray;
+  int32_t print;     /* 0, 1 or 2 (duplex) */
+  int32_t end;       /* version 2: end page of a kind-3 range */
+} ZelmChapterRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(ZelmTrayInfoRecord) == 56, "tray information record");
+static_assert(offsetof(ZelmTrayInfoRecord, limitsOther) == 40, "second limits");
+static_assert(sizeof(ZelmChapterRecord) == 40, "chapter record");
+static_assert(offsetof(ZelmChapterRecord, end) == 36, "range end");
+#else
+_Static_assert(sizeof(ZelmTrayInfoRecord) == 56, "tray information record");
+_Static_assert(offsetof(ZelmTrayInfoRecord, limitsOther) == 40, "second limits");
+_Static_assert(sizeof(ZelmChapterRecord) == 40, "chapter record");
+_Static_assert(offsetof(ZelmChapterRecord, end) == 36, "range end");
+#endif
+
 /* Special capability ids. */
 #define ZELM_CAP_STATUS_BITMAP 0
 #define ZELM_CAP_BUNDLE 0x80000001u

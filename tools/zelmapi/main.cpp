@@ -3,7 +3,7 @@
 // sets one.
 //
 //   zelmapi --root DIR [--printer NAME] [--level N] caps | statuses
-//           | get ID [--version N] [NAME=VALUE]... | set ID VALUE [--at OFFSET=VALUE]...
+//           | get ID [--version N] [NAME=VALUE...] | set ID VALUE [--at OFFSET=VALUE]...
 //           | set ID NAME=VALUE... [--version N]
 //
 // Statuses with a field table print and take their fields by name; a text
@@ -13,6 +13,7 @@
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,7 @@ int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
   std::fprintf(stderr,
                "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses\n"
-               "               | get ID [--version N] | set ID VALUE [--at OFFSET=VALUE]...\n"
+               "               | get ID [--version N] [NAME=VALUE...] | set ID VALUE [--at OFFSET=VALUE]...\n"
                "               | set ID NAME=VALUE... [--version N]\n");
   return 2;
 }
@@ -147,23 +148,26 @@ void PrintCap(const Api& api, ZELMDRVHANDLE h, const Shape& s) {
   std::printf("\n");
 }
 
-// The record of the status at the version asked (0: the newest the library
-// answers); empty when none does.
 const char* PutField(int id, const std::string& word, std::vector<int>& record);
 
+// The record of the status at the version asked (0: the newest the library
+// answers); empty when none does. Input fields (NAME=VALUE: the tray of 63,
+// the entry of 67) go into the record before the get; one that does not fit
+// answers an empty record with *result -2.
 std::vector<int> ReadRecord(const Api& api, ZELMDRVHANDLE h, int id, int* result, int asked = 0,
-                            const std::vector<std::string>& before = {}) {
+                            const std::vector<std::string>& inputs = {}) {
   for (int version = asked ? asked : kMaxVersion; version >= 1; --version) {
     if (asked && version != asked) break;
     const int size = api.getStatus(h, id, nullptr, version);
     if (size < 4) continue;
     std::vector<int> record((static_cast<size_t>(size) + 3) / 4, 0);
     record[0] = version;
-    for (const std::string& word : before)
+    for (const std::string& word : inputs) {
       if (PutField(id, word, record)) {
         *result = -2;
         return {};
       }
+    }
     *result = api.getStatus(h, id, record.data(), version);
     return record;
   }
@@ -198,6 +202,18 @@ void PrintFields(int id, const std::vector<int>& record) {
       std::printf("%s: %d\n", f.name, v);
     }
   }
+}
+
+// The number fields on one line after the status, " name=value" each.
+void PrintFieldsInline(int id, const std::vector<int>& record) {
+  const size_t size = record.size() * 4;
+  for (const StatusField& f : kStatusFields) {
+    if (f.status != id || f.width || f.version > record[0] || static_cast<size_t>(f.offset + 4) > size) continue;
+    int v = 0;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(record.data()) + f.offset, 4);
+    std::printf(" %s=%d", f.name, v);
+  }
+  std::printf("\n");
 }
 
 // Writes NAME=VALUE into the record; a usage message when it does not fit.
@@ -263,8 +279,8 @@ int main(int argc, char** argv) {
   if (command == "caps" || command == "statuses") {
     if (args.size() != 1) return Usage("too many arguments");
   } else if (command == "get") {
-    if (args.size() < 2 || !ParseInt(args[1].c_str(), &id) || (args.size() > 2 && !HasFields(id)))
-      return Usage("get takes one status id");
+    if (args.size() < 2 || !ParseInt(args[1].c_str(), &id)) return Usage("get takes one status id");
+    if (args.size() > 2 && !HasFields(id)) return Usage("get takes input fields only for a status with a field table");
     named.assign(args.begin() + 2, args.end());
   } else if (command == "set" && args.size() >= 3 && args[2].find('=') != std::string::npos) {
     if (!ParseInt(args[1].c_str(), &id) || !HasFields(id)) return Usage("set by name takes a status with a field table");
@@ -328,17 +344,27 @@ int main(int argc, char** argv) {
   } else if (command == "statuses") {
     for (int status : Supported(api, h)) {
       int result = 0;
-      const std::vector<int> record = ReadRecord(api, h, status, &result);
-      if (result < 0 || record.size() < 2)
+      // Tray information needs a tray: the first one the printer offers.
+      std::vector<std::string> inputs;
+      if (status == 63) {
+        std::vector<int> trays(static_cast<size_t>(std::max(api.caps(h, 2, nullptr), 1)));
+        if (api.caps(h, 2, trays.data()) > 0) inputs.push_back("tray=" + std::to_string(trays[0]));
+      }
+      const std::vector<int> record = ReadRecord(api, h, status, &result, 0, inputs);
+      if (result < 0 || record.size() < 2) {
         std::printf("status %d: failed, last error %d\n", status, api.lastError(h));
-      else
+      } else if (HasFields(status)) {
+        std::printf("status %d: size %d", status, result);
+        PrintFieldsInline(status, record);
+      } else {
         std::printf("status %d: size %d value %d\n", status, result, record[1]);
+      }
     }
   } else {
     int result = 0;
     std::vector<int> record = ReadRecord(api, h, id, &result, version, command == "get" ? named : std::vector<std::string>{});
     if (result == -2) {
-      code = Usage("a field given to get does not fit its record");
+      code = Usage("an input field does not fit the record");
     } else if (result < 0 || record.empty()) {
       code = Failed(api, h, "ZELMDrvGetStatus");
     } else if (command == "get" && HasFields(id)) {

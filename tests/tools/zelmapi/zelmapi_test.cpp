@@ -200,3 +200,35 @@ TEST_F(ZelmapiTest, WatermarkPresetAndQualityFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZelmapiTest, TraysCoversAndChapters) {
+  std::string out;
+  // 63 by tray: the tray goes in, the slot's items and limits come back.
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "63", "tray=2"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("version: 1\ntray: 2\npaper: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nlengthMax1: 1701\nlengthMin1: 550\n"), std::string::npos) << out;  // inch display
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "63", "tray=298"}, &out), 1);
+  // 64 by field name.
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "64", "mode=2", "tray=3"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+  // 67 by operation: switching chapters on an empty table leaves them off.
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "67", "operation=0", "on=1"}, &out), 0) << out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "67", "entry=0"}, &out), 0) << out;
+  EXPECT_NE(out.find("\non: 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nend: "), std::string::npos) << out;
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "67", "entry=1"}, &out), 1);
+  EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "get", "67", "nosuch=1"}, &out), 2);
+}
+
+TEST_F(ZelmapiTest, EveryStatusByFieldName) {
+  std::string out;
+  ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "statuses"}, &out), 0) << out;
+  EXPECT_NE(out.find("status 63: size 56 tray="), std::string::npos) << out;
+  EXPECT_NE(out.find("status 67: size 40 on=0 operation=0 count=0 entry=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 61: size 32 loadShare="), std::string::npos) << out;
+  EXPECT_NE(out.find("status 71: size 32 inside=0 outside=0"), std::string::npos) << out;
+}
+
+}  // namespace

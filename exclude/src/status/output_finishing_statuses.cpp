@@ -1,0 +1,253 @@
+// Finishing and output statuses that come as a switch plus details: manual-
+// tray orientation (58), index-paper rotation (62), edge and corner marking
+// (68), crop marks (70), creep margin (71) and folding (79). Records are
+// 32 bytes; 68, 70 and 71 belong to the margin feature and switch it on.
+#include <cstring>
+
+#include "api/api_instance.h"
+#include "api/status_handlers.h"
+#include "api/status_table.h"
+#include "items/item_shared.h"
+#include "settings/item_access.h"
+#include "settings/value_checks.h"
+
+namespace {
+
+constexpr int kRecordSize = 32;
+constexpr WORD kItemMarginSwitch = 67;
+constexpr WORD kItemMediaType = 54;
+constexpr ULONG kMediaIndexPaper = 272;
+constexpr WORD kItemShiftPrint = 195;
+constexpr WORD kItemIndexRotation = 197;
+constexpr WORD kItemManualOrientSwitch = 386;
+constexpr WORD kItemManualOrient = 403;
+constexpr WORD kItemEdgeCorner = 537;
+constexpr WORD kItemCornerPosition = 690;
+constexpr WORD kItemCrops = 81;
+constexpr WORD kItemCropsFirst = 82;
+constexpr WORD kItemCreepInside = 691;
+constexpr WORD kItemCreepOutside = 692;
+constexpr UINT kCreepDpi = 1200;
+constexpr WORD kItemFoldingSwitch = 543;
+constexpr WORD kItemFoldingPunch = 544;
+constexpr WORD kItemFoldingCorner = 545;
+constexpr WORD kItemFoldingType = 693;
+constexpr LONG kFoldingOff = 255;
+
+LONG Field(const void* record, size_t offset) {
+  LONG value = 0;
+  memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof(value));
+  return value;
+}
+
+void Put(void* record, size_t offset, LONG value) {
+  memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof(value));
+}
+
+ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
+
+int Valid(SettingsContext* context, WORD item, LONG value) {
+  return IsItemValueValid(item, Raw(value), context) == kValueValid;
+}
+
+LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
+
+// Record numbers go in as numbers only, never as an address.
+void SetItem(SettingsContext* context, WORD item, LONG value) { ItemSetNumber(context, item, Raw(value)); }
+
+// The folding type's detail item (types 5, 6, 7), else 0.
+WORD FoldingDetailItem(LONG type) {
+  switch (type) {
+    case 5: return 694;
+    case 6: return 695;
+    case 7: return 696;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// 58: item 386 is both the orientation and the status's switch.
+int DrvSetStatusManualTrayOrientation(SettingsContext* c, int id, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const LONG orientation = Field(r, 4);
+  if (DrvFindStatusSwitch(id, nullptr) != 0 && orientation == 0) {
+    SetItem(c, kItemManualOrientSwitch, 0);
+    return 1;
+  }
+  if (!Valid(c, kItemManualOrientSwitch, orientation) || !Valid(c, kItemManualOrient, Field(r, 8))) return -1;
+  SetItem(c, kItemManualOrientSwitch, orientation);
+  SetItem(c, kItemManualOrient, Field(r, 8));
+  return 1;
+}
+int DrvCheckSetStatusManualTrayOrientation(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  if (Item(c, kItemManualOrientSwitch) != Field(r, 4)) return -1;
+  if (Field(r, 4) != 0 && Item(c, kItemManualOrient) != Field(r, 8)) return -1;
+  return 1;
+}
+int DrvGetStatusManualTrayOrientation(SettingsContext* c, int, void* r, int) {
+  if (r) {
+    Put(r, 4, Item(c, kItemManualOrientSwitch));
+    Put(r, 8, Item(c, kItemManualOrient));
+  }
+  return kRecordSize;
+}
+
+// 62: rotation 0 off, 1 rotate, 2 rotate with shift; index paper only.
+int DrvSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const LONG rotation = Field(r, 4);
+  if (rotation < 0 || rotation > 2) return -1;
+  if (ItemGet(c, kItemMediaType, nullptr) != kMediaIndexPaper) {
+    DrvSetLastErrorCode(DrvApiHandleOf(c), ZELM_ERR_COMBINATION);
+    return -1;
+  }
+  SetItem(c, kItemIndexRotation, rotation != 0 ? 1 : 0);
+  SetItem(c, kItemShiftPrint, rotation == 2 ? 1 : 0);
+  return 1;
+}
+int DrvCheckSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const bool rotate = Item(c, kItemIndexRotation) != 0;
+  const bool shift = Item(c, kItemShiftPrint) != 0;
+  switch (Field(r, 4)) {
+    case 0: return !rotate && !shift ? 1 : -1;
+    case 1: return rotate && !shift ? 1 : -1;
+    case 2: return rotate && shift ? 1 : -1;
+    default: return 1;
+  }
+}
+int DrvGetStatusIndexRotation(SettingsContext* c, int, void* r, int) {
+  if (r) {
+    LONG rotation = 0;
+    if (Item(c, kItemIndexRotation) != 0) rotation = Item(c, kItemShiftPrint) != 0 ? 2 : 1;
+    Put(r, 4, rotation);
+  }
+  return kRecordSize;
+}
+
+// 68: edge and corner marking, a margin feature.
+int DrvSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r || !DrvMarginPrecondition(c)) return -1;
+  const LONG on = Field(r, 28);
+  if (on == 0) {
+    SetItem(c, kItemEdgeCorner, 0);
+    return 1;
+  }
+  if (!Valid(c, kItemCornerPosition, Field(r, 4))) return -1;
+  SetItem(c, kItemMarginSwitch, 1);
+  SetItem(c, kItemEdgeCorner, on);
+  SetItem(c, kItemCornerPosition, Field(r, 4));
+  return 1;
+}
+int DrvCheckSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  if (Field(r, 28) == 0) return 1;
+  return Item(c, kItemEdgeCorner) != 0 && Item(c, kItemCornerPosition) == Field(r, 4) ? 1 : -1;
+}
+int DrvGetStatusEdgeCorner(SettingsContext* c, int, void* r, int) {
+  if (r) {
+    Put(r, 4, Item(c, kItemCornerPosition));
+    Put(r, 28, Item(c, kItemEdgeCorner));
+  }
+  return kRecordSize;
+}
+
+// 70: crop marks; the first-page detail only with crops kind 1.
+int DrvSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r || !DrvMarginPrecondition(c)) return -1;
+  const LONG crops = Field(r, 4);
+  if (!Valid(c, kItemCrops, crops)) return -1;
+  if (crops == 1 && !Valid(c, kItemCropsFirst, Field(r, 8))) return -1;
+  SetItem(c, kItemCrops, crops);
+  if (crops == 1) SetItem(c, kItemCropsFirst, Field(r, 8));
+  SetItem(c, kItemMarginSwitch, 1);
+  return 1;
+}
+int DrvCheckSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  if (Item(c, kItemCrops) != Field(r, 4)) return -1;
+  if (Field(r, 4) == 1 && Item(c, kItemCropsFirst) != Field(r, 8)) return -1;
+  return 1;
+}
+int DrvGetStatusCrops(SettingsContext* c, int, void* r, int) {
+  if (r) {
+    Put(r, 4, Item(c, kItemCrops));
+    Put(r, 8, Item(c, kItemCropsFirst));
+  }
+  return kRecordSize;
+}
+
+// 71: creep margins in 0.1 mm on the record, 1200-dpi dots in the items,
+// converted in tenths of a millimetre whatever the display unit.
+int DrvSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r || !DrvMarginPrecondition(c)) return -1;
+  const UINT inside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(Field(r, 4)), kCreepDpi);
+  const UINT outside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(Field(r, 8)), kCreepDpi);
+  if (IsItemValueValid(kItemCreepInside, inside, c) != kValueValid) return -1;
+  if (IsItemValueValid(kItemCreepOutside, outside, c) != kValueValid) return -1;
+  ItemSetNumber(c, kItemCreepInside, inside);
+  ItemSetNumber(c, kItemCreepOutside, outside);
+  SetItem(c, kItemMarginSwitch, 1);
+  return 1;
+}
+int DrvCheckSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const auto shown = [c](WORD item) {
+    return static_cast<LONG>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, item, nullptr)), kCreepDpi));
+  };
+  return shown(kItemCreepInside) == Field(r, 4) && shown(kItemCreepOutside) == Field(r, 8) ? 1 : -1;
+}
+int DrvGetStatusCreepMargin(SettingsContext* c, int, void* r, int) {
+  if (!r) return kRecordSize;
+  LONG inside = 0;
+  LONG outside = 0;
+  if (Item(c, kItemMarginSwitch) != 0) {
+    inside = static_cast<LONG>(
+        DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepInside, nullptr)), kCreepDpi));
+    outside = static_cast<LONG>(
+        DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepOutside, nullptr)), kCreepDpi));
+  }
+  Put(r, 4, inside);
+  Put(r, 8, outside);
+  return kRecordSize;
+}
+
+// 79: folding; type 255 turns it off and leaves the details.
+int DrvSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
+  if (!r) return -1;
+  const LONG type = Field(r, 4);
+  if (DrvFindStatusSwitch(id, nullptr) != 0 && type == kFoldingOff) {
+    SetItem(c, kItemFoldingSwitch, 0);
+    return 1;
+  }
+  const LONG bits = Field(r, 12);
+  const WORD detail = FoldingDetailItem(type);
+  if (!Valid(c, kItemFoldingSwitch, 1) || !Valid(c, kItemFoldingPunch, bits & 1) ||
+      !Valid(c, kItemFoldingCorner, (bits >> 1) & 1) || !Valid(c, kItemFoldingType, type)) {
+    return -1;
+  }
+  if (detail && !Valid(c, detail, Field(r, 8))) return -1;
+  SetItem(c, kItemFoldingSwitch, type != kFoldingOff ? 1 : 0);
+  SetItem(c, kItemFoldingPunch, bits & 1);
+  SetItem(c, kItemFoldingCorner, (bits >> 1) & 1);
+  SetItem(c, kItemFoldingType, type);
+  if (detail) SetItem(c, detail, Field(r, 8));
+  return 1;
+}
+int DrvCheckSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
+  if (!r || DrvFindStatusSwitch(id, nullptr) == 0) return -1;
+  // The details are not compared: a follow-up rule may have changed them.
+  return Field(r, 4) == kFoldingOff || Item(c, kItemFoldingSwitch) != 0 ? 1 : -1;
+}
+int DrvGetStatusFolding(SettingsContext* c, int, void* r, int) {
+  if (!r) return kRecordSize;
+  // Off reports 255 and so no detail.
+  const LONG type = Item(c, kItemFoldingSwitch) != 0 ? Item(c, kItemFoldingType) : kFoldingOff;
+  Put(r, 4, type);
+  const WORD detail = FoldingDetailItem(type);
+  Put(r, 8, detail ? Item(c, detail) : 0);
+  Put(r, 12, (Item(c, kItemFoldingPunch) == 1 ? 1 : 0) + (Item(c, kItemFoldingCorner) == 1 ? 2 : 0));
+  return kRecordSize;
+}
