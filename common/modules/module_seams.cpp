@@ -3,29 +3,14 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: WatermarkActionHook of the watermark module (action 327)
-int WatermarkActionHook(SettingsContext*, WORD, void*) { return 0; }
-
-// seam: FreeSizeActionHook of the custom-paper-size module (actions 200-205)
-int FreeSizeActionHook(SettingsContext*, WORD, void*) { return 0; }
-
 // seam: PresetEventHook of the preset module
 int PresetEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: WatermarkEventHook of the watermark module
-int WatermarkEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: FreeSizeEventHook of the custom-paper-size module
-int FreeSizeEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
 // seam: TtfEventHook of the font-substitution module
 int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
 // seam: PresetControlHook of the preset module's pages
 INT_PTR PresetControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
-// seam: WatermarkControlHook of the watermark module's pages
-INT_PTR WatermarkControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: QualityControlHook of the print-quality module's pages
 INT_PTR QualityControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -287,6 +287,9 @@ struct ContextWorkArea {
   // chapter dialog's Cancel puts it back).
   LONG chapterCountKept;
   WORD fileDialogAction;  // 0, or 5001 save, 5002 restore, 5003 delete
+  // Custom paper size module: the custom-size entry being edited (actions
+  // 202 and 205); 0 until the custom-size pages set it.
+  LONG freeSizeEditIndex;
 };
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "model/ui_tables.h"
 #include "modules/limitation_locks.h"
 #include "modules/quality_window.h"
+#include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
 #include "settings/allowed_values.h"
@@ -305,6 +306,7 @@ void ZelmuiRegisterWindowHooks() {
   UcfWindowHooks hooks = {};
   hooks.firstLink = &ModelDialogHook;
   QualityWindowHooksFill(&hooks);
+  WatermarkWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
