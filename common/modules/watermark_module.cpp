@@ -39,6 +39,9 @@ int AnswerDisabledState(SettingsContext* context, ControlStateEventArgs* args) {
   if (disabled) {
     args->state = 1;
     args->handled = 1;
+  } else {
+    // An earlier answer is taken back; the model's conditions decide.
+    args->state = 0;
   }
   return 1;
 }
