@@ -269,3 +269,150 @@ TEST_F(WatermarkPages, ListFillKeepsChangeMarksAndStopsAt255) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font combo of a page on a bare window, bound to its item.
+class FontCombos : public WatermarkPages {
+ protected:
+  void Use(WORD pageId, WORD comboId) {
+    page = PageFind(context_, pageId);
+    ASSERT_NE(page, nullptr);
+    BindDialogTables(context_, page);
+    combo = ControlFindById(context_, page, comboId);
+    ASSERT_NE(combo, nullptr);
+    owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    page->window = owner;
+    combo->window = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 80, owner,
+                                    reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(comboId)), nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (combo) combo->window = nullptr;
+    if (page) page->window = nullptr;
+    if (owner) DestroyWindow(owner);
+    WatermarkPages::TearDown();
+  }
+  void Faces(const std::u16string& faces) {
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.fontFaces = faces;
+    zwin::SetMachineProfile(profile);
+  }
+  std::u16string Name(WORD item) {
+    WCHAR text[40] = {};
+    ItemGetString(context_, ItemFind(context_, item), text, 40);
+    return text;
+  }
+
+  PageRecord* page = nullptr;
+  ControlRecord* combo = nullptr;
+  HWND owner = nullptr;
+};
+
+TEST_F(FontCombos, FillSelectsTheNamedFaceOrFallsBack) {
+  struct Case {
+    const char16_t* faces;
+    const char16_t* name;
+    int rows;
+    int row;               // the combo item's row; -1: left as it was
+    const char16_t* named;  // the name item afterwards
+  };
+  const std::u16string all = u"Arial;Courier New;Segoe UI;Tahoma;MS Sans Serif!;@MS Mincho";
+  const Case cases[] = {
+      {all.c_str(), u"Tahoma", 4, 3, u"Tahoma"},              // installed
+      {all.c_str(), u"Nope", 4, 0, u"Arial"},                  // not installed: the interface font
+      {u"Tahoma;Courier New", u"Nope", 2, 0, u"Tahoma"},       // no "Arial": row 0
+      {u"MS Sans Serif!;@Vertical", u"Nope", 0, -1, u"Nope"},  // no TrueType family: nothing written
+  };
+  Use(1022, 2314);
+  for (const Case& k : cases) {
+    Faces(k.faces);
+    SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
+    ItemSetString(context_, ItemFind(context_, 945), k.name);
+    ItemSetUiByControl(context_, combo, 7);
+    FillFontCombo(context_, page, combo, 945);
+    EXPECT_EQ(Rows(combo->window), k.rows) << zwin::test::Narrow(k.faces);
+    EXPECT_EQ(ItemGetUiByControl(context_, combo), k.row < 0 ? 7u : static_cast<ULONGLONG>(k.row))
+        << zwin::test::Narrow(k.name);
+    EXPECT_EQ(Name(945), k.named);
+    for (int i = 0; i < k.rows; ++i) EXPECT_EQ(SendMessageW(combo->window, CB_GETITEMDATA, i, 0), i);
+  }
+  // No selection: the store writes nothing.
+  SendMessageW(combo->window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  FontComboStore(context_, page, combo, 945);
+  EXPECT_EQ(ItemGetUiByControl(context_, combo), 7u);
+  EXPECT_EQ(Name(945), u"Nope");
+}
+
+TEST_F(FontCombos, DefaultTakesTheLockedFontWhileTheDefaultIsLocked) {
+  struct Case {
+    WORD page;
+    WORD combo;
+    WORD nameItem;
+    ULONGLONG locked;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {1024, 2647, 115, 0, u"Arial"},
+      {1024, 2647, 115, 1, u"Tahoma"},
+      {4017, 2948, 525, 0, u"Arial"},
+      {4017, 2948, 525, 1, u"Tahoma"},
+  };
+  Faces(u"Arial;Courier New;Tahoma");
+  for (const Case& k : cases) {
+    Use(k.page, k.combo);
+    FillFontCombo(context_, page, combo, k.nameItem);
+    ItemSetString(context_, ItemFind(context_, k.nameItem), u"Tahoma");
+    ItemSet(context_, 10418, k.locked);
+    FontComboSelectDefault(context_, page, combo, 0, 0, k.nameItem, k.combo);
+    EXPECT_EQ(Name(k.nameItem), k.expected) << k.page << "/" << k.locked;
+    combo->window = nullptr;
+    page->window = nullptr;
+    DestroyWindow(owner);
+    owner = nullptr;
+  }
+  ItemSet(context_, 10418, 0);
+}
+
+// The margin dialog opened over nothing: the hidden groups shrink to one
+// pixel at the anchor, the buttons move to the anchor's top.
+TEST_F(WatermarkPages, MarginDialogCompactLayout) {
+  Ui ui;
+  RECT anchor = {}, ok = {}, hidden = {};
+  bool anchored = false;
+  ui.Then([&](Ui&, HWND dialog) {
+    HWND a = GetDlgItem(dialog, 3199);
+    anchored = a && GetDlgItem(dialog, IDOK);
+    if (anchored) {
+      GetWindowRect(a, &anchor);
+      GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+      if (HWND h = GetDlgItem(dialog, 3181)) GetWindowRect(h, &hidden);
+    }
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  OpenDriverDialog(context_, kDriverDialogModal, 1024, nullptr);
+  ASSERT_TRUE(anchored);
+  EXPECT_EQ(ok.top, anchor.top);
+  EXPECT_EQ(hidden.right - hidden.left, 1);
+  EXPECT_EQ(hidden.bottom - hidden.top, 1);
+}
+
+// Without its anchor the layout leaves the dialog alone.
+TEST_F(WatermarkPages, MarginLayoutWithoutAnchorMovesNothing) {
+  PageRecord* page = PageFind(context_, 1024);
+  ASSERT_NE(page, nullptr);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND okButton = CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD, 50, 150, 60, 20, dialog,
+                                  reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(IDOK)), nullptr, nullptr);
+  page->window = dialog;
+  EXPECT_EQ(WatermarkControlHook(context_, page, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  RECT r = {};
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  GetWindowRect(okButton, &r);
+  EXPECT_EQ(r.right - r.left, 60);
+  page->window = nullptr;
+  DestroyWindow(dialog);
+}
+
+}  // namespace
