@@ -3,12 +3,13 @@
 // 1/1200-inch values while the display unit is inch.
 #include "modules/setting_modules.h"
 
+#include <climits>
+
 #include "model/mdl_cache.h"
 #include "model/mdl_image.h"
 #include "model/model_lookup.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
-#include "settings/devmode_public.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 #include "settings/module_events.h"
@@ -57,11 +58,21 @@ void SetIfChanged(SettingsContext* context, WORD item, LONG value) {
   if (Number(context, item) != value) ItemSet(context, item, static_cast<ULONG>(value));
 }
 
-// The numeric range of the control's item; false without one.
+// The numeric value list of the control's option node (before binding: of
+// its item), or null.
+const NumericRange* NumericOf(SettingsContext* context, const ControlRecord* control) {
+  if (!control) return nullptr;
+  const ItemDescriptor* node = control->optionNode;
+  if (!node) {
+    WORD item = ControlItemNumber(context, control);
+    node = item ? MdlFindDescriptor(item, context) : nullptr;
+  }
+  if (!node || !node->values || MdlBaseType(node->type) != MDL_TYPE_NUMERIC) return nullptr;
+  return static_cast<const NumericRange*>(node->values);
+}
+
 bool ModelLimits(SettingsContext* context, const ControlRecord* control, LONG* minimum, LONG* maximum) {
-  WORD item = ControlItemNumber(context, control);
-  if (!item || MdlGetItemType(item, context) != kTypeNumeric) return false;
-  const auto* range = static_cast<const NumericRange*>(MdlGetValueList(item, context, nullptr));
+  const NumericRange* range = NumericOf(context, control);
   if (!range) return false;
   *minimum = range->minimum;
   *maximum = range->maximum;
@@ -73,8 +84,12 @@ LONG ClampSide(SettingsContext* context, const ControlRecord* edit, LONG length,
   UINT high = 0;
   LONG modelMin = 0;
   LONG modelMax = 0;
-  if (!ControlGetLengthRange(context, edit, &low, &high) || !ModelLimits(context, edit, &modelMin, &modelMax))
-    return shown;
+  if (!ControlGetLengthRange(context, edit, &low, &high)) return shown;
+  // An item the model gives no numeric range is bounded by the edit's only.
+  if (!ModelLimits(context, edit, &modelMin, &modelMax)) {
+    modelMin = INT_MIN;
+    modelMax = INT_MAX;
+  }
   if (length <= modelMax && static_cast<LONG>(high) < shown) shown = static_cast<LONG>(high);
   if (modelMin <= length && shown < static_cast<LONG>(low)) shown = static_cast<LONG>(low);
   return shown;
@@ -185,9 +200,7 @@ ControlRecord* FreeSizeInputControl(SettingsContext* context, PageRecord* page, 
 
 int FreeSizeIsModelDefault(SettingsContext* context, LONG value, int lengthFlag) {
   ControlRecord* edit = FreeSizeInputControl(context, PageFind(context, kInputPage), lengthFlag);
-  WORD item = ControlItemNumber(context, edit);
-  if (!item || MdlGetItemType(item, context) != kTypeNumeric) return 0;
-  const auto* range = static_cast<const NumericRange*>(MdlGetValueList(item, context, nullptr));
+  const NumericRange* range = NumericOf(context, edit);
   return range && range->defaultValue == value ? 1 : 0;
 }
 
