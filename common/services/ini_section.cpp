@@ -2,6 +2,7 @@
 #include "services/ini_section.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "services/ini_text.h"
@@ -13,8 +14,13 @@ namespace {
 constexpr DWORD kFirstReadChars = 32768;
 constexpr DWORD kMaxReadChars = 32u << 20;
 
-// The key part of a "key=value" line.
-std::u16string KeyOf(const std::u16string& line) { return line.substr(0, line.find(u'=')); }
+// The key part of a "key=value" line, folded as the profile functions
+// compare keys, so one lookup finds it whatever its case.
+std::u16string FoldedKeyOf(const std::u16string& line) {
+  std::u16string key = line.substr(0, line.find(u'='));
+  for (char16_t& c : key) c = zwin_towlower(c);
+  return key;
+}
 
 // The lines of the section as it stands; false when it cannot be read whole.
 bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u16string>* lines) {
@@ -42,23 +48,21 @@ BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* i
   SanitizeSectionName(clean.data());
   std::vector<std::u16string> lines;
   if (!ReadSection(clean.c_str(), iniPath, &lines)) return FALSE;
-  std::vector<std::u16string> keys;
-  keys.reserve(lines.size());
-  for (const std::u16string& line : lines) keys.push_back(KeyOf(line));
+  // A settings save merges over a thousand keys: index the section once
+  // rather than scanning it per key. The first line of a key is the one
+  // replaced, as the profile reader answers the first.
+  std::unordered_map<std::u16string, size_t> index;
+  index.reserve(lines.size() * 2);
+  for (size_t i = 0; i < lines.size(); ++i) index.emplace(FoldedKeyOf(lines[i]), i);
   for (const WCHAR* p = list; *p; p += zwin_wcslen(p) + 1) {
     std::u16string line(p);
-    const std::u16string key = KeyOf(line);
+    std::u16string key = FoldedKeyOf(line);
     if (key.empty()) continue;
-    bool replaced = false;
-    for (size_t i = 0; i < keys.size() && !replaced; ++i) {
-      if (zwin_wcsicmp(keys[i].c_str(), key.c_str()) != 0) continue;
-      lines[i] = line;
-      replaced = true;
-    }
-    if (!replaced) {
-      keys.push_back(key);
+    const auto [at, added] = index.emplace(std::move(key), lines.size());
+    if (added)
       lines.push_back(std::move(line));
-    }
+    else
+      lines[at->second] = std::move(line);
   }
   std::u16string merged;
   for (const std::u16string& line : lines) {
