@@ -416,3 +416,33 @@ TEST_F(WatermarkPages, MarginLayoutWithoutAnchorMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+Shift+right double-click on the driver-version text of the version
+// dialog opens the hidden-functions page where the caller allows it.
+TEST_F(WatermarkPages, VersionTextOpensTheHiddenFunctions) {
+  ItemSet(context_, 706, 1);
+  bool opened = false;
+  Ui ui;
+  ui.Then([](Ui&, HWND version) {
+    HWND text = GetDlgItem(version, 2361);
+    ASSERT_NE(text, nullptr);
+    RECT r = {};
+    GetWindowRect(text, &r);
+    POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(version, &at);
+    PostMessageW(version, WM_RBUTTONDBLCLK, MK_CONTROL | MK_SHIFT | MK_RBUTTON, static_cast<LPARAM>((at.y << 16) | (at.x & 0xFFFF)));
+  });
+  ui.Then([&](Ui&, HWND hidden) {
+    PageRecord* page = PageFind(context_, 1065);
+    opened = page && page->window == hidden;
+    PostMessageW(hidden, WM_COMMAND, IDCANCEL, 0);
+  });
+  ui.Then([](Ui&, HWND version) { PostMessageW(version, WM_COMMAND, IDCANCEL, 0); });
+  OpenDriverDialog(context_, kDriverDialogModal, 1025, nullptr);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(opened);
+}
+
+}  // namespace
