@@ -16,6 +16,7 @@
 #include "settings/context.h"
 #include "settings/devmode_build.h"
 #include "settings/devmode_layout.h"
+#include "settings/item_access.h"
 #include "zelm/library_kind.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
@@ -61,6 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      kMergeInBuffer | kMergeRestoreFile | 0x4000000};
   // One merge-flag word and one conversion mode an input, chosen by its
   // length: an input costs one merge, and the mutations reach every word.
+  // Every other input merges into a user paper in inch display with exact
+  // inch items of any size, so the custom-size module answers events 44
+  // and 45 of the merge.
+  if ((size / 20) % 2 == 1) {
+    DWORD inch[2] = {0, 0};
+    std::memcpy(inch, data + size - std::min<size_t>(size, sizeof inch), std::min<size_t>(size, sizeof inch));
+    ItemSet(context, 8, 256);
+    ItemSet(context, 171, 1);
+    ItemSet(context, 1019, 1);
+    ItemSet(context, 594, inch[0]);
+    ItemSet(context, 595, inch[1]);
+  }
   Check(DmConvertFromInput(context, dm, kFlags[size % 5]) == 1);
   CheckOffsets(context->itemAreas);
 

@@ -3,23 +3,8 @@
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 
-// seam: WatermarkActionHook of the watermark module (action 327)
-int WatermarkActionHook(SettingsContext*, WORD, void*) { return 0; }
-
-// seam: FreeSizeActionHook of the custom-paper-size module (actions 200-205)
-int FreeSizeActionHook(SettingsContext*, WORD, void*) { return 0; }
-
-// seam: WatermarkEventHook of the watermark module
-int WatermarkEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: FreeSizeEventHook of the custom-paper-size module
-int FreeSizeEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
 // seam: TtfEventHook of the font-substitution module
 int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
-
-// seam: WatermarkControlHook of the watermark module's pages
-INT_PTR WatermarkControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: QualityListControl, the print-quality list page 1006 and the profile dialogs 4010-4012
 INT_PTR QualityListControl(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }

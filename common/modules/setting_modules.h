@@ -33,6 +33,30 @@ int CommonActionHookNoUi(SettingsContext* context, WORD action, void* privateDat
 // library) and 54 answer 1, 30 answers 0, 32 the model default; each of
 // them is consumed (1), every other event passes (0).
 int CommonEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
+// The printer-interface library's: also actions 250 (device versions, then
+// the job-information values) and 324 (the conflict of the control of the
+// last command), and event 14 (the hidden-functions page while zdmCallSrc is
+// 1). The engine calls go through the registered window hooks; without them
+// event 14 passes.
+int CommonActionHook(SettingsContext* context, WORD action, void* privateData);
+int CommonEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+// After a cancelled user-quality dialog (page group 0x20): the saved
+// colour-matching values back (mask bits 1, 2, 4, 8: items 133, 961, 962,
+// 963), event 36, the selected user-quality entry saved, event 35.
+void CommonRestoreColorMatching(SettingsContext* context, PageRecord* page);
+void CommonClearColorMatchingSaves(SettingsContext* context, PageRecord* page);
+
+// ---------------------------------------------------------------------------
+// Watermark module.
+
+constexpr int kWatermarkBuiltInCount = 5;  // rows 0-4 cannot be deleted
+constexpr int kWatermarkListMax = 32;      // no new watermark past this
+// Action 327: the current watermark saved as stored watermark zdmWmID while
+// the watermark is on and the index is counted.
+int WatermarkActionHook(SettingsContext* context, WORD action, void* privateData);
+// Event 3: the delete button disabled on a built-in row or no selection, the
+// three new buttons at 32 rows; event 7: the previews over a page picture.
+int WatermarkEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Custom paper size ranges.
@@ -52,6 +76,20 @@ int FreeSizeControlRangeOnPage(SettingsContext* context, const PageRecord* page,
                                LONG* maximum, LONG* minimum);
 // The model's own range table for the printer's driver name, or null.
 const FreeSizeRangeRow* FreeSizeModelRangeTable(SettingsContext* context);
+// While the paper is a user paper in inch and the input type is 1: the exact
+// inch items 594/595 kept inside the usable length and width edits' ranges
+// of page 1041 (nothing without the page or its edits).
+void FreeSizeClamp(SettingsContext* context);
+// The first usable (present, not hidden) length edit (flag 1: 2682-2684) or
+// width edit (flag 0: 2689-2691) of page 1041, or null.
+ControlRecord* FreeSizeInputControl(SettingsContext* context, PageRecord* page, int lengthFlag);
+// 1 when that edit exists and value is its model default.
+int FreeSizeIsModelDefault(SettingsContext* context, LONG value, int lengthFlag);
+// Actions 200-205 (printer-interface library); the others handle none.
+int FreeSizeActionHook(SettingsContext* context, WORD action, void* privateData);
+int FreeSizeActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
+// Events 38-47, 51 and 55 (the graphics library: not 47).
+int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Setting locks.
@@ -87,16 +125,10 @@ int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void*
 int PresetEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // Hooks of the modules still to come (0: nothing handled).
-int WatermarkActionHook(SettingsContext* context, WORD action, void* privateData);
-int FreeSizeActionHook(SettingsContext* context, WORD action, void* privateData);
 int ChapterActionHook(SettingsContext* context, WORD action, void* privateData);
 int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-int WatermarkEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                             WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
 // The print-quality list page 1006 and the profile dialogs 4010-4012, which

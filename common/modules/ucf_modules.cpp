@@ -25,12 +25,13 @@ constexpr ULONGLONG kChapterPrivateSize = 8;
 // substitution, settings summary, setting locks, common settings.
 //
 // Printer-interface library. Its window hooks (window_hooks.h) replace the
-// control hooks it registers at process attach. Rows 8 and 9 carry the
-// windowless hooks until their pages come. Rows 0 (presets) and 7 (settings
-// summary) have only window halves: their control hooks are the library's.
+// control hooks it registers at process attach. Row 8 carries the windowless
+// hooks until its pages come. Rows 0 (presets), 1 (watermarks) and 7
+// (settings summary) have only window halves: their control hooks are the
+// library's.
 const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHook},
-    {0, nullptr, WatermarkActionHook, WatermarkControlHook, WatermarkEventHook},
+    {0, nullptr, WatermarkActionHook, NullControlHook, WatermarkEventHook},
     {0, nullptr, QualityActionHook, QualityControlHook, QualityEventHook},
     {0, nullptr, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, ChapterControlHook, ChapterEventHook},
@@ -38,7 +39,7 @@ const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
-    {0, nullptr, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
+    {0, nullptr, CommonActionHook, CommonControlHook, CommonEventHook},
 };
 
 // Exclusion and graphics libraries: no control hook does anything there.
@@ -49,7 +50,7 @@ const UcfModule kNoUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHookNoUi},
     {0, nullptr, WatermarkActionHook, NullControlHook, PresetEventHookNoUi},
     {0, nullptr, QualityActionHook, NullControlHook, QualityEventHook},
-    {0, nullptr, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},
+    {0, nullptr, FreeSizeActionHookNoUi, NullControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, NullControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, NullActionHook, NullControlHook, TtfEventHook},

@@ -22,10 +22,22 @@ struct UcfQualityWindowHooks {
   void (*profileListFull)(SettingsContext* context);
 };
 
+// The engine calls of the common and watermark modules (rows 9 and 1).
+// Unset (no windows), the events that need them pass unanswered.
+struct UcfModuleEngineHooks {
+  // A modal driver dialog (mode 4) over parent; 1 when it ended with OK.
+  int (*openModalDialog)(SettingsContext* context, WORD dialogId, HWND parent);
+  int (*showAndResolveConflict)(SettingsContext* context, PageRecord* page, const ItemDescriptor* node);
+  // Event 7: the watermark and copy-guard previews over a page picture.
+  void (*drawPreviews)(SettingsContext* context, ControlRecord* control, int width, int height, HDC dc,
+                       const RECT* rect);
+};
+
 struct UcfWindowHooks {
   UcfFirstLinkHook firstLink;                // asked before every row (zelmui: ModelDialogHook)
   UcfControlHook rowControl[kUcfModuleCount];  // null: the row's own control hook
   UcfQualityWindowHooks quality;             // row 2's window half
+  UcfModuleEngineHooks engine;               // rows 9 and 1
 };
 
 // The library's registered window hooks; all slots empty until a library

@@ -291,6 +291,9 @@ struct ContextWorkArea {
   // makes ({item index, UI value} pairs ended by {0, 0}), or null; the
   // maintenance buttons put it back and free it.
   void* presetDeviceSnapshot;
+  // Custom paper size module: the custom-size entry being edited (actions
+  // 202 and 205); 0 until the custom-size pages set it.
+  LONG freeSizeEditIndex;
 };
 
 // ---------------------------------------------------------------------------

@@ -160,7 +160,9 @@ void MergePaper(DriverDevmode* current, const DriverDevmode* incoming, SettingsC
     SetBits(cur, DM_PAPERLENGTH | DM_PAPERWIDTH);
     if (GetNumber(context, 471) != 0) SetBits(cur, DM_PAPERSIZE);
     else ClearBits(cur, DM_PAPERSIZE);
-    up::UcfNotifyModules(context, kEventCustomSize, current);
+    // The same record as the source geometry's event: {device mode, handled}.
+    PaperGeometryEventArgs merged{current, 0};
+    up::UcfNotifyModules(context, kEventCustomSize, &merged);
     CustomSizeIntoItems(context, cur);
   } else if (f & DM_PAPERSIZE) {
     LONG code = in.dmPaperSize;

@@ -64,3 +64,17 @@ struct PictureValueEventArgs {
 static_assert(sizeof(PictureValueEventArgs) == 16);
 static_assert(offsetof(PictureValueEventArgs, pictureId) == 8);
 static_assert(offsetof(PictureValueEventArgs, answer) == 10);
+// Event 7: a settings illustration was drawn on a picture control; the
+// watermark module paints its previews over it (the first five fields).
+constexpr UINT kModuleEventPictureDrawn = 7;
+struct PictureDrawnEventArgs {
+  ControlRecord* control;
+  LONG width;
+  LONG height;
+  HDC dc;
+  const RECT* rect;
+  ULONG_PTR pictureIndex;
+};
+static_assert(sizeof(PictureDrawnEventArgs) == 40);
+static_assert(offsetof(PictureDrawnEventArgs, dc) == 16);
+static_assert(offsetof(PictureDrawnEventArgs, rect) == 24);

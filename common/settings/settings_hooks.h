@@ -40,6 +40,9 @@ struct SettingsUpperHooks {
   int (*drvFetchServerConfigIfNew)(SettingsContext* context);
   int (*drvFetchServerConfigExIfNew)(SettingsContext* context);
   int (*isManagedServerClient)(HANDLE printer, const WCHAR* printerName);
+  // setup (device queries a module runs on request: events 17, action 250)
+  int (*drvQueryDeviceConfigWithProgress)(SettingsContext* context, HWND owner);
+  int (*drvQueryDeviceVersions)(SettingsContext* context, HWND owner);
 };
 
 extern SettingsUpperHooks g_settingsHooks;
@@ -126,6 +129,16 @@ inline int DrvFetchServerConfigExIfNew(SettingsContext* context) {
 }
 inline int IsManagedServerClient(HANDLE printer, const WCHAR* printerName) {
   return g_settingsHooks.isManagedServerClient ? g_settingsHooks.isManagedServerClient(printer, printerName) : 0;
+}
+
+// An empty slot: no query ran (0).
+inline int DrvQueryDeviceConfigWithProgress(SettingsContext* context, HWND owner) {
+  return g_settingsHooks.drvQueryDeviceConfigWithProgress
+             ? g_settingsHooks.drvQueryDeviceConfigWithProgress(context, owner)
+             : 0;
+}
+inline int DrvQueryDeviceVersions(SettingsContext* context, HWND owner) {
+  return g_settingsHooks.drvQueryDeviceVersions ? g_settingsHooks.drvQueryDeviceVersions(context, owner) : 0;
 }
 
 }  // namespace up

@@ -13,6 +13,8 @@ int Register() {
   g_settingsHooks.drvFetchServerConfigIfNew = DrvFetchServerConfigIfNew;
   g_settingsHooks.drvFetchServerConfigExIfNew = DrvFetchServerConfigExIfNew;
   g_settingsHooks.isManagedServerClient = IsManagedServerClient;
+  g_settingsHooks.drvQueryDeviceConfigWithProgress = DrvQueryDeviceConfigWithProgress;
+  g_settingsHooks.drvQueryDeviceVersions = DrvQueryDeviceVersions;
   return 1;
 }
 

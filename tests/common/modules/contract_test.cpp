@@ -23,7 +23,7 @@ struct RowHooks {
 TEST(ModuleContract, EveryRowByLibrary) {
   const RowHooks ui[kUcfModuleCount] = {
       {0, NullActionHook, NullControlHook, PresetEventHook},  // window half registered by zelmui
-      {0, WatermarkActionHook, WatermarkControlHook, WatermarkEventHook},
+      {0, WatermarkActionHook, NullControlHook, WatermarkEventHook},  // window half registered by zelmui
       {0, QualityActionHook, QualityControlHook, QualityEventHook},
       {0, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
       {8, ChapterActionHook, ChapterControlHook, ChapterEventHook},
@@ -31,13 +31,13 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, NullActionHook, TtfControlHook, TtfEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
       {0, LimitationActionHook, LimitationControlHook, LimitationEventHook},
-      {0, CommonActionHookNoUi, CommonControlHook, CommonEventHookNoUi},
+      {0, CommonActionHook, CommonControlHook, CommonEventHook},
   };
   const RowHooks noUi[kUcfModuleCount] = {
       {0, NullActionHook, NullControlHook, PresetEventHookNoUi},
       {0, WatermarkActionHook, NullControlHook, PresetEventHookNoUi},
       {0, QualityActionHook, NullControlHook, QualityEventHook},
-      {0, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},
+      {0, FreeSizeActionHookNoUi, NullControlHook, FreeSizeEventHook},
       {8, ChapterActionHook, NullControlHook, ChapterEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},
       {0, NullActionHook, NullControlHook, TtfEventHook},

@@ -6,7 +6,9 @@
 #include "exclusion/exc_watermark.h"
 #include "exclusion_fixture.h"
 #include "settings/devmode_layout.h"
+#include "settings/names.h"
 #include "store/user_stamps_sizes.h"
+#include "zwin/profile.h"
 
 namespace exc_test {
 namespace {
@@ -118,7 +120,13 @@ TEST_F(WatermarkTest, NoneAHugeCountAndMissingEntries) {
   int size = -1;
   EXPECT_EQ(0, ExcGetWaterMarkList(handle_, 0, 0, nullptr, &size));
   EXPECT_EQ(size, 0);
-  // Entries 0-2 are the driver ini's; 3 and 4 were never stored.
+  // Entries 0-2 are the driver ini's; 3 and 4 (the sample's last built-in
+  // ones) are taken out, as though never stored.
+  for (int missing : {3, 4}) {
+    WCHAR section[kListSectionChars] = {};
+    StampSectionFormat(section, missing, 0, context_);
+    WritePrivateProfileStringW(section, nullptr, nullptr, UserIniPath(context_));
+  }
   Store(5, 1, u"Six", 0);
   ASSERT_EQ(StampCountGet(context_), 6);
   // The driver's own scratch entry 256 is never walked.

@@ -8,6 +8,9 @@
 #include "engine/engine_services.h"
 #include "model/model_lookup.h"
 #include "model/ui_tables.h"
+#include "modules/setting_modules.h"
+#include "modules/watermark_window.h"
+#include "settings/module_events.h"
 #include "settings/item_access.h"
 #include "zwin/gdi/draw.h"
 
@@ -108,6 +111,23 @@ TEST_F(Preview, NoPaperOrResolutionDrawsNothing) {
     Draw();
     EXPECT_LT(Inked().right, 0) << item;
   }
+}
+
+// Event 7 (a page picture drawn): the watermark row paints the preview over
+// it through the registered engine calls; without them nothing is drawn.
+TEST_F(Preview, Event7PaintsThePreviewOverThePicture) {
+  RECT all{0, 0, width_, height_};
+  PictureDrawnEventArgs args{control_, width_, height_, dc_, &all, 0};
+  UcfRegisterWindowHooks(nullptr);
+  EXPECT_EQ(WatermarkEventHook(context_.get(), kModuleEventPictureDrawn, &args, nullptr), 1);
+  EXPECT_LT(Inked().right, 0);
+  UcfWindowHooks hooks = {};
+  WatermarkWindowHooksFill(&hooks);
+  UcfRegisterWindowHooks(&hooks);
+  EXPECT_EQ(WatermarkEventHook(context_.get(), kModuleEventPictureDrawn, &args, nullptr), 1);
+  UcfRegisterWindowHooks(nullptr);
+  EXPECT_GE(Inked().right, 0);
+  EXPECT_EQ(WatermarkEventHook(context_.get(), 8, &args, nullptr), 0);
 }
 
 }  // namespace

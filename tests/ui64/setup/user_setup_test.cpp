@@ -264,7 +264,7 @@ TEST_F(UserSetup, IncompleteListsAreRepairedFromTheDriver) {
   // Entries past the driver's three are built over its entry 0; a key the
   // user had wins.
   EXPECT_EQ(Key(kMachineIni, u"Stamp1us", u"wdmWmChar"), u"COPY");
-  EXPECT_EQ(Key(kMachineIni, u"Stamp3us", u"wdmWmChar"), u"CONFIDENTIAL");
+  EXPECT_EQ(Key(kMachineIni, u"Stamp3us", u"wdmWmChar"), u"URGENT");
   EXPECT_EQ(Key(kMachineIni, u"Stamp4us", u"wdmWmChar"), u"MINE");
   EXPECT_EQ(Key(kMachineIni, u"us", u"StampCount"), u"5");
   EXPECT_EQ(Key(kMachineIni, u"FreeSize9us", u"wdmFreeSizeWidth"), u"4521");

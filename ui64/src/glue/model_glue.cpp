@@ -9,6 +9,7 @@
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
+#include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
 #include "settings/allowed_values.h"
@@ -309,6 +310,7 @@ void ZelmuiRegisterWindowHooks() {
   QualityWindowHooksFill(&hooks);
   PresetWindowHooksFill(&hooks);
   SummaryWindowHooksFill(&hooks);
+  WatermarkWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
