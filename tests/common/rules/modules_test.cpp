@@ -62,8 +62,9 @@ TEST(UcfModuleTable, RowsOfEachLibrary) {
     EXPECT_EQ(&ChapterEventHook, table->rows[4].eventHook);
     EXPECT_EQ(table == &g_ucfModuleTableUi ? &LimitationActionHook : &LimitationActionHookNoUi,
               table->rows[8].actionHook);
-    EXPECT_EQ(&CommonActionHookNoUi, table->rows[9].actionHook);
-    EXPECT_EQ(&CommonEventHookNoUi, table->rows[9].eventHook);
+    // The printer-interface library's common row has its window half.
+    EXPECT_EQ(table == &g_ucfModuleTableUi ? &CommonActionHook : &CommonActionHookNoUi, table->rows[9].actionHook);
+    EXPECT_EQ(table == &g_ucfModuleTableUi ? &CommonEventHook : &CommonEventHookNoUi, table->rows[9].eventHook);
     EXPECT_EQ(&NullEventHook, table->rows[5].eventHook);
   }
   EXPECT_EQ(&NullControlHook, g_ucfModuleTableGraphics.rows[9].controlHook);

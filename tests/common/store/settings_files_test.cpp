@@ -83,7 +83,7 @@ TEST_F(SettingsSections, UnreadableAndRelativePaths) {
 }
 
 TEST_F(SettingsSections, PlainSaveRestoresOnAnotherPrinterOfTheDriver) {
-  ItemSet(context_, kItemMediaType, 7);
+  ItemSet(context_, kItemMediaType, 260);  // one of the model's media values
   ItemSet(context_, 37, 3);
   ASSERT_EQ(1, DrvSaveSettingsFile(printer_, path_.c_str(), 0, context_));
   // The driver-name section, printer name put back afterwards.
@@ -99,18 +99,18 @@ TEST_F(SettingsSections, PlainSaveRestoresOnAnotherPrinterOfTheDriver) {
   ItemSet(other, kItemMediaType, 1);
   DrvRestoreSettingsFile(second, path_.c_str(), 0, other);
   EXPECT_EQ(static_cast<LONG>(kLoadOk), GetSettingsLoadStatus(other));
-  EXPECT_EQ(7u, ItemGet(other, kItemMediaType, nullptr));
+  EXPECT_EQ(260u, ItemGet(other, kItemMediaType, nullptr));
   EXPECT_EQ(255u, static_cast<BYTE>(ItemGet(other, 37, nullptr)));
   EXPECT_EQ(std::u16string(u"ZELM Second"), std::u16string(PrinterNameGet(other)));
 }
 
 TEST_F(SettingsSections, OlderPrinterNameSectionStillRead) {
   WriteFileText(path_, "[ZELM Test]\r\n" + Header(322, ModelCode()) + files_test::Narrow(Key(context_, kItemMediaType)) +
-                           "=5\r\n");
+                           "=272\r\n");
   ItemSet(context_, 37, 2);
   DrvRestoreSettingsFile(printer_, path_.c_str(), 0, context_);
   EXPECT_EQ(static_cast<LONG>(kLoadOk), GetSettingsLoadStatus(context_));
-  EXPECT_EQ(5u, ItemGet(context_, kItemMediaType, nullptr));
+  EXPECT_EQ(272u, ItemGet(context_, kItemMediaType, nullptr));
   EXPECT_EQ(255u, static_cast<BYTE>(ItemGet(context_, 37, nullptr)));
 }
 
@@ -298,7 +298,7 @@ TEST_F(SettingsSections, ReadLoadsTheFileOnceAndSaveWritesOneSection) {
 TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
   ItemSet(context_, 10419, 1);  // tray lock
   ItemSet(context_, 13, 4);
-  ItemSet(context_, kItemMediaType, 2);
+  ItemSet(context_, kItemMediaType, 1);
   const std::string media = files_test::Narrow(Key(context_, kItemMediaType));
   struct Case {
     const char* tray;  // null: no key
@@ -315,7 +315,7 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
   const ULONGLONG tray = ItemGet(context_, 13, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tray ? c.tray : "missing");
-    std::string text = "[ZELM Test]\r\n" + Header(322, ModelCode()) + media + "=6\r\n";
+    std::string text = "[ZELM Test]\r\n" + Header(322, ModelCode()) + media + "=260\r\n";
     if (c.tray) text += "dmDefaultSource=" + std::string(c.tray) + "\r\n";
     WriteFileText(path_, text);
     zwin::test::ClearMessageBoxes();
@@ -323,14 +323,14 @@ TEST_F(SettingsSections, TrayLockRefusesDifferingValues) {
     const int result = DrvRestoreSettingsFile(printer_, path_.c_str(), 0, context_);
     EXPECT_TRUE(c.status != kLoadLocked || result == 0);
     EXPECT_EQ(c.status, GetSettingsLoadStatus(context_));
-    EXPECT_EQ(c.status == kLoadOk ? 6u : 2u, ItemGet(context_, kItemMediaType, nullptr));
+    EXPECT_EQ(c.status == kLoadOk ? 260u : 1u, ItemGet(context_, kItemMediaType, nullptr));
     EXPECT_EQ(tray, ItemGet(context_, 13, nullptr));
     auto boxes = zwin::test::MessageBoxes();
     ASSERT_EQ(c.status == kLoadLocked ? 1u : 0u, boxes.size());
     if (!boxes.empty()) {
       EXPECT_NE(std::u16string::npos, boxes[0].text.find(path_));
     }
-    ItemSet(context_, kItemMediaType, 2);
+    ItemSet(context_, kItemMediaType, 1);
   }
 }
 

@@ -118,8 +118,10 @@ TEST_F(SpecialListsTest, StoredWatermarks) {
   StoreWatermarks();
   UseModel(Model());
   const std::vector<BYTE> before = Devmode();
-  EXPECT_EQ(Ints(DrvCapWatermarkIds, 32), (std::vector<int>{256, 1, 2, 3}));
-  EXPECT_EQ(Names(DrvCapWatermarkNames, 33), (std::vector<std::string>{"", "Draft", "C:\\logo.bmp", "Own"}));
+  // Entries 4 and 5 are the driver's own, past the three stored here.
+  EXPECT_EQ(Ints(DrvCapWatermarkIds, 32), (std::vector<int>{256, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Names(DrvCapWatermarkNames, 33),
+            (std::vector<std::string>{"", "Draft", "C:\\logo.bmp", "Own", "Urgent", "Sample"}));
   EXPECT_EQ(before, Devmode());
   // A count beyond what ids can name stops below the application's own id.
   ASSERT_EQ(1, StampCountSet(ctx_, 2147483647));
@@ -211,8 +213,9 @@ TEST_F(SpecialListsTest, SampleLists) {
   EXPECT_EQ(Ints(DrvCapWatermarkKinds, 30), (std::vector<int>{1, 2, 3, 128}));
   EXPECT_EQ(Ints(DrvCapWatermarkEditKinds, 77), (std::vector<int>{1, 2}));
   // The watermarks the driver installs, after the application's own.
-  EXPECT_EQ(Ints(DrvCapWatermarkIds, 32), (std::vector<int>{256, 1, 2, 3}));
-  EXPECT_EQ(Names(DrvCapWatermarkNames, 33), (std::vector<std::string>{"", "Confidential", "Copy", "Draft"}));
+  EXPECT_EQ(Ints(DrvCapWatermarkIds, 32), (std::vector<int>{256, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Names(DrvCapWatermarkNames, 33),
+            (std::vector<std::string>{"", "Confidential", "Copy", "Draft", "Urgent", "Sample"}));
 }
 
 TEST_F(SpecialListsTest, TonerSaveByPage) {
@@ -241,8 +244,9 @@ TEST_F(SpecialListsTest, FixedExtras) {
     EXPECT_EQ(list.handler(ctx_, list.id, nullptr), 0) << list.id;
     EXPECT_EQ(ItemGet(ctx_, 128, nullptr), 1u) << list.id;
   }
-  // Quality entries without a visible macro item: 160 alone.
-  EXPECT_EQ(Ints(DrvCapUserMacroValues, 271), (std::vector<int>{160}));
+  // 160, then the macro of each stored quality entry: the sample shows the
+  // macro item and stores one entry.
+  EXPECT_EQ(Ints(DrvCapUserMacroValues, 271), (std::vector<int>{160, 32}));
 }
 
 }  // namespace

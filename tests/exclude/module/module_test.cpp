@@ -72,11 +72,7 @@ TEST_F(ExcModule, EveryCapabilityAtLevelSixteen) {
     if (first <= 0) continue;
     // The second call into a buffer of exactly the count told.
     std::vector<char> list(static_cast<size_t>(first) * static_cast<size_t>(c.element));
-    // The sample model does not describe the media type: its names have no
-    // options to come from, so the list call fails after the count.
-    const bool noMediaOptions = c.id == 5 || c.id == 127;
-    EXPECT_EQ(x.getCaps(h, c.id, list.data()), noMediaOptions ? -1 : first);
-    if (noMediaOptions) continue;
+    EXPECT_EQ(x.getCaps(h, c.id, list.data()), first);
     if (c.shape != ZELM_SHAPE_NAMES) continue;
     for (int i = 0; i < first; ++i) {
       const char* slot = list.data() + static_cast<size_t>(i) * static_cast<size_t>(c.element);

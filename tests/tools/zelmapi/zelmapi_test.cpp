@@ -116,7 +116,7 @@ TEST_F(ZelmapiTest, SwitchStatusFieldsAndNamedLists) {
   EXPECT_NE(out.find("line: 0\n"), std::string::npos) << out;
   EXPECT_EQ(RunTool({"--root", Root(), "--level", "16", "set", "15", "sheet=1"}, &out), 2);
   ASSERT_EQ(RunTool({"--root", Root(), "--level", "16", "caps"}, &out), 0);
-  EXPECT_NE(out.find("cap 33 (watermark names): 4 entries \"\""), std::string::npos) << out;
+  EXPECT_NE(out.find("cap 33 (watermark names): 6 entries \"\""), std::string::npos) << out;
   EXPECT_NE(out.find("cap 93 (load-share values): 6 entries 0 0 1 1 2 3\n"), std::string::npos) << out;
 }
 
