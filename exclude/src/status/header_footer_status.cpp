@@ -21,9 +21,8 @@ namespace {
 
 // Status 47.
 constexpr int kHfStatus = 47;
+// The switches of date, page and string are 100, 101 and 102: kItemDateOn + element.
 constexpr WORD kItemDateOn = 100;
-constexpr WORD kItemPageOn = 101;
-constexpr WORD kItemStringOn = 102;
 constexpr WORD kItemOrder = 103;
 constexpr WORD kItemDatePosition = 108;
 constexpr WORD kItemText = 114;
