@@ -30,16 +30,6 @@ constexpr int kPageChars = 16;
 
 enum Operation { kSwitchOnly = 0, kAdd = 1, kDeleteOne = 2, kDeleteAll = 3 };
 
-LONG Field(const void* record, size_t offset) {
-  LONG value = 0;
-  memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof(value));
-  return value;
-}
-
-void Put(void* record, size_t offset, LONG value) {
-  memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof(value));
-}
-
 LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
 
 void SetItem(SettingsContext* context, WORD item, LONG value) {
@@ -89,14 +79,14 @@ LONG ChapterPageNumber(SettingsContext* context) {
 
 // Step 6 of an add: the checks of the new entry's fields.
 int CheckAdd(SettingsContext* context, const void* record, int version) {
-  const LONG start = Field(record, 20);
-  const LONG kind = Field(record, 24);
-  const LONG tray = Field(record, 28);
+  const LONG start = StatusRecordLong(record, 20);
+  const LONG kind = StatusRecordLong(record, 24);
+  const LONG tray = StatusRecordLong(record, 28);
   if (!InPageRange(start)) return 0;
   if (kind != 0 && kind != 1 && kind != 3) return 0;
   if (kind == 3 && DrvCurrentApiLevel() < kRangeLevel) return 0;
   if (kind == 0) {
-    const LONG print = Field(record, 32);
+    const LONG print = StatusRecordLong(record, 32);
     if (IsItemValueValid(kItemChapterTray, static_cast<ULONG>(tray), context) != kValueValid) return 0;
     if (print < 0 || print > 2) return 0;
     if (print == 2 && Item(context, kItemDuplex) == 0) {
@@ -112,7 +102,7 @@ int CheckAdd(SettingsContext* context, const void* record, int version) {
   } else if (kind == 3) {
     if (IsItemValueValid(kItemChapterTray, static_cast<ULONG>(tray), context) != kValueValid) return 0;
     if (version >= kRangeVersion) {
-      const LONG end = Field(record, 36);
+      const LONG end = StatusRecordLong(record, 36);
       if (!InPageRange(end) || end < start) return 0;
     }
   }
@@ -124,13 +114,13 @@ int CheckAdd(SettingsContext* context, const void* record, int version) {
 int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   // Version 0 reads as 1, a newer one as 2 (the shared record rules).
-  const int work = StatusWorkVersion(kStatusChapter, static_cast<int>(Field(r, 0)));
+  const int work = StatusWorkVersion(kStatusChapter, static_cast<int>(StatusRecordLong(r, 0)));
   const DrvStatusVersionRow* row = work > 0 ? DrvStatusVersionLookup(kStatusChapter, work) : nullptr;
   if (!row || DrvCurrentApiLevel() < static_cast<int>(row->level)) return -1;
-  const LONG on = Field(r, 4);
+  const LONG on = StatusRecordLong(r, 4);
   if (on != 0 && on != 1) return -1;
   const LONG count = Reload(c);
-  const LONG operation = Field(r, 8);
+  const LONG operation = StatusRecordLong(r, 8);
   if (operation == kSwitchOnly) {
     // Chapters stay off while the table is empty.
     SetItem(c, kItemChapterSwitch, on == 1 && count == 0 ? 0 : on);
@@ -138,19 +128,19 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   }
   SetItem(c, kItemChapterSwitch, 1);
   if (operation != kAdd && operation != kDeleteOne && operation != kDeleteAll) return -1;
-  if (operation == kDeleteOne && !EntryInTable(c, Field(r, 16), count)) return -1;
+  if (operation == kDeleteOne && !EntryInTable(c, StatusRecordLong(r, 16), count)) return -1;
   if (operation == kAdd && !CheckAdd(c, r, work)) return -1;
 
   SetItem(c, kItemChapterSwitch, on);
   if (operation == kAdd) {
-    const LONG kind = Field(r, 24);
+    const LONG kind = StatusRecordLong(r, 24);
     SetItem(c, kItemChapterKind, kind);
-    if (!SetChapterPage(c, Field(r, 20))) return -1;
-    if (kind == 0 || kind == 3) SetItem(c, kItemChapterTray, Field(r, 28));
-    if (kind == 0) SetItem(c, kItemChapterPrint, Field(r, 32));
+    if (!SetChapterPage(c, StatusRecordLong(r, 20))) return -1;
+    if (kind == 0 || kind == 3) SetItem(c, kItemChapterTray, StatusRecordLong(r, 28));
+    if (kind == 0) SetItem(c, kItemChapterPrint, StatusRecordLong(r, 32));
     ChapterListBlock block{};
-    block.a[0] = Field(r, 20);
-    block.a[2] = work >= kRangeVersion ? Field(r, 36) : 0;
+    block.a[0] = StatusRecordLong(r, 20);
+    block.a[2] = work >= kRangeVersion ? StatusRecordLong(r, 36) : 0;
     block.a[3] = 1;  // refused unless the merge answers
     if (!ChapterListOp(c, 2, &block) || block.a[3] != 0) {
       Fail(c, ZELM_ERR_COMBINATION);
@@ -159,7 +149,7 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   } else if (operation == kDeleteOne) {
     DrvApiState* state = DrvApiStateOf(c);
     if (!state) return -1;
-    state->chapterIndex = static_cast<int>(Field(r, 16)) - 1;
+    state->chapterIndex = static_cast<int>(StatusRecordLong(r, 16)) - 1;
     ChapterListBlock block{};
     block.a[0] = state->chapterIndex;
     block.a[1] = 1;
@@ -183,17 +173,17 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
 int DrvCheckSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG count = Item(c, kItemChapterNum);
-  const LONG on = Field(r, 4);
+  const LONG on = StatusRecordLong(r, 4);
   const LONG sw = Item(c, kItemChapterSwitch);
-  switch (Field(r, 8)) {
+  switch (StatusRecordLong(r, 8)) {
     case kSwitchOnly:
       return sw == (count != 0 ? on : 0) ? 1 : -1;
     case kAdd: {
-      const LONG kind = Field(r, 24);
+      const LONG kind = StatusRecordLong(r, 24);
       if (count == 0 || sw != on || Item(c, kItemChapterKind) != kind) return -1;
-      if (ChapterPageNumber(c) != Field(r, 20)) return -1;
-      if ((kind == 0 || kind == 3) && Item(c, kItemChapterTray) != Field(r, 28)) return -1;
-      if (kind == 0 && Item(c, kItemChapterPrint) != Field(r, 32)) return -1;
+      if (ChapterPageNumber(c) != StatusRecordLong(r, 20)) return -1;
+      if ((kind == 0 || kind == 3) && Item(c, kItemChapterTray) != StatusRecordLong(r, 28)) return -1;
+      if (kind == 0 && Item(c, kItemChapterPrint) != StatusRecordLong(r, 32)) return -1;
       return 1;
     }
     case kDeleteOne:
@@ -214,7 +204,7 @@ int DrvGetStatusChapter(SettingsContext* c, int, void* r, int version) {
   const int size = version == 0 ? 0 : static_cast<int>(row->size);
   if (!r) return size;
   const LONG count = Reload(c);
-  const LONG entry = Field(r, 16);
+  const LONG entry = StatusRecordLong(r, 16);
   // 0 asks for no entry; any other number must name one (compared unsigned:
   // a negative number is never an entry).
   if (entry != 0 && !EntryInTable(c, entry, count)) {
@@ -223,17 +213,17 @@ int DrvGetStatusChapter(SettingsContext* c, int, void* r, int version) {
   }
   NotifyChapterRecheck(c);
   DrvSaveWorkItems(c);
-  Put(r, 4, Item(c, kItemChapterSwitch));
-  Put(r, 12, count);
+  StatusRecordPutLong(r, 4, Item(c, kItemChapterSwitch));
+  StatusRecordPutLong(r, 12, count);
   if (entry != 0) {
     ChapterListBlock block{};
     block.a[0] = entry - 1;
     ChapterListOp(c, 5, &block);
-    Put(r, 20, block.a[1]);
-    Put(r, 24, block.a[2]);
-    Put(r, 28, block.a[3]);
-    Put(r, 32, block.a[4]);
-    if (version >= kRangeVersion) Put(r, 36, block.a[5]);
+    StatusRecordPutLong(r, 20, block.a[1]);
+    StatusRecordPutLong(r, 24, block.a[2]);
+    StatusRecordPutLong(r, 28, block.a[3]);
+    StatusRecordPutLong(r, 32, block.a[4]);
+    if (version >= kRangeVersion) StatusRecordPutLong(r, 36, block.a[5]);
   }
   return size;
 }

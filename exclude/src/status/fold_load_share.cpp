@@ -9,6 +9,7 @@
 #include "status/status_paper.h"
 #include "status/switch_status.h"
 #include "tables/lookup_tables.h"
+#include "status/status_records.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ constexpr int kRecordSize = 32;
 constexpr WORD kItemFoldSwitch = 78;
 constexpr WORD kItemFoldType = 511;
 constexpr WORD kItemLoadShare = 227;
-
-LONG Field(const void* record, size_t offset) {
-  LONG value = 0;
-  memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof(value));
-  return value;
-}
-
-void Put(void* record, size_t offset, LONG value) {
-  memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof(value));
-}
 
 ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 
@@ -41,9 +32,9 @@ int LoadShareRow(SettingsContext* context, LONG apiValue) {
 int DrvSetStatusFold(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r) return -1;
   const WORD sw = DrvFindStatusSwitch(id, nullptr);
-  const LONG on = Field(r, 28);
+  const LONG on = StatusRecordLong(r, 28);
   if (!sw || on != 0) {
-    const LONG type = Field(r, 4);
+    const LONG type = StatusRecordLong(r, 4);
     if (IsItemValueValid(kItemFoldType, Raw(type), c) != kValueValid) return -1;
     if (DrvTrySwitchValue(c, id, kItemFoldSwitch, kItemFoldType, type) != 1) return -1;
     ItemSetNumber(c, kItemFoldType, Raw(type));
@@ -55,15 +46,15 @@ int DrvSetStatusFold(SettingsContext* c, int id, void* r, BYTE*, int) {
 }
 int DrvGetStatusFold(SettingsContext* c, int, void* r, int) {
   if (r) {
-    Put(r, 4, static_cast<LONG>(ItemGet(c, kItemFoldType, nullptr)));
-    Put(r, 28, static_cast<LONG>(ItemGet(c, kItemFoldSwitch, nullptr)));
+    StatusRecordPutLong(r, 4, static_cast<LONG>(ItemGet(c, kItemFoldType, nullptr)));
+    StatusRecordPutLong(r, 28, static_cast<LONG>(ItemGet(c, kItemFoldSwitch, nullptr)));
   }
   return kRecordSize;
 }
 
 int DrvSetStatusLoadShare(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const int row = LoadShareRow(c, Field(r, 4));
+  const int row = LoadShareRow(c, StatusRecordLong(r, 4));
   if (row < 0) return -1;
   ItemSetNumber(c, kItemLoadShare, DrvLoadShareOptions[row].itemValue);
   DrvRecomputePaperGeometry(c);
@@ -73,7 +64,7 @@ int DrvSetStatusLoadShare(SettingsContext* c, int, void* r, BYTE*, int) {
 // value, and the item can equal only one of them.
 int DrvCheckSetStatusLoadShare(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const int row = LoadShareRow(c, Field(r, 4));
+  const int row = LoadShareRow(c, StatusRecordLong(r, 4));
   if (row < 0) return 1;
   return ItemGet(c, kItemLoadShare, nullptr) == DrvLoadShareOptions[row].itemValue ? 1 : -1;
 }
@@ -82,7 +73,7 @@ int DrvGetStatusLoadShare(SettingsContext* c, int, void* r, int) {
   const ULONGLONG value = ItemGet(c, kItemLoadShare, nullptr);
   for (int i = kDrvLoadShareRowCount - 1; i >= 0; --i) {
     if (DrvIsLoadShareRowOffered(c, i) && DrvLoadShareOptions[i].itemValue == value) {
-      Put(r, 4, static_cast<LONG>(DrvLoadShareOptions[i].apiValue));
+      StatusRecordPutLong(r, 4, static_cast<LONG>(DrvLoadShareOptions[i].apiValue));
       break;
     }
   }

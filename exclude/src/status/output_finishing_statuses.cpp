@@ -10,6 +10,7 @@
 #include "items/item_shared.h"
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
+#include "status/status_records.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ constexpr WORD kItemFoldingPunch = 544;
 constexpr WORD kItemFoldingCorner = 545;
 constexpr WORD kItemFoldingType = 693;
 constexpr LONG kFoldingOff = 255;
-
-LONG Field(const void* record, size_t offset) {
-  LONG value = 0;
-  memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof(value));
-  return value;
-}
-
-void Put(void* record, size_t offset, LONG value) {
-  memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof(value));
-}
 
 ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 
@@ -70,26 +61,26 @@ WORD FoldingDetailItem(LONG type) {
 // 58: item 386 is both the orientation and the status's switch.
 int DrvSetStatusManualTrayOrientation(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG orientation = Field(r, 4);
+  const LONG orientation = StatusRecordLong(r, 4);
   if (DrvFindStatusSwitch(id, nullptr) != 0 && orientation == 0) {
     SetItem(c, kItemManualOrientSwitch, 0);
     return 1;
   }
-  if (!Valid(c, kItemManualOrientSwitch, orientation) || !Valid(c, kItemManualOrient, Field(r, 8))) return -1;
+  if (!Valid(c, kItemManualOrientSwitch, orientation) || !Valid(c, kItemManualOrient, StatusRecordLong(r, 8))) return -1;
   SetItem(c, kItemManualOrientSwitch, orientation);
-  SetItem(c, kItemManualOrient, Field(r, 8));
+  SetItem(c, kItemManualOrient, StatusRecordLong(r, 8));
   return 1;
 }
 int DrvCheckSetStatusManualTrayOrientation(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  if (Item(c, kItemManualOrientSwitch) != Field(r, 4)) return -1;
-  if (Field(r, 4) != 0 && Item(c, kItemManualOrient) != Field(r, 8)) return -1;
+  if (Item(c, kItemManualOrientSwitch) != StatusRecordLong(r, 4)) return -1;
+  if (StatusRecordLong(r, 4) != 0 && Item(c, kItemManualOrient) != StatusRecordLong(r, 8)) return -1;
   return 1;
 }
 int DrvGetStatusManualTrayOrientation(SettingsContext* c, int, void* r, int) {
   if (r) {
-    Put(r, 4, Item(c, kItemManualOrientSwitch));
-    Put(r, 8, Item(c, kItemManualOrient));
+    StatusRecordPutLong(r, 4, Item(c, kItemManualOrientSwitch));
+    StatusRecordPutLong(r, 8, Item(c, kItemManualOrient));
   }
   return kRecordSize;
 }
@@ -97,7 +88,7 @@ int DrvGetStatusManualTrayOrientation(SettingsContext* c, int, void* r, int) {
 // 62: rotation 0 off, 1 rotate, 2 rotate with shift; index paper only.
 int DrvSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG rotation = Field(r, 4);
+  const LONG rotation = StatusRecordLong(r, 4);
   if (rotation < 0 || rotation > 2) return -1;
   if (ItemGet(c, kItemMediaType, nullptr) != kMediaIndexPaper) {
     DrvSetLastErrorCode(DrvApiHandleOf(c), ZELM_ERR_COMBINATION);
@@ -111,7 +102,7 @@ int DrvCheckSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int)
   if (!r) return -1;
   const bool rotate = Item(c, kItemIndexRotation) != 0;
   const bool shift = Item(c, kItemShiftPrint) != 0;
-  switch (Field(r, 4)) {
+  switch (StatusRecordLong(r, 4)) {
     case 0: return !rotate && !shift ? 1 : -1;
     case 1: return rotate && !shift ? 1 : -1;
     case 2: return rotate && shift ? 1 : -1;
@@ -122,7 +113,7 @@ int DrvGetStatusIndexRotation(SettingsContext* c, int, void* r, int) {
   if (r) {
     LONG rotation = 0;
     if (Item(c, kItemIndexRotation) != 0) rotation = Item(c, kItemShiftPrint) != 0 ? 2 : 1;
-    Put(r, 4, rotation);
+    StatusRecordPutLong(r, 4, rotation);
   }
   return kRecordSize;
 }
@@ -130,26 +121,26 @@ int DrvGetStatusIndexRotation(SettingsContext* c, int, void* r, int) {
 // 68: edge and corner marking, a margin feature.
 int DrvSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
-  const LONG on = Field(r, 28);
+  const LONG on = StatusRecordLong(r, 28);
   if (on == 0) {
     SetItem(c, kItemEdgeCorner, 0);
     return 1;
   }
-  if (!Valid(c, kItemCornerPosition, Field(r, 4))) return -1;
+  if (!Valid(c, kItemCornerPosition, StatusRecordLong(r, 4))) return -1;
   SetItem(c, kItemMarginSwitch, 1);
   SetItem(c, kItemEdgeCorner, on);
-  SetItem(c, kItemCornerPosition, Field(r, 4));
+  SetItem(c, kItemCornerPosition, StatusRecordLong(r, 4));
   return 1;
 }
 int DrvCheckSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  if (Field(r, 28) == 0) return 1;
-  return Item(c, kItemEdgeCorner) != 0 && Item(c, kItemCornerPosition) == Field(r, 4) ? 1 : -1;
+  if (StatusRecordLong(r, 28) == 0) return 1;
+  return Item(c, kItemEdgeCorner) != 0 && Item(c, kItemCornerPosition) == StatusRecordLong(r, 4) ? 1 : -1;
 }
 int DrvGetStatusEdgeCorner(SettingsContext* c, int, void* r, int) {
   if (r) {
-    Put(r, 4, Item(c, kItemCornerPosition));
-    Put(r, 28, Item(c, kItemEdgeCorner));
+    StatusRecordPutLong(r, 4, Item(c, kItemCornerPosition));
+    StatusRecordPutLong(r, 28, Item(c, kItemEdgeCorner));
   }
   return kRecordSize;
 }
@@ -157,24 +148,24 @@ int DrvGetStatusEdgeCorner(SettingsContext* c, int, void* r, int) {
 // 70: crop marks; the first-page detail only with crops kind 1.
 int DrvSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
-  const LONG crops = Field(r, 4);
+  const LONG crops = StatusRecordLong(r, 4);
   if (!Valid(c, kItemCrops, crops)) return -1;
-  if (crops == 1 && !Valid(c, kItemCropsFirst, Field(r, 8))) return -1;
+  if (crops == 1 && !Valid(c, kItemCropsFirst, StatusRecordLong(r, 8))) return -1;
   SetItem(c, kItemCrops, crops);
-  if (crops == 1) SetItem(c, kItemCropsFirst, Field(r, 8));
+  if (crops == 1) SetItem(c, kItemCropsFirst, StatusRecordLong(r, 8));
   SetItem(c, kItemMarginSwitch, 1);
   return 1;
 }
 int DrvCheckSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  if (Item(c, kItemCrops) != Field(r, 4)) return -1;
-  if (Field(r, 4) == 1 && Item(c, kItemCropsFirst) != Field(r, 8)) return -1;
+  if (Item(c, kItemCrops) != StatusRecordLong(r, 4)) return -1;
+  if (StatusRecordLong(r, 4) == 1 && Item(c, kItemCropsFirst) != StatusRecordLong(r, 8)) return -1;
   return 1;
 }
 int DrvGetStatusCrops(SettingsContext* c, int, void* r, int) {
   if (r) {
-    Put(r, 4, Item(c, kItemCrops));
-    Put(r, 8, Item(c, kItemCropsFirst));
+    StatusRecordPutLong(r, 4, Item(c, kItemCrops));
+    StatusRecordPutLong(r, 8, Item(c, kItemCropsFirst));
   }
   return kRecordSize;
 }
@@ -183,8 +174,8 @@ int DrvGetStatusCrops(SettingsContext* c, int, void* r, int) {
 // converted in tenths of a millimetre whatever the display unit.
 int DrvSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
-  const UINT inside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(Field(r, 4)), kCreepDpi);
-  const UINT outside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(Field(r, 8)), kCreepDpi);
+  const UINT inside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(StatusRecordLong(r, 4)), kCreepDpi);
+  const UINT outside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(StatusRecordLong(r, 8)), kCreepDpi);
   if (IsItemValueValid(kItemCreepInside, inside, c) != kValueValid) return -1;
   if (IsItemValueValid(kItemCreepOutside, outside, c) != kValueValid) return -1;
   ItemSetNumber(c, kItemCreepInside, inside);
@@ -197,7 +188,7 @@ int DrvCheckSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   const auto shown = [c](WORD item) {
     return static_cast<LONG>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, item, nullptr)), kCreepDpi));
   };
-  return shown(kItemCreepInside) == Field(r, 4) && shown(kItemCreepOutside) == Field(r, 8) ? 1 : -1;
+  return shown(kItemCreepInside) == StatusRecordLong(r, 4) && shown(kItemCreepOutside) == StatusRecordLong(r, 8) ? 1 : -1;
 }
 int DrvGetStatusCreepMargin(SettingsContext* c, int, void* r, int) {
   if (!r) return kRecordSize;
@@ -209,45 +200,45 @@ int DrvGetStatusCreepMargin(SettingsContext* c, int, void* r, int) {
     outside = static_cast<LONG>(
         DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepOutside, nullptr)), kCreepDpi));
   }
-  Put(r, 4, inside);
-  Put(r, 8, outside);
+  StatusRecordPutLong(r, 4, inside);
+  StatusRecordPutLong(r, 8, outside);
   return kRecordSize;
 }
 
 // 79: folding; type 255 turns it off and leaves the details.
 int DrvSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG type = Field(r, 4);
+  const LONG type = StatusRecordLong(r, 4);
   if (DrvFindStatusSwitch(id, nullptr) != 0 && type == kFoldingOff) {
     SetItem(c, kItemFoldingSwitch, 0);
     return 1;
   }
-  const LONG bits = Field(r, 12);
+  const LONG bits = StatusRecordLong(r, 12);
   const WORD detail = FoldingDetailItem(type);
   if (!Valid(c, kItemFoldingSwitch, 1) || !Valid(c, kItemFoldingPunch, bits & 1) ||
       !Valid(c, kItemFoldingCorner, (bits >> 1) & 1) || !Valid(c, kItemFoldingType, type)) {
     return -1;
   }
-  if (detail && !Valid(c, detail, Field(r, 8))) return -1;
+  if (detail && !Valid(c, detail, StatusRecordLong(r, 8))) return -1;
   SetItem(c, kItemFoldingSwitch, type != kFoldingOff ? 1 : 0);
   SetItem(c, kItemFoldingPunch, bits & 1);
   SetItem(c, kItemFoldingCorner, (bits >> 1) & 1);
   SetItem(c, kItemFoldingType, type);
-  if (detail) SetItem(c, detail, Field(r, 8));
+  if (detail) SetItem(c, detail, StatusRecordLong(r, 8));
   return 1;
 }
 int DrvCheckSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r || DrvFindStatusSwitch(id, nullptr) == 0) return -1;
   // The details are not compared: a follow-up rule may have changed them.
-  return Field(r, 4) == kFoldingOff || Item(c, kItemFoldingSwitch) != 0 ? 1 : -1;
+  return StatusRecordLong(r, 4) == kFoldingOff || Item(c, kItemFoldingSwitch) != 0 ? 1 : -1;
 }
 int DrvGetStatusFolding(SettingsContext* c, int, void* r, int) {
   if (!r) return kRecordSize;
   // Off reports 255 and so no detail.
   const LONG type = Item(c, kItemFoldingSwitch) != 0 ? Item(c, kItemFoldingType) : kFoldingOff;
-  Put(r, 4, type);
+  StatusRecordPutLong(r, 4, type);
   const WORD detail = FoldingDetailItem(type);
-  Put(r, 8, detail ? Item(c, detail) : 0);
-  Put(r, 12, (Item(c, kItemFoldingPunch) == 1 ? 1 : 0) + (Item(c, kItemFoldingCorner) == 1 ? 2 : 0));
+  StatusRecordPutLong(r, 8, detail ? Item(c, detail) : 0);
+  StatusRecordPutLong(r, 12, (Item(c, kItemFoldingPunch) == 1 ? 1 : 0) + (Item(c, kItemFoldingCorner) == 1 ? 2 : 0));
   return kRecordSize;
 }

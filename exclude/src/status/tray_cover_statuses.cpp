@@ -16,6 +16,7 @@
 #include "settings/value_checks.h"
 #include "tables/lookup_tables.h"
 #include "services/memory.h"
+#include "status/status_records.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ constexpr WORD kItemReverseSwitch = 70;
 constexpr WORD kItemReverseTray = 408;
 constexpr WORD kItemReverseType = 410;
 constexpr WORD kItemCoverOutside = 387;
-
-LONG Field(const void* record, size_t offset) {
-  LONG value = 0;
-  memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof(value));
-  return value;
-}
-
-void Put(void* record, size_t offset, LONG value) {
-  memcpy(static_cast<BYTE*>(record) + offset, &value, sizeof(value));
-}
 
 ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 
@@ -81,7 +72,7 @@ int TrayOffered(SettingsContext* context, LONG tray) {
 void PutLimits(SettingsContext* context, void* record, size_t offset, const FreeSizeRangeRow* row) {
   const LONG lengths[4] = {row->mmLengthMax, row->mmLengthMin, row->mmWidthMax, row->mmWidthMin};
   for (int i = 0; i < 4; ++i)
-    Put(record, offset + 4 * static_cast<size_t>(i), static_cast<LONG>(ItemLengthToDisplay(context, 0, lengths[i])));
+    StatusRecordPutLong(record, offset + 4 * static_cast<size_t>(i), static_cast<LONG>(ItemLengthToDisplay(context, 0, lengths[i])));
 }
 
 // The cover's outside-print item counts only while shown and usable.
@@ -91,8 +82,8 @@ int CoverOutsideEnabled(SettingsContext* context) { return DrvIsItemEnabled(cont
 
 int DrvGetStatusTrayInfo(SettingsContext* c, int, void* r, int version) {
   if (!r) return kTrayRecordSize;
-  Put(r, 0, version);
-  const LONG tray = Field(r, 4);
+  StatusRecordPutLong(r, 0, version);
+  const LONG tray = StatusRecordLong(r, 4);
   if (!TrayOffered(c, tray)) {
     Fail(c, ZELM_ERR_REFUSED);
     return -1;
@@ -103,10 +94,10 @@ int DrvGetStatusTrayInfo(SettingsContext* c, int, void* r, int version) {
     if (DrvTraySlots[slot] == 0 || DrvTraySlots[slot] != tray) continue;
     if (tray == kTrayManual && slot == kSecondManualSlot && secondManualHidden) continue;
     const WORD s = static_cast<WORD>(slot);
-    Put(r, 8, Item(c, kSlotPaper + s));
-    Put(r, 12, Item(c, kSlotOrient + s));
-    Put(r, 16, Item(c, kSlotMedia + s));
-    Put(r, 20, Item(c, kSlotLock + s));
+    StatusRecordPutLong(r, 8, Item(c, kSlotPaper + s));
+    StatusRecordPutLong(r, 12, Item(c, kSlotOrient + s));
+    StatusRecordPutLong(r, 16, Item(c, kSlotMedia + s));
+    StatusRecordPutLong(r, 20, Item(c, kSlotLock + s));
   }
   const FreeSizeRangeRow* row = FreeSizeModelRangeTable(c);
   if (!row) row = GetDefaultFreeSizeRangeTable();
@@ -128,7 +119,7 @@ int DrvGetStatusTrayInfo(SettingsContext* c, int, void* r, int version) {
 // 64: modes 1, 2, 3 are back-cover types 0, 2, 3.
 int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG mode = Field(r, 4);
+  const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) {
     SetItem(c, kItemBackSwitch, 0);
     return 1;
@@ -138,7 +129,7 @@ int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
     Fail(c, ZELM_ERR_COMBINATION);
     return -1;
   }
-  const LONG tray = Field(r, 8);
+  const LONG tray = StatusRecordLong(r, 8);
   if (!Valid(c, kItemBackTray, tray)) return -1;
   const LONG type = mode == 1 ? 0 : mode;
   // Without a copy a refused trial would keep its writes.
@@ -156,7 +147,7 @@ int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   }
   SetItem(c, kItemBackType, type);
   const int outside = CoverOutsideEnabled(c);
-  if (outside && !Valid(c, kItemCoverOutside, Field(r, 12))) {
+  if (outside && !Valid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
     DrvRestoreDevmodeCopy(c, copy, 1);
     return -1;
   }
@@ -164,46 +155,46 @@ int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   SetItem(c, kItemBackSwitch, 1);
   SetItem(c, kItemBackType, type);
   SetItem(c, kItemBackTray, tray);
-  if (outside) SetItem(c, kItemCoverOutside, Field(r, 12));
+  if (outside) SetItem(c, kItemCoverOutside, StatusRecordLong(r, 12));
   return 1;
 }
 int DrvCheckSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG mode = Field(r, 4);
+  const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) return Item(c, kItemBackSwitch) == 0 ? 1 : -1;
   const LONG type = Item(c, kItemBackType);
   if ((mode == 1 && type != 0) || (mode == 2 && type != 2) || (mode == 3 && type != 3)) return -1;
-  if (Item(c, kItemBackTray) != Field(r, 8)) return -1;
-  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != Field(r, 12)) return -1;
+  if (Item(c, kItemBackTray) != StatusRecordLong(r, 8)) return -1;
+  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
   return 1;
 }
 int DrvGetStatusBackCover(SettingsContext* c, int, void* r, int) {
   if (!r) return kCoverRecordSize;
   if (Item(c, kItemBackSwitch) == 0) {
-    Put(r, 4, 0);
+    StatusRecordPutLong(r, 4, 0);
   } else {
     switch (Item(c, kItemBackType)) {
-      case 0: Put(r, 4, 1); break;
-      case 2: Put(r, 4, 2); break;
-      case 3: Put(r, 4, 3); break;
+      case 0: StatusRecordPutLong(r, 4, 1); break;
+      case 2: StatusRecordPutLong(r, 4, 2); break;
+      case 3: StatusRecordPutLong(r, 4, 3); break;
       default: break;  // another type leaves the mode as it was
     }
   }
-  Put(r, 8, Item(c, kItemBackTray));
-  Put(r, 12, Item(c, kItemCoverOutside));
+  StatusRecordPutLong(r, 8, Item(c, kItemBackTray));
+  StatusRecordPutLong(r, 12, Item(c, kItemCoverOutside));
   return kCoverRecordSize;
 }
 
 // 65: modes 1 and 2 are the reverse-cover types themselves.
 int DrvSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG mode = Field(r, 4);
+  const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) {
     SetItem(c, kItemReverseSwitch, 0);
     return 1;
   }
   if (mode != 1 && mode != 2) return -1;
-  const LONG tray = Field(r, 8);
+  const LONG tray = StatusRecordLong(r, 8);
   if (!Valid(c, kItemReverseTray, tray)) return -1;
   BYTE* copy = DrvCopyDevmode(c);
   if (!copy) {
@@ -214,7 +205,7 @@ int DrvSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   SetItem(c, kItemReverseTray, tray);
   SetItem(c, kItemReverseType, mode);
   const int outside = CoverOutsideEnabled(c);
-  if (outside && !Valid(c, kItemCoverOutside, Field(r, 12))) {
+  if (outside && !Valid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
     DrvRestoreDevmodeCopy(c, copy, 1);
     return -1;
   }
@@ -222,27 +213,27 @@ int DrvSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   SetItem(c, kItemReverseSwitch, 1);
   SetItem(c, kItemReverseType, mode);
   SetItem(c, kItemReverseTray, tray);
-  if (outside) SetItem(c, kItemCoverOutside, Field(r, 12));
+  if (outside) SetItem(c, kItemCoverOutside, StatusRecordLong(r, 12));
   return 1;
 }
 int DrvCheckSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG mode = Field(r, 4);
+  const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) return Item(c, kItemReverseSwitch) == 0 ? 1 : -1;
   if ((mode == 1 || mode == 2) && Item(c, kItemReverseType) != mode) return -1;
-  if (Item(c, kItemReverseTray) != Field(r, 8)) return -1;
-  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != Field(r, 12)) return -1;
+  if (Item(c, kItemReverseTray) != StatusRecordLong(r, 8)) return -1;
+  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
   return 1;
 }
 int DrvGetStatusReverseCover(SettingsContext* c, int, void* r, int) {
   if (!r) return kCoverRecordSize;
   if (Item(c, kItemReverseSwitch) == 0) {
-    Put(r, 4, 0);
+    StatusRecordPutLong(r, 4, 0);
   } else {
     const LONG type = Item(c, kItemReverseType);
-    if (type == 1 || type == 2) Put(r, 4, type);
+    if (type == 1 || type == 2) StatusRecordPutLong(r, 4, type);
   }
-  Put(r, 8, Item(c, kItemReverseTray));
-  Put(r, 12, Item(c, kItemCoverOutside));
+  StatusRecordPutLong(r, 8, Item(c, kItemReverseTray));
+  StatusRecordPutLong(r, 12, Item(c, kItemCoverOutside));
   return kCoverRecordSize;
 }
