@@ -44,7 +44,9 @@ ZELMDRVHANDLE Instance() {
 
 int Chapter(ZELMDRVHANDLE h, int operation, int entry, int start) {
   int record[10] = {2, 1, operation, 0, entry, start, 1, 1, 0, 0};
-  return ZELMDrvSetStatus(h, 67, record, nullptr, 0);
+  // As applications do: the changed-status bitmap is what saves the table.
+  unsigned char changed[64] = {};
+  return ZELMDrvSetStatus(h, 67, record, changed, 0);
 }
 
 // Leaves exactly `count` entries, at pages 10, 20, ...
