@@ -39,6 +39,7 @@
 
 namespace {
 
+constexpr WORD kItemPresetNo = 37;  // raw: the preset index, 255 none
 constexpr WORD kItemPresetName = 925;
 constexpr WORD kItemPresetComment = 926;
 constexpr WORD kItemQualityName = 927;
@@ -290,7 +291,11 @@ int PresetApplyByIndex(SettingsContext* context, int index) {
     return 0;
   }
   WCHAR key[48];
-  return PresetApply(context, PresetKeyFormat(key, index, kPresetKeyPath));
+  // Every restore leaves "no preset" behind; the preset applied is the
+  // current one, whichever caller asked for it.
+  const int applied = PresetApply(context, PresetKeyFormat(key, index, kPresetKeyPath));
+  if (applied) ItemSet(context, kItemPresetNo, static_cast<ULONGLONG>(index));
+  return applied;
 }
 
 int PresetApplyFromSettingsData(SettingsContext* context, int index) {

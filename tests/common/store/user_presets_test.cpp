@@ -110,6 +110,7 @@ TEST_F(UserPresets, ApplyUsesTheCacheTheFallbackAndTheIndexRange) {
 
   EXPECT_EQ(1, PresetApplyByIndex(context_, 3));
   EXPECT_EQ(3u, ItemGet(context_, item_, nullptr));
+  EXPECT_EQ(3u, ItemGet(context_, 37, nullptr));  // zdmPresetNo names the preset applied
   EXPECT_EQ("Three", AnsiItem(925));
   EXPECT_EQ("note", AnsiItem(926));
   // The second apply takes the cached values: the changed file is not read.
@@ -125,6 +126,7 @@ TEST_F(UserPresets, ApplyUsesTheCacheTheFallbackAndTheIndexRange) {
   // An empty path applies preset 0's file without a message.
   PresetApplyByIndex(context_, 2);
   EXPECT_EQ(1u, ItemGet(context_, item_, nullptr));
+  EXPECT_EQ(2u, ItemGet(context_, 37, nullptr));
   EXPECT_EQ("Two", AnsiItem(925));
   EXPECT_TRUE(zwin::test::MessageBoxes().empty());
 
