@@ -158,11 +158,12 @@ TEST_F(WatermarkPages, EditingAnImageWatermarkAndCancelling) {
   EXPECT_EQ(title, Text(5006));
 }
 
-// Off until mended: the edit tab now opens with item 118 back in the list
-// (row 0 selected), so the case no longer reaches Edit without a selection.
-TEST_F(WatermarkPages, DISABLED_EditWithoutSelectionDoesNothing) {
+TEST_F(WatermarkPages, EditWithoutSelectionDoesNothing) {
   Store(6);
-  ItemSet(context_, 118, 40);  // a settings file's index past the list
+  // A settings file's index past the list. With the watermark off the page
+  // binding leaves it alone (it resets it only for a watermark that is on).
+  ItemSet(context_, 60, 0);
+  ItemSet(context_, 118, 40);
   OnEditTab({
       [&](Ui& u, HWND) {
         EXPECT_EQ(Selected(On(2089)), CB_ERR);
