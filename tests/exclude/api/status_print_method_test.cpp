@@ -218,7 +218,7 @@ TEST_F(StatusPrintMethodTest, FailedCallPutsTheStoredMethodBack) {
   LONG method = -1;
   for (LONG m : {0, 2})
     if (m != current && IsItemValueValid(209, static_cast<ULONG>(m), ctx_) == kValueValid) method = m;
-  if (method < 0) GTEST_SKIP() << "the sample offers no second plain method";
+  ASSERT_GE(method, 0) << "the sample offers a second plain method";
   Rec r(1, method, 0x1);
   r.Text(12, "USER1");
   const std::u16string ini = UserIniPath(ctx_);
