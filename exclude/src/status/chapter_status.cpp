@@ -15,6 +15,7 @@
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
 #include "status/status_records.h"
+#include "status/switch_status.h"
 #include "store/user_stamps_sizes.h"
 #include "zwin/text.h"
 
@@ -30,12 +31,6 @@ constexpr int kPageChars = 16;
 
 enum Operation { kSwitchOnly = 0, kAdd = 1, kDeleteOne = 2, kDeleteAll = 3 };
 
-LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
-
-void SetItem(SettingsContext* context, WORD item, LONG value) {
-  ItemSetNumber(context, item, static_cast<ULONGLONG>(static_cast<ULONG>(value)));
-}
-
 void Fail(SettingsContext* context, int code) { DrvSetLastErrorCode(DrvApiHandleOf(context), code); }
 
 int InPageRange(LONG page) { return static_cast<ULONG>(page) - 1u < static_cast<ULONG>(kLastPage); }
@@ -44,7 +39,7 @@ int InPageRange(LONG page) { return static_cast<ULONG>(page) - 1u < static_cast<
 LONG Reload(SettingsContext* context) {
   if (context->workArea) context->workArea->chapterListLoaded = 0;
   ChapterSettingsEnsureLoaded(context);
-  return Item(context, kItemChapterNum);
+  return DrvItemLong(context, kItemChapterNum);
 }
 
 // Entry numbers run 1..n; n comes from an ini every user may write, so it is
@@ -89,11 +84,11 @@ int CheckAdd(SettingsContext* context, const void* record, int version) {
     const LONG print = StatusRecordLong(record, 32);
     if (IsItemValueValid(kItemChapterTray, static_cast<ULONG>(tray), context) != kValueValid) return 0;
     if (print < 0 || print > 2) return 0;
-    if (print == 2 && Item(context, kItemDuplex) == 0) {
+    if (print == 2 && DrvItemLong(context, kItemDuplex) == 0) {
       Fail(context, ZELM_ERR_COMBINATION);
       return 0;
     }
-    SetItem(context, kItemChapterTray, tray);
+    DrvItemSetLong(context, kItemChapterTray, tray);
     const ItemRecord* row = ItemFind(context, kItemChapterPrint);
     if (MdlCheckItemValueByItem(row, kItemChapterPrint, static_cast<ULONG>(print), context) == kCheckHidden) {
       Fail(context, ZELM_ERR_COMBINATION);
@@ -123,21 +118,21 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   const LONG operation = StatusRecordLong(r, 8);
   if (operation == kSwitchOnly) {
     // Chapters stay off while the table is empty.
-    SetItem(c, kItemChapterSwitch, on == 1 && count == 0 ? 0 : on);
+    DrvItemSetLong(c, kItemChapterSwitch, on == 1 && count == 0 ? 0 : on);
     return 1;
   }
-  SetItem(c, kItemChapterSwitch, 1);
+  DrvItemSetLong(c, kItemChapterSwitch, 1);
   if (operation != kAdd && operation != kDeleteOne && operation != kDeleteAll) return -1;
   if (operation == kDeleteOne && !EntryInTable(c, StatusRecordLong(r, 16), count)) return -1;
   if (operation == kAdd && !CheckAdd(c, r, work)) return -1;
 
-  SetItem(c, kItemChapterSwitch, on);
+  DrvItemSetLong(c, kItemChapterSwitch, on);
   if (operation == kAdd) {
     const LONG kind = StatusRecordLong(r, 24);
-    SetItem(c, kItemChapterKind, kind);
+    DrvItemSetLong(c, kItemChapterKind, kind);
     if (!SetChapterPage(c, StatusRecordLong(r, 20))) return -1;
-    if (kind == 0 || kind == 3) SetItem(c, kItemChapterTray, StatusRecordLong(r, 28));
-    if (kind == 0) SetItem(c, kItemChapterPrint, StatusRecordLong(r, 32));
+    if (kind == 0 || kind == 3) DrvItemSetLong(c, kItemChapterTray, StatusRecordLong(r, 28));
+    if (kind == 0) DrvItemSetLong(c, kItemChapterPrint, StatusRecordLong(r, 32));
     ChapterListBlock block{};
     block.a[0] = StatusRecordLong(r, 20);
     block.a[2] = work >= kRangeVersion ? StatusRecordLong(r, 36) : 0;
@@ -157,7 +152,7 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
       Fail(c, ZELM_ERR_INTERNAL);
       return -1;
     }
-    if (count == 1) SetItem(c, kItemChapterSwitch, 0);
+    if (count == 1) DrvItemSetLong(c, kItemChapterSwitch, 0);
   } else {
     ChapterListBlock block{};
     block.a[0] = 1;
@@ -165,25 +160,25 @@ int DrvSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
       Fail(c, ZELM_ERR_INTERNAL);
       return -1;
     }
-    SetItem(c, kItemChapterSwitch, 0);
+    DrvItemSetLong(c, kItemChapterSwitch, 0);
   }
   return 1;
 }
 
 int DrvCheckSetStatusChapter(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const LONG count = Item(c, kItemChapterNum);
+  const LONG count = DrvItemLong(c, kItemChapterNum);
   const LONG on = StatusRecordLong(r, 4);
-  const LONG sw = Item(c, kItemChapterSwitch);
+  const LONG sw = DrvItemLong(c, kItemChapterSwitch);
   switch (StatusRecordLong(r, 8)) {
     case kSwitchOnly:
       return sw == (count != 0 ? on : 0) ? 1 : -1;
     case kAdd: {
       const LONG kind = StatusRecordLong(r, 24);
-      if (count == 0 || sw != on || Item(c, kItemChapterKind) != kind) return -1;
+      if (count == 0 || sw != on || DrvItemLong(c, kItemChapterKind) != kind) return -1;
       if (ChapterPageNumber(c) != StatusRecordLong(r, 20)) return -1;
-      if ((kind == 0 || kind == 3) && Item(c, kItemChapterTray) != StatusRecordLong(r, 28)) return -1;
-      if (kind == 0 && Item(c, kItemChapterPrint) != StatusRecordLong(r, 32)) return -1;
+      if ((kind == 0 || kind == 3) && DrvItemLong(c, kItemChapterTray) != StatusRecordLong(r, 28)) return -1;
+      if (kind == 0 && DrvItemLong(c, kItemChapterPrint) != StatusRecordLong(r, 32)) return -1;
       return 1;
     }
     case kDeleteOne:
@@ -213,7 +208,7 @@ int DrvGetStatusChapter(SettingsContext* c, int, void* r, int version) {
   }
   NotifyChapterRecheck(c);
   DrvSaveWorkItems(c);
-  StatusRecordPutLong(r, 4, Item(c, kItemChapterSwitch));
+  StatusRecordPutLong(r, 4, DrvItemLong(c, kItemChapterSwitch));
   StatusRecordPutLong(r, 12, count);
   if (entry != 0) {
     ChapterListBlock block{};

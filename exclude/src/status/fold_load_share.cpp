@@ -7,9 +7,9 @@
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
 #include "status/status_paper.h"
+#include "status/status_records.h"
 #include "status/switch_status.h"
 #include "tables/lookup_tables.h"
-#include "status/status_records.h"
 
 namespace {
 
@@ -17,8 +17,6 @@ constexpr int kRecordSize = 32;
 constexpr WORD kItemFoldSwitch = 78;
 constexpr WORD kItemFoldType = 511;
 constexpr WORD kItemLoadShare = 227;
-
-ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 
 // The row a set of this API value writes: the first offered one, or -1.
 int LoadShareRow(SettingsContext* context, LONG apiValue) {
@@ -35,13 +33,13 @@ int DrvSetStatusFold(SettingsContext* c, int id, void* r, BYTE*, int) {
   const LONG on = StatusRecordLong(r, 28);
   if (!sw || on != 0) {
     const LONG type = StatusRecordLong(r, 4);
-    if (IsItemValueValid(kItemFoldType, Raw(type), c) != kValueValid) return -1;
+    if (!DrvValueValid(c, kItemFoldType, type)) return -1;
     if (DrvTrySwitchValue(c, id, kItemFoldSwitch, kItemFoldType, type) != 1) return -1;
-    ItemSetNumber(c, kItemFoldType, Raw(type));
+    DrvItemSetLong(c, kItemFoldType, type);
     if (!sw) return 1;
   }
   // Switched off: the fold type is neither checked nor written.
-  ItemSetNumber(c, kItemFoldSwitch, Raw(on));
+  DrvItemSetLong(c, kItemFoldSwitch, on);
   return 1;
 }
 int DrvGetStatusFold(SettingsContext* c, int, void* r, int) {

@@ -16,6 +16,7 @@
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
 #include "status/status_records.h"
+#include "status/switch_status.h"
 
 namespace {
 
@@ -89,11 +90,9 @@ constexpr LONG kWhiteBackground = 255;
 
 LONG Read(const void* record, size_t offset) { return StatusRecordLong(record, offset); }
 void Write(void* record, size_t offset, LONG value) { StatusRecordPutLong(record, offset, value); }
-ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 // Numbers only ever go in as numbers.
 void Put(SettingsContext* c, WORD item, LONG value) { StatusSetNumberItem(c, item, value); }
 LONG Get(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
-int Valid(SettingsContext* c, WORD item, LONG value) { return IsItemValueValid(item, Raw(value), c) == kValueValid; }
 int CapOn(SettingsContext* c, int cap) {
   const int answer = DrvGetCapsCore(DrvApiHandleOf(c), cap, nullptr);
   return answer != -1 && answer != 0;
@@ -177,7 +176,7 @@ int DrvSetStatusHeaderFooter(SettingsContext* c, int, void* r, BYTE*, int) {
     if (!(flags & (1u << e))) continue;
     const WORD positionItem = static_cast<WORD>(kItemDatePosition + 2 * e);
     const size_t at = kHfFirstPair + 8 * static_cast<size_t>(e);
-    if (!Valid(c, positionItem, Read(r, at)) || !Valid(c, static_cast<WORD>(positionItem + 1), Read(r, at + 4))) return -1;
+    if (!DrvValueValid(c, positionItem, Read(r, at)) || !DrvValueValid(c, static_cast<WORD>(positionItem + 1), Read(r, at + 4))) return -1;
   }
   const int fixedText = (flags & 4) && Read(r, kHfForm) == kFormFixedText;
   if (fixedText && (!StatusTextFits(c, kItemText, r, kHfText.offset, kHfText.width) ||
@@ -186,8 +185,8 @@ int DrvSetStatusHeaderFooter(SettingsContext* c, int, void* r, BYTE*, int) {
   const int capOrder = version >= kHfVersion2 && CapOn(c, kCapOrder);
   if (flags) {
     if (!StatusTextFits(c, kItemFace, r, kHfFace.offset, kHfFace.width) || !FaceUsable(c, Text(r, kHfFace))) return -1;
-    if (!Valid(c, kItemPoint, Read(r, kHfPoint))) return -1;
-    if (capOrder && !Valid(c, kItemOrder, Read(r, kHfOrder))) return -1;
+    if (!DrvValueValid(c, kItemPoint, Read(r, kHfPoint))) return -1;
+    if (capOrder && !DrvValueValid(c, kItemOrder, Read(r, kHfOrder))) return -1;
   }
   for (int e = 0; e < 3; ++e) {
     const WORD onItem = static_cast<WORD>(kItemDateOn + e);
@@ -271,15 +270,15 @@ int DrvSetStatusCopyProtect(SettingsContext* c, int, void* r, BYTE*, int) {
   }
   if (mode != 2 && mode != 3) return -1;
   if (mode == 2) {
-    if (!Valid(c, kItemColor, Read(r, kCpColor)) || !Valid(c, kItemDensity, Read(r, kCpDensity))) return -1;
-    if (Read(r, kCpMask) != 0 && !Valid(c, kItemMask, Read(r, kCpMask))) return -1;
+    if (!DrvValueValid(c, kItemColor, Read(r, kCpColor)) || !DrvValueValid(c, kItemDensity, Read(r, kCpDensity))) return -1;
+    if (Read(r, kCpMask) != 0 && !DrvValueValid(c, kItemMask, Read(r, kCpMask))) return -1;
     if (Read(r, kCpSwitch) != 0 && Read(r, kCpSwitch) != 1) return -1;
   }
   if (!StatusTextFits(c, kItemCpText, r, kCpText.offset, kCpText.width)) return -1;
   if (!StatusTextFits(c, kItemCpFace, r, kCpFace.offset, kCpFace.width) || !FaceUsable(c, Text(r, kCpFace))) return -1;
-  if (!InRange(c, kItemCpPoint, Read(r, kCpPoint)) || !Valid(c, kItemStyle, Read(r, kCpStyle))) return -1;
+  if (!InRange(c, kItemCpPoint, Read(r, kCpPoint)) || !DrvValueValid(c, kItemStyle, Read(r, kCpStyle))) return -1;
   const LONG position = Read(r, kCpPosition);
-  const int repeat = !Valid(c, kItemPosition, position);
+  const int repeat = !DrvValueValid(c, kItemPosition, position);
   if (repeat && position != kPositionRepeat) return -1;
   if (repeat && (!InRange(c, kItemPitch, Read(r, kCpPitch)) || (Read(r, kCpReverse) != 0 && Read(r, kCpReverse) != 1)))
     return -1;

@@ -11,6 +11,7 @@
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
 #include "status/status_records.h"
+#include "status/switch_status.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ constexpr WORD kItemFoldingCorner = 545;
 constexpr WORD kItemFoldingType = 693;
 constexpr LONG kFoldingOff = 255;
 
-ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
-
-int Valid(SettingsContext* context, WORD item, LONG value) {
-  return IsItemValueValid(item, Raw(value), context) == kValueValid;
-}
-
-LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
-
-// Record numbers go in as numbers only, never as an address.
-void SetItem(SettingsContext* context, WORD item, LONG value) { ItemSetNumber(context, item, Raw(value)); }
-
 // The folding type's detail item (types 5, 6, 7), else 0.
 WORD FoldingDetailItem(LONG type) {
   switch (type) {
@@ -63,24 +53,24 @@ int DrvSetStatusManualTrayOrientation(SettingsContext* c, int id, void* r, BYTE*
   if (!r) return -1;
   const LONG orientation = StatusRecordLong(r, 4);
   if (DrvFindStatusSwitch(id, nullptr) != 0 && orientation == 0) {
-    SetItem(c, kItemManualOrientSwitch, 0);
+    DrvItemSetLong(c, kItemManualOrientSwitch, 0);
     return 1;
   }
-  if (!Valid(c, kItemManualOrientSwitch, orientation) || !Valid(c, kItemManualOrient, StatusRecordLong(r, 8))) return -1;
-  SetItem(c, kItemManualOrientSwitch, orientation);
-  SetItem(c, kItemManualOrient, StatusRecordLong(r, 8));
+  if (!DrvValueValid(c, kItemManualOrientSwitch, orientation) || !DrvValueValid(c, kItemManualOrient, StatusRecordLong(r, 8))) return -1;
+  DrvItemSetLong(c, kItemManualOrientSwitch, orientation);
+  DrvItemSetLong(c, kItemManualOrient, StatusRecordLong(r, 8));
   return 1;
 }
 int DrvCheckSetStatusManualTrayOrientation(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  if (Item(c, kItemManualOrientSwitch) != StatusRecordLong(r, 4)) return -1;
-  if (StatusRecordLong(r, 4) != 0 && Item(c, kItemManualOrient) != StatusRecordLong(r, 8)) return -1;
+  if (DrvItemLong(c, kItemManualOrientSwitch) != StatusRecordLong(r, 4)) return -1;
+  if (StatusRecordLong(r, 4) != 0 && DrvItemLong(c, kItemManualOrient) != StatusRecordLong(r, 8)) return -1;
   return 1;
 }
 int DrvGetStatusManualTrayOrientation(SettingsContext* c, int, void* r, int) {
   if (r) {
-    StatusRecordPutLong(r, 4, Item(c, kItemManualOrientSwitch));
-    StatusRecordPutLong(r, 8, Item(c, kItemManualOrient));
+    StatusRecordPutLong(r, 4, DrvItemLong(c, kItemManualOrientSwitch));
+    StatusRecordPutLong(r, 8, DrvItemLong(c, kItemManualOrient));
   }
   return kRecordSize;
 }
@@ -94,14 +84,14 @@ int DrvSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int) {
     DrvSetLastErrorCode(DrvApiHandleOf(c), ZELM_ERR_COMBINATION);
     return -1;
   }
-  SetItem(c, kItemIndexRotation, rotation != 0 ? 1 : 0);
-  SetItem(c, kItemShiftPrint, rotation == 2 ? 1 : 0);
+  DrvItemSetLong(c, kItemIndexRotation, rotation != 0 ? 1 : 0);
+  DrvItemSetLong(c, kItemShiftPrint, rotation == 2 ? 1 : 0);
   return 1;
 }
 int DrvCheckSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const bool rotate = Item(c, kItemIndexRotation) != 0;
-  const bool shift = Item(c, kItemShiftPrint) != 0;
+  const bool rotate = DrvItemLong(c, kItemIndexRotation) != 0;
+  const bool shift = DrvItemLong(c, kItemShiftPrint) != 0;
   switch (StatusRecordLong(r, 4)) {
     case 0: return !rotate && !shift ? 1 : -1;
     case 1: return rotate && !shift ? 1 : -1;
@@ -112,7 +102,7 @@ int DrvCheckSetStatusIndexRotation(SettingsContext* c, int, void* r, BYTE*, int)
 int DrvGetStatusIndexRotation(SettingsContext* c, int, void* r, int) {
   if (r) {
     LONG rotation = 0;
-    if (Item(c, kItemIndexRotation) != 0) rotation = Item(c, kItemShiftPrint) != 0 ? 2 : 1;
+    if (DrvItemLong(c, kItemIndexRotation) != 0) rotation = DrvItemLong(c, kItemShiftPrint) != 0 ? 2 : 1;
     StatusRecordPutLong(r, 4, rotation);
   }
   return kRecordSize;
@@ -123,24 +113,24 @@ int DrvSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
   const LONG on = StatusRecordLong(r, 28);
   if (on == 0) {
-    SetItem(c, kItemEdgeCorner, 0);
+    DrvItemSetLong(c, kItemEdgeCorner, 0);
     return 1;
   }
-  if (!Valid(c, kItemCornerPosition, StatusRecordLong(r, 4))) return -1;
-  SetItem(c, kItemMarginSwitch, 1);
-  SetItem(c, kItemEdgeCorner, on);
-  SetItem(c, kItemCornerPosition, StatusRecordLong(r, 4));
+  if (!DrvValueValid(c, kItemCornerPosition, StatusRecordLong(r, 4))) return -1;
+  DrvItemSetLong(c, kItemMarginSwitch, 1);
+  DrvItemSetLong(c, kItemEdgeCorner, on);
+  DrvItemSetLong(c, kItemCornerPosition, StatusRecordLong(r, 4));
   return 1;
 }
 int DrvCheckSetStatusEdgeCorner(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   if (StatusRecordLong(r, 28) == 0) return 1;
-  return Item(c, kItemEdgeCorner) != 0 && Item(c, kItemCornerPosition) == StatusRecordLong(r, 4) ? 1 : -1;
+  return DrvItemLong(c, kItemEdgeCorner) != 0 && DrvItemLong(c, kItemCornerPosition) == StatusRecordLong(r, 4) ? 1 : -1;
 }
 int DrvGetStatusEdgeCorner(SettingsContext* c, int, void* r, int) {
   if (r) {
-    StatusRecordPutLong(r, 4, Item(c, kItemCornerPosition));
-    StatusRecordPutLong(r, 28, Item(c, kItemEdgeCorner));
+    StatusRecordPutLong(r, 4, DrvItemLong(c, kItemCornerPosition));
+    StatusRecordPutLong(r, 28, DrvItemLong(c, kItemEdgeCorner));
   }
   return kRecordSize;
 }
@@ -149,23 +139,23 @@ int DrvGetStatusEdgeCorner(SettingsContext* c, int, void* r, int) {
 int DrvSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
   const LONG crops = StatusRecordLong(r, 4);
-  if (!Valid(c, kItemCrops, crops)) return -1;
-  if (crops == 1 && !Valid(c, kItemCropsFirst, StatusRecordLong(r, 8))) return -1;
-  SetItem(c, kItemCrops, crops);
-  if (crops == 1) SetItem(c, kItemCropsFirst, StatusRecordLong(r, 8));
-  SetItem(c, kItemMarginSwitch, 1);
+  if (!DrvValueValid(c, kItemCrops, crops)) return -1;
+  if (crops == 1 && !DrvValueValid(c, kItemCropsFirst, StatusRecordLong(r, 8))) return -1;
+  DrvItemSetLong(c, kItemCrops, crops);
+  if (crops == 1) DrvItemSetLong(c, kItemCropsFirst, StatusRecordLong(r, 8));
+  DrvItemSetLong(c, kItemMarginSwitch, 1);
   return 1;
 }
 int DrvCheckSetStatusCrops(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  if (Item(c, kItemCrops) != StatusRecordLong(r, 4)) return -1;
-  if (StatusRecordLong(r, 4) == 1 && Item(c, kItemCropsFirst) != StatusRecordLong(r, 8)) return -1;
+  if (DrvItemLong(c, kItemCrops) != StatusRecordLong(r, 4)) return -1;
+  if (StatusRecordLong(r, 4) == 1 && DrvItemLong(c, kItemCropsFirst) != StatusRecordLong(r, 8)) return -1;
   return 1;
 }
 int DrvGetStatusCrops(SettingsContext* c, int, void* r, int) {
   if (r) {
-    StatusRecordPutLong(r, 4, Item(c, kItemCrops));
-    StatusRecordPutLong(r, 8, Item(c, kItemCropsFirst));
+    StatusRecordPutLong(r, 4, DrvItemLong(c, kItemCrops));
+    StatusRecordPutLong(r, 8, DrvItemLong(c, kItemCropsFirst));
   }
   return kRecordSize;
 }
@@ -180,7 +170,7 @@ int DrvSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   if (IsItemValueValid(kItemCreepOutside, outside, c) != kValueValid) return -1;
   ItemSetNumber(c, kItemCreepInside, inside);
   ItemSetNumber(c, kItemCreepOutside, outside);
-  SetItem(c, kItemMarginSwitch, 1);
+  DrvItemSetLong(c, kItemMarginSwitch, 1);
   return 1;
 }
 int DrvCheckSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
@@ -194,7 +184,7 @@ int DrvGetStatusCreepMargin(SettingsContext* c, int, void* r, int) {
   if (!r) return kRecordSize;
   LONG inside = 0;
   LONG outside = 0;
-  if (Item(c, kItemMarginSwitch) != 0) {
+  if (DrvItemLong(c, kItemMarginSwitch) != 0) {
     inside = static_cast<LONG>(
         DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepInside, nullptr)), kCreepDpi));
     outside = static_cast<LONG>(
@@ -210,35 +200,35 @@ int DrvSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG type = StatusRecordLong(r, 4);
   if (DrvFindStatusSwitch(id, nullptr) != 0 && type == kFoldingOff) {
-    SetItem(c, kItemFoldingSwitch, 0);
+    DrvItemSetLong(c, kItemFoldingSwitch, 0);
     return 1;
   }
   const LONG bits = StatusRecordLong(r, 12);
   const WORD detail = FoldingDetailItem(type);
-  if (!Valid(c, kItemFoldingSwitch, 1) || !Valid(c, kItemFoldingPunch, bits & 1) ||
-      !Valid(c, kItemFoldingCorner, (bits >> 1) & 1) || !Valid(c, kItemFoldingType, type)) {
+  if (!DrvValueValid(c, kItemFoldingSwitch, 1) || !DrvValueValid(c, kItemFoldingPunch, bits & 1) ||
+      !DrvValueValid(c, kItemFoldingCorner, (bits >> 1) & 1) || !DrvValueValid(c, kItemFoldingType, type)) {
     return -1;
   }
-  if (detail && !Valid(c, detail, StatusRecordLong(r, 8))) return -1;
-  SetItem(c, kItemFoldingSwitch, type != kFoldingOff ? 1 : 0);
-  SetItem(c, kItemFoldingPunch, bits & 1);
-  SetItem(c, kItemFoldingCorner, (bits >> 1) & 1);
-  SetItem(c, kItemFoldingType, type);
-  if (detail) SetItem(c, detail, StatusRecordLong(r, 8));
+  if (detail && !DrvValueValid(c, detail, StatusRecordLong(r, 8))) return -1;
+  DrvItemSetLong(c, kItemFoldingSwitch, type != kFoldingOff ? 1 : 0);
+  DrvItemSetLong(c, kItemFoldingPunch, bits & 1);
+  DrvItemSetLong(c, kItemFoldingCorner, (bits >> 1) & 1);
+  DrvItemSetLong(c, kItemFoldingType, type);
+  if (detail) DrvItemSetLong(c, detail, StatusRecordLong(r, 8));
   return 1;
 }
 int DrvCheckSetStatusFolding(SettingsContext* c, int id, void* r, BYTE*, int) {
   if (!r || DrvFindStatusSwitch(id, nullptr) == 0) return -1;
   // The details are not compared: a follow-up rule may have changed them.
-  return StatusRecordLong(r, 4) == kFoldingOff || Item(c, kItemFoldingSwitch) != 0 ? 1 : -1;
+  return StatusRecordLong(r, 4) == kFoldingOff || DrvItemLong(c, kItemFoldingSwitch) != 0 ? 1 : -1;
 }
 int DrvGetStatusFolding(SettingsContext* c, int, void* r, int) {
   if (!r) return kRecordSize;
   // Off reports 255 and so no detail.
-  const LONG type = Item(c, kItemFoldingSwitch) != 0 ? Item(c, kItemFoldingType) : kFoldingOff;
+  const LONG type = DrvItemLong(c, kItemFoldingSwitch) != 0 ? DrvItemLong(c, kItemFoldingType) : kFoldingOff;
   StatusRecordPutLong(r, 4, type);
   const WORD detail = FoldingDetailItem(type);
-  StatusRecordPutLong(r, 8, detail ? Item(c, detail) : 0);
-  StatusRecordPutLong(r, 12, (Item(c, kItemFoldingPunch) == 1 ? 1 : 0) + (Item(c, kItemFoldingCorner) == 1 ? 2 : 0));
+  StatusRecordPutLong(r, 8, detail ? DrvItemLong(c, detail) : 0);
+  StatusRecordPutLong(r, 12, (DrvItemLong(c, kItemFoldingPunch) == 1 ? 1 : 0) + (DrvItemLong(c, kItemFoldingCorner) == 1 ? 2 : 0));
   return kRecordSize;
 }

@@ -18,6 +18,7 @@
 #include "settings/item_access.h"
 #include "settings/paper_geometry.h"
 #include "settings/value_checks.h"
+#include "status/switch_status.h"
 #include "store/lock_data.h"
 #include "store/user_presets.h"
 #include "zelmexc.h"
@@ -67,7 +68,6 @@ void Put16(void* record, size_t offset, SHORT value) {
 ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
 LONG Get(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
 void Set(SettingsContext* c, WORD item, LONG value) { ItemSet(c, item, Raw(value)); }
-int Valid(SettingsContext* c, WORD item, LONG value) { return IsItemValueValid(item, Raw(value), c) == kValueValid; }
 void Fail(SettingsContext* c, int code) { DrvSetLastErrorCode(DrvApiHandleOf(c), code); }
 
 // A capability answer other than -1 and 0.
@@ -113,7 +113,7 @@ int ExtraColorModeAllowed(SettingsContext* c) {
 int SetObject(SettingsContext* c, void* r, WORD main) {
   if (!r || !ObjectGate(c, main, 1)) return -1;
   const LONG value = At16(r, 8);
-  if (!Valid(c, main, value)) return -1;
+  if (!DrvValueValid(c, main, value)) return -1;
   if (main == kItemColorMode && value == kExtraColorMode && !ExtraColorModeAllowed(c)) return -1;
   if (main == kItemColorMatchingMode && value >= kUserProfileBase + ProfileCount(c)) return -1;
   Set(c, DrvObjectItem(c, main), value);
@@ -148,7 +148,7 @@ int DrvSetStatusResolution(SettingsContext* c, int, void* r, BYTE*, int) {
   }
   if (kind == 1) {
     const LONG value = At(r, 4);
-    if (!Valid(c, kItemResolutionBoth, value)) return -1;
+    if (!DrvValueValid(c, kItemResolutionBoth, value)) return -1;
     Set(c, kItemResolutionBoth, value);
     Set(c, kItemWorkPrompt, 1);
     if (const ItemDescriptor* d = DrvItemDescriptor(kItemResolutionBoth, c)) RuleRunItemActions(d, c);
@@ -159,7 +159,7 @@ int DrvSetStatusResolution(SettingsContext* c, int, void* r, BYTE*, int) {
       Fail(c, ZELM_ERR_INTERNAL);
       return -1;
     }
-    if (!Valid(c, kItemResolutionW, row->xDpi)) return -1;
+    if (!DrvValueValid(c, kItemResolutionW, row->xDpi)) return -1;
     Set(c, kItemResolutionW, row->xDpi);
   }
   SyncResolutionItems(nullptr, c);
@@ -190,7 +190,7 @@ int DrvSetStatusColorPlanes(SettingsContext* c, int, void* r, BYTE*, int) {
   for (int i = 0; i < 4; ++i) values[i] = At(r, 4 + 4 * static_cast<size_t>(i));
   if (!values[0] && !values[1] && !values[2] && !values[3]) return -1;
   for (int i = 0; i < 4; ++i)
-    if (!Valid(c, kPlaneItems[i], values[i])) return -1;
+    if (!DrvValueValid(c, kPlaneItems[i], values[i])) return -1;
   for (int i = 0; i < 4; ++i) Set(c, kPlaneItems[i], values[i]);
   return 1;
 }
@@ -235,7 +235,7 @@ int DrvGetStatusColorMatchingMode(SettingsContext* c, int, void* r, int) { retur
 int DrvSetStatusColorBalance(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   for (int i = 0; i < 3; ++i)
-    if (!Valid(c, kBalanceItems[i], At16(r, 8 + 2 * static_cast<size_t>(i)))) return -1;
+    if (!DrvValueValid(c, kBalanceItems[i], At16(r, 8 + 2 * static_cast<size_t>(i)))) return -1;
   for (int i = 0; i < 3; ++i) Set(c, DrvObjectItem(c, kBalanceItems[i]), At16(r, 8 + 2 * static_cast<size_t>(i)));
   return 1;
 }
@@ -265,8 +265,8 @@ int DrvSetStatusUserMacros(SettingsContext* c, int, void* r, BYTE*, int) {
   const int balanceOk = BalanceOk(c);
   const LONG macro = At(r, 4), balance = At(r, 8), user = At(r, 12), on = At(r, 28);
   if (on == 0) {
-    if (macroOk && !Valid(c, kItemPrintMacro, macro)) return -1;
-    if (balanceOk && !Valid(c, kItemBalanceMacro, balance)) return -1;
+    if (macroOk && !DrvValueValid(c, kItemPrintMacro, macro)) return -1;
+    if (balanceOk && !DrvValueValid(c, kItemBalanceMacro, balance)) return -1;
     Set(c, kItemUseUserMacro, 0);
     if (macroOk) Set(c, kItemPrintMacro, macro);
     if (balanceOk) {
@@ -279,7 +279,7 @@ int DrvSetStatusUserMacros(SettingsContext* c, int, void* r, BYTE*, int) {
     }
     return 1;
   }
-  if (!Valid(c, kItemUserPrintMacro, user)) return -1;
+  if (!DrvValueValid(c, kItemUserPrintMacro, user)) return -1;
   if (user == kUserMacroApp) {
     QualitySaveByIndex(c, kAppQualityEntry);
   } else {
@@ -335,7 +335,7 @@ int DrvSetStatusTonerSave(SettingsContext* c, int, void* r, BYTE*, int) {
   if (DrvCapTonerSaveValues(c, 275, nullptr) == 1) {
     if (value != Get(c, kItemTonerSave)) return -1;
   } else {
-    if (!Valid(c, kItemTonerSave, value)) return -1;
+    if (!DrvValueValid(c, kItemTonerSave, value)) return -1;
     Set(c, kItemTonerSave, value);
   }
   if (hasSwitch) Set(c, kItemTonerSwitch, on);

@@ -11,12 +11,13 @@
 #include "items/item_shared.h"
 #include "model/model_tables.h"
 #include "modules/setting_modules.h"
+#include "services/memory.h"
 #include "settings/item_access.h"
 #include "settings/private_fields.h"
 #include "settings/value_checks.h"
-#include "tables/lookup_tables.h"
-#include "services/memory.h"
 #include "status/status_records.h"
+#include "status/switch_status.h"
+#include "tables/lookup_tables.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ constexpr WORD kItemReverseSwitch = 70;
 constexpr WORD kItemReverseTray = 408;
 constexpr WORD kItemReverseType = 410;
 constexpr WORD kItemCoverOutside = 387;
-
-ULONGLONG Raw(LONG value) { return static_cast<ULONGLONG>(static_cast<ULONG>(value)); }
-
-int Valid(SettingsContext* context, WORD item, LONG value) {
-  return IsItemValueValid(item, Raw(value), context) == kValueValid;
-}
-
-LONG Item(SettingsContext* context, WORD item) { return static_cast<LONG>(ItemGet(context, item, nullptr)); }
-
-// Record numbers go in as numbers only, never as an address.
-void SetItem(SettingsContext* context, WORD item, LONG value) { ItemSetNumber(context, item, Raw(value)); }
 
 void Fail(SettingsContext* context, int code) { DrvSetLastErrorCode(DrvApiHandleOf(context), code); }
 
@@ -94,10 +84,10 @@ int DrvGetStatusTrayInfo(SettingsContext* c, int, void* r, int version) {
     if (DrvTraySlots[slot] == 0 || DrvTraySlots[slot] != tray) continue;
     if (tray == kTrayManual && slot == kSecondManualSlot && secondManualHidden) continue;
     const WORD s = static_cast<WORD>(slot);
-    StatusRecordPutLong(r, 8, Item(c, kSlotPaper + s));
-    StatusRecordPutLong(r, 12, Item(c, kSlotOrient + s));
-    StatusRecordPutLong(r, 16, Item(c, kSlotMedia + s));
-    StatusRecordPutLong(r, 20, Item(c, kSlotLock + s));
+    StatusRecordPutLong(r, 8, DrvItemLong(c, kSlotPaper + s));
+    StatusRecordPutLong(r, 12, DrvItemLong(c, kSlotOrient + s));
+    StatusRecordPutLong(r, 16, DrvItemLong(c, kSlotMedia + s));
+    StatusRecordPutLong(r, 20, DrvItemLong(c, kSlotLock + s));
   }
   const FreeSizeRangeRow* row = FreeSizeModelRangeTable(c);
   if (!row) row = GetDefaultFreeSizeRangeTable();
@@ -121,16 +111,16 @@ int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) {
-    SetItem(c, kItemBackSwitch, 0);
+    DrvItemSetLong(c, kItemBackSwitch, 0);
     return 1;
   }
   if (mode < 1 || mode > 3) return -1;
-  if (mode == 3 && Item(c, kItemDuplex) == 0) {
+  if (mode == 3 && DrvItemLong(c, kItemDuplex) == 0) {
     Fail(c, ZELM_ERR_COMBINATION);
     return -1;
   }
   const LONG tray = StatusRecordLong(r, 8);
-  if (!Valid(c, kItemBackTray, tray)) return -1;
+  if (!DrvValueValid(c, kItemBackTray, tray)) return -1;
   const LONG type = mode == 1 ? 0 : mode;
   // Without a copy a refused trial would keep its writes.
   BYTE* copy = DrvCopyDevmode(c);
@@ -138,50 +128,50 @@ int DrvSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
     Fail(c, ZELM_ERR_INTERNAL);
     return -1;
   }
-  SetItem(c, kItemBackSwitch, 1);
-  SetItem(c, kItemBackTray, tray);
-  if (mode == 3 && MdlCheckItemValueByItem(ItemFind(c, kItemBackType), kItemBackType, Raw(type), c) == kCheckDisabled) {
+  DrvItemSetLong(c, kItemBackSwitch, 1);
+  DrvItemSetLong(c, kItemBackTray, tray);
+  if (mode == 3 && MdlCheckItemValueByItem(ItemFind(c, kItemBackType), kItemBackType, static_cast<ULONG>(type), c) == kCheckDisabled) {
     Fail(c, ZELM_ERR_COMBINATION);
     DrvRestoreDevmodeCopy(c, copy, 1);
     return -1;
   }
-  SetItem(c, kItemBackType, type);
+  DrvItemSetLong(c, kItemBackType, type);
   const int outside = CoverOutsideEnabled(c);
-  if (outside && !Valid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
+  if (outside && !DrvValueValid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
     DrvRestoreDevmodeCopy(c, copy, 1);
     return -1;
   }
   DrvRestoreDevmodeCopy(c, copy, 1);
-  SetItem(c, kItemBackSwitch, 1);
-  SetItem(c, kItemBackType, type);
-  SetItem(c, kItemBackTray, tray);
-  if (outside) SetItem(c, kItemCoverOutside, StatusRecordLong(r, 12));
+  DrvItemSetLong(c, kItemBackSwitch, 1);
+  DrvItemSetLong(c, kItemBackType, type);
+  DrvItemSetLong(c, kItemBackTray, tray);
+  if (outside) DrvItemSetLong(c, kItemCoverOutside, StatusRecordLong(r, 12));
   return 1;
 }
 int DrvCheckSetStatusBackCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG mode = StatusRecordLong(r, 4);
-  if (mode == 0) return Item(c, kItemBackSwitch) == 0 ? 1 : -1;
-  const LONG type = Item(c, kItemBackType);
+  if (mode == 0) return DrvItemLong(c, kItemBackSwitch) == 0 ? 1 : -1;
+  const LONG type = DrvItemLong(c, kItemBackType);
   if ((mode == 1 && type != 0) || (mode == 2 && type != 2) || (mode == 3 && type != 3)) return -1;
-  if (Item(c, kItemBackTray) != StatusRecordLong(r, 8)) return -1;
-  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
+  if (DrvItemLong(c, kItemBackTray) != StatusRecordLong(r, 8)) return -1;
+  if (CoverOutsideEnabled(c) && DrvItemLong(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
   return 1;
 }
 int DrvGetStatusBackCover(SettingsContext* c, int, void* r, int) {
   if (!r) return kCoverRecordSize;
-  if (Item(c, kItemBackSwitch) == 0) {
+  if (DrvItemLong(c, kItemBackSwitch) == 0) {
     StatusRecordPutLong(r, 4, 0);
   } else {
-    switch (Item(c, kItemBackType)) {
+    switch (DrvItemLong(c, kItemBackType)) {
       case 0: StatusRecordPutLong(r, 4, 1); break;
       case 2: StatusRecordPutLong(r, 4, 2); break;
       case 3: StatusRecordPutLong(r, 4, 3); break;
       default: break;  // another type leaves the mode as it was
     }
   }
-  StatusRecordPutLong(r, 8, Item(c, kItemBackTray));
-  StatusRecordPutLong(r, 12, Item(c, kItemCoverOutside));
+  StatusRecordPutLong(r, 8, DrvItemLong(c, kItemBackTray));
+  StatusRecordPutLong(r, 12, DrvItemLong(c, kItemCoverOutside));
   return kCoverRecordSize;
 }
 
@@ -190,50 +180,50 @@ int DrvSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG mode = StatusRecordLong(r, 4);
   if (mode == 0) {
-    SetItem(c, kItemReverseSwitch, 0);
+    DrvItemSetLong(c, kItemReverseSwitch, 0);
     return 1;
   }
   if (mode != 1 && mode != 2) return -1;
   const LONG tray = StatusRecordLong(r, 8);
-  if (!Valid(c, kItemReverseTray, tray)) return -1;
+  if (!DrvValueValid(c, kItemReverseTray, tray)) return -1;
   BYTE* copy = DrvCopyDevmode(c);
   if (!copy) {
     Fail(c, ZELM_ERR_INTERNAL);
     return -1;
   }
-  SetItem(c, kItemReverseSwitch, 1);
-  SetItem(c, kItemReverseTray, tray);
-  SetItem(c, kItemReverseType, mode);
+  DrvItemSetLong(c, kItemReverseSwitch, 1);
+  DrvItemSetLong(c, kItemReverseTray, tray);
+  DrvItemSetLong(c, kItemReverseType, mode);
   const int outside = CoverOutsideEnabled(c);
-  if (outside && !Valid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
+  if (outside && !DrvValueValid(c, kItemCoverOutside, StatusRecordLong(r, 12))) {
     DrvRestoreDevmodeCopy(c, copy, 1);
     return -1;
   }
   DrvRestoreDevmodeCopy(c, copy, 1);
-  SetItem(c, kItemReverseSwitch, 1);
-  SetItem(c, kItemReverseType, mode);
-  SetItem(c, kItemReverseTray, tray);
-  if (outside) SetItem(c, kItemCoverOutside, StatusRecordLong(r, 12));
+  DrvItemSetLong(c, kItemReverseSwitch, 1);
+  DrvItemSetLong(c, kItemReverseType, mode);
+  DrvItemSetLong(c, kItemReverseTray, tray);
+  if (outside) DrvItemSetLong(c, kItemCoverOutside, StatusRecordLong(r, 12));
   return 1;
 }
 int DrvCheckSetStatusReverseCover(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
   const LONG mode = StatusRecordLong(r, 4);
-  if (mode == 0) return Item(c, kItemReverseSwitch) == 0 ? 1 : -1;
-  if ((mode == 1 || mode == 2) && Item(c, kItemReverseType) != mode) return -1;
-  if (Item(c, kItemReverseTray) != StatusRecordLong(r, 8)) return -1;
-  if (CoverOutsideEnabled(c) && Item(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
+  if (mode == 0) return DrvItemLong(c, kItemReverseSwitch) == 0 ? 1 : -1;
+  if ((mode == 1 || mode == 2) && DrvItemLong(c, kItemReverseType) != mode) return -1;
+  if (DrvItemLong(c, kItemReverseTray) != StatusRecordLong(r, 8)) return -1;
+  if (CoverOutsideEnabled(c) && DrvItemLong(c, kItemCoverOutside) != StatusRecordLong(r, 12)) return -1;
   return 1;
 }
 int DrvGetStatusReverseCover(SettingsContext* c, int, void* r, int) {
   if (!r) return kCoverRecordSize;
-  if (Item(c, kItemReverseSwitch) == 0) {
+  if (DrvItemLong(c, kItemReverseSwitch) == 0) {
     StatusRecordPutLong(r, 4, 0);
   } else {
-    const LONG type = Item(c, kItemReverseType);
+    const LONG type = DrvItemLong(c, kItemReverseType);
     if (type == 1 || type == 2) StatusRecordPutLong(r, 4, type);
   }
-  StatusRecordPutLong(r, 8, Item(c, kItemReverseTray));
-  StatusRecordPutLong(r, 12, Item(c, kItemCoverOutside));
+  StatusRecordPutLong(r, 8, DrvItemLong(c, kItemReverseTray));
+  StatusRecordPutLong(r, 12, DrvItemLong(c, kItemCoverOutside));
   return kCoverRecordSize;
 }
