@@ -5,16 +5,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
+#include "driver_files_printer.h"
 #include "settings/context.h"
 #include "settings/context_test_hooks.h"
 #include "zelm/library_kind.h"
 #include "zwin/kernel.h"
-#include "zwin/machine.h"
-#include "zwin/spooler.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
@@ -22,40 +18,7 @@ namespace {
 
 // One machine root with the driver and a printer, set up once per process.
 HANDLE Printer() {
-  static HANDLE printer = [] {
-    std::string root = (std::filesystem::temp_directory_path() / "zelm-bench-context-XXXXXX").string();
-    if (!mkdtemp(root.data())) std::abort();
-    zwin::SetMachineRoot(root);
-    static std::string removeAtExit = root;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-    zwin::MachineProfile profile = zwin::GetMachineProfile();
-    profile.isAdmin = true;
-    profile.tickCount = 1000000;  // the clock stands still: parked contexts never expire
-    zwin::SetMachineProfile(profile);
-    std::string files = root + "/driver-files";
-    std::filesystem::create_directories(files);
-    for (const char* file : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelmus.hlp"})
-      std::ofstream(files + "/" + file) << file;
-    zwin::setup::DriverSpec driver;
-    driver.name = u"ZELM Printer Driver";
-    driver.hostFolder = files;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelmus.hlp";
-    zwin::setup::PrinterSpec spec;
-    spec.name = u"ZELM Bench";
-    spec.driverName = driver.name;
-    if (zwin::setup::InstallDriverAndAddPrinter(driver, spec) != ERROR_SUCCESS) std::abort();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    std::u16string name = spec.name;
-    if (!OpenPrinterW(name.data(), &handle, &defaults)) std::abort();
-    return handle;
-  }();
+  static HANDLE printer = BenchDriverFilesPrinter("context");
   return printer;
 }
 
