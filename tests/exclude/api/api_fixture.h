@@ -23,6 +23,18 @@ namespace exc_api_test {
 
 constexpr char kPrinter[] = "ZELM Sample";
 
+// A file's bytes through the stand-in, "<none>" when it cannot be opened.
+inline std::string ReadFileText(const std::u16string& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<none>";
+  std::string text;
+  char chunk[65536];
+  DWORD read = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+  CloseHandle(file);
+  return text;
+}
+
 class ApiTest : public zwin_test::MachineTest {
  protected:
   void SetUp() override {

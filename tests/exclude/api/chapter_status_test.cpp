@@ -15,17 +15,6 @@
 namespace exc_api_test {
 namespace {
 
-std::string ReadFileText(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<none>";
-  std::string text(1 << 20, '\0');
-  DWORD read = 0;
-  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-  CloseHandle(file);
-  text.resize(read);
-  return text;
-}
-
 // {version, switch, operation, count, entry, start, kind, tray, print, end}
 struct Rec {
   int v[10] = {2, 1, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -57,17 +57,6 @@ int AfterSet(SettingsContext*, int, void*, BYTE*, int) {
   return g_plan.fault == kAfterSet ? 0 : 1;
 }
 
-std::string ReadAll(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<none>";
-  std::string text(1 << 20, '\0');
-  DWORD read = 0;
-  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-  CloseHandle(file);
-  text.resize(read);
-  return text;
-}
-
 // Everything a failed call must leave as it was.
 struct State {
   std::vector<BYTE> areas;
@@ -116,7 +105,7 @@ class SetPipelineTest : public ApiTest {
     auto* array = static_cast<ChapterArray*>(ctx_->workArea->chapterList);
     const BYTE* entries = reinterpret_cast<const BYTE*>(array) + sizeof(ChapterArray);
     s.chapters.assign(entries, entries + array->capacity * sizeof(ChapterEntry));
-    s.ini = ReadAll(iniPath_);
+    s.ini = ReadFileText(iniPath_);
     return s;
   }
   int Set(int id, int version, int value, BYTE* changed, int mode = 0) {

@@ -200,17 +200,6 @@ TEST_F(StatusPrintMethodTest, GetFillsOnlyItsVersionAndWhatFits) {
 namespace exc_api_test {
 namespace {
 
-std::string ReadFileText(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<none>";
-  std::string text(1 << 16, '\0');
-  DWORD read = 0;
-  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-  CloseHandle(file);
-  text.resize(read);
-  return text;
-}
-
 int RefuseAfterSet(SettingsContext*, int, void*, BYTE*, int) { return -1; }
 
 TEST_F(StatusPrintMethodTest, FailedCallPutsTheStoredMethodBack) {

@@ -23,17 +23,6 @@ using StatusValuesTest = ModelTest;
 LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
 DWORD& Fields(SettingsContext* c) { return reinterpret_cast<DriverDevmode*>(GetItemAreas(c)->bytes)->pub.dmFields; }
 
-std::string ReadAll(const std::u16string& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string text(1 << 16, '\0');
-  DWORD read = 0;
-  ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-  CloseHandle(file);
-  text.resize(read);
-  return text;
-}
-
 struct Rec {
   int v[98] = {};  // 392 bytes, the largest record here
   Rec(int version, int value) {
@@ -99,7 +88,7 @@ TEST_F(StatusValuesTest, JobActionsStoreTheirWordAndMargeNeedsTheBinder) {
   EXPECT_EQ(Item(ctx_, 215), 1);
   EXPECT_EQ(DrvCheckSetStatusActionMarge(ctx_, 29, on.v, nullptr, 0), 1);
   EXPECT_EQ(DrvSetStatusActionProof(ctx_, 30, on.v, nullptr, 0), 1);
-  EXPECT_NE(ReadAll(UserIniPath(ctx_)).find("zdmAction="), std::string::npos);
+  EXPECT_NE(ReadFileText(UserIniPath(ctx_)).find("zdmAction="), std::string::npos);
   Rec bad(1, 9);
   EXPECT_EQ(DrvSetStatusActionProof(ctx_, 30, bad.v, nullptr, 0), -1);
 }
