@@ -75,4 +75,26 @@ class ApiTest : public zwin_test::MachineTest {
   static void SetLevel(int level) { DrvSetCurrentApiLevel(level); }
 };
 
+// One instance on the sample printer at level 16, closed after the test.
+class InstanceTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    OpenInstance();
+  }
+  void TearDown() override {
+    if (handle_) ZELMDrvDisable(handle_);
+    ApiTest::TearDown();
+  }
+  // For fixtures that prepare the printer first: SetUp of ApiTest, then this.
+  void OpenInstance() {
+    handle_ = Open();
+    SetLevel(16);
+    ctx_ = DrvApiContext(handle_);
+    ASSERT_NE(ctx_, nullptr);
+  }
+  ZELMDRVHANDLE handle_ = 0;
+  SettingsContext* ctx_ = nullptr;
+};
+
 }  // namespace exc_api_test

@@ -20,7 +20,7 @@ struct Rec {
   int v[10] = {2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
-class ChapterStatusTest : public ApiTest {
+class ChapterStatusTest : public InstanceTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
@@ -36,14 +36,7 @@ class ChapterStatusTest : public ApiTest {
     // under its key name.
     for (const char16_t* key : {u"ChapterMax", u"wdmChapterMax"}) WriteKey(key, u"8");
     for (const char16_t* key : {u"ChapterTrayMax", u"wdmChapterTrayMax"}) WriteKey(key, u"2");
-    handle_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(handle_);
-    ASSERT_NE(ctx_, nullptr);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(handle_);
-    ApiTest::TearDown();
+    OpenInstance();
   }
   void WriteKey(const char16_t* key, const char16_t* value) {
     WritePrivateProfileStringW(section_.c_str(), key, value, ini_.c_str());
@@ -96,8 +89,6 @@ class ChapterStatusTest : public ApiTest {
   int Error() { return ZELMDrvGetLastError(handle_); }
   LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
 
-  ZELMDRVHANDLE handle_ = 0;
-  SettingsContext* ctx_ = nullptr;
   std::u16string ini_;
   std::u16string section_;
 };

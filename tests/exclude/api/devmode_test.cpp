@@ -12,26 +12,13 @@
 namespace exc_api_test {
 namespace {
 
-class DevmodeTest : public ApiTest {
+class DevmodeTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    handle_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(handle_);
-    ASSERT_NE(ctx_, nullptr);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(handle_);
-    ApiTest::TearDown();
-  }
   std::vector<BYTE> Get(int flags) {
     std::vector<BYTE> out(kDriverDevmodeSize, 0xCD);
     EXPECT_EQ(ZELMDrvGetDevmode(handle_, flags, reinterpret_cast<DEVMODEW*>(out.data())), 1236) << flags;
     return out;
   }
-  ZELMDRVHANDLE handle_ = 0;
-  SettingsContext* ctx_ = nullptr;
 };
 
 TEST_F(DevmodeTest, KindsAndErrors) {

@@ -59,13 +59,10 @@ constexpr char kModelHead[] =
     "*FileVersion: 9.00\n*UIResDLLName: \"zelmui_us.dll\"\n*ExcDepDLLName: \"zelmexc.dll\"\n"
     "*Judge 1=Yes: 1 == 1\n*Judge 2=No: 1 == 0\n";
 
-class ModelTest : public ApiTest {
+class ModelTest : public InstanceTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    handle_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(handle_);
+    InstanceTest::SetUp();
     ASSERT_NE(ctx_, nullptr);
     sample_ = ctx_->modelImage;
     ASSERT_TRUE(DrvOpenSessionPrinter(ctx_, &session_));
@@ -73,8 +70,7 @@ class ModelTest : public ApiTest {
   void TearDown() override {
     DrvCloseSessionPrinter(ctx_, &session_);
     ctx_->modelImage = sample_;
-    ZELMDrvDisable(handle_);
-    ApiTest::TearDown();
+    InstanceTest::TearDown();
   }
   // The context reads this model description until the test ends.
   void UseModel(const std::string& body) {
@@ -84,8 +80,6 @@ class ModelTest : public ApiTest {
     ctx_->modelImage = image_.get();
   }
 
-  ZELMDRVHANDLE handle_ = 0;
-  SettingsContext* ctx_ = nullptr;
   const ModelImage* sample_ = nullptr;
   DrvSessionPrinter session_{};
   img_test::ImagePtr image_;

@@ -17,19 +17,8 @@
 namespace exc_api_test {
 namespace {
 
-class SwitchStatusTest : public ApiTest {
+class SwitchStatusTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    handle_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(handle_);
-    ASSERT_NE(ctx_, nullptr);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(handle_);
-    ApiTest::TearDown();
-  }
   std::vector<BYTE> Areas() {
     const BYTE* block = GetItemAreas(ctx_)->bytes;
     return std::vector<BYTE>(block, block + sizeof(ItemAreas));
@@ -53,8 +42,6 @@ class SwitchStatusTest : public ApiTest {
   }
   LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
 
-  ZELMDRVHANDLE handle_ = 0;
-  SettingsContext* ctx_ = nullptr;
   BYTE changed_[64] = {};
 };
 
