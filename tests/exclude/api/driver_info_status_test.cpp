@@ -21,18 +21,8 @@ namespace {
 
 constexpr char16_t kJcStore[] = u"C:\\Windows\\qltjc64.ini";
 
-class DriverInfoTest : public ApiTest {
+class DriverInfoTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    h_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(h_);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(h_);
-    ApiTest::TearDown();
-  }
   static ZelmDriverInfoRecord Rec(int subId) {
     ZelmDriverInfoRecord r{};
     r.version = 1;
@@ -44,9 +34,9 @@ class DriverInfoTest : public ApiTest {
     p.isAdmin = on;
     zwin::SetMachineProfile(p);
   }
-  int Set(ZelmDriverInfoRecord* r) { return ZELMDrvSetStatus(h_, 50, r, nullptr, 1); }
-  int Get(ZelmDriverInfoRecord* r) { return ZELMDrvGetStatus(h_, 50, r, 1); }
-  int Error() { return ZELMDrvGetLastError(h_); }
+  int Set(ZelmDriverInfoRecord* r) { return ZELMDrvSetStatus(handle_, 50, r, nullptr, 1); }
+  int Get(ZelmDriverInfoRecord* r) { return ZELMDrvGetStatus(handle_, 50, r, 1); }
+  int Error() { return ZELMDrvGetLastError(handle_); }
   std::string Text(WORD item) {
     WCHAR wide[64] = {};
     ItemGetString(ctx_, ItemFind(ctx_, item), wide, 64);
@@ -73,8 +63,6 @@ class DriverInfoTest : public ApiTest {
     return value;
   }
 
-  ZELMDRVHANDLE h_ = 0;
-  SettingsContext* ctx_ = nullptr;
 };
 
 TEST_F(DriverInfoTest, VersionsAtEachLevel) {

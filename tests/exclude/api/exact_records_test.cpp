@@ -12,24 +12,12 @@
 namespace exc_api_test {
 namespace {
 
-class ExactRecordsTest : public ApiTest {
+class ExactRecordsTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    ApiTest::SetUp();
-    h_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(h_);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(h_);
-    ApiTest::TearDown();
-  }
   std::vector<BYTE> Areas() {
     const BYTE* block = GetItemAreas(ctx_)->bytes;
     return std::vector<BYTE>(block, block + sizeof(ItemAreas));
   }
-  ZELMDRVHANDLE h_ = 0;
-  SettingsContext* ctx_ = nullptr;
 };
 
 template <typename Record>
@@ -79,7 +67,7 @@ TEST_F(ExactRecordsTest, UnterminatedFieldsChangeNothing) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.id);
     const std::vector<BYTE> before = Areas();
-    EXPECT_EQ(ZELMDrvSetStatus(h_, c.id, c.record.get(), nullptr, 1), -1);
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, c.id, c.record.get(), nullptr, 1), -1);
     EXPECT_TRUE(Areas() == before);
   }
 }
@@ -102,7 +90,7 @@ TEST_F(ExactRecordsTest, GetsStayInsideTheirRecords) {
       const uint32_t one = 1;
       memcpy(block.get() + 816, &one, 4);
     }
-    EXPECT_EQ(ZELMDrvGetStatus(h_, c.id, block.get(), c.version), static_cast<int>(c.size));
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, c.id, block.get(), c.version), static_cast<int>(c.size));
   }
   // Status 50: the tracking id and the versions end inside the record.
   for (int subId : {0, 246, 248, 249, 254, 256, 5}) {
@@ -112,7 +100,7 @@ TEST_F(ExactRecordsTest, GetsStayInsideTheirRecords) {
     r.subId = subId;
     memset(r.text, 'x', sizeof r.text);
     std::unique_ptr<BYTE[]> block = Exact(r);
-    EXPECT_EQ(ZELMDrvGetStatus(h_, 50, block.get(), 1), 300);
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 50, block.get(), 1), 300);
     // Only the text sub-ids write +40; the others leave it as it was.
     if (subId == 0 || subId == 256)
       EXPECT_NE(memchr(block.get() + 40, 0, 260), nullptr);

@@ -23,20 +23,14 @@ std::string Text(SettingsContext* c, WORD item) {
   return out;
 }
 
-class HfTest : public ApiTest {
+class HfTest : public InstanceTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
     zwin::MachineProfile p = zwin::GetMachineProfile();
     p.fontFaces = u"Arial;Courier New!;@Arial;A Face Whose Name Is 31 Chars L";
     zwin::SetMachineProfile(p);
-    h_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(h_);
-  }
-  void TearDown() override {
-    ZELMDrvDisable(h_);
-    ApiTest::TearDown();
+    OpenInstance();
   }
   static ZelmHeaderFooterRecord Hf(int version = 2) {
     ZelmHeaderFooterRecord r{};
@@ -73,11 +67,9 @@ class HfTest : public ApiTest {
     r.outline = 3;
     return r;
   }
-  int Set(int id, void* r) { return ZELMDrvSetStatus(h_, id, r, nullptr, 1); }
-  int Error() { return ZELMDrvGetLastError(h_); }
+  int Set(int id, void* r) { return ZELMDrvSetStatus(handle_, id, r, nullptr, 1); }
+  int Error() { return ZELMDrvGetLastError(handle_); }
 
-  ZELMDRVHANDLE h_ = 0;
-  SettingsContext* ctx_ = nullptr;
 };
 
 TEST_F(HfTest, SetsEveryFieldAndReadsThemBack) {
@@ -90,7 +82,7 @@ TEST_F(HfTest, SetsEveryFieldAndReadsThemBack) {
   EXPECT_EQ(Text(ctx_, 114), "Confidential");
   EXPECT_EQ(Text(ctx_, 115), "Arial");
   ZelmHeaderFooterRecord back{};
-  EXPECT_EQ(ZELMDrvGetStatus(h_, 47, &back, 2), 108);
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 47, &back, 2), 108);
   EXPECT_EQ(back.version, 2);
   EXPECT_EQ(back.elements, 7);
   EXPECT_STREQ(back.fontName, "Arial");
@@ -181,9 +173,9 @@ TEST_F(HfTest, VersionsAndLevels) {
     std::unique_ptr<BYTE[]> buffer(new BYTE[bytes]);
     ZelmHeaderFooterRecord full = Hf(c.version);
     memcpy(buffer.get(), &full, bytes);
-    EXPECT_EQ(ZELMDrvSetStatus(h_, 47, buffer.get(), nullptr, 1), c.result);
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, 47, buffer.get(), nullptr, 1), c.result);
     memset(buffer.get(), 0, bytes);
-    EXPECT_EQ(ZELMDrvGetStatus(h_, 47, buffer.get(), c.version), c.size);
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 47, buffer.get(), c.version), c.size);
   }
 }
 
@@ -196,7 +188,7 @@ TEST_F(HfTest, CopyProtectModes) {
   EXPECT_EQ(Item(ctx_, 517), 1);
   EXPECT_EQ(Item(ctx_, 528), 45);  // position 0 keeps the angle
   ZelmCopyProtectRecord back{};
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 55, &back, 1), 172);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 55, &back, 1), 172);
   EXPECT_EQ(back.mode, 2);
   EXPECT_EQ(back.color, 4);
   EXPECT_EQ(back.density, 2);
@@ -218,20 +210,20 @@ TEST_F(HfTest, CopyProtectModes) {
   EXPECT_EQ(Item(ctx_, 512), 4);
   EXPECT_EQ(Item(ctx_, 513), 2);
   EXPECT_EQ(Item(ctx_, 514), 1);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 55, &back, 1), 172);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 55, &back, 1), 172);
   EXPECT_EQ(back.mode, 3);
 
   // Mode 1 clears the text; a get reports mode 1.
   r = Cp(1);
   ASSERT_EQ(Set(55, &r), 0);
   EXPECT_EQ(Text(ctx_, 524), "");
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 55, &back, 1), 172);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 55, &back, 1), 172);
   EXPECT_EQ(back.mode, 1);
 
   r = Cp(0);
   ASSERT_EQ(Set(55, &r), 0);
   EXPECT_EQ(Item(ctx_, 79), 0);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 55, &back, 1), 172);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 55, &back, 1), 172);
   EXPECT_EQ(back.mode, 0);
 
   r = Cp(4);
@@ -297,7 +289,7 @@ TEST_F(HfTest, CopyProtectChecks) {
   r.linePitch = 10;
   ASSERT_EQ(Set(55, &r), 0);
   ZelmCopyProtectRecord back{};
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 55, &back, 1), 172);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 55, &back, 1), 172);
   EXPECT_EQ(back.position, 64);
   EXPECT_EQ(back.reverse, 1);
   EXPECT_EQ(back.linePitch, 10);

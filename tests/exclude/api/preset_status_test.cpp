@@ -23,13 +23,10 @@ constexpr char16_t kOutside[] = u"C:\\outside\\copies5.qst";
 constexpr char16_t kMissing[] = u"C:\\outside\\missing.qst";
 constexpr WORD kItem = 88;
 
-class PresetTest : public ApiTest {
+class PresetTest : public InstanceTest {
  protected:
   void SetUp() override {
-    ApiTest::SetUp();
-    h_ = Open();
-    SetLevel(16);
-    ctx_ = DrvApiContext(h_);
+    InstanceTest::SetUp();
     CreateDirectoryW(u"C:\\outside", nullptr);
     // A preset file with centring on (a preset item), outside the data
     // folders.
@@ -45,10 +42,6 @@ class PresetTest : public ApiTest {
     Entry(u"PresetList0Comment", u"a\\nb");
     Entry(u"PresetList15Name", u"Last");
   }
-  void TearDown() override {
-    ZELMDrvDisable(h_);
-    ApiTest::TearDown();
-  }
   void Entry(const WCHAR* key, const WCHAR* value) {
     ASSERT_TRUE(WritePrivateProfileStringW(PrinterSectionNameGet(ctx_), key, value, UserIniPath(ctx_)));
   }
@@ -60,7 +53,7 @@ class PresetTest : public ApiTest {
   }
   int Set(uint32_t number, int version = 2) {
     ZelmPresetRecord r = Rec(number, version);
-    return ZELMDrvSetStatus(h_, 56, &r, nullptr, 1);
+    return ZELMDrvSetStatus(handle_, 56, &r, nullptr, 1);
   }
   LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
   static std::string Bytes(const char16_t* path) {
@@ -74,8 +67,6 @@ class PresetTest : public ApiTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  ZELMDRVHANDLE h_ = 0;
-  SettingsContext* ctx_ = nullptr;
 };
 
 TEST_F(PresetTest, VersionsAndLevels) {
@@ -108,28 +99,28 @@ TEST_F(PresetTest, NamesAndComments) {
   ASSERT_EQ(Set(1), 0);
   ZelmPresetRecord r = Rec(0);
   SetLevel(13);
-  EXPECT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), -1);
-  EXPECT_EQ(ZELMDrvGetLastError(h_), 7);
+  EXPECT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), -1);
+  EXPECT_EQ(ZELMDrvGetLastError(handle_), 7);
   SetLevel(14);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), 824);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), 824);
   EXPECT_STREQ(r.name, "First");
   EXPECT_STREQ(r.comment, "a\r\nb");
   r = Rec(16);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), 824);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), 824);
   EXPECT_STREQ(r.name, "Last");
   EXPECT_STREQ(r.comment, "");
   for (uint32_t bad : {17u, 0xFFFFFFFFu}) {
     r = Rec(bad);
-    EXPECT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), -1);
-    EXPECT_EQ(ZELMDrvGetLastError(h_), 7);
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), -1);
+    EXPECT_EQ(ZELMDrvGetLastError(handle_), 7);
   }
   // After another status no preset is current: empty texts.
   ZelmHeaderFooterRecord off{};
   off.version = 2;
-  ASSERT_EQ(ZELMDrvSetStatus(h_, 47, &off, nullptr, 1), 0);
+  ASSERT_EQ(ZELMDrvSetStatus(handle_, 47, &off, nullptr, 1), 0);
   r = Rec(0);
   memset(r.name, 'x', sizeof r.name);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), 824);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), 824);
   EXPECT_STREQ(r.name, "");
   EXPECT_STREQ(r.comment, "");
 }
@@ -141,7 +132,7 @@ TEST_F(PresetTest, CommentLineBreaksSkipDoubleByteCharacters) {
   // U+8868 is 0x95 0x5C in code page 932: its trail byte is '\'.
   Entry(u"PresetList1Comment", u"\u8868n\\n");
   ZelmPresetRecord r = Rec(2);
-  ASSERT_EQ(ZELMDrvGetStatus(h_, 56, &r, 2), 824);
+  ASSERT_EQ(ZELMDrvGetStatus(handle_, 56, &r, 2), 824);
   EXPECT_STREQ(r.comment, "\x95\x5Cn\r\n");
 }
 
