@@ -12,6 +12,7 @@
 #include "api/api_test_hooks.h"
 #include "print_host.h"
 #include "settings/context_test_hooks.h"
+#include "settings/item_access.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
@@ -22,6 +23,17 @@
 namespace exc_api_test {
 
 constexpr char kPrinter[] = "ZELM Sample";
+
+inline LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
+
+// A text item's characters, narrowed (the tests' texts are ASCII).
+inline std::string ItemText(SettingsContext* c, WORD item) {
+  WCHAR wide[600] = {};
+  ItemGetString(c, ItemFind(c, item), wide, 600);
+  std::string out;
+  for (int i = 0; wide[i]; ++i) out += static_cast<char>(wide[i]);
+  return out;
+}
 
 // A file's bytes through the stand-in, "<none>" when it cannot be opened.
 inline std::string ReadFileText(const std::u16string& path) {

@@ -13,8 +13,6 @@
 namespace exc_api_test {
 namespace {
 
-LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
-
 std::string Text(SettingsContext* c, WORD item) {
   WCHAR wide[80] = {};
   ItemGetString(c, ItemFind(c, item), wide, 80);

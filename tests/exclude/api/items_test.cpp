@@ -21,13 +21,10 @@ namespace {
 
 using ItemsTest = ModelTest;
 
-
 struct Rec {
   int v[8] = {1, 0, 0, 0, 0, 0, 0, 0};
   explicit Rec(int value) { v[1] = value; }
 };
-
-LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
 
 TEST(ItemSharedTest, AbsolutePaths) {
   struct Case {

@@ -16,7 +16,6 @@ namespace {
 
 using StatusPaperTest = ModelTest;
 
-LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
 DEVMODEW& Pub(SettingsContext* c) { return reinterpret_cast<DriverDevmode*>(GetItemAreas(c)->bytes)->pub; }
 
 struct Rec {

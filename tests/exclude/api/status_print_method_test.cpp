@@ -23,15 +23,6 @@ namespace {
 using StatusPrintMethodTest = ModelTest;
 using PathChecksTest = ApiTest;
 
-LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
-std::string ItemText(SettingsContext* c, WORD item) {
-  WCHAR wide[600] = {};
-  ItemGetString(c, ItemFind(c, item), wide, 600);
-  std::string out;
-  for (int i = 0; wide[i]; ++i) out += static_cast<char>(wide[i]);
-  return out;
-}
-
 TEST(StatusPathRules, NamesAndOptionPaths) {
   struct Case {
     const char* text;

@@ -14,14 +14,6 @@ namespace {
 
 using StatusRecordsTest = ModelTest;
 
-std::string ItemText(SettingsContext* c, WORD item) {
-  WCHAR wide[600] = {};
-  ItemGetString(c, ItemFind(c, item), wide, 600);
-  std::string out;
-  for (int i = 0; wide[i]; ++i) out += static_cast<char>(wide[i]);
-  return out;
-}
-
 TEST(StatusRecordsRules, TextLengthNeedsTerminatorInsideWidth) {
   const char field[] = {'a', 'b', 'c', 0, 'x'};
   EXPECT_EQ(StatusTextLength(field, 0, 5), 3);

@@ -20,7 +20,6 @@ namespace {
 
 using StatusValuesTest = ModelTest;
 
-LONG Item(SettingsContext* c, WORD item) { return static_cast<LONG>(ItemGet(c, item, nullptr)); }
 DWORD& Fields(SettingsContext* c) { return reinterpret_cast<DriverDevmode*>(GetItemAreas(c)->bytes)->pub.dmFields; }
 
 struct Rec {
