@@ -119,6 +119,8 @@ void DrvPresetApplyByIndex(SettingsContext* c, int index) {
   if (index < 0 || index >= kPresetSlots) return;
   WCHAR key[48];
   DrvPresetApply(c, PresetKeyFormat(key, index, kPresetKeyPath));
+  // Every restore leaves "no preset" behind: the preset applied is the current one.
+  ItemSetNumber(c, kItemPresetNo, static_cast<ULONGLONG>(index));
 }
 
 int DrvSetStatusPresetNo(SettingsContext* c, int, void* r, BYTE*, int) {
@@ -129,8 +131,6 @@ int DrvSetStatusPresetNo(SettingsContext* c, int, void* r, BYTE*, int) {
   if (number < 1 || number > static_cast<ULONG>(PresetCount(c))) return -1;
   if (!ItemSetNumber(c, kItemPresetNo, number - 1)) return -1;
   DrvPresetApplyByIndex(c, static_cast<int>(number - 1));
-  // Every restore leaves "no preset" behind: the number chosen is put back.
-  ItemSetNumber(c, kItemPresetNo, number - 1);
   DrvSaveWorkItems(c);
   return 1;
 }
