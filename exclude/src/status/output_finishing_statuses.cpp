@@ -29,7 +29,6 @@ constexpr WORD kItemCrops = 81;
 constexpr WORD kItemCropsFirst = 82;
 constexpr WORD kItemCreepInside = 691;
 constexpr WORD kItemCreepOutside = 692;
-constexpr UINT kCreepDpi = 1200;
 constexpr WORD kItemFoldingSwitch = 543;
 constexpr WORD kItemFoldingPunch = 544;
 constexpr WORD kItemFoldingCorner = 545;
@@ -164,31 +163,28 @@ int DrvGetStatusCrops(SettingsContext* c, int, void* r, int) {
 // converted in tenths of a millimetre whatever the display unit.
 int DrvSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r || !DrvMarginPrecondition(c)) return -1;
-  const UINT inside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(StatusRecordLong(r, 4)), kCreepDpi);
-  const UINT outside = DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(StatusRecordLong(r, 8)), kCreepDpi);
-  if (IsItemValueValid(kItemCreepInside, inside, c) != kValueValid) return -1;
-  if (IsItemValueValid(kItemCreepOutside, outside, c) != kValueValid) return -1;
-  ItemSetNumber(c, kItemCreepInside, inside);
-  ItemSetNumber(c, kItemCreepOutside, outside);
+  const LONG inside = DrvTenthMmToDots(StatusRecordLong(r, 4));
+  const LONG outside = DrvTenthMmToDots(StatusRecordLong(r, 8));
+  if (!DrvValueValid(c, kItemCreepInside, inside) || !DrvValueValid(c, kItemCreepOutside, outside)) return -1;
+  DrvItemSetLong(c, kItemCreepInside, inside);
+  DrvItemSetLong(c, kItemCreepOutside, outside);
   DrvItemSetLong(c, kItemMarginSwitch, 1);
   return 1;
 }
 int DrvCheckSetStatusCreepMargin(SettingsContext* c, int, void* r, BYTE*, int) {
   if (!r) return -1;
-  const auto shown = [c](WORD item) {
-    return static_cast<LONG>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, item, nullptr)), kCreepDpi));
-  };
-  return shown(kItemCreepInside) == StatusRecordLong(r, 4) && shown(kItemCreepOutside) == StatusRecordLong(r, 8) ? 1 : -1;
+  return DrvDotsToTenthMm(DrvItemLong(c, kItemCreepInside)) == StatusRecordLong(r, 4) &&
+                 DrvDotsToTenthMm(DrvItemLong(c, kItemCreepOutside)) == StatusRecordLong(r, 8)
+             ? 1
+             : -1;
 }
 int DrvGetStatusCreepMargin(SettingsContext* c, int, void* r, int) {
   if (!r) return kRecordSize;
   LONG inside = 0;
   LONG outside = 0;
   if (DrvItemLong(c, kItemMarginSwitch) != 0) {
-    inside = static_cast<LONG>(
-        DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepInside, nullptr)), kCreepDpi));
-    outside = static_cast<LONG>(
-        DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(ItemGet(c, kItemCreepOutside, nullptr)), kCreepDpi));
+    inside = DrvDotsToTenthMm(DrvItemLong(c, kItemCreepInside));
+    outside = DrvDotsToTenthMm(DrvItemLong(c, kItemCreepOutside));
   }
   StatusRecordPutLong(r, 4, inside);
   StatusRecordPutLong(r, 8, outside);
