@@ -444,10 +444,10 @@ void Holes(Canvas& c, const Sheet2& s, char edge, int count) {
   }
 }
 
-void Staples(Canvas& c, const Sheet2& s, std::string_view spec) {
-  bool slanted = Has(spec, "S");
-  char where = spec.empty() ? 'L' : spec.back();
-  if (spec[0] == '1') {
+void Staples(Canvas& c, const Sheet2& s, std::string_view code) {
+  bool slanted = Has(code, "S");
+  char where = code.empty() ? 'L' : code.back();
+  if (code[0] == '1') {
     int x = where == 'R' ? s.r - 7 : s.l + 2;
     for (int i = 0; i < 5; ++i) c.Fill(x + i, s.t + 3 + (slanted ? (where == 'R' ? i : 4 - i) : 0), x + i + 1,
                                       s.t + 5 + (slanted ? (where == 'R' ? i : 4 - i) : 0), kStaple);
