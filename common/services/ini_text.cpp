@@ -165,7 +165,15 @@ char* IniTextLoad(const WCHAR* path) {
 int IniTextFree(char* text) {
   if (text) {
     std::lock_guard<std::mutex> lock(g_loadedLock);
-    if (g_loaded) g_loaded->erase(text);
+    if (g_loaded) {
+      g_loaded->erase(text);
+      // Nothing is kept while no text is loaded: the driver libraries that
+      // hold this are unloaded, and their globals with them.
+      if (g_loaded->empty()) {
+        delete g_loaded;
+        g_loaded = nullptr;
+      }
+    }
   }
   MemFree(text);
   return 1;
