@@ -141,7 +141,7 @@ void FillTrayCombo(ComboFill* fill, PageRecord* page) {
   if (!combo->window) return;
   SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
   fill->record = combo->item;
-  if (!fill->record || !combo->optionNode || !combo->optionNode->values) return;
+  if (!fill->record || !combo->optionNode) return;
   fill->functionBits = DmGetBidiFunc(fill->context);
   ForEachVisibleOption(fill->context, combo, AddTrayRow, fill);
   ComboOnUpdate(fill->context, page, combo, 0, 0, 0);
