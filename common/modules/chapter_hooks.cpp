@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/model_lookup.h"
+#include "modules/chapter_page_list.h"
 #include "modules/setting_modules.h"
 #include "modules/ucf_modules.h"
 #include "services/memory.h"
@@ -18,6 +19,7 @@
 #include "store/user_stamps_sizes.h"
 #include "zelm/library_kind.h"
 #include "zwin/controls.h"
+#include "zwin/window.h"
 
 namespace {
 
@@ -318,5 +320,21 @@ int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void*
   return ChapterEventHookFor(g_zelmLibraryKind, context, event, argument, privateData);
 }
 
-// seam: ChapterAddTypedPages: the chapter dialog's page list (control 2776) parsed and merged
-void ChapterAddTypedPages(SettingsContext*) {}
+void ChapterAddTypedPages(SettingsContext* context) {
+  PageRecord* page = PageFind(context, kChapterDialogPage);
+  if (!page) return;
+  auto* buffers = static_cast<ChapterPageListBuffers*>(MemAlloc(sizeof(ChapterPageListBuffers)));
+  if (!buffers) return;
+  memset(buffers, 0, sizeof *buffers);
+  ControlRecord* edit = ControlFindById(context, page, kChapterPageEdit);
+  if (edit && edit->window) GetWindowTextW(edit->window, buffers->text, kChapterPageTextChars);
+  buffers->text[kChapterPageTextChars - 1] = 0;
+  if (!ChapterCheckPageChars(context, page, buffers->text)) {
+    const int count = ChapterParsePages(context, page, buffers->pages, buffers->text, buffers->texts);
+    if (count > 0) {
+      ChapterSortPages(context, buffers->pages, count, buffers->texts);
+      ChapterMergePages(context, buffers->pages, buffers->texts);
+    }
+  }
+  MemFree(buffers);
+}

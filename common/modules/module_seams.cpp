@@ -12,9 +12,6 @@ INT_PTR QualityListControl(SettingsContext*, PageRecord*, ControlRecord*, UINT, 
 // seam: FreeSizeControlHook of the custom-paper-size module's pages
 INT_PTR FreeSizeControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: ChapterControlHook of the covers-and-chapters module's pages
-INT_PTR ChapterControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
 // seam: OptionControlHook of the installed-options module's pages
 INT_PTR OptionControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 

@@ -26,7 +26,7 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, WatermarkActionHook, NullControlHook, WatermarkEventHook},  // window half registered by zelmui
       {0, QualityActionHook, QualityControlHook, QualityEventHook},
       {0, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
-      {8, ChapterActionHook, ChapterControlHook, ChapterEventHook},
+      {8, ChapterActionHook, NullControlHook, ChapterEventHook},  // window half registered by zelmui
       {0, NullActionHook, OptionControlHook, NullEventHook},
       {0, NullActionHook, TtfControlHook, TtfEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui

@@ -181,3 +181,17 @@ TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+// The covers-and-chapters dialogs, each drawn on a context of its own.
+TEST_F(ZelmSheetToolTest, CoverAndChapterDialogsAreDrawn) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  for (const char* dialog : {"1030", "1031", "1043", "1044", "4014"}) {
+    Result r = Sheet({"--dialog", dialog, "--png", dir});
+    EXPECT_EQ(r.code, 0) << dialog << r.out << r.errors;
+    const std::string path = dir + "/" + dialog + ".png";
+    EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

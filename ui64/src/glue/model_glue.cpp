@@ -5,6 +5,7 @@
 
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
+#include "modules/chapter_pages.h"
 #include "modules/limitation_locks.h"
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
@@ -311,6 +312,7 @@ void ZelmuiRegisterWindowHooks() {
   PresetWindowHooksFill(&hooks);
   SummaryWindowHooksFill(&hooks);
   WatermarkWindowHooksFill(&hooks);
+  ChapterWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
