@@ -9,6 +9,7 @@
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
+#include "modules/common_window.h"
 #include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
@@ -311,6 +312,7 @@ void ZelmuiRegisterWindowHooks() {
   PresetWindowHooksFill(&hooks);
   SummaryWindowHooksFill(&hooks);
   WatermarkWindowHooksFill(&hooks);
+  CommonWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
