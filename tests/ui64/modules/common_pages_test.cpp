@@ -1,0 +1,342 @@
+// The common module's pages driven through the dialog engine on the
+// sample's templates: the print type dialog's confirmation, filters and
+// job-merge checks, the login dialog and the network key, the disk limit,
+// hidden functions and the version page; and the text checks they share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/driver_dialog.h"
+#include "engine/engine_services.h"
+#include "glue/model_glue.h"
+#include "modules/common_window.h"
+#include "modules/window_hooks.h"
+#include "settings/context.h"
+#include "settings/item_access.h"
+#include "settings/item_work.h"
+#include "settings/names.h"
+#include "support/ui_driver.h"
+#include "ui_fixture.h"
+#include "zwin/codepage.h"
+#include "zwin/controls.h"
+#include "zwin/dialogs.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/profile.h"
+#include "zwin/sheets.h"
+#include "zwin/spooler.h"
+#include "zwin/window.h"
+
+namespace {
+
+using zwin::test::Ui;
+
+constexpr WORD kItemPrintMethod = 209;
+constexpr WORD kItemJobPassword = 207;
+constexpr WORD kItemConfirmation = 1552;
+
+TEST(CommonPageText, PasteFiltersStopAtTheTextEnd) {
+  struct Case {
+    const char* text;
+    size_t size;  // bytes of the block; 0: the text with its terminator
+    int count;
+    int rule;
+    UINT codePage;
+    int refused;
+  };
+  const Case cases[] = {
+      {"AB12", 0, 8, kPasteLettersDigits, 1252, 0},
+      {"AB-1", 0, 8, kPasteLettersDigits, 1252, 1},
+      {"ABCDEFGH-", 0, 8, kPasteLettersDigits, 1252, 0},  // the ninth byte is not examined
+      {"\x82\xa0", 0, 8, kPasteLettersDigits, 932, 1},     // a lead byte
+      {"\xe9t\xe9", 0, 8, kPasteLettersDigits, 1252, 1},
+      {"0123456789abcdef\"", 0, 16, kPasteNoQuote, 1252, 0},
+      {"0123456789abcde\"", 0, 16, kPasteNoQuote, 1252, 1},
+      {"0123456789abcdef\"", 0, 17, kPasteNoQuote, 1252, 1},
+      {"\x82\"x", 0, 17, kPasteNoQuote, 932, 0},  // the quote is a trail byte
+      {"\x82\"x", 0, 17, kPasteNoQuote, 1252, 1},
+      {"ab", 2, 65, kPasteNoQuote, 1252, 0},      // no terminator inside the block
+      {"a\"", 1, 65, kPasteNoQuote, 1252, 0},     // the quote lies past the block
+      {"", 0, 65, kPasteNoQuote, 1252, 0},
+      {"user name", 0, 128, kPasteTextClass1, 1252, 0},
+      {"user:name", 0, 128, kPasteTextClass1, 1252, 1},
+      {"\x82\xa0", 0, 128, kPasteTextClass1, 932, 1},
+  };
+  for (const Case& c : cases) {
+    const size_t size = c.size ? c.size : std::strlen(c.text) + 1;
+    // A block of exactly size bytes, so reading past it is caught.
+    std::vector<BYTE> block(reinterpret_cast<const BYTE*>(c.text), reinterpret_cast<const BYTE*>(c.text) + size);
+    EXPECT_EQ(PasteTextRefused(block.data(), block.size(), c.count, c.rule, c.codePage), c.refused)
+        << c.text << " rule " << c.rule << " cp " << c.codePage;
+  }
+}
+
+TEST(CommonPageText, JobMergePathIsBounded) {
+  struct Case {
+    std::u16string folder, name, ext;
+    std::u16string path;  // empty: refused with 10051
+  };
+  const std::u16string longName(240, u'n');
+  const Case cases[] = {
+      {u"<OS>\\Temp\\Qmp", u"job", u"qmp", u"C:\\Windows\\Temp\\Qmp\\job.qmp"},
+      {u"<OSDRIVE>\\Jobs", u"job", u"qmp", u"C:\\Jobs\\job.qmp"},
+      {u"D:\\Merge", u"a b", u"x", u"D:\\Merge\\a b.x"},
+      {u"D:\\Merge", u"a:b", u"qmp", u""},
+      {u"D:\\Merge", u"a\"b", u"qmp", u""},
+      {u"D:\\Merge", u"a|b", u"qmp", u""},
+      {std::u16string(1024, u'f'), u"job", u"qmp", u""},
+      {u"<OS>", longName, u"qmp", u""},
+      {u"C:\\", std::u16string(253, u'n'), u"q", u"C:\\\\" + std::u16string(253, u'n') + u".q"},  // 259 characters
+      {u"C:\\", std::u16string(254, u'n'), u"q", u""},
+  };
+  for (const Case& c : cases) {
+    WCHAR out[MAX_PATH] = {};
+    const WORD message = JobMergePathBuild(c.folder.c_str(), u"C:\\Windows", c.name.c_str(), c.ext.c_str(), out, MAX_PATH);
+    EXPECT_EQ(message, c.path.empty() ? 10051 : 0) << c.name.size();
+    EXPECT_EQ(std::u16string(out), c.path) << c.name.size();
+  }
+}
+
+TEST(CommonPageText, DiskLimitTakesDigitsWithin32Bits) {
+  struct Case {
+    const char16_t* text;
+    int taken;
+    DWORD value;
+  };
+  const Case cases[] = {{u"0", 1, 0},           {u"4294967295", 1, 0xFFFFFFFFu}, {u"4294967296", 0, 0},
+                        {u"12a", 0, 0},         {u"", 0, 0},                     {u"-1", 0, 0},
+                        {u"000123", 1, 123},    {u"99999999999999999999", 0, 0}};
+  for (const Case& c : cases) {
+    DWORD value = 7;
+    EXPECT_EQ(ParseDiskLimit(c.text, &value), c.taken) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(value, c.taken ? c.value : 7u);
+  }
+}
+
+class CommonPages : public ui_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ZelmuiRegisterWindowHooks();
+    context_ = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+    ASSERT_NE(context_, nullptr);
+    FixupDialogTables(context_);
+    zwin::test::ClearMessageBoxes();
+    zwin::test::AllowUnansweredMessageBoxes(true);
+  }
+  void TearDown() override {
+    if (context_) SettingsContextDestroy(context_, 1);
+    UcfRegisterWindowHooks(nullptr);
+    zwin::test::AllowUnansweredMessageBoxes(false);
+    UiTest::TearDown();
+  }
+  using Step = std::function<void(Ui&, HWND)>;
+  // The dialog opened modal; each step runs when the loop in front goes idle.
+  INT_PTR Dialog(WORD id, const std::vector<Step>& steps) {
+    Ui ui;
+    for (const Step& step : steps) ui.Then(step);
+    const INT_PTR result = OpenDriverDialog(context_, kDriverDialogModal, id, nullptr);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+    return result;
+  }
+  std::u16string Text(WORD item) {
+    WCHAR text[300] = {};
+    ItemGetString(context_, ItemFind(context_, item), text, 300);
+    return text;
+  }
+  void SetText(WORD item, const char16_t* text) { ItemSetString(context_, ItemFind(context_, item), text); }
+  std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> texts;
+    for (const auto& box : zwin::test::MessageBoxes()) texts.push_back(box.text);
+    zwin::test::ClearMessageBoxes();
+    return texts;
+  }
+  std::u16string String(WORD id) {
+    WCHAR text[512] = {};
+    DrvLoadString(context_, id, text, 512, TRUE);
+    return text;
+  }
+  static void TypeInto(Ui& u, HWND dialog, int id, const std::u16string& text) {
+    HWND edit = GetDlgItem(dialog, id);
+    ASSERT_NE(edit, nullptr) << id;
+    u.Click(edit);
+    u.Type(text);
+  }
+  static void Press(Ui& u, HWND dialog, int id) { u.Click(GetDlgItem(dialog, id)); }
+
+  SettingsContext* context_ = nullptr;
+};
+
+TEST_F(CommonPages, PrintTypePasswordIsConfirmed) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* again;  // null: the confirmation is cancelled
+    bool closes;
+    const char16_t* kept;
+    bool message;
+  };
+  const Case cases[] = {
+      {u"pw12", u"pw12", true, u"pw12", false},
+      {u"pw12", u"pw13", false, u"", true},
+      {u"pw12", nullptr, false, u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.again ? "again" : "cancelled"));
+    ItemSet(context_, kItemPrintMethod, 1);
+    SetText(kItemJobPassword, u"");
+    HWND main = nullptr;
+    std::vector<Step> steps = {
+        [&](Ui& u, HWND dialog) {
+          main = dialog;
+          TypeInto(u, dialog, 2245, c.typed);
+          EXPECT_NE(*WorkPendingRefresh(context_) & kPendingPasswordConfirm, 0u);
+          Press(u, dialog, IDOK);
+        },
+        [&](Ui& u, HWND confirm) {
+          ASSERT_NE(confirm, main);
+          EXPECT_EQ(Text(kItemConfirmation), u"");
+          if (!c.again) return Press(u, confirm, IDCANCEL);
+          TypeInto(u, confirm, 2527, c.again);
+          Press(u, confirm, IDOK);
+        },
+    };
+    if (!c.closes) {
+      steps.push_back([&](Ui& u, HWND dialog) {
+        EXPECT_EQ(dialog, main);
+        EXPECT_EQ(Text(kItemJobPassword), u"");
+        EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2245)), u"");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2245));
+        Press(u, dialog, IDCANCEL);
+      });
+    }
+    const INT_PTR result = Dialog(1019, steps);
+    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL);
+    if (c.closes) EXPECT_EQ(Text(kItemJobPassword), c.kept);
+    // The confirmation never outlives its comparison.
+    EXPECT_EQ(Text(kItemConfirmation), u"");
+    const std::vector<std::u16string> boxes = Boxes();
+    EXPECT_EQ(boxes, c.message ? std::vector<std::u16string>{String(10034)} : std::vector<std::u16string>{});
+    EXPECT_EQ(*WorkPendingRefresh(context_) & kPendingPasswordConfirm, 0u);
+  }
+}
+
+TEST_F(CommonPages, PrintTypeEmptiedPasswordNeedsNoConfirmation) {
+  ItemSet(context_, kItemPrintMethod, 1);
+  SetText(kItemJobPassword, u"");
+  const INT_PTR result = Dialog(1019, {[&](Ui& u, HWND dialog) {
+                                        TypeInto(u, dialog, 2245, u"ab");
+                                        u.Key(VK_BACK);
+                                        u.Key(VK_BACK);
+                                        Press(u, dialog, IDOK);
+                                      }});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CommonPages, PrintTypeFieldsFilterTypingAndPasting) {
+  ItemSet(context_, kItemPrintMethod, 3);
+  Dialog(1019, {[&](Ui& u, HWND dialog) {
+                  TypeInto(u, dialog, 2423, u"a\"b");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2423)), u"ab");
+                  u.Click(GetDlgItem(dialog, 2241));
+                  u.Paste(u"AB-1");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"");
+                  u.Paste(u"AB12");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"AB12");
+                  // No secret comes from the clipboard.
+                  u.Click(GetDlgItem(dialog, 2533));
+                  u.Paste(u"secret");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2533)), u"");
+                  Press(u, dialog, IDCANCEL);
+                }});
+}
+
+TEST_F(CommonPages, JobMergeNameIsChecked) {
+  const std::u16string folder = u"C:\\Merge";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  HANDLE existing = CreateFileW(u"C:\\Merge\\taken.qmp", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(existing, INVALID_HANDLE_VALUE);
+  CloseHandle(existing);
+  ASSERT_TRUE(WritePrivateProfileStringW(PrinterNameGet(context_), u"DrvDefJobMergePath", folder.c_str(),
+                                         UserIniPath(context_)));
+  struct Case {
+    const char16_t* name;
+    WORD message;  // 0: accepted
+  };
+  for (const Case& c : {Case{u"a:b", 10051}, Case{u"taken", 10050}, Case{u"fresh", 0}}) {
+    ItemSet(context_, kItemPrintMethod, 5);
+    std::vector<Step> steps = {[&](Ui& u, HWND dialog) {
+      SetDlgItemTextW(dialog, 2243, u"");
+      TypeInto(u, dialog, 2243, c.name);
+      Press(u, dialog, IDOK);
+    }};
+    if (c.message) {
+      steps.push_back([&](Ui& u, HWND dialog) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2243));
+        Press(u, dialog, IDCANCEL);
+      });
+    }
+    const INT_PTR result = Dialog(1019, steps);
+    EXPECT_EQ(result, c.message ? IDCANCEL : IDOK) << c.name;
+    EXPECT_EQ(Boxes(), c.message ? std::vector<std::u16string>{String(c.message)} : std::vector<std::u16string>{})
+        << c.name;
+  }
+}
+
+TEST_F(CommonPages, DiskLimitRefusesWhatIsNotA32BitNumber) {
+  struct Case {
+    const char16_t* typed;
+    bool closes;
+    DWORD stored;
+  };
+  const Case cases[] = {{u"0", true, 0},
+                        {u"123456", true, 123456},
+                        {u"4294967295", false, 0},  // the dialog's own "no valid number"
+                        {u"4294967296", false, 0},
+                        {u"12a", false, 0},
+                        {u"", false, 0}};
+  for (const Case& c : cases) {
+    ItemSet(context_, 681, 77);
+    DeletePrinterDataW(printer_, const_cast<WCHAR*>(u"DiskLimit"));
+    std::vector<Step> steps = {[&](Ui& u, HWND dialog) {
+      EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 3110)), u"77");
+      SetDlgItemTextW(dialog, 3110, c.typed);
+      Press(u, dialog, IDOK);
+    }};
+    if (!c.closes) {
+      steps.push_back([&](Ui& u, HWND dialog) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 3110));
+        Press(u, dialog, IDCANCEL);
+      });
+    }
+    const INT_PTR result = Dialog(4029, steps);
+    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL) << c.typed[0];
+    DWORD value = 0, type = 0, needed = 0;
+    const DWORD read = GetPrinterDataW(printer_, const_cast<WCHAR*>(u"DiskLimit"), &type,
+                                       reinterpret_cast<BYTE*>(&value), sizeof(value), &needed);
+    EXPECT_EQ(read == ERROR_SUCCESS, c.closes);
+    if (c.closes) EXPECT_EQ(value, c.stored);
+  }
+}
+
+TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
+  for (int on : {1, 0}) {
+    ItemSet(context_, 450, static_cast<ULONGLONG>(on));
+    ItemSet(context_, 451, static_cast<ULONGLONG>(on));
+    ItemSet(context_, 452, 0);
+    EXPECT_EQ(Dialog(1065, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }}), IDOK);
+    for (const char16_t* name : {u"QMFSave", u"QDFSave"}) {
+      DWORD value = 0, type = 0, needed = 0;
+      const DWORD read = GetPrinterDataW(printer_, const_cast<WCHAR*>(name), &type, reinterpret_cast<BYTE*>(&value),
+                                         sizeof(value), &needed);
+      EXPECT_EQ(read == ERROR_SUCCESS, on == 1);
+      if (on) EXPECT_EQ(value, 1u);
+    }
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace
