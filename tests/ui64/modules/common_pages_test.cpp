@@ -18,6 +18,7 @@
 #include "settings/item_access.h"
 #include "settings/item_work.h"
 #include "settings/names.h"
+#include "settings/resource_libs.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/codepage.h"
@@ -214,7 +215,9 @@ TEST_F(CommonPages, PrintTypePasswordIsConfirmed) {
     }
     const INT_PTR result = Dialog(1019, steps);
     EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL);
-    if (c.closes) EXPECT_EQ(Text(kItemJobPassword), c.kept);
+    if (c.closes) {
+      EXPECT_EQ(Text(kItemJobPassword), c.kept);
+    }
     // The confirmation never outlives its comparison.
     EXPECT_EQ(Text(kItemConfirmation), u"");
     const std::vector<std::u16string> boxes = Boxes();
@@ -280,9 +283,9 @@ TEST_F(CommonPages, JobMergeNameIsChecked) {
       });
     }
     const INT_PTR result = Dialog(1019, steps);
-    EXPECT_EQ(result, c.message ? IDCANCEL : IDOK) << c.name;
+    EXPECT_EQ(result, c.message ? IDCANCEL : IDOK) << c.message;
     EXPECT_EQ(Boxes(), c.message ? std::vector<std::u16string>{String(c.message)} : std::vector<std::u16string>{})
-        << c.name;
+        << c.message;
   }
 }
 
@@ -313,12 +316,14 @@ TEST_F(CommonPages, DiskLimitRefusesWhatIsNotA32BitNumber) {
       });
     }
     const INT_PTR result = Dialog(4029, steps);
-    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL) << c.typed[0];
+    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL) << c.stored;
     DWORD value = 0, type = 0, needed = 0;
     const DWORD read = GetPrinterDataW(printer_, const_cast<WCHAR*>(u"DiskLimit"), &type,
                                        reinterpret_cast<BYTE*>(&value), sizeof(value), &needed);
     EXPECT_EQ(read == ERROR_SUCCESS, c.closes);
-    if (c.closes) EXPECT_EQ(value, c.stored);
+    if (c.closes) {
+      EXPECT_EQ(value, c.stored);
+    }
   }
 }
 
@@ -333,7 +338,9 @@ TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
       const DWORD read = GetPrinterDataW(printer_, const_cast<WCHAR*>(name), &type, reinterpret_cast<BYTE*>(&value),
                                          sizeof(value), &needed);
       EXPECT_EQ(read == ERROR_SUCCESS, on == 1);
-      if (on) EXPECT_EQ(value, 1u);
+      if (on) {
+        EXPECT_EQ(value, 1u);
+      }
     }
   }
   EXPECT_TRUE(Boxes().empty());

@@ -21,6 +21,7 @@
 #include "settings/resource_libs.h"
 #include "settings/ui_messages.h"
 #include "setup/bidi_query.h"
+#include "zwin/codepage.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/errors.h"
