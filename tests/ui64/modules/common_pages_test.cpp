@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +27,9 @@
 #include "zwin/codepage.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
+#include "zwin/loader.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
 #include "zwin/sheets.h"
@@ -32,6 +37,21 @@
 #include "zwin/window.h"
 
 namespace {
+
+// Every file under the machine root holding text, as UTF-16 or ANSI.
+std::vector<std::string> FilesHolding(const std::string& root, const std::string& text) {
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
 
 using zwin::test::Ui;
 
@@ -129,6 +149,9 @@ class CommonPages : public ui_test::UiTest {
     zwin::test::AllowUnansweredMessageBoxes(true);
   }
   void TearDown() override {
+    for (const char16_t* name : {u"QLTJC64_VALUE10", u"QLTJC64_VALUE11", u"QLTJC64_OPEN_SESSIONS",
+                                 u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"})
+      SetEnvironmentVariableW(name, nullptr);
     if (context_) SettingsContextDestroy(context_, 1);
     UcfRegisterWindowHooks(nullptr);
     zwin::test::AllowUnansweredMessageBoxes(false);
@@ -167,6 +190,25 @@ class CommonPages : public ui_test::UiTest {
     u.Type(text);
   }
   static void Press(Ui& u, HWND dialog, int id) { u.Click(GetDlgItem(dialog, id)); }
+  void InstallJobInfo() {
+    ASSERT_TRUE(zwin::test::InstallBuiltModule("QLTJC64.DLL", (zwin::setup::DriverDirectory() + u"QLTJC64.DLL").c_str()));
+  }
+  void ResetJobInfo() {
+    DeleteFileW(u"C:\\Windows\\qltjc64.ini");
+    SetEnvironmentVariableW(u"QLTJC64_VALUE10", nullptr);
+  }
+  std::u16string JobInfo(const char16_t* key) {
+    WCHAR text[512] = {};
+    const DWORD n = GetPrivateProfileStringW(PrinterNameGet(context_), key, u"<none>", text, 512,
+                                             u"C:\\Windows\\qltjc64.ini");
+    return std::u16string(text, n);
+  }
+  static std::u16string Env(const char16_t* name) {
+    WCHAR text[512] = {};
+    SetLastError(0);
+    const DWORD n = GetEnvironmentVariableW(name, text, 512);
+    return n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND ? u"<none>" : std::u16string(text, n);
+  }
 
   SettingsContext* context_ = nullptr;
 };
@@ -344,6 +386,116 @@ TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
     }
   }
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CommonPages, LoginConfirmsAndHandsOnUserAndPassword) {
+  InstallJobInfo();
+  struct Case {
+    int mode;
+    const char16_t* user;
+    const char16_t* password;
+    const char16_t* again;  // null: no confirmation is asked
+    const char16_t* sentUser;
+    const char16_t* sentPassword;
+    const char16_t* commands;
+  };
+  const Case cases[] = {
+      {1, u"alice", u"s3cret", u"s3cret", u"alice", u"s3cret", u""},
+      {1, u"", u"", nullptr, u"<none>", u"", u"9,"},
+      {0, u"alice", u"s3cret", nullptr, u"<none>", u"", u"9,"},  // mode off: nothing is filled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ResetJobInfo();
+    ItemSet(context_, 10354, static_cast<ULONGLONG>(c.mode));
+    std::vector<Step> steps = {[&](Ui& u, HWND dialog) {
+      SetText(1112, c.user);
+      SetText(1113, c.password);
+      Press(u, dialog, IDOK);
+    }};
+    if (c.again) {
+      steps.push_back([&](Ui& u, HWND confirm) {
+        TypeInto(u, confirm, 2996, c.again);
+        Press(u, confirm, IDOK);
+      });
+    }
+    EXPECT_EQ(Dialog(4022, steps), IDOK);
+    EXPECT_EQ(JobInfo(u"Value9"), c.sentUser);
+    EXPECT_EQ(Env(u"QLTJC64_VALUE10"), c.sentPassword);
+    EXPECT_EQ(JobInfo(u"Commands"), c.commands);
+    EXPECT_EQ(Text(1115), u"");
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST_F(CommonPages, LoginStaysOpenOnADifferentPasswordOrARefusal) {
+  InstallJobInfo();
+  ItemSet(context_, 10354, 1);
+  // A different confirmation: 12013, the password emptied and focused.
+  EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) {
+                            SetText(1113, u"s3cret");
+                            Press(u, dialog, IDOK);
+                          },
+                          [&](Ui& u, HWND confirm) {
+                            TypeInto(u, confirm, 2996, u"other");
+                            Press(u, confirm, IDOK);
+                          },
+                          [&](Ui& u, HWND dialog) {
+                            EXPECT_EQ(Text(1113), u"");
+                            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 3006));
+                            Press(u, dialog, IDCANCEL);
+                          }}),
+            IDCANCEL);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{String(12013)});
+  // The library refusing the open or a write: the dialog stays open.
+  for (const char16_t* knob : {u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"}) {
+    SetEnvironmentVariableW(knob, u"5");
+    ItemSet(context_, 10354, 0);
+    EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); },
+                            [&](Ui& u, HWND dialog) { Press(u, dialog, IDCANCEL); }}),
+              IDCANCEL);
+    EXPECT_EQ(Boxes().size(), 1u);
+    SetEnvironmentVariableW(knob, nullptr);
+  }
+}
+
+TEST_F(CommonPages, LoginWithoutTheLibraryClosesSilently) {
+  ItemSet(context_, 10354, 0);
+  EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }}), IDOK);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CommonPages, TypedSecretsReachNoFile) {
+  InstallJobInfo();
+  ItemSet(context_, 10354, 1);
+  ItemSet(context_, kItemPrintMethod, 1);
+  const std::u16string job = u"Jq7xW2", login = u"Lz9kP4v";
+  Dialog(1019, {[&](Ui& u, HWND dialog) {
+                  TypeInto(u, dialog, 2245, job);
+                  EXPECT_EQ(Ui::Describe(GetDlgItem(dialog, 2245)), "EDIT 2245 \"******\"");
+                  Press(u, dialog, IDOK);
+                },
+                [&](Ui& u, HWND confirm) {
+                  TypeInto(u, confirm, 2527, job);
+                  EXPECT_EQ(Ui::Listing(confirm).find("Jq7xW2"), std::string::npos);
+                  Press(u, confirm, IDOK);
+                }});
+  Dialog(4022, {[&](Ui& u, HWND dialog) {
+                  TypeInto(u, dialog, 3003, u"alice");
+                  TypeInto(u, dialog, 3006, login);
+                  EXPECT_EQ(Ui::Listing(dialog).find("Lz9kP4v"), std::string::npos);
+                  Press(u, dialog, IDOK);
+                },
+                [&](Ui& u, HWND confirm) {
+                  TypeInto(u, confirm, 2996, login);
+                  Press(u, confirm, IDOK);
+                }});
+  EXPECT_EQ(Text(kItemJobPassword), job);
+  EXPECT_EQ(Env(u"QLTJC64_VALUE10"), login);
+  SettingsContextDestroy(context_, 1);
+  context_ = nullptr;
+  EXPECT_EQ(FilesHolding(Root(), "Jq7xW2"), std::vector<std::string>{});
+  EXPECT_EQ(FilesHolding(Root(), "Lz9kP4v"), std::vector<std::string>{});
 }
 
 }  // namespace
