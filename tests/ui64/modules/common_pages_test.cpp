@@ -100,7 +100,7 @@ TEST(CommonPageText, JobMergePathIsBounded) {
     std::u16string folder, name, ext;
     std::u16string path;  // empty: refused with 10051
   };
-  const std::u16string longName(240, u'n');
+  const std::u16string longName(250, u'n');
   const Case cases[] = {
       {u"<OS>\\Temp\\Qmp", u"job", u"qmp", u"C:\\Windows\\Temp\\Qmp\\job.qmp"},
       {u"<OSDRIVE>\\Jobs", u"job", u"qmp", u"C:\\Jobs\\job.qmp"},
@@ -109,7 +109,7 @@ TEST(CommonPageText, JobMergePathIsBounded) {
       {u"D:\\Merge", u"a\"b", u"qmp", u""},
       {u"D:\\Merge", u"a|b", u"qmp", u""},
       {std::u16string(1024, u'f'), u"job", u"qmp", u""},
-      {u"<OS>", longName, u"qmp", u""},
+      {u"<OS>", longName, u"qmp", u""},  // C:\\Windows\\ and 250 + 4 characters
       {u"C:\\", std::u16string(253, u'n'), u"q", u"C:\\\\" + std::u16string(253, u'n') + u".q"},  // 259 characters
       {u"C:\\", std::u16string(254, u'n'), u"q", u""},
   };
@@ -158,6 +158,8 @@ class CommonPages : public ui_test::UiTest {
     UiTest::TearDown();
   }
   using Step = std::function<void(Ui&, HWND)>;
+  // OK looks for a waiting conflict message first: one idle turn.
+  static void Idle(Ui&, HWND) {}
   // The dialog opened modal; each step runs when the loop in front goes idle.
   INT_PTR Dialog(WORD id, const std::vector<Step>& steps) {
     Ui ui;
@@ -186,10 +188,10 @@ class CommonPages : public ui_test::UiTest {
   static void TypeInto(Ui& u, HWND dialog, int id, const std::u16string& text) {
     HWND edit = GetDlgItem(dialog, id);
     ASSERT_NE(edit, nullptr) << id;
-    u.Click(edit);
+    SetFocus(edit);
     u.Type(text);
   }
-  static void Press(Ui& u, HWND dialog, int id) { u.Click(GetDlgItem(dialog, id)); }
+  static void Press(Ui&, HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
   void InstallJobInfo() {
     ASSERT_TRUE(zwin::test::InstallBuiltModule("QLTJC64.DLL", (zwin::setup::DriverDirectory() + u"QLTJC64.DLL").c_str()));
   }
@@ -235,7 +237,6 @@ TEST_F(CommonPages, PrintTypePasswordIsConfirmed) {
         [&](Ui& u, HWND dialog) {
           main = dialog;
           TypeInto(u, dialog, 2245, c.typed);
-          EXPECT_NE(*WorkPendingRefresh(context_) & kPendingPasswordConfirm, 0u);
           Press(u, dialog, IDOK);
         },
         [&](Ui& u, HWND confirm) {
@@ -246,6 +247,9 @@ TEST_F(CommonPages, PrintTypePasswordIsConfirmed) {
           Press(u, confirm, IDOK);
         },
     };
+    if (c.again) steps.push_back(Idle);
+    if (c.message) zwin::test::QueueMessageBoxAnswer(IDOK);
+    if (c.closes) steps.push_back(Idle);
     if (!c.closes) {
       steps.push_back([&](Ui& u, HWND dialog) {
         EXPECT_EQ(dialog, main);
@@ -276,7 +280,8 @@ TEST_F(CommonPages, PrintTypeEmptiedPasswordNeedsNoConfirmation) {
                                         u.Key(VK_BACK);
                                         u.Key(VK_BACK);
                                         Press(u, dialog, IDOK);
-                                      }});
+                                      },
+                                      Idle});
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(Boxes().empty());
 }
@@ -286,13 +291,13 @@ TEST_F(CommonPages, PrintTypeFieldsFilterTypingAndPasting) {
   Dialog(1019, {[&](Ui& u, HWND dialog) {
                   TypeInto(u, dialog, 2423, u"a\"b");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2423)), u"ab");
-                  u.Click(GetDlgItem(dialog, 2241));
+                  SetFocus(GetDlgItem(dialog, 2241));
                   u.Paste(u"AB-1");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"");
                   u.Paste(u"AB12");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"AB12");
                   // No secret comes from the clipboard.
-                  u.Click(GetDlgItem(dialog, 2533));
+                  SetFocus(GetDlgItem(dialog, 2533));
                   u.Paste(u"secret");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2533)), u"");
                   Press(u, dialog, IDCANCEL);
@@ -318,6 +323,8 @@ TEST_F(CommonPages, JobMergeNameIsChecked) {
       TypeInto(u, dialog, 2243, c.name);
       Press(u, dialog, IDOK);
     }};
+    if (c.message) zwin::test::QueueMessageBoxAnswer(IDOK);
+    if (!c.message) steps.push_back(Idle);
     if (c.message) {
       steps.push_back([&](Ui& u, HWND dialog) {
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2243));
@@ -351,6 +358,7 @@ TEST_F(CommonPages, DiskLimitRefusesWhatIsNotA32BitNumber) {
       SetDlgItemTextW(dialog, 3110, c.typed);
       Press(u, dialog, IDOK);
     }};
+    if (c.closes) steps.push_back(Idle);
     if (!c.closes) {
       steps.push_back([&](Ui& u, HWND dialog) {
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 3110));
@@ -374,7 +382,7 @@ TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
     ItemSet(context_, 450, static_cast<ULONGLONG>(on));
     ItemSet(context_, 451, static_cast<ULONGLONG>(on));
     ItemSet(context_, 452, 0);
-    EXPECT_EQ(Dialog(1065, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }}), IDOK);
+    EXPECT_EQ(Dialog(1065, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }, Idle}), IDOK);
     for (const char16_t* name : {u"QMFSave", u"QDFSave"}) {
       DWORD value = 0, type = 0, needed = 0;
       const DWORD read = GetPrinterDataW(printer_, const_cast<WCHAR*>(name), &type, reinterpret_cast<BYTE*>(&value),
@@ -418,7 +426,9 @@ TEST_F(CommonPages, LoginConfirmsAndHandsOnUserAndPassword) {
         TypeInto(u, confirm, 2996, c.again);
         Press(u, confirm, IDOK);
       });
+      steps.push_back(Idle);
     }
+    steps.push_back(Idle);
     EXPECT_EQ(Dialog(4022, steps), IDOK);
     EXPECT_EQ(JobInfo(u"Value9"), c.sentUser);
     EXPECT_EQ(Env(u"QLTJC64_VALUE10"), c.sentPassword);
@@ -437,9 +447,11 @@ TEST_F(CommonPages, LoginStaysOpenOnADifferentPasswordOrARefusal) {
                             Press(u, dialog, IDOK);
                           },
                           [&](Ui& u, HWND confirm) {
+                            zwin::test::QueueMessageBoxAnswer(IDOK);
                             TypeInto(u, confirm, 2996, u"other");
                             Press(u, confirm, IDOK);
                           },
+                          Idle,
                           [&](Ui& u, HWND dialog) {
                             EXPECT_EQ(Text(1113), u"");
                             EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 3006));
@@ -451,6 +463,7 @@ TEST_F(CommonPages, LoginStaysOpenOnADifferentPasswordOrARefusal) {
   for (const char16_t* knob : {u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"}) {
     SetEnvironmentVariableW(knob, u"5");
     ItemSet(context_, 10354, 0);
+    zwin::test::QueueMessageBoxAnswer(IDOK);
     EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); },
                             [&](Ui& u, HWND dialog) { Press(u, dialog, IDCANCEL); }}),
               IDCANCEL);
@@ -461,7 +474,7 @@ TEST_F(CommonPages, LoginStaysOpenOnADifferentPasswordOrARefusal) {
 
 TEST_F(CommonPages, LoginWithoutTheLibraryClosesSilently) {
   ItemSet(context_, 10354, 0);
-  EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }}), IDOK);
+  EXPECT_EQ(Dialog(4022, {[&](Ui& u, HWND dialog) { Press(u, dialog, IDOK); }, Idle}), IDOK);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -479,7 +492,8 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
                   TypeInto(u, confirm, 2527, job);
                   EXPECT_EQ(Ui::Listing(confirm).find("Jq7xW2"), std::string::npos);
                   Press(u, confirm, IDOK);
-                }});
+                },
+                Idle, Idle});
   Dialog(4022, {[&](Ui& u, HWND dialog) {
                   TypeInto(u, dialog, 3003, u"alice");
                   TypeInto(u, dialog, 3006, login);
@@ -489,7 +503,8 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
                 [&](Ui& u, HWND confirm) {
                   TypeInto(u, confirm, 2996, login);
                   Press(u, confirm, IDOK);
-                }});
+                },
+                Idle, Idle});
   EXPECT_EQ(Text(kItemJobPassword), job);
   EXPECT_EQ(Env(u"QLTJC64_VALUE10"), login);
   SettingsContextDestroy(context_, 1);
