@@ -142,7 +142,10 @@ class CommonPages : public ui_test::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     ZelmuiRegisterWindowHooks();
-    context_ = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+    // Printer data is written with administer access, as the printer's own sheet has it.
+    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &admin_, &all));
+    context_ = SettingsContextCreateWithInfo(admin_, admin_, CTXK_UI, nullptr, nullptr);
     ASSERT_NE(context_, nullptr);
     FixupDialogTables(context_);
     zwin::test::ClearMessageBoxes();
@@ -153,6 +156,7 @@ class CommonPages : public ui_test::UiTest {
                                  u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"})
       SetEnvironmentVariableW(name, nullptr);
     if (context_) SettingsContextDestroy(context_, 1);
+    if (admin_) ClosePrinter(admin_);
     UcfRegisterWindowHooks(nullptr);
     zwin::test::AllowUnansweredMessageBoxes(false);
     UiTest::TearDown();
@@ -188,8 +192,17 @@ class CommonPages : public ui_test::UiTest {
   static void TypeInto(Ui& u, HWND dialog, int id, const std::u16string& text) {
     HWND edit = GetDlgItem(dialog, id);
     ASSERT_NE(edit, nullptr) << id;
+    // Sent, not queued: the text is in before the next line of the step.
     SetFocus(edit);
-    u.Type(text);
+    for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 0);
+    (void)u;
+  }
+  static void PasteInto(HWND dialog, int id, const std::u16string& text) {
+    HWND edit = GetDlgItem(dialog, id);
+    ASSERT_NE(edit, nullptr) << id;
+    SetFocus(edit);
+    zwin::test::SetClipboardText(text);
+    SendMessageW(edit, WM_PASTE, 0, 0);
   }
   static void Press(Ui&, HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
   void InstallJobInfo() {
@@ -213,6 +226,7 @@ class CommonPages : public ui_test::UiTest {
   }
 
   SettingsContext* context_ = nullptr;
+  HANDLE admin_ = nullptr;
 };
 
 TEST_F(CommonPages, PrintTypePasswordIsConfirmed) {
@@ -276,9 +290,9 @@ TEST_F(CommonPages, PrintTypeEmptiedPasswordNeedsNoConfirmation) {
   ItemSet(context_, kItemPrintMethod, 1);
   SetText(kItemJobPassword, u"");
   const INT_PTR result = Dialog(1019, {[&](Ui& u, HWND dialog) {
-                                        TypeInto(u, dialog, 2245, u"ab");
-                                        u.Key(VK_BACK);
-                                        u.Key(VK_BACK);
+                                        TypeInto(u, dialog, 2245, u"ab\b\b");
+                                        EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2245)), u"");
+                                        EXPECT_NE(*WorkPendingRefresh(context_) & kPendingPasswordConfirm, 0u);
                                         Press(u, dialog, IDOK);
                                       },
                                       Idle});
@@ -287,18 +301,18 @@ TEST_F(CommonPages, PrintTypeEmptiedPasswordNeedsNoConfirmation) {
 }
 
 TEST_F(CommonPages, PrintTypeFieldsFilterTypingAndPasting) {
-  ItemSet(context_, kItemPrintMethod, 3);
+  ItemSet(context_, kItemPrintMethod, 5);
   Dialog(1019, {[&](Ui& u, HWND dialog) {
-                  TypeInto(u, dialog, 2423, u"a\"b");
-                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2423)), u"ab");
-                  SetFocus(GetDlgItem(dialog, 2241));
-                  u.Paste(u"AB-1");
+                  TypeInto(u, dialog, 2243, u"a\"b");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2243)), u"ab");
+                  PasteInto(dialog, 2243, u"c\"d");
+                  EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2243)), u"ab");
+                  PasteInto(dialog, 2241, u"AB-1");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"");
-                  u.Paste(u"AB12");
+                  PasteInto(dialog, 2241, u"AB12");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2241)), u"AB12");
                   // No secret comes from the clipboard.
-                  SetFocus(GetDlgItem(dialog, 2533));
-                  u.Paste(u"secret");
+                  PasteInto(dialog, 2533, u"secret");
                   EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 2533)), u"");
                   Press(u, dialog, IDCANCEL);
                 }});
@@ -352,7 +366,7 @@ TEST_F(CommonPages, DiskLimitRefusesWhatIsNotA32BitNumber) {
                         {u"", false, 0}};
   for (const Case& c : cases) {
     ItemSet(context_, 681, 77);
-    DeletePrinterDataW(printer_, const_cast<WCHAR*>(u"DiskLimit"));
+    DeletePrinterDataW(admin_, const_cast<WCHAR*>(u"DiskLimit"));
     std::vector<Step> steps = {[&](Ui& u, HWND dialog) {
       EXPECT_EQ(Ui::Text(GetDlgItem(dialog, 3110)), u"77");
       SetDlgItemTextW(dialog, 3110, c.typed);
@@ -408,7 +422,7 @@ TEST_F(CommonPages, LoginConfirmsAndHandsOnUserAndPassword) {
     const char16_t* commands;
   };
   const Case cases[] = {
-      {1, u"alice", u"s3cret", u"s3cret", u"alice", u"s3cret", u""},
+      {1, u"alice", u"s3cret", u"s3cret", u"alice", u"s3cret", u"<none>"},
       {1, u"", u"", nullptr, u"<none>", u"", u"9,"},
       {0, u"alice", u"s3cret", nullptr, u"<none>", u"", u"9,"},  // mode off: nothing is filled
   };

@@ -236,8 +236,10 @@ INT_PTR DiskLimitPage(SettingsContext* context, PageRecord* page, ControlRecord*
   if (control) {
     if (control->controlId != kDiskLimitField) return 0;
     if (message == WM_PASTE) return 1;
-    // The text is read at OK: a number typed half-way is no value yet.
+    // The text is read at OK: a number typed half-way is no value yet, and
+    // the edit is not refilled from the item meanwhile.
     if (message == WM_COMMAND && Commanded(control, wParam)) return 1;
+    if (message == WM_PAINT) return 1;
     if (message == WM_INITDIALOG && control->window) {
       WCHAR text[16] = {};
       wsprintfW(text, u"%lu", static_cast<unsigned long>(ItemGet(context, kItemDiskSpace, nullptr) & 0xFFFFFFFFu));
