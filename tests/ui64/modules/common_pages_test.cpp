@@ -15,6 +15,7 @@
 #include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
+#include "model/model_lookup.h"
 #include "modules/common_window.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
@@ -525,6 +526,63 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
   context_ = nullptr;
   EXPECT_EQ(FilesHolding(Root(), "Jq7xW2"), std::vector<std::string>{});
   EXPECT_EQ(FilesHolding(Root(), "Lz9kP4v"), std::vector<std::string>{});
+}
+
+TEST_F(CommonPages, NetworkKeyIsConfirmedAtApply) {
+  ItemSet(context_, 10354, 1);
+  ItemSet(context_, 10355, 1);
+  HWND sheet = nullptr, page = nullptr;
+  Ui ui;
+  ui.Then([&](Ui& u, HWND loop) {
+    sheet = loop;
+    page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    PageRecord* record = PageFindByWindow(context_, page);
+    ASSERT_TRUE(record && record->pageId == 4019);
+    TypeInto(u, page, 2988, u"k1");
+    EXPECT_NE(*WorkPendingRefresh(context_) & kPendingNetworkKeyConfirm, 0u);
+    PasteInto(page, 2988, u"pasted");
+    EXPECT_EQ(Ui::Text(GetDlgItem(page, 2988)), u"k1");
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  // A different key: 12014, the key emptied, the sheet kept on its page.
+  ui.Then([&](Ui& u, HWND confirm) {
+    zwin::test::QueueMessageBoxAnswer(IDOK);
+    TypeInto(u, confirm, 2999, u"k2");
+    Press(u, confirm, IDOK);
+  });
+  ui.Then(Idle);
+  ui.Then([&](Ui& u, HWND) {
+    EXPECT_EQ(Text(1114), u"");
+    EXPECT_EQ(Text(1116), u"");
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, 2988));
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{String(12014)});
+    TypeInto(u, page, 2988, u"k3");
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  ui.Then([&](Ui& u, HWND confirm) {
+    TypeInto(u, confirm, 2999, u"k3");
+    Press(u, confirm, IDOK);
+  });
+  ui.Then(Idle);
+  ui.ExpectExhaustion(true);
+  // The advanced tab alone in a sheet, as the printer's sheet shows it.
+  PROPSHEETPAGEW tab = {};
+  tab.dwSize = sizeof tab;
+  tab.hInstance = ResourceDllGet(context_);
+  tab.pszTemplate = MAKEINTRESOURCEW(4019);
+  tab.pfnDlgProc = DriverPageProc;
+  tab.lParam = reinterpret_cast<LPARAM>(context_);
+  PROPSHEETHEADERW header = {};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  header.hInstance = tab.hInstance;
+  header.pszCaption = PrinterNameGet(context_);
+  header.nPages = 1;
+  header.ppsp = &tab;
+  PropertySheetW(&header);
+  EXPECT_EQ(Text(1114), u"k3");
+  EXPECT_EQ(Text(1116), u"");
+  EXPECT_EQ(*WorkPendingRefresh(context_) & kPendingNetworkKeyConfirm, 0u);
 }
 
 }  // namespace
