@@ -528,6 +528,18 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
   EXPECT_EQ(FilesHolding(Root(), "Lz9kP4v"), std::vector<std::string>{});
 }
 
+TEST_F(CommonPages, VersionPageShowsTheReplacementUntilOk) {
+  const std::u16string real = Text(1250);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"common", u"DummyVersion", u"9.99", DriverIniPath(context_)));
+  EXPECT_EQ(Dialog(1025, {[&](Ui& u, HWND dialog) {
+                            EXPECT_EQ(Text(1250), u"9.99");
+                            Press(u, dialog, IDOK);
+                          },
+                          Idle}),
+            IDOK);
+  EXPECT_EQ(Text(1250), real);
+}
+
 TEST_F(CommonPages, NetworkKeyIsConfirmedAtApply) {
   ItemSet(context_, 10354, 1);
   ItemSet(context_, 10355, 1);
