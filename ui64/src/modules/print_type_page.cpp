@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr WORD kPrintTypePage = 1019;
 constexpr WORD kConfirmPage = 4005;
 constexpr WORD kUserIdField = 2241;
 constexpr WORD kMergeNameField = 2243;
