@@ -323,8 +323,8 @@ TEST(ModelDatabase, PagesMatchTheirSummaryAndControlsBindToItems) {
 }
 
 TEST(ModelDatabase, ControlItemsAboveTheBreakAreItemNumbers) {
-  // Nine controls show items above 10000 (the two authentication mode boxes
-  // bound here, the model binding none); they hold the number, not a row address.
+  // Nine controls show items above 10000, the two authentication mode boxes
+  // among them; they hold the number, not a row address.
   std::set<ULONG_PTR> high;
   for (const ControlRecord& c : g_controlRows) {
     if (c.itemNumber > 10000) high.insert(c.itemNumber);
