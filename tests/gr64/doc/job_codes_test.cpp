@@ -233,7 +233,9 @@ TEST_F(JobCodesTest, PasswordDecode) {
     EXPECT_EQ("auth-user", outcome.items[1112]);
     EXPECT_EQ("net-key", outcome.items[1114]);
     EXPECT_EQ(c.modes, Logged(u"Modes"));
-    EXPECT_EQ(c.keys, Env(u"QLTJC64_KEYS"));
+    WCHAR keys[256] = {};
+    GetEnvironmentVariableW(u"QLTJC64_KEYS", keys, 256);
+    EXPECT_EQ(c.keys, std::u16string(keys));
     EXPECT_EQ(u"0", Env(u"QLTJC64_OPEN_SESSIONS"));
     EXPECT_EQ(u"0", Env(u"QLTJC64_OPEN_TRANSFORMS"));
     if (c.failKnob) SetEnvironmentVariableW(c.failKnob, nullptr);
