@@ -411,14 +411,16 @@ void Player::Start(const Action& action, HWND sheet, HWND loopWindow) {
     return;
   }
   if (action.name == "paste") {
-    // Into the edit through the clipboard, as Ctrl+V puts it there.
+    // Into the edit through the clipboard, over its old text, as Ctrl+V
+    // after selecting all puts it there (a number edit takes no control
+    // characters, so the paste is asked of the edit itself).
     ClickAt(Centre(target));
-    zwin::test::SetClipboardText(Wide(value));
-    zwin::test::QueueKey(WM_KEYDOWN, VK_CONTROL);
-    KeyPress('V');
-    zwin::test::QueueKey(WM_KEYUP, VK_CONTROL);
-    steps_.push_back([this, target, label](HWND, HWND) {
+    const std::u16string text = Wide(value);
+    steps_.push_back([this, target, label, text](HWND, HWND) {
       if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", label.c_str());
+      zwin::test::SetClipboardText(text);
+      SendMessageW(target, EM_SETSEL, 0, -1);
+      SendMessageW(target, WM_PASTE, 0, 0);
       PrintEditText(label, target);
     });
     return;
