@@ -190,8 +190,8 @@ TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {
 
 TEST_F(ZelmSheetToolTest, CommonModuleDialogsAreDrawn) {
   const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
-  for (const char* id : {"1019", "4005", "4020", "4021", "4022", "1010", "1015", "1025", "4027", "1027", "1065",
-                         "4029"}) {
+  // 1010 and 1015 are pages of the printer's sheet, drawn with it.
+  for (const char* id : {"1019", "4005", "4020", "4021", "4022", "1025", "4027", "1027", "1065", "4029"}) {
     Result r = Sheet({"--dialog", id, "--png", dir});
     EXPECT_EQ(r.code, 0) << id << r.out << r.errors;
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + id + ".png")) << id << r.out << r.errors;
