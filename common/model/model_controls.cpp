@@ -1269,10 +1269,10 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1689, 9, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_PAPER_POS_HELP
     // page 4019 ZVX_IDD_ADVANCED (row 1196)
     {1690, 2990, 4, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_GROUP_AUTHENTICATION
-    {1691, 2985, 22, 0, {16101, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_CHOICE_AUTHENTICATION
-    {1692, 2986, 22, 0, {16102, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_CHOICE_NETWORK
+    {1691, 2985, 22, 0, {16101, 0, 0}, 0, 0, nullptr, {10354}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_CHOICE_AUTHENTICATION
+    {1692, 2986, 22, 0, {16102, 0, 0}, 0, 0, nullptr, {10355}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_CHOICE_NETWORK
     {1693, 2987, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_STATIC_NETWORK_KEY
-    {1694, 2988, 61, 0, {16103, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_EDIT_NETWORK_KEY
+    {1694, 2988, 61, 0, {16103, 0, 0}, 0, 0, nullptr, {1114}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_EDIT_NETWORK_KEY
     {1695, 2989, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_STATIC_NETWORK_KEY_HELP
     {1696, 2991, 21, 0, {11415, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_BUTTON_TTFMOD
     {1697, 2992, 21, 0, {10310, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_BUTTON_PRINTPOST
@@ -1282,13 +1282,13 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1701, 2993, 21, 0, {104, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ADVANCED_BUTTON_DEFAULT
     // page 4020 ZVX_IDD_DIALOG_ATPASSWORD_INPUT (row 1208)
     {1702, 2994, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ATPASSWORD_INPUT_STATIC_INPUT
-    {1703, 2996, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ATPASSWORD_INPUT_EDIT_PASSWORD
+    {1703, 2996, 61, 0, {0, 0, 0}, 0, 0, nullptr, {1115}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ATPASSWORD_INPUT_EDIT_PASSWORD
     {1704, 2995, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_ATPASSWORD_INPUT_STATIC_INPUT2
     {1705, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_ATPASSWORD_INPUT_OK
     {1706, 2, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_ATPASSWORD_INPUT_CANCEL
     // page 4021 ZVX_IDD_DIALOG_NETWORK_KEY_INPUT (row 1213)
     {1707, 2997, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_NETWORK_KEY_INPUT_STATIC_INPUT
-    {1708, 2999, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_NETWORK_KEY_INPUT_EDIT_KEY
+    {1708, 2999, 61, 0, {0, 0, 0}, 0, 0, nullptr, {1116}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_NETWORK_KEY_INPUT_EDIT_KEY
     {1709, 2998, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_NETWORK_KEY_INPUT_STATIC_INPUT2
     {1710, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_NETWORK_KEY_INPUT_OK
     {1711, 2, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_NETWORK_KEY_INPUT_CANCEL
@@ -1296,10 +1296,10 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1712, 3000, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_CHOICE_AUTHENTICATION
     {1713, 3001, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_STATIC_BORDER
     {1714, 3002, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_STATIC_USER
-    {1715, 3003, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_EDIT_USER
+    {1715, 3003, 61, 0, {0, 0, 0}, 0, 0, nullptr, {1112}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_EDIT_USER
     {1716, 3004, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_STATIC_USER_HELP
     {1717, 3005, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_STATIC_PASSWORD
-    {1718, 3006, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_EDIT_PASSWORD
+    {1718, 3006, 61, 0, {0, 0, 0}, 0, 0, nullptr, {1113}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_EDIT_PASSWORD
     {1719, 3007, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_STATIC_PASSWORD_HELP
     {1720, 3008, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_AUTHENTICATION_BUTTON_DEFAULT
     {1721, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_AUTHENTICATION_OK
@@ -1394,7 +1394,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1801, 2, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_ROTATION3_CANCEL
     {1802, 9, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_ROTATION3_HELP
     // page 4029 ZVX_IDD_DIALOG_DISKLIMIT (row 1312)
-    {1803, 3110, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_DISKLIMIT_EDIT_DISKLIMIT
+    {1803, 3110, 61, 0, {0, 0, 0}, 0, 0, nullptr, {681}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_DISKLIMIT_EDIT_DISKLIMIT
     {1804, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_DISKLIMIT_OK
     {1805, 2, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_DISKLIMIT_CANCEL
     // page 4030 ZVX_IDD_MASTERPRINT2 (row 1315)

@@ -20,6 +20,3 @@ INT_PTR TtfControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPAR
 
 // seam: LimitationControlHook of the setting-locks module's pages
 INT_PTR LimitationControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
-// seam: CommonControlHook of the common module's pages (CommonControlProc)
-INT_PTR CommonControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -143,5 +143,3 @@ INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord
                              WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                               WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR CommonControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                          WPARAM wParam, LPARAM lParam, void* privateData);

@@ -27,8 +27,8 @@ constexpr ULONGLONG kChapterPrivateSize = 8;
 // Printer-interface library. Its window hooks (window_hooks.h) replace the
 // control hooks it registers at process attach. Row 8 carries the windowless
 // hooks until its pages come. Rows 0 (presets), 1 (watermarks), 4 (covers
-// and chapters) and 7 (settings summary) have only window halves: their
-// control hooks are the library's.
+// and chapters), 7 (settings summary) and 9 (common settings) have only
+// window halves: their control hooks are the library's.
 const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHook},
     {0, nullptr, WatermarkActionHook, NullControlHook, WatermarkEventHook},
@@ -39,7 +39,7 @@ const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
-    {0, nullptr, CommonActionHook, CommonControlHook, CommonEventHook},
+    {0, nullptr, CommonActionHook, NullControlHook, CommonEventHook},
 };
 
 // Exclusion and graphics libraries: no control hook does anything there.

@@ -294,6 +294,9 @@ struct ContextWorkArea {
   // Custom paper size module: the custom-size entry being edited (actions
   // 202 and 205); 0 until the custom-size pages set it.
   LONG freeSizeEditIndex;
+  // Common module: the driver version a version page replaced while it is
+  // open (ANSI, empty when none).
+  char savedDriverVersion[9];
 };
 
 // ---------------------------------------------------------------------------

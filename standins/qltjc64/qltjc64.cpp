@@ -20,9 +20,10 @@
 //   "Kind<id>"   the kind of the last value put
 //   "Asked"      "<id>/<request code>," for each size query of a value
 //   "Modes"      "<mode>," for each transform opened
-//   "Keys"       "<user name>|<network key>" of the last SetKeys
-// and the environment variables QLTJC64_OPEN_SESSIONS (sessions open now)
-// and QLTJC64_OPEN_TRANSFORMS (transform handles open now).
+// and the environment variables QLTJC64_OPEN_SESSIONS (sessions open now),
+// QLTJC64_OPEN_TRANSFORMS (transform handles open now) and QLTJC64_VALUE10,
+// QLTJC64_VALUE11 (the password and network key put last) and QLTJC64_KEYS
+// ("<user name>|<network key>" of the last SetKeys), kept out of the file.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,8 +81,23 @@ Session* LogSession() {
 
 std::u16string KeyOf(const char16_t* prefix, DWORD id) { return prefix + Decimal(id); }
 
+// The login password (10) and the network key (11) never reach the file:
+// they live in the process's environment as "QLTJC64_VALUE<id>", set while
+// a value was put (tests read them there).
+bool IsSecretValue(DWORD id) { return id == 10 || id == 11; }
+
+std::u16string SecretName(DWORD id) { return u"QLTJC64_VALUE" + Decimal(id); }
+
 bool ReadStored(const Session* s, DWORD id, std::u16string* value) {
   WCHAR buffer[4096];
+  if (IsSecretValue(id)) {
+    SetLastError(0);
+    DWORD n = GetEnvironmentVariableW(SecretName(id).c_str(), buffer, 4096);
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    if (n >= 4096) return false;
+    *value = std::u16string(buffer, n);
+    return true;
+  }
   const WCHAR* missing = u"\x01missing";
   DWORD n = GetPrivateProfileStringW(s->printer.c_str(), KeyOf(u"Value", id).c_str(), missing, buffer, 4096, kStore);
   std::u16string text(buffer, n);
@@ -162,7 +178,10 @@ DWORD JcPutValue(void* session, DWORD id, DWORD kind, const void* data, DWORD si
     const WCHAR* text = static_cast<const WCHAR*>(data);
     for (DWORD i = 0; i < size / sizeof(WCHAR) && text[i]; ++i) value += text[i];
   }
-  WritePrivateProfileStringW(s->printer.c_str(), KeyOf(u"Value", id).c_str(), value.c_str(), kStore);
+  if (IsSecretValue(id))
+    SetEnvironmentVariableW(SecretName(id).c_str(), value.c_str());
+  else
+    WritePrivateProfileStringW(s->printer.c_str(), KeyOf(u"Value", id).c_str(), value.c_str(), kStore);
   WritePrivateProfileStringW(s->printer.c_str(), KeyOf(u"Kind", id).c_str(), Decimal(kind).c_str(), kStore);
   return 0;
 }
@@ -277,7 +296,8 @@ DWORD TSetKeys(void* handle, DWORD code, const void* data, DWORD size) {
     if (k == 0) logged += u"|";
   }
   t->keyed = true;
-  Log(u"Keys", logged);
+  // The key is a secret: its log stays in the process.
+  SetEnvironmentVariableW(u"QLTJC64_KEYS", logged.c_str());
   return 0;
 }
 

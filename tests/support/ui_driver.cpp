@@ -452,7 +452,10 @@ std::string Ui::Describe(HWND w) {
   char id[32];
   std::snprintf(id, sizeof id, "%d", GetDlgCtrlID(w));
   std::u16string cls = ClassOf(w);
-  std::string line = Narrow(cls) + " " + id + " \"" + Narrow(Text(w)) + "\"";
+  std::u16string text = Text(w);
+  // A password edit is listed as it is shown: one star per character.
+  if (cls == u"EDIT" && (GetWindowLongW(w, GWL_STYLE) & ES_PASSWORD)) text.assign(text.size(), u'*');
+  std::string line = Narrow(cls) + " " + id + " \"" + Narrow(text) + "\"";
   if (cls == u"BUTTON") {
     LONG type = GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
     if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX && type != BS_OWNERDRAW) {

@@ -177,7 +177,7 @@ const char* AnswerName(int id) {
 
 bool CheckAction(const Action& action, std::string* why) {
   std::string control = action.argument, value;
-  bool valued = action.name == "pick" || action.name == "type" || action.name == "scroll";
+  bool valued = action.name == "pick" || action.name == "type" || action.name == "paste" || action.name == "scroll";
   if (action.name == "page") {
     if (PageIdOf(action.argument)) return true;
     *why = "no page " + action.argument + " in the model";
@@ -219,6 +219,14 @@ bool CheckAction(const Action& action, std::string* why) {
 }
 
 Player::Player(std::vector<Action> actions, FILE* out) : actions_(actions.begin(), actions.end()), out_(out) {}
+
+void Player::PrintEditText(const std::string& label, HWND edit) {
+  const std::u16string text = TextOf(edit);
+  if (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD)
+    std::fprintf(out_, "%s: %s\n", label.c_str(), text.empty() ? "(empty)" : "(set)");
+  else
+    std::fprintf(out_, "%s: \"%s\"\n", label.c_str(), Narrow(text).c_str());
+}
 
 void Player::Fail(const std::string& why) {
   if (failure_.empty()) failure_ = why;
@@ -398,7 +406,22 @@ void Player::Start(const Action& action, HWND sheet, HWND loopWindow) {
     for (char16_t c : Wide(value)) zwin::test::QueueChar(c == u'\n' ? u'\r' : c);
     steps_.push_back([this, target, label](HWND, HWND) {
       if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", label.c_str());
-      std::fprintf(out_, "%s: \"%s\"\n", label.c_str(), Narrow(TextOf(target)).c_str());
+      PrintEditText(label, target);
+    });
+    return;
+  }
+  if (action.name == "paste") {
+    // Into the edit through the clipboard, over its old text, as Ctrl+V
+    // after selecting all puts it there (a number edit takes no control
+    // characters, so the paste is asked of the edit itself).
+    ClickAt(Centre(target));
+    const std::u16string text = Wide(value);
+    steps_.push_back([this, target, label, text](HWND, HWND) {
+      if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", label.c_str());
+      zwin::test::SetClipboardText(text);
+      SendMessageW(target, EM_SETSEL, 0, -1);
+      SendMessageW(target, WM_PASTE, 0, 0);
+      PrintEditText(label, target);
     });
     return;
   }

@@ -50,6 +50,8 @@ class Player {
   // The control's window in the dialog of the loop (the sheet's current
   // page, else the sheet itself); null and Fail when there is none.
   HWND FindControl(const std::string& control, HWND sheet, HWND loopWindow);
+  // An edit's text after typing; a password edit only as "(set)" or "(empty)".
+  void PrintEditText(const std::string& label, HWND edit);
 
   std::deque<Action> actions_;
   std::deque<Step> steps_;

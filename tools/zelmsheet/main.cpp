@@ -6,7 +6,7 @@
 //
 //   zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]
 //             [--answer ok|cancel|yes|no|abort|retry|ignore]... [ACTION]...
-//   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT
+//   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT  --paste CONTROL=TEXT
 //           --click CONTROL  --scroll CONTROL=line-up|line-down|page-up|page-down  --key NAME
 //   zelmsheet --root R [--printer P] --dialog ID --png DIR   (dialog_shot.h)
 #include <algorithm>
@@ -37,7 +37,7 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]\n"
                "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
-               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
+               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--paste CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
                "                 [--dblclick CONTROL] [--menu POSITION] [--snap NAME]\n"
                "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
                "       zelmsheet --root R [--printer P] --dialog ID --png DIR\n"
@@ -153,6 +153,13 @@ bool ItemNumber(const std::vector<BYTE>& dm, const ItemDbRecord& row, long long*
   return true;
 }
 
+// Job passwords, login password, network key and their confirmations.
+bool IsSecretItem(ULONG_PTR item) {
+  for (ULONG_PTR secret : {207u, 208u, 610u, 682u, 1113u, 1114u, 1115u, 1116u, 1552u})
+    if (item == secret) return true;
+  return false;
+}
+
 // The named items of the device mode whose bytes differ.
 void PrintChanges(const std::vector<BYTE>& before, const std::vector<BYTE>& after) {
   if (before.empty() || after.empty()) return;
@@ -166,7 +173,14 @@ void PrintChanges(const std::vector<BYTE>& before, const std::vector<BYTE>& afte
     if (ItemNumber(before, row, &was) && ItemNumber(after, row, &now)) {
       if (was != now) std::printf("changed: %s %lld -> %lld\n", name.c_str(), was, now);
     } else if (std::memcmp(before.data() + row.offset, after.data() + row.offset, size) != 0) {
-      std::printf("changed: %s\n", name.c_str());
+      if (IsSecretItem(row.itemNumber)) {
+        // A secret is never shown: only whether it holds anything.
+        bool set = false;
+        for (size_t i = 0; i < size; ++i) set = set || after[row.offset + i] != 0;
+        std::printf("changed: %s %s\n", name.c_str(), set ? "(set)" : "(empty)");
+      } else {
+        std::printf("changed: %s\n", name.c_str());
+      }
     }
   }
 }
@@ -194,7 +208,7 @@ int main(int argc, char** argv) {
       if (!id) return Usage(("--answer takes ok, cancel, yes, no, abort, retry or ignore, not " + std::string(argv[i])).c_str());
       answers.push_back(id);
     } else if ((a == "--page" || a == "--pick" || a == "--tick" || a == "--type" || a == "--click" || a == "--scroll" ||
-                a == "--key" || a == "--rclick" || a == "--dblclick" || a == "--menu" || a == "--snap") &&
+                a == "--key" || a == "--rclick" || a == "--dblclick" || a == "--menu" || a == "--snap" || a == "--paste") &&
                more) {
       actions.push_back({a.substr(2), argv[++i]});
     } else if (a == "--dialog" && more) {

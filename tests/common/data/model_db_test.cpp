@@ -323,15 +323,16 @@ TEST(ModelDatabase, PagesMatchTheirSummaryAndControlsBindToItems) {
 }
 
 TEST(ModelDatabase, ControlItemsAboveTheBreakAreItemNumbers) {
-  // Seven controls show items above 10000; they hold the number, not a row address.
+  // Nine controls show items above 10000, the two authentication mode boxes
+  // among them; they hold the number, not a row address.
   std::set<ULONG_PTR> high;
   for (const ControlRecord& c : g_controlRows) {
     if (c.itemNumber > 10000) high.insert(c.itemNumber);
   }
-  EXPECT_EQ(high, (std::set<ULONG_PTR>{10001, 10002, 10003, 10012, 10271, 10272}));
+  EXPECT_EQ(high, (std::set<ULONG_PTR>{10001, 10002, 10003, 10012, 10271, 10272, 10354, 10355}));
   int count = 0;
   for (const ControlRecord& c : g_controlRows) count += c.itemNumber > 10000;
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(count, 9);
 }
 
 TEST(ModelDatabase, SymbolTables) {

@@ -31,7 +31,7 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, NullActionHook, TtfControlHook, TtfEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
       {0, LimitationActionHook, LimitationControlHook, LimitationEventHook},
-      {0, CommonActionHook, CommonControlHook, CommonEventHook},
+      {0, CommonActionHook, NullControlHook, CommonEventHook},  // window half registered by zelmui
   };
   const RowHooks noUi[kUcfModuleCount] = {
       {0, NullActionHook, NullControlHook, PresetEventHookNoUi},

@@ -40,6 +40,7 @@ class PluginTest : public ctx_test::PrinterTest {
     PrinterTest::SetUp();
     for (const char16_t* name :
          {u"QLTJC64_REFUSE_VERSION", u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES", u"QLTJC64_OPEN_SESSIONS",
+          u"QLTJC64_VALUE10", u"QLTJC64_VALUE11",
           u"KESTOUI_REFUSE_PAGE", u"KESTOUI_PAGE_INFO", u"KESTOUI_PRINTER", u"KESTOUI_INSTANCES",
           u"KESTOUI_INTERFACES", u"UICTRL_WM_ASKED", u"UICTRL_CG_ASKED", u"UICTRL_WM_OPEN", u"UICTRL_CG_OPEN"})
       SetEnvironmentVariableW(name, nullptr);
@@ -109,10 +110,24 @@ class PluginTest : public ctx_test::PrinterTest {
   // The job-information library's stored value of the printer.
   static std::u16string JcStored(const char16_t* key) {
     WCHAR buffer[512] = {};
+    // The password and the network key are kept in the process, not the file.
+    if (IsJcSecret(key)) {
+      SetLastError(0);
+      DWORD n = GetEnvironmentVariableW(JcSecretName(key).c_str(), buffer, 512);
+      return n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND ? u"<none>" : std::u16string(buffer, n);
+    }
     DWORD n = GetPrivateProfileStringW(ctx_test::kPrinterName, key, u"<none>", buffer, 512, kJcStore);
     return std::u16string(buffer, n);
   }
+  static bool IsJcSecret(const char16_t* key) {
+    return std::u16string(key) == u"Value10" || std::u16string(key) == u"Value11";
+  }
+  static std::u16string JcSecretName(const char16_t* key) { return u"QLTJC64_VALUE" + std::u16string(key + 5); }
   static void JcPreset(const char16_t* key, const std::u16string& value) {
+    if (IsJcSecret(key)) {
+      ASSERT_TRUE(SetEnvironmentVariableW(JcSecretName(key).c_str(), value.c_str()));
+      return;
+    }
     // UTF-16, as the library keeps it.
     HANDLE file = CreateFileW(kJcStore, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -15,7 +15,8 @@ namespace {
 constexpr char16_t kStore[] = u"C:\\Windows\\qltjc64.ini";
 const char16_t* const kKnobs[] = {u"QLTJC64_REFUSE_VERSION", u"QLTJC64_REFUSE_642",     u"QLTJC64_REFUSE_OPEN",
                                   u"QLTJC64_FAIL_SECOND_READ", u"QLTJC64_FAIL_TOPEN",   u"QLTJC64_FAIL_SETKEYS",
-                                  u"QLTJC64_FAIL_TRANSFORM",   u"QLTJC64_OPEN_SESSIONS", u"QLTJC64_OPEN_TRANSFORMS"};
+                                  u"QLTJC64_FAIL_TRANSFORM",   u"QLTJC64_OPEN_SESSIONS", u"QLTJC64_OPEN_TRANSFORMS",
+                                  u"QLTJC64_VALUE10",          u"QLTJC64_VALUE11",      u"QLTJC64_KEYS"};
 
 // The stand-in's stored form of a password (docs/formats.md): the
 // upper-case hexadecimal of its bytes, reversed for mode 4, each digit
@@ -55,6 +56,12 @@ class JobCodesTest : public DocTest {
     ASSERT_TRUE(zwin::test::InstallBuiltModule(built, DriverFile(u"QLTJC64.DLL").c_str()));
   }
   static void Preset(const char16_t* key, const std::u16string& value) {
+    // The password and the network key are kept in the process, not the file.
+    const std::u16string name(key);
+    if (name == u"Value10" || name == u"Value11") {
+      ASSERT_TRUE(SetEnvironmentVariableW((u"QLTJC64_VALUE" + name.substr(5)).c_str(), value.c_str()));
+      return;
+    }
     HANDLE file = CreateFileW(kStore, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       const BYTE bom[2] = {0xFF, 0xFE};
@@ -217,7 +224,7 @@ TEST_F(JobCodesTest, PasswordDecode) {
     SetPrinterDword(u"AuthenticationSecureMode", c.secure);
     Preset(u"Value10", EncodePassword("s3cret", c.secure ? 2 : 4, user, key));
     WritePrivateProfileStringW(kPrinterName, u"Modes", nullptr, kStore);
-    WritePrivateProfileStringW(kPrinterName, u"Keys", nullptr, kStore);
+    SetEnvironmentVariableW(u"QLTJC64_KEYS", nullptr);
     if (c.failKnob) SetEnvironmentVariableW(c.failKnob, u"5");
     Outcome outcome = Run();
     ASSERT_TRUE(outcome.started);
@@ -226,7 +233,9 @@ TEST_F(JobCodesTest, PasswordDecode) {
     EXPECT_EQ("auth-user", outcome.items[1112]);
     EXPECT_EQ("net-key", outcome.items[1114]);
     EXPECT_EQ(c.modes, Logged(u"Modes"));
-    EXPECT_EQ(c.keys, Logged(u"Keys"));
+    WCHAR keys[256] = {};
+    GetEnvironmentVariableW(u"QLTJC64_KEYS", keys, 256);
+    EXPECT_EQ(c.keys, std::u16string(keys));
     EXPECT_EQ(u"0", Env(u"QLTJC64_OPEN_SESSIONS"));
     EXPECT_EQ(u"0", Env(u"QLTJC64_OPEN_TRANSFORMS"));
     if (c.failKnob) SetEnvironmentVariableW(c.failKnob, nullptr);

@@ -114,6 +114,12 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
         "changed: zdmScaleH 100 -> 49"},
        {},
        nullptr},
+      {"a scale pasted",
+       {"--page", "1002", "--paste", "2049=75", "--key", "tab"},
+       0,
+       {"paste 2049=75: \"75\"", "changed: zdmScaleH 100 -> 75"},
+       {},
+       nullptr},
       {"cancel keeps everything", {"--page", "1003", "--tick", "2086", "--press", "cancel"}, 0,
        {"document sheet: cancelled"}, {"changed:"}, nullptr},
       {"an unknown control on the page", {"--page", "1003", "--tick", "2086", "--tick", "2999"}, 1,
@@ -191,6 +197,18 @@ TEST_F(ZelmSheetToolTest, CoverAndChapterDialogsAreDrawn) {
     const std::string path = dir + "/" + dialog + ".png";
     EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(ZelmSheetToolTest, CommonModuleDialogsAreDrawn) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  // 1010 and 1015 are pages of the printer's sheet, drawn with it.
+  for (const char* id : {"1019", "4005", "4020", "4021", "4022", "1025", "4027", "1027", "1065", "4029"}) {
+    Result r = Sheet({"--dialog", id, "--png", dir});
+    EXPECT_EQ(r.code, 0) << id << r.out << r.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + id + ".png")) << id << r.out << r.errors;
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

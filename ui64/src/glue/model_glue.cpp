@@ -10,6 +10,7 @@
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
+#include "modules/common_window.h"
 #include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
@@ -313,6 +314,7 @@ void ZelmuiRegisterWindowHooks() {
   SummaryWindowHooksFill(&hooks);
   WatermarkWindowHooksFill(&hooks);
   ChapterWindowHooksFill(&hooks);
+  CommonWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
