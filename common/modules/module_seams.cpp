@@ -15,14 +15,8 @@ INT_PTR FreeSizeControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT,
 // seam: ChapterControlHook of the covers-and-chapters module's pages
 INT_PTR ChapterControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: OptionControlHook of the installed-options module's pages
-INT_PTR OptionControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
 // seam: TtfControlHook of the font-substitution module's pages
 INT_PTR TtfControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
-// seam: LimitationControlHook of the setting-locks module's pages
-INT_PTR LimitationControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 // seam: CommonControlHook of the common module's pages (CommonControlProc)
 INT_PTR CommonControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -139,11 +139,7 @@ INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlR
                             WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR OptionControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                          WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                              WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR CommonControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                           WPARAM wParam, LPARAM lParam, void* privateData);

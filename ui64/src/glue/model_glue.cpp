@@ -6,6 +6,8 @@
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
 #include "modules/limitation_locks.h"
+#include "modules/limitation_pages.h"
+#include "modules/option_page.h"
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
@@ -311,6 +313,8 @@ void ZelmuiRegisterWindowHooks() {
   PresetWindowHooksFill(&hooks);
   SummaryWindowHooksFill(&hooks);
   WatermarkWindowHooksFill(&hooks);
+  OptionWindowHooksFill(&hooks);
+  LimitationWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
