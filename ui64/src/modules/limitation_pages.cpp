@@ -78,27 +78,16 @@ struct NupJoin {
   SettingsContext* context;
   WCHAR* buffer;
   int used;
-  bool full;
 };
-
-void Append(NupJoin* join, const WCHAR* text) {
-  for (int i = 0; text[i]; ++i) {
-    if (join->used >= kLimitationNupChars - 1) {
-      join->full = true;
-      return;
-    }
-    join->buffer[join->used++] = text[i];
-  }
-}
 
 int AppendNupKind(WORD option, void* data) {
   auto* join = static_cast<NupJoin*>(data);
   WCHAR text[kWorkTextChars] = {};
   DrvLoadString(join->context, option, text, kWorkTextChars, TRUE);
-  if (join->used > 0) Append(join, u"\r\n");
-  Append(join, text);
-  join->buffer[join->used] = 0;
-  return join->full ? 0 : 1;
+  const int used = LimitationNupJoinLine(join->buffer, join->used, text);
+  const bool full = used < 0;
+  join->used = full ? kLimitationNupChars - 1 : used;
+  return full ? 0 : 1;
 }
 
 bool Ticked(ControlRecord* control) {
@@ -138,11 +127,27 @@ void LimitationShowSnapshot(SettingsContext* context, PageRecord* page) {
   LimitationShowNup(context, page);
 }
 
+int LimitationNupJoinLine(WCHAR* buffer, int used, const WCHAR* line) {
+  if (!buffer || used < 0 || used >= kLimitationNupChars) return -1;
+  const WCHAR separator[] = u"\r\n";
+  for (const WCHAR* part : {used > 0 ? separator : u"", line ? line : u""}) {
+    for (int i = 0; part[i]; ++i) {
+      if (used >= kLimitationNupChars - 1) {
+        buffer[used] = 0;
+        return -1;
+      }
+      buffer[used++] = part[i];
+    }
+  }
+  buffer[used] = 0;
+  return used;
+}
+
 void LimitationNupText(SettingsContext* context, WCHAR* buffer) {
   buffer[0] = 0;
   if (!context) return;
   if (ItemGetUi(context, kItemLockBitNupAll, nullptr)) {
-    NupJoin join{context, buffer, 0, false};
+    NupJoin join{context, buffer, 0};
     PageRecord* nupPage = PageFind(context, kNupPage);
     if (ControlRecord* combo = PageFindControl(nupPage, kNupKindCombo))
       ForEachVisibleOption(context, combo, AppendNupKind, &join);

@@ -16,6 +16,10 @@ void LimitationShowSnapshot(SettingsContext* context, PageRecord* page);
 // in a buffer of kLimitationNupChars characters, cut when full.
 constexpr int kLimitationNupChars = 1025;
 void LimitationShowNup(SettingsContext* context, PageRecord* page);
+// Appends line to the text of used characters in buffer (kLimitationNupChars),
+// after "\r\n" when the text is not empty; always terminated. The new
+// length, or -1 when the buffer filled up (the text is cut there).
+int LimitationNupJoinLine(WCHAR* buffer, int used, const WCHAR* line);
 // The text LimitationShowNup sets, into buffer (kLimitationNupChars).
 void LimitationNupText(SettingsContext* context, WCHAR* buffer);
 // The selected preset's name and comment into the device mode's fields;

@@ -187,16 +187,19 @@ void CellText(HDC dc, RECT cell, const WCHAR* text) {
   DrawTextW(dc, text, -1, &cell, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
-// The string of a per-tray value shown through the value map of the item of
-// the combo that edits it.
-void SlotValueText(SettingsContext* context, WORD comboItem, WORD base, int slot, WCHAR* text) {
+// The string of a per-tray value's shown value, as the combo that edits it
+// shows it.
+void SlotValueText(SettingsContext* context, WORD base, int slot, WCHAR* text) {
   text[0] = 0;
-  const WORD item = slot < 0 ? 0 : TraySlotItem(base, static_cast<DWORD>(slot));
-  if (!item) return;
-  ItemRecord* combo = ItemFind(context, comboItem);
-  const ULONGLONG raw = ItemGet(context, item, nullptr);
-  const ULONGLONG shown = combo ? ItemRawToUi(context, combo, raw) : ItemGetUi(context, item, nullptr);
+  const ULONGLONG shown = SlotGet(context, base, slot);
   if (shown) DrvLoadString(context, static_cast<UINT>(shown), text, kWorkTextChars, TRUE);
+}
+
+// The page's font into the row's DC; the font it replaced, or null.
+HGDIOBJ SelectPageFont(PageRecord* page, HDC dc) {
+  HGDIOBJ font = page && page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0))
+                                      : nullptr;
+  return font ? SelectObject(dc, font) : nullptr;
 }
 
 INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* dis) {
@@ -221,6 +224,7 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
   HBRUSH brush = CreateSolidBrush(back);
   FillRect(dis->hDC, &dis->rcItem, brush);
   DeleteObject(brush);
+  HGDIOBJ oldFont = SelectPageFont(page, dis->hDC);
   const COLORREF oldFore = SetTextColor(dis->hDC, fore);
   const int oldMode = SetBkMode(dis->hDC, TRANSPARENT);
   RECT cell = dis->rcItem;
@@ -230,7 +234,7 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
     if (i == 0) {
       CellText(dis->hDC, cell, text);
     } else if (i == 1) {
-      SlotValueText(context, kItemPaper, kItemTrayPaperBase, slot, value);
+      SlotValueText(context, kItemTrayPaperBase, slot, value);
       CellText(dis->hDC, cell, value);
     } else if (i == 2 && slot >= 0) {
       const bool turned = SlotGet(context, kItemTrayOrientBase, slot) != 0;
@@ -238,13 +242,14 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
       const WORD bitmap = turned == feedOne ? kBitmapFeedTurned : kBitmapFeed;
       DrvComposeBitmap(context, page, control, dis->hDC, &cell, 0, 0, bitmap, 0, 1);
     } else if (i == 3) {
-      SlotValueText(context, kItemMedia, kItemTrayMediaBase, slot, value);
+      SlotValueText(context, kItemTrayMediaBase, slot, value);
       CellText(dis->hDC, cell, value);
     }
     cell.left = cell.right;
   }
   SetBkMode(dis->hDC, oldMode);
   SetTextColor(dis->hDC, oldFore);
+  if (oldFont) SelectObject(dis->hDC, oldFont);
   if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
   return 1;
 }
@@ -327,6 +332,7 @@ INT_PTR DrawOptionRow(SettingsContext* context, PageRecord* page, ControlRecord*
   DeleteObject(brush);
   WCHAR text[kWorkTextChars] = {};
   DrvLoadString(context, option, text, kWorkTextChars, TRUE);
+  HGDIOBJ oldFont = SelectPageFont(page, dis->hDC);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dis->hDC, &metrics);
   RECT at = dis->rcItem;
@@ -336,8 +342,12 @@ INT_PTR DrawOptionRow(SettingsContext* context, PageRecord* page, ControlRecord*
   DrawTextW(dis->hDC, text, -1, &at, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SetBkMode(dis->hDC, oldMode);
   SetTextColor(dis->hDC, oldFore);
+  if (oldFont) SelectObject(dis->hDC, oldFont);
   if (greyed) bitmap = bitmap == kBitmapOn ? kBitmapOnGrey : kBitmapOffGrey;
-  DrvComposeBitmap(context, page, control, dis->hDC, &dis->rcItem, 0, 0, bitmap, 0, 1);
+  // The picture gets a square at the row's left, so the text stays.
+  const RECT box{dis->rcItem.left, dis->rcItem.top, dis->rcItem.left + (dis->rcItem.bottom - dis->rcItem.top),
+                 dis->rcItem.bottom};
+  DrvComposeBitmap(context, page, control, dis->hDC, &box, 0, 0, bitmap, 0, 1);
   if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
   return 1;
 }
