@@ -240,7 +240,9 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
       const bool turned = SlotGet(context, kItemTrayOrientBase, slot) != 0;
       const bool feedOne = ItemGetUi(context, kItemMachineTypeFeed, nullptr) == 1;
       const WORD bitmap = turned == feedOne ? kBitmapFeedTurned : kBitmapFeed;
-      DrvComposeBitmap(context, page, control, dis->hDC, &cell, 0, 0, bitmap, 0, 1);
+      // A square at the cell's left: the rest of the cell keeps the row's colour.
+      const RECT box{cell.left, cell.top, cell.left + (cell.bottom - cell.top), cell.bottom};
+      DrvComposeBitmap(context, page, control, dis->hDC, &box, 0, 0, bitmap, 0, 1);
     } else if (i == 3) {
       SlotValueText(context, kItemTrayMediaBase, slot, value);
       CellText(dis->hDC, cell, value);
