@@ -243,11 +243,20 @@ TEST_F(OptionPage, PrinterSheetTogglesOptionsAndEditsTrays) {
     EXPECT_EQ(ItemGet(c, kItemTrayOrientBase + 0, nullptr), 0u);
     u.Click(GetDlgItem(page, 2551));
   }});
-  ui.Then([&](Ui&, HWND sheet) {
-    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ui.Then(Ready{[&](Ui& u, HWND page) {
     SettingsContext* c = at(page);
     EXPECT_EQ(ItemGet(c, kItemTrayLockBase + 1, nullptr), 1u);
     EXPECT_EQ(ItemGet(c, kItemTrayLockBase + 0, nullptr), 0u);
+    u.Pick(GetDlgItem(page, 2166), 0);
+  }});
+  // The lock box follows the chosen tray.
+  ui.Then(Ready{[&](Ui& u, HWND page) {
+    EXPECT_EQ(Ui::Checked(GetDlgItem(page, 2551)), UINT(BST_UNCHECKED));
+    u.Pick(GetDlgItem(page, 2166), 1);
+  }});
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    EXPECT_EQ(Ui::Checked(GetDlgItem(page, 2551)), UINT(BST_CHECKED));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   });
   Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);

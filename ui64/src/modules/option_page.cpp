@@ -87,12 +87,16 @@ void SlotSet(SettingsContext* context, WORD base, int slot, ULONGLONG value) {
 
 // The controls of the selected tray take its items; a tray without per-tray
 // items shows nothing of another tray's.
-void LoadTrayControls(SettingsContext* context) {
+void LoadTrayControls(SettingsContext* context, PageRecord* page) {
   const int slot = SelectedSlot(context);
   ItemSetUi(context, kItemPaper, SlotGet(context, kItemTrayPaperBase, slot));
   ItemSetUi(context, kItemMedia, SlotGet(context, kItemTrayMediaBase, slot));
   ItemSetUi(context, kItemFeed, SlotGet(context, kItemTrayOrientBase, slot) ? kFeedSet : kFeedClear);
   ItemSetUi(context, kItemLock, SlotGet(context, kItemTrayLockBase, slot));
+  // Without a record the engine does not show item 1553 in the box.
+  if (!PageFindControl(page, kLockBox))
+    if (HWND box = WindowOf(page, nullptr, kLockBox))
+      SendMessageW(box, BM_SETCHECK, ItemGetUi(context, kItemLock, nullptr) ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 // ---- Tray list -----------------------------------------------------------------------
@@ -143,7 +147,7 @@ void InsertTrayRow(SettingsContext* context, HWND list, WORD tray, bool selected
 
 // One row per shown tray; the present bit of every tray with per-tray items
 // follows whether the tray is offered.
-void FillTrayList(SettingsContext* context, ControlRecord* control) {
+void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* control) {
   HWND list = control->window;
   if (!list || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) return;
   if (context->workArea && context->workArea->refreshGuard) return;
@@ -168,7 +172,7 @@ void FillTrayList(SettingsContext* context, ControlRecord* control) {
     if (slot >= 0 && SlotGet(context, kItemTrayFieldBase, slot) != static_cast<ULONGLONG>(target))
       SlotSet(context, kItemTrayFieldBase, slot, static_cast<ULONGLONG>(target));
   }
-  LoadTrayControls(context);
+  LoadTrayControls(context, page);
 }
 
 void RebuildTrayList(SettingsContext* context, PageRecord* page) {
@@ -260,7 +264,7 @@ INT_PTR TrayListProc(SettingsContext* context, PageRecord* page, ControlRecord* 
                      LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      FillTrayList(context, control);
+      FillTrayList(context, page, control);
       return 1;
     case WM_DRAWITEM:
       if (!lParam || reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem != control->window) return 0;
@@ -276,7 +280,7 @@ INT_PTR TrayListProc(SettingsContext* context, PageRecord* page, ControlRecord* 
         if (SendMessageW(control->window, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row)) &&
             static_cast<ULONGLONG>(row.lParam) != ItemGetUi(context, kItemTrayList, nullptr)) {
           ItemSetUi(context, kItemTrayList, static_cast<ULONGLONG>(row.lParam));
-          LoadTrayControls(context);
+          LoadTrayControls(context, page);
           RefreshPage(context, page, 0);
         }
       }
