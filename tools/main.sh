@@ -32,6 +32,10 @@ echo "== opening both property sheets headless, one picture per page"
 for dialog in 1013 1023 4003; do
   "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
 done
+# The setting-lock dialogs (the installed-options page is the printer sheet's first).
+for dialog in 4031 4032; do
+  "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
+done
 
 echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictures and the page check"
 "$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \

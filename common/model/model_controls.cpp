@@ -1434,22 +1434,22 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1839, 3178, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MASTERPRINT2_STATIC_BORDER_GROUP_4
     {1840, 3179, 1, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_MASTERPRINT2_STATIC_BORDER_GROUP_5
     // page 4031 ZVX_IDD_DIALOG_LIMITATION (row 1350)
-    {1841, 3141, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_SOURCETRAY
+    {1841, 3141, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10419}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_SOURCETRAY
     {1842, 3142, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_SOURCETRAY
-    {1843, 3143, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_PRINT_TYPE
+    {1843, 3143, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10424}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_PRINT_TYPE
     {1844, 3144, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_PRINT_TYPE
-    {1845, 3145, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_MEDIATYPE
+    {1845, 3145, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10420}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_MEDIATYPE
     {1846, 3146, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_MEDIATYPE
-    {1847, 3147, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_RESOLUTION
+    {1847, 3147, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10425}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_RESOLUTION
     {1848, 3148, 48, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_COMBO_RESOLUTION
-    {1849, 3149, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP
+    {1849, 3149, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10421}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP
     {1850, 3150, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_NUP
-    {1851, 3151, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY
-    {1852, 3152, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_DUPLEX
-    {1853, 3153, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_COLOR
+    {1851, 3151, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10422}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY
+    {1852, 3152, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10423}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_DUPLEX
+    {1853, 3153, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10426}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_COLOR
     {1854, 3154, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_COLOR
     {1855, 3155, 4, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_GROUP_DRIVER_DEFAULT_SETTING
-    {1856, 3156, 22, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_DOCUMENT_DEFAULT
+    {1856, 3156, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10418}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_DOCUMENT_DEFAULT
     {1857, 3157, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_BUTTON_STATUS
     {1858, 3158, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_BUTTON_DEFAULT
     {1859, 1, 21, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDD_DIALOG_LIMITATION_OK

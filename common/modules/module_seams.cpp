@@ -12,11 +12,6 @@ INT_PTR QualityListControl(SettingsContext*, PageRecord*, ControlRecord*, UINT, 
 // seam: FreeSizeControlHook of the custom-paper-size module's pages
 INT_PTR FreeSizeControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: OptionControlHook of the installed-options module's pages
-INT_PTR OptionControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
 // seam: TtfControlHook of the font-substitution module's pages
 INT_PTR TtfControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// seam: LimitationControlHook of the setting-locks module's pages
-INT_PTR LimitationControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }

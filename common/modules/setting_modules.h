@@ -137,9 +137,5 @@ INT_PTR QualityListControl(SettingsContext* context, PageRecord* page, ControlRe
                            WPARAM wParam, LPARAM lParam);
 INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR OptionControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                          WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR LimitationControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                              WPARAM wParam, LPARAM lParam, void* privateData);

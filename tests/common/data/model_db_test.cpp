@@ -323,16 +323,18 @@ TEST(ModelDatabase, PagesMatchTheirSummaryAndControlsBindToItems) {
 }
 
 TEST(ModelDatabase, ControlItemsAboveTheBreakAreItemNumbers) {
-  // Nine controls show items above 10000, the two authentication mode boxes
-  // among them; they hold the number, not a row address.
+  // Eighteen controls show items above 10000, the two authentication mode
+  // boxes and nine of the lock dialog's boxes among them; they hold the
+  // number, not a row address.
   std::set<ULONG_PTR> high;
   for (const ControlRecord& c : g_controlRows) {
     if (c.itemNumber > 10000) high.insert(c.itemNumber);
   }
-  EXPECT_EQ(high, (std::set<ULONG_PTR>{10001, 10002, 10003, 10012, 10271, 10272, 10354, 10355}));
+  EXPECT_EQ(high, (std::set<ULONG_PTR>{10001, 10002, 10003, 10012, 10271, 10272, 10354, 10355, 10418, 10419, 10420,
+                                       10421, 10422, 10423, 10424, 10425, 10426}));
   int count = 0;
   for (const ControlRecord& c : g_controlRows) count += c.itemNumber > 10000;
-  EXPECT_EQ(count, 9);
+  EXPECT_EQ(count, 18);
 }
 
 TEST(ModelDatabase, SymbolTables) {
@@ -418,6 +420,34 @@ TEST(ModelDatabase, Resolutions) {
     ids.insert(g_resolutionRows[i].id);
   }
   EXPECT_EQ(ids.size(), 15u);
+}
+
+// The lock dialog's boxes name the lock bits they set; its resolution combo
+// stays unbound (the locked resolution has no value list to offer).
+TEST(ModelDatabase, LockDialogControlsBindTheLockBits) {
+  struct Binding {
+    WORD controlId;
+    ULONG_PTR item;
+  };
+  const Binding bindings[] = {{3141, 10419}, {3143, 10424}, {3145, 10420}, {3147, 10425}, {3148, 0},
+                              {3149, 10421}, {3151, 10422}, {3152, 10423}, {3153, 10426}, {3156, 10418}};
+  const PageRecord* page = nullptr;
+  for (const PageRecord& row : g_pageRows)
+    if (row.pageId == 4031) page = &row;
+  ASSERT_NE(page, nullptr);
+  for (const Binding& b : bindings) {
+    const ControlRecord* control = nullptr;
+    for (WORD c = 0; c < page->controlCount; ++c)
+      if (page->controls[c].controlId == b.controlId) control = &page->controls[c];
+    ASSERT_NE(control, nullptr) << b.controlId;
+    EXPECT_EQ(control->itemNumber, b.item) << b.controlId;
+    const IdentifierRecord* id = IdentifierFind(control->identifier);
+    ASSERT_NE(id, nullptr) << b.controlId;
+    EXPECT_EQ(id->item, b.item) << id->name;
+    if (b.item) {
+      EXPECT_TRUE(StorageIsBit(ItemRow(b.item)->storage)) << id->name;
+    }
+  }
 }
 
 }  // namespace

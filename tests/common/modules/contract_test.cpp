@@ -27,10 +27,10 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, QualityActionHook, QualityControlHook, QualityEventHook},
       {0, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
       {8, ChapterActionHook, NullControlHook, ChapterEventHook},  // window half registered by zelmui
-      {0, NullActionHook, OptionControlHook, NullEventHook},
+      {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
       {0, NullActionHook, TtfControlHook, TtfEventHook},
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
-      {0, LimitationActionHook, LimitationControlHook, LimitationEventHook},
+      {0, LimitationActionHook, NullControlHook, LimitationEventHook},  // window half registered by zelmui
       {0, CommonActionHook, NullControlHook, CommonEventHook},  // window half registered by zelmui
   };
   const RowHooks noUi[kUcfModuleCount] = {

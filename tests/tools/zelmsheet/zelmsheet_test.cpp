@@ -171,6 +171,22 @@ TEST_F(ZelmSheetToolTest, AFiveLandscapeTwoUpThenDuplexEndToEnd) {
   std::filesystem::remove_all(pictures, ec);
 }
 
+// The installed-options page of the printer sheet and the two lock dialogs.
+TEST_F(ZelmSheetToolTest, OptionAndLockPicturesAreWritten) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result sheet = Sheet({"--device", "--press", "cancel", "--png", dir});
+  EXPECT_NE(sheet.out.find("page: " + dir + "/1011.png\n"), std::string::npos) << sheet.out << sheet.errors;
+  for (const char* id : {"4031", "4032"}) {
+    Result r = Sheet({"--dialog", id, "--png", dir});
+    EXPECT_EQ(r.code, 0) << r.out << r.errors;
+    EXPECT_NE(r.out.find("dialog: " + dir + "/" + id + ".png\n"), std::string::npos) << r.out;
+  }
+  for (const char* name : {"1011", "4031", "4032"})
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + name + ".png")) << name;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
 TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {

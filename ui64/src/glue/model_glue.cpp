@@ -7,6 +7,8 @@
 #include "model/ui_tables.h"
 #include "modules/chapter_pages.h"
 #include "modules/limitation_locks.h"
+#include "modules/limitation_pages.h"
+#include "modules/option_page.h"
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
@@ -315,6 +317,8 @@ void ZelmuiRegisterWindowHooks() {
   WatermarkWindowHooksFill(&hooks);
   ChapterWindowHooksFill(&hooks);
   CommonWindowHooksFill(&hooks);
+  OptionWindowHooksFill(&hooks);
+  LimitationWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
