@@ -26,17 +26,17 @@ constexpr ULONGLONG kChapterPrivateSize = 8;
 //
 // Printer-interface library. Its window hooks (window_hooks.h) replace the
 // control hooks it registers at process attach. Row 8 carries the windowless
-// hooks until its pages come. Rows 0 (presets), 1 (watermarks) and 7
-// (settings summary) have only window halves: their control hooks are the
-// library's.
+// hooks until its pages come. Rows 0 (presets), 1 (watermarks), 3 (custom
+// paper size), 6 (font substitution) and 7 (settings summary) have only
+// window halves: their control hooks are the library's.
 const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHook},
     {0, nullptr, WatermarkActionHook, NullControlHook, WatermarkEventHook},
     {0, nullptr, QualityActionHook, QualityControlHook, QualityEventHook},
-    {0, nullptr, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
+    {0, nullptr, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, ChapterControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, OptionControlHook, NullEventHook},
-    {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
+    {0, nullptr, NullActionHook, NullControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, LimitationActionHook, LimitationControlHook, LimitationEventHook},
     {0, nullptr, CommonActionHook, CommonControlHook, CommonEventHook},

@@ -5,10 +5,12 @@
 
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
+#include "modules/free_size_pages.h"
 #include "modules/limitation_locks.h"
 #include "modules/preset_window.h"
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
+#include "modules/ttf_pages.h"
 #include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
@@ -311,6 +313,8 @@ void ZelmuiRegisterWindowHooks() {
   PresetWindowHooksFill(&hooks);
   SummaryWindowHooksFill(&hooks);
   WatermarkWindowHooksFill(&hooks);
+  FreeSizeWindowHooksFill(&hooks);
+  TtfWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }
