@@ -248,8 +248,7 @@ int DrvInitDefaultFontTable(HANDLE printer, SettingsContext* context) {
 // Entries.
 
 int DrvWriteFontSubstEntries(HANDLE printer, const FontSubstEntry* table, int count, DWORD flags) {
-  // An empty table is written as such (its count 0), not skipped.
-  if (!table && count > 0) return 0;
+  if (!table) return 0;
   bool byDefault = (flags & kFontSaveDefault) != 0;
   const WCHAR* firstFormat = byDefault ? u"TTFontDefTable%d" : u"TTFontTable%d";
   const WCHAR* secondFormat = byDefault ? u"DevFontDefTable%d" : u"DevFontTable%d";
