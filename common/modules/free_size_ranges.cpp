@@ -2,6 +2,7 @@
 // to lengths the display unit shows exactly.
 #include "modules/setting_modules.h"
 
+#include "model/mdl_image.h"
 #include "settings/build_switches.h"
 #include "settings/os_checks.h"
 #include "settings/printer_names.h"
@@ -146,4 +147,29 @@ int FreeSizeControlRangeOnPage(SettingsContext* context, const PageRecord* page,
                                LONG* maximum, LONG* minimum) {
   if (!page) return 0;
   return RangeOnPage(context, page->pageId, control, maximum, minimum);
+}
+
+int FreeSizeDisplayRangeOnPage(SettingsContext* context, const PageRecord* page, const ControlRecord* control,
+                               UINT* minimum, UINT* maximum) {
+  if (!context || !control || !minimum || !maximum) return 0;
+  LONG high = 0;
+  LONG low = 0;
+  if (FreeSizeControlRangeOnPage(context, page, control, &high, &low)) {
+    *minimum = ItemLengthToDisplay(context, 0, low);
+    *maximum = ItemLengthToDisplay(context, 0, high);
+    return 1;
+  }
+  const ItemDescriptor* node = control->optionNode;
+  if (!node || !node->values || MdlBaseType(node->type) != MDL_TYPE_NUMERIC) return 0;
+  const auto* range = static_cast<const NumericRange*>(node->values);
+  // Whole display units that convert back inside the node's limits.
+  UINT shownLow = ItemLengthToDisplay(context, 0, range->minimum);
+  if (static_cast<LONGLONG>(ItemLengthFromDisplay(context, 0, static_cast<LONG>(shownLow))) < range->minimum) ++shownLow;
+  UINT shownHigh = ItemLengthToDisplay(context, 0, range->maximum);
+  if (range->maximum < static_cast<LONGLONG>(ItemLengthFromDisplay(context, 0, static_cast<LONG>(shownHigh))) &&
+      shownHigh > 0)
+    --shownHigh;
+  *minimum = shownLow;
+  *maximum = shownHigh;
+  return 1;
 }

@@ -74,6 +74,11 @@ int FreeSizeRangeLookup(SettingsContext* context, LONG tray, LONG orientation, L
 int FreeSizeControlRange(SettingsContext* context, const ControlRecord* control, LONG* maximum, LONG* minimum);
 int FreeSizeControlRangeOnPage(SettingsContext* context, const PageRecord* page, const ControlRecord* control,
                                LONG* maximum, LONG* minimum);
+// The control's range on the page in display units: the range row's, else
+// the option node's numeric limits as whole display units inside them. 1
+// when the outputs were set; 0 leaves them alone (callers start unbounded).
+int FreeSizeDisplayRangeOnPage(SettingsContext* context, const PageRecord* page, const ControlRecord* control,
+                               UINT* minimum, UINT* maximum);
 // The model's own range table for the printer's driver name, or null.
 const FreeSizeRangeRow* FreeSizeModelRangeTable(SettingsContext* context);
 // While the paper is a user paper in inch and the input type is 1: the exact
@@ -90,6 +95,14 @@ int FreeSizeActionHook(SettingsContext* context, WORD action, void* privateData)
 int FreeSizeActionHookNoUi(SettingsContext* context, WORD action, void* privateData);
 // Events 38-47, 51 and 55 (the graphics library: not 47).
 int FreeSizeEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
+
+// ---------------------------------------------------------------------------
+// Font substitution.
+
+// Event 3 for the printer-font list 2384: disabled while a document's
+// settings are edited and on page 4004 (answered 1 for 2384 in any case);
+// every other control and event passes.
+int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
 // Setting locks.
@@ -127,7 +140,6 @@ int PresetEventHookNoUi(SettingsContext* context, UINT event, void* argument, vo
 // Hooks of the modules still to come (0: nothing handled).
 int ChapterActionHook(SettingsContext* context, WORD action, void* privateData);
 int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
-int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
@@ -135,7 +147,3 @@ INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRe
 // QualityControlHook hands on.
 INT_PTR QualityListControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam);
-INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                            WPARAM wParam, LPARAM lParam, void* privateData);
-INT_PTR TtfControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                             WPARAM wParam, LPARAM lParam, void* privateData);

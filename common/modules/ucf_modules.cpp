@@ -25,18 +25,16 @@ constexpr ULONGLONG kChapterPrivateSize = 8;
 // substitution, settings summary, setting locks, common settings.
 //
 // Printer-interface library. Its window hooks (window_hooks.h) replace the
-// control hooks it registers at process attach. Rows 0 (presets), 1
-// (watermarks), 4 (covers and chapters), 5 (installed options), 7 (settings
-// summary), 8 (setting locks) and 9 (common settings) have their control
-// hooks only as window halves: the library's.
+// control hooks it registers at process attach. Every row but 2 (print
+// quality) has its control hooks only as window halves: the library's.
 const UcfModule kUiRows[kUcfModuleCount] = {
     {0, nullptr, NullActionHook, NullControlHook, PresetEventHook},
     {0, nullptr, WatermarkActionHook, NullControlHook, WatermarkEventHook},
     {0, nullptr, QualityActionHook, QualityControlHook, QualityEventHook},
-    {0, nullptr, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
+    {0, nullptr, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},
     {kChapterPrivateSize, nullptr, ChapterActionHook, NullControlHook, ChapterEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
-    {0, nullptr, NullActionHook, TtfControlHook, TtfEventHook},
+    {0, nullptr, NullActionHook, NullControlHook, TtfEventHook},
     {0, nullptr, NullActionHook, NullControlHook, NullEventHook},
     {0, nullptr, LimitationActionHook, NullControlHook, LimitationEventHook},
     {0, nullptr, CommonActionHook, NullControlHook, CommonEventHook},

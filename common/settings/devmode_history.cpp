@@ -170,6 +170,20 @@ int ReplaceFontSubstTable(SettingsContext* context, int count, FontSubstEntry* t
   return 1;
 }
 
+int InstallEmptyFontSubstTable(SettingsContext* context) {
+  if (!context || !context->workArea || !context->itemAreas) return 0;
+  ContextWorkArea* work = context->workArea;
+  if (!work->savedFontSubstTable) {
+    work->savedFontSubstTable = DmPointerSlotGet(context->itemAreas, kSlotFontTable);
+    work->savedFontSubstCount = CountItem(context, 10004);
+  } else {
+    FontListRelease(DmPointerSlotGet(context->itemAreas, kSlotFontTable));
+  }
+  DmPointerSlotSet(context->itemAreas, kSlotFontTable, nullptr);
+  ItemSet(context, 10004, 0);
+  return 1;
+}
+
 WCHAR* LookupFontSubst(SettingsContext* context, const WCHAR* face, WCHAR* buffer) {
   if (!buffer) return nullptr;
   buffer[0] = 0;

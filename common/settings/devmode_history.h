@@ -36,6 +36,10 @@ WCHAR* GetPrinterFontName(SettingsContext* context, int index, WCHAR* buffer);
 // printer data. The first replacement after a history push puts the previous
 // table aside, so a pop can bring it back. 1 done, 0 failed.
 int ReplaceFontSubstTable(SettingsContext* context, int count, FontSubstEntry* table);
+// The substitution table becomes empty (every face printed with the
+// printer's first font), unlike ReplaceFontSubstTable's null table, which
+// brings the defaults back. Saved and reloaded as empty. 1 done, 0 failed.
+int InstallEmptyFontSubstTable(SettingsContext* context);
 // The device font for a TrueType face (exact comparison within 32
 // characters), or font 0's name when no row has it, into a buffer of
 // kFontNameChars + 1 characters. Returns the buffer.

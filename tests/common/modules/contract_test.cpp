@@ -25,10 +25,10 @@ TEST(ModuleContract, EveryRowByLibrary) {
       {0, NullActionHook, NullControlHook, PresetEventHook},  // window half registered by zelmui
       {0, WatermarkActionHook, NullControlHook, WatermarkEventHook},  // window half registered by zelmui
       {0, QualityActionHook, QualityControlHook, QualityEventHook},
-      {0, FreeSizeActionHook, FreeSizeControlHook, FreeSizeEventHook},
+      {0, FreeSizeActionHook, NullControlHook, FreeSizeEventHook},  // window half registered by zelmui
       {8, ChapterActionHook, NullControlHook, ChapterEventHook},  // window half registered by zelmui
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
-      {0, NullActionHook, TtfControlHook, TtfEventHook},
+      {0, NullActionHook, NullControlHook, TtfEventHook},  // window half registered by zelmui
       {0, NullActionHook, NullControlHook, NullEventHook},  // window half registered by zelmui
       {0, LimitationActionHook, NullControlHook, LimitationEventHook},  // window half registered by zelmui
       {0, CommonActionHook, NullControlHook, CommonEventHook},  // window half registered by zelmui

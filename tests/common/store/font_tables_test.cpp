@@ -116,6 +116,32 @@ TEST_F(FontTables, SubstitutionSaveDeletesStaleEntries) {
   EXPECT_EQ(List(context, 10005), nullptr);
 }
 
+// Every face printed with the first font: an empty table, saved and read
+// back as empty (a null table alone would bring the defaults back).
+TEST_F(FontTables, EmptyTableIsKeptBySaveAndReload) {
+  SettingsContext* context = Make();
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(ReplaceFontSubstTable(context, 2, SubstTable(2, u"Face")), 1);
+  ASSERT_EQ(DrvSaveFontSubstTable(printer_, context, 0), 1);
+  ASSERT_EQ(InstallEmptyFontSubstTable(context), 1);
+  EXPECT_EQ(ItemGet(context, 10004, nullptr), 0u);
+  EXPECT_EQ(List(context, 10005), nullptr);
+  DrvSaveFontSubstTable(printer_, context, 0);
+  EXPECT_EQ(Get(u"FontTableNum").bytes, (std::vector<BYTE>{0, 0}));
+  EXPECT_EQ(DrvLoadFontSubstTable(printer_, context), 1);
+  EXPECT_EQ(ItemGet(context, 10004, nullptr), 0u);
+  EXPECT_EQ(List(context, 10005), nullptr);
+  // A history pop brings the table before the first change back.
+  SettingsContext* other = Make();
+  ASSERT_NE(other, nullptr);
+  DevmodeHistoryPush(other);
+  const ULONGLONG before = ItemGet(other, 10004, nullptr);
+  ASSERT_EQ(InstallEmptyFontSubstTable(other), 1);
+  ASSERT_EQ(InstallEmptyFontSubstTable(other), 1);
+  DevmodeHistoryPop(other, 1);
+  EXPECT_EQ(ItemGet(other, 10004, nullptr), before);
+}
+
 TEST_F(FontTables, UnchangedListsAreSkippedOnlyInMode0) {
   SetModel(store_test::kFontModel);
   SettingsContext* context = Make();

@@ -229,3 +229,18 @@ TEST_F(ZelmSheetToolTest, CommonModuleDialogsAreDrawn) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+// The custom-size and font-substitution dialogs, drawn with their lists
+// filled by the modules' window halves.
+TEST_F(ZelmSheetToolTest, CustomSizeAndFontDialogsAreDrawn) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  for (const char* id : {"1013", "1017", "1041", "4004"}) {
+    Result r = Sheet({"--dialog", id, "--png", dir});
+    const std::string path = dir + "/" + id + ".png";
+    EXPECT_EQ(r.code, 0) << id << r.out << r.errors;
+    EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

@@ -6,6 +6,7 @@
 #include "engine/engine_services.h"
 #include "model/ui_tables.h"
 #include "modules/chapter_pages.h"
+#include "modules/free_size_pages.h"
 #include "modules/limitation_locks.h"
 #include "modules/limitation_pages.h"
 #include "modules/option_page.h"
@@ -13,6 +14,7 @@
 #include "modules/quality_window.h"
 #include "modules/settings_summary.h"
 #include "modules/common_window.h"
+#include "modules/ttf_pages.h"
 #include "modules/watermark_window.h"
 #include "modules/window_hooks.h"
 #include "services/memory.h"
@@ -319,6 +321,8 @@ void ZelmuiRegisterWindowHooks() {
   CommonWindowHooksFill(&hooks);
   OptionWindowHooksFill(&hooks);
   LimitationWindowHooksFill(&hooks);
+  FreeSizeWindowHooksFill(&hooks);
+  TtfWindowHooksFill(&hooks);
   UcfRegisterWindowHooks(&hooks);
   g_limitationUiHooks.scenarioIdIncrement = &ScenarioIdIncrement;
 }

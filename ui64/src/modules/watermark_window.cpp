@@ -5,6 +5,7 @@
 #include "engine/engine_services.h"
 #include "model/model_lookup.h"
 #include "modules/setting_modules.h"
+#include "modules/ttf_pages.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
 #include "settings/free_size.h"
@@ -123,13 +124,6 @@ bool SelectNamedOrFirst(SettingsContext* context, ControlRecord* combo, const WC
   return true;
 }
 
-int FontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM lParam) {
-  HWND combo = reinterpret_cast<HWND>(lParam);
-  if (!font || !(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
-  const LRESULT row = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font->lfFaceName));
-  if (row >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(row), row);
-  return 1;
-}
 
 // ---- The watermark dialogs and the edit tab --------------------------------------
 
@@ -398,7 +392,8 @@ void FillFontCombo(SettingsContext* context, PageRecord*, ControlRecord* combo, 
   if (!context || !combo || !combo->window) return;
   HWND desktop = GetDesktopWindow();
   if (HDC dc = GetDC(desktop)) {
-    EnumFontFamiliesW(dc, nullptr, &FontEnumProc, reinterpret_cast<LPARAM>(combo->window));
+    FontEnumContext enumeration = {context, combo, nullptr};
+    EnumFontFamiliesW(dc, nullptr, &FontEnumProc, reinterpret_cast<LPARAM>(&enumeration));
     ReleaseDC(desktop, dc);
   }
   WCHAR name[kFaceChars] = {};
@@ -502,6 +497,22 @@ INT_PTR MarginFontControl(SettingsContext* context, PageRecord* page, ControlRec
 INT_PTR CopyProtectFontControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                                WPARAM wParam, LPARAM lParam) {
   return FontPageControl(context, page, control, message, wParam, lParam, {2948, kItemCopyGuardFontName, 2973});
+}
+
+int FontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM lParam) {
+  auto* enumeration = reinterpret_cast<FontEnumContext*>(lParam);
+  if (!enumeration || !enumeration->control || !enumeration->control->window) return 0;
+  if (!font || !(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
+  HWND window = enumeration->control->window;
+  if (enumeration->control->controlId == kSubstList) {
+    if (!enumeration->line) return 1;
+    BuildSubstLine(enumeration->context, font->lfFaceName, enumeration->line);
+    SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(enumeration->line));
+    return 1;
+  }
+  const LRESULT row = SendMessageW(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font->lfFaceName));
+  if (row >= 0) SendMessageW(window, CB_SETITEMDATA, static_cast<WPARAM>(row), row);
+  return 1;
 }
 
 INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modules/window_hooks.h"
+#include "zwin/gdi/fonts.h"
 
 INT_PTR WatermarkControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                              WPARAM wParam, LPARAM lParam, void* privateData);
@@ -25,5 +26,14 @@ void FontComboStore(SettingsContext* context, PageRecord* page, ControlRecord* c
 // lock-default copy is in force on pages 1024 and 4017) selected and named.
 void FontComboSelectDefault(SettingsContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,
                             LPARAM lParam, WORD nameItem, WORD comboId);
+// The font-family enumeration of the font combos and of the substitution
+// list 2385 (line: a buffer of kSubstLineChars characters). TrueType faces
+// only, no '@' faces; 1 goes on.
+struct FontEnumContext {
+  SettingsContext* context;
+  ControlRecord* control;
+  WCHAR* line;
+};
+int FontEnumProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam);
 // Fills row 1's control slot and the engine calls of rows 1 and 9.
 void WatermarkWindowHooksFill(UcfWindowHooks* hooks);
