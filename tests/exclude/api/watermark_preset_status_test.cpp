@@ -263,11 +263,13 @@ TEST_F(PresetFileStatusTest, AppliesAFileAndReadsNameAndComment) {
   SavePreset(u"C:\\preset.any", u"line one\\nline two");
   ItemSet(ctx_, 12, copies + 4);
   const std::vector<BYTE> before = Areas();
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
   PresetRecord r("C:\\preset.any");
   ASSERT_EQ(GetFile(&r), 824) << Error();
   EXPECT_STREQ(r.Name(), "Office");
   EXPECT_STREQ(r.Comment(), "line one\r\nline two");
   EXPECT_TRUE(Areas() == before);  // a get changes nothing
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
   const std::string file = ReadFileText(u"C:\\preset.any");
   ASSERT_EQ(SetFile(&r), 0) << Error();
   EXPECT_EQ(ItemGet(ctx_, 12, nullptr), copies);
@@ -284,12 +286,17 @@ TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
   WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
   ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
   const std::vector<BYTE> before = Areas();
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  ASSERT_NE(ini, "<none>");
   PresetRecord r("C:\\other.qst");
   EXPECT_EQ(SetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
   EXPECT_TRUE(Areas() == before);
+  // The settings ini keeps its bytes and its key order.
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
   EXPECT_EQ(GetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
