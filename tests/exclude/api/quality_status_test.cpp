@@ -73,9 +73,8 @@ TEST_F(QualityStatusTest, UserQualityLockThenResolutionById) {
   EXPECT_EQ(Item(38), 300);
 }
 
-// The handlers on the instance's context: the set pipeline's merge of its
-// own device mode runs with adjustment off and puts the object items back to
-// their defaults, so the per-object write is shown where the handler makes it.
+// The handlers on the instance's context: the per-object write, its check
+// and the refusal of a value outside the main item's range.
 TEST_F(QualityStatusTest, BrightnessAndContrastPerObject) {
   ChooseOwnQuality();
   Rec mode;
