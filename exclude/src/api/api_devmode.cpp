@@ -3,6 +3,7 @@
 #include "api/api_devmode.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "api/api_instance.h"
 #include "api/api_levels.h"
@@ -61,6 +62,10 @@ constexpr WORD kItemFinisherUnit = 293;
 constexpr WORD kItemPrinterMemory = 10012;
 constexpr WORD kItemFinisherType = 10063;
 constexpr WORD kItemWorkPrompt = 1010;
+
+// The colour items that have a value per object (text, line art, images).
+constexpr WORD kObjectMainItems[] = {132, 133, 134, 138, 139, 140, 141, 142, 143, 163};
+constexpr int kObjectCount = 3;
 
 constexpr DWORD kMergeOwn = 0x2260000a;
 constexpr DWORD kMergeCaller = 0x2220000a;
@@ -316,6 +321,14 @@ int DrvMergeKeepFinishing(SettingsContext* context, const DEVMODEW* input) {
     if (keep[i]) kept[i] = Get(context, kFinishingPairs[i].type);
   }
   const int adjust = Get(context, kItemAdjustMode) == 1;
+  // The own merge runs with adjustment off and applies the selected quality
+  // entry, which would put every per-object value back: they are kept.
+  const int keepObjects = adjust && !input;
+  LONG objectValues[std::size(kObjectMainItems)][kObjectCount] = {};
+  if (keepObjects)
+    for (size_t i = 0; i < std::size(kObjectMainItems); ++i)
+      for (int o = 0; o < kObjectCount; ++o)
+        objectValues[i][o] = Get(context, ObjectItemLookup(context, kObjectMainItems[i], o));
   if (adjust) Set(context, kItemAdjustMode, 0);
 
   DriverDevmode* own = Devmode(context);
@@ -346,6 +359,12 @@ int DrvMergeKeepFinishing(SettingsContext* context, const DEVMODEW* input) {
   for (int i = 0; i < kItemPageControlCount; ++i)
     if (g_itemPageControlRows[i].item == kItemMediaType) RunItemRules(context, kItemMediaType);
   if (adjust) Set(context, kItemAdjustMode, 1);
+  if (keepObjects)
+    for (size_t i = 0; i < std::size(kObjectMainItems); ++i)
+      for (int o = 0; o < kObjectCount; ++o) {
+        const WORD item = ObjectItemLookup(context, kObjectMainItems[i], o);
+        if (item != kObjectMainItems[i]) Set(context, item, objectValues[i][o]);
+      }
   for (int i = 0; i < kFinishingPairCount; ++i)
     if (keep[i] && SwitchHasNoOff(context, kFinishingPairs[i].swatch)) Set(context, kFinishingPairs[i].type, kept[i]);
   Set(context, kItemCollate, Get(context, kItemSort) ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "api/api_devmode.h"
 #include "api/api_instance.h"
 #include "api/status_handlers.h"
+#include "api/status_set.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
@@ -23,6 +24,8 @@
 #include "store/settings_files.h"
 #include "zelmexc.h"
 #include "zwin/codepage.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
 
 namespace {
 
@@ -78,6 +81,52 @@ void LineBreaks(char* text) {
   }
 }
 
+// The settings ini as a get found it. The restore under the get writes the
+// file's entries back to the stores; a get leaves the file as it was.
+struct IniHold {
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  int taken = 0;
+  int absent = 0;
+};
+
+void HoldIni(SettingsContext* c, IniHold* hold) {
+  const WCHAR* path = UserIniPath(c);
+  if (!path || !path[0]) return;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    hold->absent = GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
+    hold->taken = hold->absent;
+    return;
+  }
+  const DWORD size = GetFileSize(file, nullptr);
+  hold->bytes = static_cast<BYTE*>(MemAlloc(size ? size : 1));
+  DWORD read = 0;
+  if (hold->bytes && (!size || (ReadFile(file, hold->bytes, size, &read, nullptr) && read == size))) {
+    hold->size = size;
+    hold->taken = 1;
+  }
+  CloseHandle(file);
+}
+
+void PutIniBack(SettingsContext* c, IniHold* hold) {
+  const WCHAR* path = UserIniPath(c);
+  if (hold->taken && path && path[0]) {
+    if (hold->absent) {
+      DeleteFileW(path);
+    } else {
+      HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        if (hold->size) WriteFile(file, hold->bytes, hold->size, &written, nullptr);
+        CloseHandle(file);
+      }
+    }
+  }
+  MemFree(hold->bytes);
+  *hold = IniHold{};
+}
+
 }  // namespace
 
 int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
@@ -102,6 +151,9 @@ int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
     if (!agree) return -1;
   }
   if (c->workArea) c->workArea->chapterListLoaded = 1;
+  // The restore writes the stores back even for a file it refuses: the
+  // call's record of the settings ini puts the file back byte for byte.
+  DrvJournalNoteArea3(c);
   // Silent: an application's call never waits on a message box; the
   // refusal comes back as error 1001.
   DrvRestoreSettingsFile(c->printerHandle, path, kXferSilent, c);
@@ -124,10 +176,13 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
     Fail(c, ZELM_ERR_BAD_PATH);
     return -1;
   }
+  IniHold hold;
+  HoldIni(c, &hold);
   DevmodeHistoryPush(c);
   DrvRestoreSettingsFile(c->printerHandle, path, kGetFlags, c);
   const LONG status = GetSettingsLoadStatus(c);
   DevmodeHistoryPop(c, 1);
+  PutIniBack(c, &hold);
   if (status == static_cast<LONG>(kLoadHeaderRefused)) {
     Fail(c, ZELM_ERR_FILE_MODEL);
     return -1;

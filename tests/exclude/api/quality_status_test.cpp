@@ -73,9 +73,8 @@ TEST_F(QualityStatusTest, UserQualityLockThenResolutionById) {
   EXPECT_EQ(Item(38), 300);
 }
 
-// The handlers on the instance's context: the set pipeline's merge of its
-// own device mode runs with adjustment off and puts the object items back to
-// their defaults, so the per-object write is shown where the handler makes it.
+// The handlers on the instance's context: the per-object write, its check
+// and the refusal of a value outside the main item's range.
 TEST_F(QualityStatusTest, BrightnessAndContrastPerObject) {
   ChooseOwnQuality();
   Rec mode;
@@ -110,6 +109,36 @@ TEST_F(QualityStatusTest, BrightnessAndContrastPerObject) {
     EXPECT_EQ(static_cast<short>(Item(line)), 12);
   }
   EXPECT_EQ(ObjectItemLookup(ctx_, 138, 1), 971);
+}
+
+// Through the export: the pipeline's merge of its own device mode keeps the
+// object items, so the after-set check sees the value the handler wrote.
+TEST_F(QualityStatusTest, PerObjectValuesSurviveTheExport) {
+  ChooseOwnQuality();
+  Rec mode;
+  mode.Put(4, 1);
+  ASSERT_EQ(Set(38, &mode), 0) << Error();
+  ASSERT_EQ(Set(257, &mode), 0) << Error();  // object 1: lines
+  for (int id : {40, 41}) {
+    SCOPED_TRACE(id);
+    const WORD main = id == 40 ? 138 : 139;
+    const WORD line = ObjectItemLookup(ctx_, main, 1);
+    const LONG before = Item(main);
+    Rec r;
+    r.Put16(8, 12);
+    ASSERT_EQ(Set(id, &r), 0) << Error();
+    EXPECT_EQ(static_cast<short>(Item(line)), 12);
+    EXPECT_EQ(Item(main), before);
+    EXPECT_EQ(Item(128), 1);
+    Rec got;
+    EXPECT_EQ(Get(id, &got), 32);
+    EXPECT_EQ(got.At16(12), 12);
+    // Refused: 7, the object value as it was.
+    r.Put16(8, 101);
+    EXPECT_EQ(Set(id, &r), -1);
+    EXPECT_EQ(Error(), ZELM_ERR_REFUSED);
+    EXPECT_EQ(static_cast<short>(Item(line)), 12);
+  }
 }
 
 TEST_F(QualityStatusTest, UserQualityListsOffAndOn) {

@@ -137,6 +137,28 @@ TEST_F(StatusPrintMethodTest, MethodsAndFlags) {
   }
 }
 
+// Stored printing on a custom paper raises the sample's alert 10075: refused
+// with 7 through the export, the method as it was.
+TEST_F(StatusPrintMethodTest, StoredPrintRefusedOnCustomPaper) {
+  struct Case {
+    LONG paper, outPaper;
+    int answer;
+  } const cases[] = {{256, 1024, -1}, {384, 1024, -1}, {9, 448, -1}, {9, 393, -1}, {9, 1024, 0}, {256, 9, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.paper) + "/" + std::to_string(c.outPaper));
+    ItemSet(ctx_, 209, 0);
+    ItemSet(ctx_, 8, static_cast<ULONG>(c.paper));
+    ItemSet(ctx_, 46, static_cast<ULONG>(c.outPaper));
+    Rec r(1, 3, 0x19);
+    r.Text(12, "U1").Text(31, "owner").Text(48, "doc");
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, 10, r.data(), nullptr, 0), c.answer) << ZELMDrvGetLastError(handle_);
+    if (c.answer == -1) {
+      EXPECT_EQ(ZELMDrvGetLastError(handle_), ZELM_ERR_REFUSED);
+    }
+    EXPECT_EQ(Item(ctx_, 209), c.answer == 0 ? 3 : 0);
+  }
+}
+
 TEST_F(StatusPrintMethodTest, UnterminatedTextsRefusedUnchanged) {
   struct Field {
     size_t offset, width;

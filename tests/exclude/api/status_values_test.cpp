@@ -12,6 +12,7 @@
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
+#include "settings/private_fields.h"
 #include "settings/value_checks.h"
 #include "zwin/registry.h"
 
@@ -19,6 +20,11 @@ namespace exc_api_test {
 namespace {
 
 using StatusValuesTest = ModelTest;
+
+std::vector<BYTE> Areas(SettingsContext* c) {
+  const BYTE* block = GetItemAreas(c)->bytes;
+  return std::vector<BYTE>(block, block + sizeof(ItemAreas));
+}
 
 DWORD& Fields(SettingsContext* c) { return reinterpret_cast<DriverDevmode*>(GetItemAreas(c)->bytes)->pub.dmFields; }
 
@@ -68,11 +74,8 @@ TEST_F(StatusValuesTest, EnumeratedFamily) {
   }
 }
 
-TEST_F(StatusValuesTest, JobActionsStoreTheirWordAndMargeNeedsTheBinder) {
-  UseModel(BooleanItem(215) + BooleanItem(212));
-  Rec on(1, 1);
-  EXPECT_EQ(DrvSetStatusActionMarge(ctx_, 29, on.v, nullptr, 0), -1);  // no job binder
-  EXPECT_EQ(Item(ctx_, 215), 0);
+// The job binder's registry value, written as an administrator.
+void InstallJobBinder() {
   zwin::MachineProfile profile = zwin::GetMachineProfile();
   profile.isAdmin = true;
   zwin::SetMachineProfile(profile);
@@ -83,6 +86,14 @@ TEST_F(StatusValuesTest, JobActionsStoreTheirWordAndMargeNeedsTheBinder) {
   RegCloseKey(key);
   profile.isAdmin = false;
   zwin::SetMachineProfile(profile);
+}
+
+TEST_F(StatusValuesTest, JobActionsStoreTheirWordAndMargeNeedsTheBinder) {
+  UseModel(BooleanItem(215) + BooleanItem(212));
+  Rec on(1, 1);
+  EXPECT_EQ(DrvSetStatusActionMarge(ctx_, 29, on.v, nullptr, 0), -1);  // no job binder
+  EXPECT_EQ(Item(ctx_, 215), 0);
+  InstallJobBinder();
   EXPECT_EQ(DrvSetStatusActionMarge(ctx_, 29, on.v, nullptr, 0), 1);
   EXPECT_EQ(Item(ctx_, 215), 1);
   EXPECT_EQ(DrvCheckSetStatusActionMarge(ctx_, 29, on.v, nullptr, 0), 1);
@@ -90,6 +101,63 @@ TEST_F(StatusValuesTest, JobActionsStoreTheirWordAndMargeNeedsTheBinder) {
   EXPECT_NE(ReadFileText(UserIniPath(ctx_)).find("zdmAction="), std::string::npos);
   Rec bad(1, 9);
   EXPECT_EQ(DrvSetStatusActionProof(ctx_, 30, bad.v, nullptr, 0), -1);
+}
+
+// The sample describes the action items: each action goes through the
+// export and stores its word; a terminal-server device mode refuses them all
+// with 1002 and changes nothing.
+TEST_F(StatusValuesTest, JobActionsOnTheSampleAndTheTerminalServer) {
+  InstallJobBinder();
+  struct Case {
+    int id;
+    WORD item;
+  } const cases[] = {{29, 215}, {30, 212}, {31, 211}, {32, 213}, {33, 217}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Rec on(1, 1);
+    ASSERT_EQ(ZELMDrvSetStatus(handle_, c.id, on.v, nullptr, 0), 0) << ZELMDrvGetLastError(handle_);
+    EXPECT_EQ(Item(ctx_, c.item), 1);
+    Rec out(1, 0);
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, c.id, out.v, 1), 32);
+    EXPECT_EQ(out.v[1], 1);
+  }
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  EXPECT_NE(ini.find("zdmAction="), std::string::npos);
+  DmSetTerminalServerFlag(ctx_, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Rec off(1, 0);
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, c.id, off.v, nullptr, 0), -1);
+    EXPECT_EQ(ZELMDrvGetLastError(handle_), ZELM_ERR_TERMINAL_DEVMODE);
+    EXPECT_EQ(Item(ctx_, c.item), 1);
+  }
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+  // Other statuses pass that gate.
+  Rec copies(1, 2);
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 9, copies.v, nullptr, 0), 0);
+}
+
+// Mode 2 with a record newer than the row answers the row's version and
+// changes nothing; an older record is set as in mode 0.
+TEST_F(StatusValuesTest, ModeTwoAnswersTheRowsVersion) {
+  struct Case {
+    int id;
+    WORD item;
+    int top;
+    LONG value;
+  } const cases[] = {{22, 183, 1, 1}, {27, 173, 1, 2}, {28, 194, 3, 1}, {9, 12, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const LONG before = Item(ctx_, c.item);
+    const std::vector<BYTE> areas = Areas(ctx_);
+    Rec newer(c.top + 1, c.value);
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, c.id, newer.v, nullptr, 2), c.top);
+    EXPECT_EQ(Item(ctx_, c.item), before);
+    EXPECT_TRUE(Areas(ctx_) == areas);
+    Rec current(1, c.value);
+    EXPECT_EQ(ZELMDrvSetStatus(handle_, c.id, current.v, nullptr, 2), 0) << ZELMDrvGetLastError(handle_);
+    EXPECT_EQ(Item(ctx_, c.item), c.value);
+  }
 }
 
 TEST_F(StatusValuesTest, UserIdTexts) {

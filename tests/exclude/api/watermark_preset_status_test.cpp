@@ -1,15 +1,19 @@
 // The application's own watermark (16), the watermark to print (17) and
 // preset files (1) through the exports on the sample printer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "api/cap_handlers.h"
 #include "api/status_handlers.h"
 #include "api_fixture.h"
 #include "model_fixture.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
+#include "settings/devmode_history.h"
+#include "settings/value_checks.h"
 #include "status/watermark_statuses.h"
 #include "store/settings_files.h"
 #include "store/user_stamps_sizes.h"
@@ -215,6 +219,63 @@ TEST_F(WatermarkStatusTest, GetWithoutEntry256AndStatus17) {
   EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, stored, nullptr, 0), -1);
 }
 
+// Version 3 of a text watermark under edit kind 1 (capability 77) takes no
+// colour: the caller's index is written back as 0. Version 2 keeps it.
+TEST_F(WatermarkStatusTest, ColourIndexUnderEditKindOne) {
+  std::vector<int> kinds(static_cast<size_t>(std::max(DrvCapWatermarkEditKinds(ctx_, 77, nullptr), 0)));
+  if (!kinds.empty()) DrvCapWatermarkEditKinds(ctx_, 77, kinds.data());
+  ASSERT_NE(std::find(kinds.begin(), kinds.end(), 1), kinds.end()) << "the sample offers edit kind 1";
+  LONG colour = 0;
+  for (LONG v = 1; v < 16 && !colour; ++v)
+    if (IsItemValueValid(947, static_cast<ULONG>(v), ctx_) == kValueValid) colour = v;
+  ASSERT_NE(colour, 0);
+  for (int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    WmRecord r(version, 1);
+    r.Text(44, "DRAFT");
+    r.Text(77, "Arial");
+    r.Put(28, colour);
+    ASSERT_EQ(Set(r.b), 0) << Error();
+    const LONG expected = version == 3 ? 0 : colour;
+    EXPECT_EQ(r.At(28), expected);
+    WmRecord got(3, 0);
+    ASSERT_EQ(ZELMDrvGetStatus(handle_, 16, got.b, 3), static_cast<int>(kWmRecordV3)) << Error();
+    EXPECT_EQ(got.At(28), expected);
+  }
+}
+
+// Status 17 by stored id: every id capability 32 lists is chosen as id - 1
+// and read back as id; the id after the last is refused.
+TEST_F(WatermarkStatusTest, StoredIdsFromTheList) {
+  DevmodeHistoryPush(ctx_);
+  const char16_t* const names[] = {u"One", u"Two", u"Three"};
+  for (int i = 0; i < 3; ++i) {
+    ItemSet(ctx_, 117, 1);
+    ItemSetString(ctx_, ItemFind(ctx_, 931), names[i]);
+    ASSERT_EQ(1, StampSaveByIndex(ctx_, i));
+  }
+  DevmodeHistoryPop(ctx_, 1);
+  std::vector<int> ids(static_cast<size_t>(std::max(DrvCapWatermarkIds(ctx_, 32, nullptr), 0)));
+  if (!ids.empty()) DrvCapWatermarkIds(ctx_, 32, ids.data());
+  int last = 0;
+  for (int id : ids)
+    if (id != 256) last = std::max(last, id);
+  ASSERT_GE(last, 4);  // three stored and the driver's own after them
+  for (int id = 1; id <= last; ++id) {
+    SCOPED_TRACE(id);
+    int choose[8] = {1, id, 0, 0, 0, 0, 0, 1};
+    ASSERT_EQ(ZELMDrvSetStatus(handle_, 17, choose, nullptr, 0), 0) << Error();
+    EXPECT_EQ(ItemGet(ctx_, 118, nullptr), static_cast<ULONGLONG>(id - 1));
+    EXPECT_EQ(ItemGet(ctx_, 60, nullptr), 1u);
+    int read[8] = {1};
+    EXPECT_EQ(ZELMDrvGetStatus(handle_, 17, read, 1), 32);
+    EXPECT_EQ(read[1], id);
+  }
+  int beyond[8] = {1, last + 1, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(ZELMDrvSetStatus(handle_, 17, beyond, nullptr, 0), -1);
+  EXPECT_EQ(ItemGet(ctx_, 118, nullptr), static_cast<ULONGLONG>(last - 1));
+}
+
 struct PresetRecord {
   BYTE b[824] = {};
   explicit PresetRecord(const char* path) {
@@ -263,11 +324,13 @@ TEST_F(PresetFileStatusTest, AppliesAFileAndReadsNameAndComment) {
   SavePreset(u"C:\\preset.any", u"line one\\nline two");
   ItemSet(ctx_, 12, copies + 4);
   const std::vector<BYTE> before = Areas();
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
   PresetRecord r("C:\\preset.any");
   ASSERT_EQ(GetFile(&r), 824) << Error();
   EXPECT_STREQ(r.Name(), "Office");
   EXPECT_STREQ(r.Comment(), "line one\r\nline two");
   EXPECT_TRUE(Areas() == before);  // a get changes nothing
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
   const std::string file = ReadFileText(u"C:\\preset.any");
   ASSERT_EQ(SetFile(&r), 0) << Error();
   EXPECT_EQ(ItemGet(ctx_, 12, nullptr), copies);
@@ -284,12 +347,17 @@ TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
   WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
   ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
   const std::vector<BYTE> before = Areas();
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  ASSERT_NE(ini, "<none>");
   PresetRecord r("C:\\other.qst");
   EXPECT_EQ(SetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
   EXPECT_TRUE(Areas() == before);
+  // The settings ini keeps its bytes and its key order.
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
   EXPECT_EQ(GetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
