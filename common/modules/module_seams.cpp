@@ -6,9 +6,6 @@
 // seam: TtfEventHook of the font-substitution module
 int TtfEventHook(SettingsContext*, UINT, void*, void*) { return 0; }
 
-// seam: QualityListControl, the print-quality list page 1006 and the profile dialogs 4010-4012
-INT_PTR QualityListControl(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
 // seam: FreeSizeControlHook of the custom-paper-size module's pages
 INT_PTR FreeSizeControlHook(SettingsContext*, PageRecord*, ControlRecord*, UINT, WPARAM, LPARAM, void*) { return 0; }
 

@@ -131,10 +131,6 @@ int TtfEventHook(SettingsContext* context, UINT event, void* argument, void* pri
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
-// The print-quality list page 1006 and the profile dialogs 4010-4012, which
-// QualityControlHook hands on.
-INT_PTR QualityListControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                           WPARAM wParam, LPARAM lParam);
 INT_PTR FreeSizeControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam, void* privateData);
 INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,

@@ -543,6 +543,11 @@ const FileDialogKind* GetFileDialogKinds(DWORD* count) {
 }
 
 const FileDialogKind* FindFileDialogKind(DWORD pageFlags) {
+  // The profile browse borrows the picture dialog's page (0x4400): its own
+  // name, filters, title and path control win.
+  const DWORD first = pageFlags & 0x4000;
+  for (const FileDialogKind& kind : kKinds)
+    if (first && kind.flag == first) return &kind;
   for (const FileDialogKind& kind : kKinds)
     if (pageFlags & kind.flag) return &kind;
   return nullptr;
@@ -594,7 +599,7 @@ void FileDialogPrepare(SettingsContext* context, PageRecord* page, FileDialogBlo
   if (page->pageId == kPageFileOpen) r.Flags |= OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES;
   r.lpstrDefExt = PatternExtension(pattern);
   r.lCustData = reinterpret_cast<LPARAM>(context);
-  r.lpfnHook = FileDialogHookProc;
+  r.lpfnHook = kind && kind->flag == 0x4000 ? ProfileBrowseDlgProc : FileDialogHookProc;
   r.lpTemplateName = MAKEINTRESOURCEW(page->pageId);
   block->title[0] = 0;
   if (!kind) return;
