@@ -294,6 +294,9 @@ struct ContextWorkArea {
   // Custom paper size module: the custom-size entry being edited (actions
   // 202 and 205); 0 until the custom-size pages set it.
   LONG freeSizeEditIndex;
+  // Device-mode history: levels pushed and not yet popped (0 to 3), so a
+  // caller can tell whether one more push would drop the oldest.
+  DWORD historyDepth;
 };
 
 // ---------------------------------------------------------------------------

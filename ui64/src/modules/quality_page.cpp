@@ -65,15 +65,6 @@ void FillRow(HDC dc, const RECT& r, COLORREF colour) {
   DeleteObject(brush);
 }
 
-// A history push would drop the oldest level (and with it a Cancel's
-// restore) when all three are taken.
-bool HistoryLevelFree(SettingsContext* context) {
-  ContextWorkArea* work = context->workArea;
-  for (ItemAreas* level : work->historyBuffers)
-    if (!level) return false;
-  return work->historyFilled[kHistoryLevels - 1] == 0;
-}
-
 }  // namespace
 
 int QualityRowLabel(SettingsContext* context, WORD keyId, WCHAR* label, int cap) {
@@ -94,7 +85,7 @@ int QualityRowLabel(SettingsContext* context, WORD keyId, WCHAR* label, int cap)
   }
   label[0] = 0;
   // An entry saved without its name key: the name its file carries.
-  if (!HistoryLevelFree(context)) return 0;
+  if (!DevmodeHistoryLevelFree(context)) return 0;
   key[length - 4] = 0;
   DevmodeHistoryPush(context);
   QualityApply(context, key);
