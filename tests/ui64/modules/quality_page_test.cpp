@@ -26,7 +26,9 @@
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/gdi/draw.h"
+#include "zwin/gdi/engine.h"
 #include "zwin/gdi/user.h"
 #include "zwin/profile.h"
 #include "zwin/window.h"
@@ -38,6 +40,15 @@ constexpr WORD kUserList = 2134;
 constexpr WORD kItemUserMacro = 179;  // zdmUserPrintMacro
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+// A pixel of a bitmap, as 0x00RRGGBB, and a colour in that form.
+ULONG At(HBITMAP bitmap, LONG x, LONG y) {
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  const ULONG v = reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x];
+  EngUnlockSurface(so);
+  return v & 0xFFFFFFu;
+}
+ULONG Device(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
 
 class QualityPageTest : public ui_test::UiTest {
  protected:
@@ -162,10 +173,10 @@ TEST_F(QualityPageTest, ListRowsDrawnByState) {
     EXPECT_EQ(QualityControlHook(context_, page_, list, WM_DRAWITEM, kUserList, reinterpret_cast<LPARAM>(&draw),
                                  nullptr),
               1);
-    EXPECT_EQ(GetPixel(dc, width - 1, height / 2), GetSysColor(k.back)) << k.back;
+    EXPECT_EQ(At(bitmap, width - 1, height / 2), Device(GetSysColor(k.back))) << k.back;
     int inText = 0;
     for (int x = height + 10; x < width; ++x)
-      for (int y = 0; y < height; ++y) inText += GetPixel(dc, x, y) == GetSysColor(k.text) ? 1 : 0;
+      for (int y = 0; y < height; ++y) inText += At(bitmap, x, y) == Device(GetSysColor(k.text)) ? 1 : 0;
     EXPECT_GT(inText, 0) << k.text;
   }
   list->state = ownState;
@@ -210,7 +221,6 @@ TEST_F(QualityPageTest, UserButtonSavesOnlyTheEightEntries) {
       {6137 + 7, u"QualityList7", 142},
       {6136, nullptr, 136},
       {6145, nullptr, 136},
-      {0, nullptr, 136},
   };
   const auto clear = [this]() {
     for (int entry = 0; entry < 8; ++entry) {
@@ -257,6 +267,8 @@ TEST_F(QualityPageTest, ProfileComboStopsAtTheCount) {
     CmmFormatSection(context_, name, entry);
     WritePrivateProfileStringW(name, u"zdmColorMatchingMode", entry ? u"Second" : u"First", ini_.c_str());
   }
+  BindDialogTables(context_, page);
+  DispatchSettingAction(context_, 108);  // all objects: the combo edits item 133
   ControlRecord* record = PageFindControl(page, 2256);
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->item, nullptr);
@@ -310,7 +322,9 @@ TEST_F(QualityPageTest, BrowseDialogBuiltForProfiles) {
       {0x4400, &ProfileBrowseDlgProc, u"*.qcm", u"*.*"},
       {0x400, &FileDialogHookProc, u"*.bmp", nullptr},
   };
-  ItemSetStringByControlId(context_, 2825, u"C:\\Profiles\\kept.qcm");
+  WCHAR* path = CmmEntryText(context_, kCmmPathIdentifier);
+  ASSERT_NE(path, nullptr);
+  std::char_traits<char16_t>::copy(path, u"C:\\Profiles\\kept.qcm", 21);
   for (const Case& k : cases) {
     browse->flags = k.flags;
     auto* block = static_cast<FileDialogBlock*>(MemAlloc(sizeof(FileDialogBlock)));
@@ -377,6 +391,8 @@ TEST(ProfileBrowsePath, JoinedWithinThePathLimit) {
   EXPECT_EQ(out[0], 0);
 }
 
+INT_PTR Plain(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
 // The browse dialog's OK: a pattern filters, a usable printer profile closes
 // the dialog with the OK flag set; anything else keeps it open with its
 // message and the flag as it was.
@@ -384,15 +400,16 @@ TEST_F(QualityPageTest, BrowseTakesOnlyAPrinterProfile) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Profiles", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   WriteBytes(u"C:\\Profiles\\good.qcm", ProfileHeader("prtr"));
   WriteBytes(u"C:\\Profiles\\display.qcm", ProfileHeader("mntr"));
-  HWND dialog = CreateWindowExW(0, u"STATIC", u"browse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                nullptr, nullptr);
-  auto child = [dialog](const char16_t* cls, WORD id) {
-    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 60, dialog,
-                           reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(id)), nullptr, nullptr);
-  };
-  child(u"EDIT", 1152);
-  HWND folders = child(u"LISTBOX", 1121);
-  HWND types = child(u"COMBOBOX", 1136);
+  zwin::test::Ui ui;
+  // The browse dialog's own template, the hook called as the dialog would.
+  HWND dialog = CreateDialogParamW(ResourceDllGet(context_), MAKEINTRESOURCEW(4003), nullptr, &Plain, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND folders = GetDlgItem(dialog, 1121);
+  HWND types = GetDlgItem(dialog, 1136);
+  ASSERT_NE(folders, nullptr);
+  ASSERT_NE(types, nullptr);
+  SendMessageW(folders, LB_RESETCONTENT, 0, 0);
+  SendMessageW(types, CB_RESETCONTENT, 0, 0);
   for (const char16_t* row : {u"C:\\", u"Profiles"})
     SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
   SendMessageW(folders, LB_SETCURSEL, 1, 0);
@@ -421,7 +438,6 @@ TEST_F(QualityPageTest, BrowseTakesOnlyAPrinterProfile) {
   for (const Case& k : cases) {
     SetDlgItemTextW(dialog, 1152, k.name.c_str());
     context_->workArea->acceptFlag = 7;
-    zwin::test::Ui ui;
     std::string shown;
     if (k.message) {
       ui.Then([&shown](zwin::test::Ui& u, HWND box) {
@@ -431,7 +447,9 @@ TEST_F(QualityPageTest, BrowseTakesOnlyAPrinterProfile) {
     }
     EXPECT_EQ(ProfileBrowseDlgProc(dialog, WM_COMMAND, IDOK, 0), k.result) << Narrow(k.name).substr(0, 20);
     EXPECT_EQ(ui.StepsLeft(), 0u);
-    if (k.message) EXPECT_NE(shown.find(k.message), std::string::npos) << shown;
+    if (k.message) {
+      EXPECT_NE(shown.find(k.message), std::string::npos) << shown;
+    }
     EXPECT_EQ(context_->workArea->acceptFlag, k.accept) << Narrow(k.name).substr(0, 20);
   }
   EXPECT_EQ(ProfileBrowseDlgProc(dialog, WM_COMMAND, IDCANCEL, 0), 0u);

@@ -7,6 +7,7 @@
 #include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
 #include "model/model_lookup.h"
+#include "modules/cmm_profiles.h"
 #include "services/memory.h"
 #include "services/os_checks.h"
 #include "services/path_ini.h"
@@ -637,6 +638,9 @@ void FileDialogPrepare(SettingsContext* context, PageRecord* page, FileDialogBlo
   if (kind->flag == 0x800) {
     ItemRecord* overlay = ItemFind(context, kItemOverlayPath);
     if (overlay) ItemGetString(context, overlay, block->fileName, kFileDialogBufferChars);
+  } else if (kind->flag == 0x4000) {
+    // The profile path has no item: the colour-profile entry's path text is it.
+    Copy(block->fileName, kFileDialogBufferChars, CmmEntryText(context, kCmmPathIdentifier));
   } else if (kind->pathControl) {
     ItemGetStringByControlId(context, kind->pathControl, block->fileName, kFileDialogBufferChars);
   }
@@ -663,6 +667,9 @@ BOOL FileDialogRun(SettingsContext* context, PageRecord* page, FileDialogBlock* 
       // The spool folder is stored by the hook.
     } else if (kind->flag == 0x800) {
       if (ItemRecord* overlay = ItemFind(context, kItemOverlayPath)) ItemSetString(context, overlay, block->fileName);
+    } else if (kind->flag == 0x4000) {
+      // A path longer than the entry keeps the entry's own.
+      if (WCHAR* path = CmmEntryText(context, kCmmPathIdentifier)) Copy(path, kCmmEntryChars, block->fileName);
     } else if (kind->pathControl) {
       ItemSetStringByControlId(context, kind->pathControl, block->fileName);
     }
