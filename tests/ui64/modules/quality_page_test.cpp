@@ -10,6 +10,7 @@
 #include "dialogs/file_dialogs.h"
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
+#include "model/mdl_image.h"
 #include "model/model_lookup.h"
 #include "modules/cmm_profiles.h"
 #include "modules/quality_window.h"
@@ -272,15 +273,24 @@ TEST_F(QualityPageTest, ProfileComboStopsAtTheCount) {
   ControlRecord* record = PageFindControl(page, 2256);
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->item, nullptr);
+  // The sample lists no colour modes: the model's list is given here, two
+  // modes of its own and the sixteen profile options 565-580.
+  std::vector<OptionEntry> options;
+  for (WORD option : {WORD{3}, WORD{4}}) options.push_back(OptionEntry{nullptr, option, nullptr});
+  for (WORD option = 565; option <= 580; ++option) options.push_back(OptionEntry{nullptr, option, nullptr});
+  for (size_t i = 0; i + 1 < options.size(); ++i) options[i].next = &options[i + 1];
+  ItemDescriptor list{};
+  list.type = MDL_TYPE_PICK_ONE;
+  list.values = options.data();
+  const ItemDescriptor* ownNode = record->optionNode;
+  record->optionNode = &list;
   EXPECT_EQ(QualityControlHook(context_, page, record, WM_INITDIALOG, 0, 0, nullptr), 1);
-  const LRESULT rows = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  ASSERT_GE(rows, 2);
+  record->optionNode = ownNode;
   std::vector<LRESULT> data;
-  for (LRESULT row = 0; row < rows; ++row) data.push_back(SendMessageW(combo, CB_GETITEMDATA, row, 0));
-  EXPECT_EQ(data[rows - 2], 565);
-  EXPECT_EQ(data[rows - 1], 566);
-  // The model's own options first, no profile option past the count.
-  for (LRESULT row = 0; row + 2 < rows; ++row) EXPECT_LT(data[row], 565) << row;
+  for (LRESULT row = 0; row < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++row)
+    data.push_back(SendMessageW(combo, CB_GETITEMDATA, row, 0));
+  EXPECT_EQ(data, (std::vector<LRESULT>{3, 4, 565, 566}));
+  const LRESULT rows = static_cast<LRESULT>(data.size());
   WCHAR text[64] = {};
   SendMessageW(combo, CB_GETLBTEXT, rows - 1, reinterpret_cast<LPARAM>(text));
   EXPECT_EQ(std::u16string(text), u"Second");

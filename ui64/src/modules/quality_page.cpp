@@ -222,8 +222,8 @@ INT_PTR FillProfileCombo(SettingsContext* context, PageRecord* page, ControlReco
   const int count = CmmGetCount(context);
   const int max = CmmGetMax(context);
   SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
-  const ItemDescriptor* node = MdlFindDescriptor(static_cast<WORD>(combo->item->itemNumber), context);
-  if (!node) node = combo->optionNode;
+  const ItemDescriptor* node = combo->optionNode;
+  if (!node) node = MdlFindDescriptor(static_cast<WORD>(combo->item->itemNumber), context);
   for (const void* entry = node ? node->values : nullptr; entry; entry = MdlNextValueEntry(node, entry)) {
     const ItemRuleEntry* rules = nullptr;
     const WORD option = MdlGetValueEntryId(node, entry, &rules);
