@@ -20,6 +20,7 @@
 #include "settings/context.h"
 #include "settings/devmode_history.h"
 #include "settings/item_access.h"
+#include "settings/item_rules.h"
 #include "settings/names.h"
 #include "settings/resource_libs.h"
 #include "support/ui_driver.h"
@@ -191,6 +192,72 @@ TEST_F(QualityPageTest, ListRowsDrawnByState) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// The check box: ticked, it applies the entry selected in the list (its
+// name shows in item 927); a click that leaves it as the item says does
+// nothing.
+TEST_F(QualityPageTest, UseUserBoxAppliesTheSelectedEntry) {
+  Key(u"QualityList1Name", u"Fine one");
+  HWND list = Lend(page_, kUserList, u"LISTBOX", LBS_NOTIFY);
+  for (int row = 0; row < 3; ++row) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  HWND box = Lend(page_, 2133, u"BUTTON", BS_AUTOCHECKBOX);
+  ControlRecord* record = PageFindControl(page_, 2133);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->item, nullptr);
+  ItemRecord* name = ItemFind(context_, 927);
+  ASSERT_NE(name, nullptr);
+  struct Case {
+    UINT checked;
+    ULONGLONG item;
+    const char16_t* name;  // item 927 after the click
+  };
+  const Case cases[] = {
+      {BST_CHECKED, 1, u"kept"},  // already in use: nothing
+      {BST_UNCHECKED, 0, u"kept"},
+      {BST_CHECKED, 0, u"Fine one"},
+  };
+  for (const Case& k : cases) {
+    ItemSetString(context_, name, u"kept");
+    ItemSetUiByControl(context_, record, k.item);
+    SendMessageW(box, BM_SETCHECK, k.checked, 0);
+    EXPECT_EQ(QualityControlHook(context_, page_, record, WM_COMMAND, 2133, reinterpret_cast<LPARAM>(box), nullptr), 1);
+    WCHAR text[64] = {};
+    ItemGetString(context_, name, text, 64);
+    EXPECT_EQ(std::u16string(text), k.name) << k.checked << " " << k.item;
+  }
+}
+
+// The profile dialogs: a pending reset empties the entry's name and path
+// once; the browse button lends page 4003 the profile flags for its command
+// only.
+TEST_F(QualityPageTest, ProfileEntryDialogs) {
+  PageRecord* add = PageFind(context_, 4011);
+  PageRecord* browse = PageFind(context_, 4003);
+  ASSERT_NE(add, nullptr);
+  ASSERT_NE(browse, nullptr);
+  WCHAR* name = CmmEntryText(context_, kCmmNameIdentifier);
+  WCHAR* path = CmmEntryText(context_, kCmmPathIdentifier);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(path, nullptr);
+  for (bool pending : {false, true}) {
+    name[0] = u'n', name[1] = 0;
+    path[0] = u'p', path[1] = 0;
+    if (pending) MarkChangeGroups(context_, 0x10000000);
+    EXPECT_EQ(QualityControlHook(context_, add, nullptr, WM_PAINT, 0, 0, nullptr), 0);
+    EXPECT_EQ(name[0], pending ? 0 : u'n');
+    EXPECT_EQ(path[0], pending ? 0 : u'p');
+    EXPECT_EQ(GetChangeGroups(context_) & 0x10000000, 0u);
+  }
+  ControlRecord* button = PageFindControl(add, 2826);
+  ASSERT_NE(button, nullptr);
+  const WORD kind = button->kind;
+  button->kind = 0;
+  const DWORD own = browse->flags;
+  EXPECT_EQ(QualityControlHook(context_, add, button, WM_COMMAND, 2826, 0, nullptr), 1);
+  EXPECT_EQ(browse->flags, own);
+  button->kind = kind;
 }
 
 // The user-quality button after its dialogs ended with OK: the icon chosen
