@@ -357,7 +357,8 @@ void CmmRepairProfileRefs(SettingsContext* context) {
 // The pages' control hook. Page 1021 binds its colour controls, and those of
 // the colour-balance page 1038 beside it in the nested sheet, to the items
 // of the object being edited when it opens; the density dialog clears its
-// type combo. The list page and the profile dialogs are QualityListControl's.
+// type combo. The list page and the profile dialogs are the window half's
+// (QualityListControl in the printer-interface library).
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void*) {
   if (!page) {
@@ -376,7 +377,9 @@ INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRe
     case 4010:
     case 4011:
     case 4012:
-      return QualityListControl(context, page, control, message, wParam, lParam);
+      return g_ucfWindowHooks.quality.listControl
+                 ? g_ucfWindowHooks.quality.listControl(context, page, control, message, wParam, lParam)
+                 : 0;
     case 1021:
       if (control || message != WM_INITDIALOG) return 0;
       if (Raw(context, kItemAdjustMode) == 0) {

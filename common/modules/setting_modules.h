@@ -143,7 +143,3 @@ int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* 
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 INT_PTR QualityControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
-// The print-quality list page 1006 and the profile dialogs 4010-4012, which
-// QualityControlHook hands on.
-INT_PTR QualityListControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
-                           WPARAM wParam, LPARAM lParam);

@@ -20,6 +20,10 @@ struct UcfQualityWindowHooks {
   void (*selectRow)(SettingsContext* context, ControlRecord* control, int row);
   // Message 10079: the colour-profile list is full.
   void (*profileListFull)(SettingsContext* context);
+  // The print-quality list page 1006 and the profile dialogs 4010-4012
+  // (QualityListControl); unset, those pages' messages pass unanswered.
+  INT_PTR (*listControl)(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
+                         WPARAM wParam, LPARAM lParam);
 };
 
 // The engine calls of the common and watermark modules (rows 9 and 1).

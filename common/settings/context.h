@@ -297,6 +297,9 @@ struct ContextWorkArea {
   // Common module: the driver version a version page replaced while it is
   // open (ANSI, empty when none).
   char savedDriverVersion[9];
+  // Device-mode history: levels pushed and not yet popped (0 to 3), so a
+  // caller can tell whether one more push would drop the oldest.
+  DWORD historyDepth;
 };
 
 // ---------------------------------------------------------------------------

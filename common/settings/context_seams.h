@@ -1,7 +1,7 @@
 // Functions context creation and destruction call that later work builds
 // (model image, condition evaluator, item store,
 // setting-module framework, font tables). Each keeps its
-// final name and signature; see docs/seams.md for what each answers now.
+// final name and signature.
 #pragma once
 
 #include "model/model_db.h"

@@ -70,6 +70,7 @@ void DevmodeHistoryPush(SettingsContext* context) {
   FontListsCopyBlock(work->historyBuffers[0], context->itemAreas, sizeof(ItemAreas));
   work->refreshWords[0] = work->pendingRefresh;
   work->historyFilled[0] = 1;
+  if (work->historyDepth < kHistoryLevels) ++work->historyDepth;
   up::UcfNotifyModules(context, kEventHistoryPush, nullptr);
 }
 
@@ -101,6 +102,11 @@ void DevmodeHistoryPop(SettingsContext* context, int restore) {
   }
   CopyLevel(work, 0, 1);
   CopyLevel(work, 1, 2);
+  if (work->historyDepth) --work->historyDepth;
+}
+
+int DevmodeHistoryLevelFree(SettingsContext* context) {
+  return HasHistory(context) && context->workArea->historyDepth < kHistoryLevels ? 1 : 0;
 }
 
 ItemTable* ItemTableSnapshot(SettingsContext* context) {

@@ -18,6 +18,8 @@ void DevmodeHistoryPush(SettingsContext* context);
 // leaves the block), change marks cleared, event 27. restore 0: the change is
 // kept. Either way the levels move up; level 2 keeps its content.
 void DevmodeHistoryPop(SettingsContext* context, int restore);
+// 1 when a push would drop no level (fewer than three pushed and not popped).
+int DevmodeHistoryLevelFree(SettingsContext* context);
 
 // A copy of the context's item table (head and rows), or null; a snapshot
 // whose row copy failed has no rows. The restore copies the rows back and

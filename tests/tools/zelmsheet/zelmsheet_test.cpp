@@ -244,3 +244,21 @@ TEST_F(ZelmSheetToolTest, CustomSizeAndFontDialogsAreDrawn) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+// The print-quality tab and its dialogs: the user-quality pages, the
+// colour-profile dialogs and the profile browse drawn as pictures.
+TEST_F(ZelmSheetToolTest, QualityPagesAndDialogsAreSnapped) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result sheet = Sheet({"--png", dir, "--press", "cancel", "--page", "1006", "--snap", "quality"});
+  EXPECT_EQ(sheet.code, 0) << sheet.out << sheet.errors;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/quality.png")) << sheet.out;
+  for (const char* id : {"1021", "1033", "4010", "4011", "4003"}) {
+    Result r = Sheet({"--dialog", id, "--png", dir});
+    const std::string path = dir + "/" + id + ".png";
+    EXPECT_EQ(r.code, 0) << id << r.out << r.errors;
+    EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << id << r.out;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

@@ -7,6 +7,7 @@
 #include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
 #include "model/model_lookup.h"
+#include "modules/cmm_profiles.h"
 #include "services/memory.h"
 #include "services/os_checks.h"
 #include "services/path_ini.h"
@@ -543,6 +544,11 @@ const FileDialogKind* GetFileDialogKinds(DWORD* count) {
 }
 
 const FileDialogKind* FindFileDialogKind(DWORD pageFlags) {
+  // The profile browse borrows the picture dialog's page (0x4400): its own
+  // name, filters, title and path control win.
+  const DWORD first = pageFlags & 0x4000;
+  for (const FileDialogKind& kind : kKinds)
+    if (first && kind.flag == first) return &kind;
   for (const FileDialogKind& kind : kKinds)
     if (pageFlags & kind.flag) return &kind;
   return nullptr;
@@ -594,7 +600,7 @@ void FileDialogPrepare(SettingsContext* context, PageRecord* page, FileDialogBlo
   if (page->pageId == kPageFileOpen) r.Flags |= OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES;
   r.lpstrDefExt = PatternExtension(pattern);
   r.lCustData = reinterpret_cast<LPARAM>(context);
-  r.lpfnHook = FileDialogHookProc;
+  r.lpfnHook = kind && kind->flag == 0x4000 ? ProfileBrowseDlgProc : FileDialogHookProc;
   r.lpTemplateName = MAKEINTRESOURCEW(page->pageId);
   block->title[0] = 0;
   if (!kind) return;
@@ -632,6 +638,9 @@ void FileDialogPrepare(SettingsContext* context, PageRecord* page, FileDialogBlo
   if (kind->flag == 0x800) {
     ItemRecord* overlay = ItemFind(context, kItemOverlayPath);
     if (overlay) ItemGetString(context, overlay, block->fileName, kFileDialogBufferChars);
+  } else if (kind->flag == 0x4000) {
+    // The profile path has no item: the colour-profile entry's path text is it.
+    Copy(block->fileName, kFileDialogBufferChars, CmmEntryText(context, kCmmPathIdentifier));
   } else if (kind->pathControl) {
     ItemGetStringByControlId(context, kind->pathControl, block->fileName, kFileDialogBufferChars);
   }
@@ -658,6 +667,9 @@ BOOL FileDialogRun(SettingsContext* context, PageRecord* page, FileDialogBlock* 
       // The spool folder is stored by the hook.
     } else if (kind->flag == 0x800) {
       if (ItemRecord* overlay = ItemFind(context, kItemOverlayPath)) ItemSetString(context, overlay, block->fileName);
+    } else if (kind->flag == 0x4000) {
+      // A path longer than the entry keeps the entry's own.
+      if (WCHAR* path = CmmEntryText(context, kCmmPathIdentifier)) Copy(path, kCmmEntryChars, block->fileName);
     } else if (kind->pathControl) {
       ItemSetStringByControlId(context, kind->pathControl, block->fileName);
     }

@@ -57,5 +57,18 @@ INT_PTR OpenDriverFileDialog(SettingsContext* context, PageRecord* page, HWND pa
 
 UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The colour-profile browse (page flags 0x4000): the hook the builder
+// installs in place of FileDialogHookProc.
+UINT_PTR ProfileBrowseDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Row n of the folder list into buffer (cap characters): its length, or -1
+// when there is no such row or it does not fit.
+typedef int (*ProfileBrowseRowReader)(void* rows, int row, WCHAR* buffer, size_t cap);
+// The path the browse tests for a typed name: as typed with a drive ("X:");
+// after row 0 (the drive) when it starts with a backslash; else after row 0
+// and rows 1 to selected, each followed by a backslash. False, and out
+// empty, when it would need more than cap characters with its terminator.
+bool ProfileBrowseJoinPath(const WCHAR* name, ProfileBrowseRowReader readRow, void* rows, int selected, WCHAR* out,
+                           size_t cap);
+
 // 1 when the file is one of the printer's preset or quality-list files.
 int IsUserListFile(SettingsContext* context, const WCHAR* file);

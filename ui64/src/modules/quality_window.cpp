@@ -45,4 +45,5 @@ void QualityWindowHooksFill(UcfWindowHooks* hooks) {
   hooks->quality.refreshPage = &RefreshPage;
   hooks->quality.selectRow = &QualityWindowSelectRow;
   hooks->quality.profileListFull = &QualityWindowProfileListFull;
+  hooks->quality.listControl = &QualityListControl;
 }
