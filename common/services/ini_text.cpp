@@ -2,6 +2,10 @@
 #include "services/ini_text.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "services/memory.h"
@@ -27,6 +31,48 @@ bool StartsWithNoCase(const char* text, const char* name) {
 }
 
 bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
+
+// Texts of IniTextLoad, until IniTextFree: their bytes do not change, so a
+// section's keys are indexed once and a settings read of a thousand keys
+// costs no rescan of the lines before each one (a repeated key answers its
+// first line wherever the cursor stands).
+struct LoadedText {
+  size_t bytes = 0;
+  // Section start -> folded key -> offset of the key's first line.
+  std::map<const char*, std::unordered_map<std::string, DWORD>> sections;
+};
+std::mutex g_loadedLock;
+std::map<const char*, LoadedText>* g_loaded = nullptr;
+
+void IndexSection(const char* section, std::unordered_map<std::string, DWORD>* keys) {
+  for (const char* line = section; !AtSectionEnd(line); line = IniTextNextLine(line)) {
+    std::string key;
+    const char* p = line;
+    for (; *p && *p != '\n' && *p != '='; ++p) key.push_back(FoldCase(*p));
+    if (*p == '=') keys->emplace(std::move(key), static_cast<DWORD>(line - section));
+  }
+}
+
+// The first line of the key in an indexed section: 1 found, 0 not there, -1
+// when the section is not in a loaded text (the caller scans).
+int IndexedKeyLine(const char* section, const char* name, const char** line) {
+  for (const char* n = name; *n; ++n)
+    if (*n == '=' || *n == '\n') return -1;
+  std::lock_guard<std::mutex> lock(g_loadedLock);
+  if (!g_loaded) return -1;
+  auto owner = g_loaded->upper_bound(section);
+  if (owner == g_loaded->begin()) return -1;
+  --owner;
+  if (section > owner->first + owner->second.bytes) return -1;
+  auto [slot, made] = owner->second.sections.try_emplace(section);
+  if (made) IndexSection(section, &slot->second);
+  std::string folded;
+  for (const char* n = name; *n; ++n) folded.push_back(FoldCase(*n));
+  auto found = slot->second.find(folded);
+  if (found == slot->second.end()) return 0;
+  *line = section + found->second;
+  return 1;
+}
 
 // The UTF-16 text in ANSI, whole characters, in a buffer of its own.
 std::vector<char> ToAnsi(const WCHAR* text) {
@@ -107,10 +153,20 @@ char* IniTextLoad(const WCHAR* path) {
     }
   }
   CloseHandle(file);
+  if (text) {
+    text[size.QuadPart] = '\0';
+    std::lock_guard<std::mutex> lock(g_loadedLock);
+    if (!g_loaded) g_loaded = new std::map<const char*, LoadedText>();
+    (*g_loaded)[text].bytes = static_cast<size_t>(size.QuadPart);
+  }
   return text;
 }
 
 int IniTextFree(char* text) {
+  if (text) {
+    std::lock_guard<std::mutex> lock(g_loadedLock);
+    if (g_loaded) g_loaded->erase(text);
+  }
   MemFree(text);
   return 1;
 }
@@ -147,8 +203,13 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
   // the end of the section.
   const char* start = section + strnlen(section, offset);
   const char* line = start;
-  bool secondPass = false;
-  for (;;) {
+  const int indexed = IndexedKeyLine(section, name, &line);
+  if (indexed == 0) {
+    if (resume && AtSectionEnd(start)) *resume = 0;
+    return CopyDefault(defaultValue, destination, size);
+  }
+  bool secondPass = indexed == 1;
+  for (; indexed != 1;) {
     if (AtSectionEnd(line)) {
       if (secondPass) {
         if (resume) *resume = 0;

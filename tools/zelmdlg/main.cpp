@@ -92,13 +92,24 @@ int main(int argc, char** argv) {
   std::u16string dialogName = Wide(dialog);
   LPCWSTR which = (*end || id == 0 || id > 0xFFFF) ? dialogName.c_str() : MAKEINTRESOURCEW(id);
   HWND window = CreateDialogParamW(reinterpret_cast<HINSTANCE>(loaded), which, nullptr, NoProcedure, 0);
+  HWND holder = nullptr;
+  if (!window && GetLastError() == ERROR_TLW_WITH_WSCHILD) {
+    // A sheet page's template is a child: it shows inside a plain window of its size.
+    holder = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    window = holder ? CreateDialogParamW(reinterpret_cast<HINSTANCE>(loaded), which, holder, NoProcedure, 0) : nullptr;
+    RECT r{};
+    if (window && GetWindowRect(window, &r))
+      SetWindowPos(holder, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOMOVE);
+  }
   int rc = 1;
   if (!window) {
     std::fprintf(stderr, "zelmdlg: cannot make dialog %s: %s\n", dialog.c_str(), ErrorText(GetLastError()).c_str());
   } else {
     ShowWindow(window, SW_SHOWNORMAL);
-    zwin::test::PaintWindowTree(window);
-    SURFOBJ* surface = zwin::test::LockWindowSurface(window);
+    HWND shown = holder ? holder : window;
+    if (holder) ShowWindow(holder, SW_SHOWNORMAL);
+    zwin::test::PaintWindowTree(shown);
+    SURFOBJ* surface = zwin::test::LockWindowSurface(shown);
     if (surface && zelm_png::WriteSurfacePng(surface, output)) {
       std::printf("%s\n", output.c_str());
       rc = 0;
@@ -108,6 +119,7 @@ int main(int argc, char** argv) {
     if (surface) EngUnlockSurface(surface);
     DestroyWindow(window);
   }
+  if (holder) DestroyWindow(holder);
   FreeLibrary(loaded);
   return rc;
 }

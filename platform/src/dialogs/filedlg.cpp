@@ -104,6 +104,19 @@ std::vector<std::u16string> Components(const std::u16string& folder) {
   return parts;
 }
 
+// The 8.3 spelling of an existing path; the path itself otherwise.
+std::u16string ShortPath(const std::u16string& path) {
+  WCHAR buf[MAX_PATH] = {};
+  DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH);
+  return n && n < MAX_PATH ? std::u16string(buf, n) : path;
+}
+
+// The last element of a path.
+std::u16string LastElement(const std::u16string& path) {
+  size_t slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
 LRESULT Item(HWND h, int id, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
   HWND c = GetDlgItem(h, id);
   return c ? SendMessageW(c, msg, wp, lp) : 0;
@@ -125,13 +138,20 @@ void Fill(FileDialog* d, HWND h, const std::u16string& patterns) {
     do {
       std::u16string name(fd.cFileName);
       if (name == u"." || name == u"..") continue;
+      // An old program that takes no long names sees the 8.3 ones.
+      if ((d->ofn->Flags & OFN_NOLONGNAMES) && fd.cAlternateFileName[0]) name = fd.cAlternateFileName;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(name);
       else if (MatchAny(patterns, name)) files.push_back(name);
     } while (FindNextFileW(find, &fd));
     FindClose(find);
   }
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
+  // Listed as a person reads them: without case.
+  auto noCase = [](const std::u16string& a, const std::u16string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char16_t x, char16_t y) { return Upper(x) < Upper(y); });
+  };
+  std::sort(files.begin(), files.end(), noCase);
+  std::sort(folders.begin(), folders.end(), noCase);
   Item(h, lst1, LB_RESETCONTENT);
   for (const auto& f : files) Item(h, lst1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   Item(h, lst2, LB_RESETCONTENT);
@@ -169,8 +189,10 @@ void Choose(FileDialog* d, HWND h) {
   WORD offset = 0, extension = 0;
   bool several = (ofn->Flags & OFN_ALLOWMULTISELECT) && name.find(u' ') != std::u16string::npos && !IsAbsolute(name);
   if (several) {
-    result = d->folder + u" " + name;
-    offset = static_cast<WORD>(d->folder.size() + 1);
+    // Blanks separate the names: a folder with one goes by its 8.3 name.
+    std::u16string folder = d->folder.find(u' ') == std::u16string::npos ? d->folder : ShortPath(d->folder);
+    result = folder + u" " + name;
+    offset = static_cast<WORD>(folder.size() + 1);
   } else {
     std::u16string full = Normalised(IsAbsolute(name) ? name : Join(d->folder, name));
     if (IsFolder(full)) {
@@ -216,7 +238,7 @@ void Choose(FileDialog* d, HWND h) {
   Finish(d, h, TRUE, 0);
 }
 
-void NamesFromList(HWND h) {
+void NamesFromList(FileDialog* d, HWND h) {
   HWND list = GetDlgItem(h, lst1);
   if (!list) return;
   LRESULT count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
@@ -235,6 +257,9 @@ void NamesFromList(HWND h) {
     std::u16string t(static_cast<size_t>(len) + 1, u'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(t.data()));
     t.resize(static_cast<size_t>(len));
+    // A multi-selection separates names by blanks: a name with one goes by its 8.3 name.
+    if ((d->ofn->Flags & OFN_ALLOWMULTISELECT) && t.find(u' ') != std::u16string::npos)
+      t = LastElement(ShortPath(Join(d->folder, t)));
     if (!names.empty()) names += u' ';
     names += t;
   }
@@ -311,9 +336,9 @@ INT_PTR CALLBACK FileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Finish(d, h, FALSE, 0);
       return TRUE;
     case lst1:
-      if (code == LBN_SELCHANGE) NamesFromList(h);
+      if (code == LBN_SELCHANGE) NamesFromList(d, h);
       if (code == LBN_DBLCLK) {
-        NamesFromList(h);
+        NamesFromList(d, h);
         Choose(d, h);
       }
       return TRUE;

@@ -84,6 +84,8 @@ void ToAnsi(const WIN32_FIND_DATAW& w, WIN32_FIND_DATAA* a) {
   a->nFileSizeLow = w.nFileSizeLow;
   std::string name = WideToAnsiCut(std::u16string(w.cFileName), MAX_PATH - 1);
   std::memcpy(a->cFileName, name.data(), name.size());
+  std::string alias = WideToAnsiCut(std::u16string(w.cAlternateFileName), 13);
+  std::memcpy(a->cAlternateFileName, alias.data(), alias.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
+#include "files/short_names.h"
 
 using namespace zwin_files;
 
@@ -86,6 +88,7 @@ bool Matches(const std::u32string& pat, const std::u16string& name) {
 struct FindEntry {
   std::u16string name;
   std::string host;
+  std::u16string alias;  // empty when the name fits 8.3
 };
 
 struct FindObject {
@@ -111,6 +114,8 @@ bool Fill(const FindEntry& e, WIN32_FIND_DATAW* data) {
   data->nFileSizeLow = info.nFileSizeLow;
   size_t len = std::min<size_t>(e.name.size(), MAX_PATH - 1);
   std::copy(e.name.begin(), e.name.begin() + static_cast<std::ptrdiff_t>(len), data->cFileName);
+  size_t aliasLen = std::min<size_t>(e.alias.size(), 13);
+  std::copy(e.alias.begin(), e.alias.begin() + static_cast<std::ptrdiff_t>(aliasLen), data->cAlternateFileName);
   return true;
 }
 
@@ -144,17 +149,21 @@ HANDLE FindFirstImpl(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   if (!wild) {
     std::string stored = FindStoredName(dir.host, last);
     if (stored.empty()) return fail(ERROR_FILE_NOT_FOUND);
-    obj->entries.push_back({FromHost(stored), dir.host + "/" + stored});
+    std::u16string name = FromHost(stored);
+    obj->entries.push_back({name, dir.host + "/" + stored, NeedsShortName(name) ? ShortNameOf(dir.host, stored) : u""});
   } else {
     std::u32string pat = Translate(last);
     std::vector<FindEntry> names;
+    const std::map<std::string, std::u16string> aliases = FolderAliases(dir.host);
     if (DIR* d = ::opendir(dir.host.c_str())) {
       while (struct dirent* ent = ::readdir(d)) {
         std::string n = ent->d_name;
         if (n == "." || n == "..") continue;
         std::u16string wn = FromHost(n);
         if (!IsWindowsName(wn)) continue;  // the stand-in's own temporary files
-        if (Matches(pat, wn)) names.push_back({wn, dir.host + "/" + n});
+        if (!Matches(pat, wn)) continue;
+        auto alias = aliases.find(n);
+        names.push_back({wn, dir.host + "/" + n, alias == aliases.end() ? u"" : alias->second});
       }
       ::closedir(d);
     }
@@ -162,8 +171,8 @@ HANDLE FindFirstImpl(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
               [](const FindEntry& a, const FindEntry& b) { return CompareNoCase(a.name, b.name) < 0; });
     if (!dir.isRoot) {
       // A folder's listing starts with itself and its parent.
-      if (Matches(pat, u".")) obj->entries.push_back({u".", dir.host});
-      if (Matches(pat, u"..")) obj->entries.push_back({u"..", dir.parent.empty() ? dir.host : dir.parent});
+      if (Matches(pat, u".")) obj->entries.push_back({u".", dir.host, u""});
+      if (Matches(pat, u"..")) obj->entries.push_back({u"..", dir.parent.empty() ? dir.host : dir.parent, u""});
     }
     for (auto& e : names) obj->entries.push_back(std::move(e));
   }

@@ -8,6 +8,7 @@
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
+#include "files/short_names.h"
 #include "zwin/kernel.h"
 
 using namespace zwin_files;
@@ -95,17 +96,29 @@ ZWINAPI DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR l
   }
 }
 
-// There are no 8.3 names here: both directions answer the path as given,
-// once it names something that exists.
-static DWORD SamePathName(LPCWSTR in, LPWSTR out, DWORD size) {
+// Each element of an existing path in its 8.3 spelling (toShort) or its
+// stored long one (an alias given). The answer is the full path.
+static DWORD ConvertPathName(LPCWSTR in, LPWSTR out, DWORD size, bool toShort) {
   try {
     if (!in) return Fail(ERROR_INVALID_PARAMETER);
     WinPath w;
     HostPath h;
     if (DWORD e = ResolvePath(in, 0, &w, &h)) return Fail(e);
     if (!h.exists) return Fail(ERROR_FILE_NOT_FOUND);
-    std::u16string s(in);
-    DWORD n = CopyOut(s, out, size);
+    WinPath converted = w;
+    WinPath step = w;
+    step.elements.clear();
+    for (size_t i = 0; i < w.elements.size(); ++i) {
+      step.elements.push_back(w.elements[i]);
+      HostPath e;
+      if (ResolveWinPath(step, &e) != 0 || !e.exists) return Fail(ERROR_PATH_NOT_FOUND);
+      std::string stored = e.host.substr(e.host.rfind('/') + 1);
+      // Elements already in the wanted form keep the caller's spelling.
+      std::u16string name = FromHost(stored);
+      if (toShort && NeedsShortName(name)) converted.elements[i] = ShortNameOf(e.parent, stored);
+      if (!toShort && !EqualNoCase(name, w.elements[i])) converted.elements[i] = name;
+    }
+    DWORD n = CopyOut(FormatWinPath(converted), out, size);
     SetLastError(0);
     return n;
   } catch (...) {
@@ -114,11 +127,11 @@ static DWORD SamePathName(LPCWSTR in, LPWSTR out, DWORD size) {
 }
 
 ZWINAPI DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
-  return SamePathName(lpszLongPath, lpszShortPath, cchBuffer);
+  return ConvertPathName(lpszLongPath, lpszShortPath, cchBuffer, true);
 }
 
 ZWINAPI DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
-  return SamePathName(lpszShortPath, lpszLongPath, cchBuffer);
+  return ConvertPathName(lpszShortPath, lpszLongPath, cchBuffer, false);
 }
 
 ZWINAPI DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {

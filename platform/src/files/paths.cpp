@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "files/names.h"
+#include "files/short_names.h"
 #include "internal/child_start.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
@@ -273,6 +274,7 @@ std::string FindStoredName(const std::string& folder, const std::u16string& name
     }
   }
   ::closedir(dir);
+  if (found.empty()) found = FindAliasedName(folder, name);
   return found;
 }
 

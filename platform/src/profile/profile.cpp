@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -303,11 +304,16 @@ size_t SectionContentEnd(const IniDoc& doc, size_t header) {
   return at;
 }
 
-void InsertLines(IniDoc* doc, size_t at, const std::vector<std::u16string>& texts) {
+// Lines are built once and moved into place: a section of a thousand keys
+// is written at every settings save.
+void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, const std::vector<std::u16string>& texts) {
   if (at > 0) EnsureEnded(doc, at - 1);
   std::vector<IniLine> lines;
+  lines.reserve(texts.size() + (header ? 1 : 0));
+  if (header) lines.push_back(MakeLine(*header));
   for (const auto& t : texts) lines.push_back(MakeLine(t));
-  doc->lines.insert(doc->lines.begin() + static_cast<long>(at), lines.begin(), lines.end());
+  doc->lines.insert(doc->lines.begin() + static_cast<long>(at), std::make_move_iterator(lines.begin()),
+                    std::make_move_iterator(lines.end()));
 }
 
 }  // namespace
@@ -413,7 +419,8 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
   return Modify(file, [&](IniDoc* doc) {
     long s = FindSection(*doc, a);
     if (s < 0) {
-      InsertLines(doc, doc->lines.size(), {u"[" + a + u"]", k + u"=" + *value});
+      const std::u16string header = u"[" + a + u"]";
+      InsertLines(doc, doc->lines.size(), &header, {k + u"=" + *value});
       return true;
     }
     size_t end = SectionEnd(*doc, static_cast<size_t>(s));
@@ -426,7 +433,7 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
         return true;
       }
     }
-    InsertLines(doc, SectionContentEnd(*doc, static_cast<size_t>(s)), {k + u"=" + *value});
+    InsertLines(doc, SectionContentEnd(*doc, static_cast<size_t>(s)), nullptr, {k + u"=" + *value});
     return true;
   });
 }
@@ -437,14 +444,13 @@ DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>*
   return Modify(file, [&](IniDoc* doc) {
     long s = FindSection(*doc, a);
     if (s < 0) {
-      std::vector<std::u16string> texts{u"[" + a + u"]"};
-      texts.insert(texts.end(), lines->begin(), lines->end());
-      InsertLines(doc, doc->lines.size(), texts);
+      const std::u16string header = u"[" + a + u"]";
+      InsertLines(doc, doc->lines.size(), &header, *lines);
       return true;
     }
     size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
     doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
-    InsertLines(doc, from, *lines);
+    InsertLines(doc, from, nullptr, *lines);
     return true;
   });
 }

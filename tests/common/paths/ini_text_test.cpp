@@ -201,6 +201,29 @@ TEST_F(IniText, ProfileWrittenFilesReadBackIdentically) {
   for (auto& kv : values) EXPECT_EQ(std::u16string(kv[1]), Get(built, kv[0], &resume));
 }
 
+// A loaded text's sections are indexed; the same bytes outside a loaded text
+// are scanned. Both give the same value and offset for every key (repeated
+// ones in another case too) from every line the cursor can stand on.
+TEST_F(IniText, IndexedLookupsAnswerAsTheScan) {
+  const std::string bytes =
+      "[S]\r\nA=1\r\nb=2\r\na=3\r\nc\r\n=e\r\nd=4=5\r\nB=6\r\n\r\n[T]\r\nz=9\r\n";
+  const char* loaded = Load(bytes, u"S");
+  ASSERT_NE(nullptr, loaded);
+  const std::string copy = bytes;  // not a loaded text: looked up by scanning
+  const char* scanned = IniTextFindSection(u"S", copy.c_str());
+  ASSERT_NE(nullptr, scanned);
+  const char16_t* keys[] = {u"a", u"B", u"c", u"", u"d", u"d=4", u"z", u"x"};
+  for (DWORD start : {0u, 5u, 10u, 15u, 18u, 22u, 29u, 34u, 36u, 100u}) {
+    for (const char16_t* key : keys) {
+      DWORD indexedResume = start, scannedResume = start;
+      EXPECT_EQ(Get(scanned, key, &scannedResume), Get(loaded, key, &indexedResume))
+          << std::string(key, key + std::char_traits<char16_t>::length(key)).c_str() << " from " << start;
+      EXPECT_EQ(scannedResume, indexedResume);
+    }
+  }
+  EXPECT_EQ(u"1", [&] { DWORD r = 15; return Get(loaded, u"a", &r); }());
+}
+
 TEST(SanitizeSectionName, BracketsBecomeCommas) {
   WCHAR name[] = u"Office [2F]";
   EXPECT_EQ(name, SanitizeSectionName(name));

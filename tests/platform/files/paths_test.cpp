@@ -177,13 +177,69 @@ TEST_F(Paths, FullPathNamesAreLexical) {
   EXPECT_EQ(GetFullPathNameW(u"abc", 4, small, nullptr), 12u);  // "C:\Work\abc" + NUL
 }
 
-TEST_F(Paths, ShortAndLongNamesAreTheNameGiven) {
+TEST_F(Paths, NamesThatFitAreTheirOwnShortNames) {
   WCHAR buf[MAX_PATH];
   EXPECT_EQ(GetShortPathNameW(u"C:\\data\\file.txt", buf, MAX_PATH), 16u);
   EXPECT_EQ(std::u16string(buf), u"C:\\data\\file.txt");
   EXPECT_EQ(GetLongPathNameW(u"C:\\data\\file.txt", buf, 3), 17u);
   EXPECT_EQ(GetLongPathNameW(u"C:\\data\\none.txt", buf, MAX_PATH), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Paths, LongNamesAnswerToTheirShortAliases) {
+  MakeFile("c/Long Folder/My Preset.qst", "1");
+  MakeFile("c/Long Folder/My Presets 2.qst", "2");
+  MakeFile("c/Long Folder/MYPRES~3.QST", "3");  // a real name the numbering steps over
+  MakeFile("c/Long Folder/My Presetz.qst", "4");
+  MakeFile("c/Long Folder/report.document", "5");
+  MakeFile("c/Long Folder/a.b.c", "6");
+  MakeFile("c/Long Folder/short.txt", "7");
+  struct Case {
+    const char16_t* longPath;
+    const char16_t* shortPath;
+    const char16_t* alias;  // cAlternateFileName; empty when the name fits
+    const char* content;
+  } cases[] = {
+      {u"C:\\Long Folder\\My Preset.qst", u"C:\\LONGFO~1\\MYPRES~1.QST", u"MYPRES~1.QST", "1"},
+      {u"C:\\Long Folder\\My Presets 2.qst", u"C:\\LONGFO~1\\MYPRES~2.QST", u"MYPRES~2.QST", "2"},
+      {u"C:\\Long Folder\\MYPRES~3.QST", u"C:\\LONGFO~1\\MYPRES~3.QST", u"", "3"},
+      {u"C:\\Long Folder\\My Presetz.qst", u"C:\\LONGFO~1\\MYPRES~4.QST", u"MYPRES~4.QST", "4"},
+      {u"C:\\Long Folder\\report.document", u"C:\\LONGFO~1\\REPORT~1.DOC", u"REPORT~1.DOC", "5"},
+      {u"C:\\Long Folder\\a.b.c", u"C:\\LONGFO~1\\AB~1.C", u"AB~1.C", "6"},
+      {u"C:\\Long Folder\\short.txt", u"C:\\LONGFO~1\\short.txt", u"", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(c.longPath)));
+    WCHAR buf[MAX_PATH];
+    ASSERT_GT(GetShortPathNameW(c.longPath, buf, MAX_PATH), 0u);
+    EXPECT_EQ(std::u16string(buf), c.shortPath);
+    ASSERT_GT(GetLongPathNameW(c.shortPath, buf, MAX_PATH), 0u);
+    EXPECT_EQ(std::u16string(buf), c.longPath);
+    // The alias opens the file, in any case.
+    std::u16string lower = c.shortPath;
+    for (auto& ch : lower) ch = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch;
+    HANDLE f = CreateFileW(lower.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(f), c.content);
+    CloseHandle(f);
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(c.longPath, &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(fd.cAlternateFileName), c.alias);
+    FindClose(find);
+  }
+  // A listing carries the aliases too.
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(u"C:\\Long Folder\\*.qst", &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(fd.cFileName), u"My Preset.qst");
+  EXPECT_EQ(std::u16string(fd.cAlternateFileName), u"MYPRES~1.QST");
+  FindClose(find);
+  WCHAR buf[MAX_PATH];
+  EXPECT_EQ(GetLongPathNameW(u"C:\\LONGFO~1\\MYPRES~9.QST", buf, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetShortPathNameW(u"C:\\LONGFO~2\\x", buf, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(Paths, TemporaryFolderAndNames) {

@@ -194,5 +194,45 @@ TEST_F(FileDialogTest, CallersTemplateSaveDialogAndErrors) {
   EXPECT_EQ(zwin::test::LiveWindowCount(), 0u);
 }
 
+// Names of a multi-selection are separated by blanks, so a name or folder
+// with one goes by its 8.3 alias; without long names the list shows aliases.
+TEST_F(FileDialogTest, LongNamesWithBlanksGoByTheirAliases) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Long Presets", nullptr));
+  for (const char16_t* name : {u"C:\\Long Presets\\My Preset.zst", u"C:\\Long Presets\\b.zst"}) {
+    HANDLE f = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+  }
+  struct Case {
+    DWORD flags;
+    std::vector<std::u16string> rows;
+    const char16_t* picked;
+  } cases[] = {
+      {OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, {u"b.zst", u"My Preset.zst"}, u"My Preset.zst"},
+      {OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES, {u"b.zst", u"MYPRES~1.ZST"}, u"MYPRES~1.ZST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ui_->Then([&c](Ui& ui, HWND dlg) {
+      EXPECT_EQ(Ui::Rows(GetDlgItem(dlg, lst1)), c.rows);
+      ui.Pick(GetDlgItem(dlg, lst1), u"b.zst");
+      ui.Pick(GetDlgItem(dlg, lst1), c.picked, zwin::test::kCtrl);
+    });
+    ui_->Then([](Ui& ui, HWND dlg) {
+      EXPECT_EQ(Ui::Text(GetDlgItem(dlg, edt1)), u"b.zst MYPRES~1.ZST");
+      ui.Click(GetDlgItem(dlg, IDOK));
+    });
+    OPENFILENAMEW o = Ofn(c.flags);
+    o.lpstrInitialDir = u"C:\\Long Presets";
+    ASSERT_TRUE(GetOpenFileNameW(&o));
+    EXPECT_EQ(std::u16string(buffer_), u"C:\\LONGPR~1 b.zst MYPRES~1.ZST");
+    EXPECT_EQ(o.nFileOffset, 12u);
+    // The answer's names open the files.
+    HANDLE f = CreateFileW(u"C:\\LONGPR~1\\MYPRES~1.ZST", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+  }
+}
+
 }  // namespace
 }  // namespace zwin_test

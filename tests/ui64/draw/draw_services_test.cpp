@@ -171,6 +171,28 @@ TEST_F(Draw, PictureRangesPassOverAMissingLibrary) {
   EXPECT_EQ(IllustrationLibrary(context_.get(), 6001), ResourceDllGet(context_.get()));
 }
 
+// Every picture of the layout table (each one the model names) loads from
+// its library; the pictures drawn from their names have the layout's size.
+TEST_F(Draw, EveryPictureTheModelNamesLoads) {
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmui_us.dll", DriverFile(u"zelmui_us.dll").c_str()));
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmuC_XX.dll", DriverFile(u"zelmuC_XX.dll").c_str()));
+  DWORD count = 0;
+  const IllustrationLayoutRow* rows = GetIllustrationLayoutTable(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    const IllustrationLayoutRow& row = rows[i];
+    HBITMAP picture = LoadIllustrationBitmap(context_.get(), row.pictureId);
+    EXPECT_NE(picture, nullptr) << row.pictureId;
+    if (!picture) continue;
+    BITMAP bm{};
+    ASSERT_TRUE(GetObjectW(picture, sizeof bm, &bm));
+    if (row.width == 49 || row.width == 91 || row.width == 20) {
+      EXPECT_EQ(bm.bmWidth, row.width) << row.pictureId;
+      EXPECT_EQ(bm.bmHeight, row.height) << row.pictureId;
+    }
+    DeleteObject(picture);
+  }
+}
+
 // A ".bmp" file of the given header fields and room for its rows.
 std::vector<BYTE> BmpFile(LONG w, LONG h, WORD bits, DWORD used = 0, DWORD infoSize = 40, size_t cut = 0) {
   DWORD colours = bits <= 8 ? (used ? used : 1u << bits) : 0;

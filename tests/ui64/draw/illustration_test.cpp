@@ -124,7 +124,7 @@ TEST_F(Illustration, CompositionCopiesOnceAtTheEnd) {
 }
 
 TEST_F(Illustration, MissingPicturesDrawNothing) {
-  EXPECT_EQ(Draw(6300, 0), 0);  // in range, not in the library
+  EXPECT_EQ(Draw(6134, 0), 0);  // in range, not in the library
   EXPECT_EQ(Draw(5, 0), 0);     // in no range
   EXPECT_EQ(At(0, 0), 0x0000FFu);
 }

@@ -536,6 +536,30 @@ TEST_F(MaintenanceTest, ImportTakesOneNameWithBlanksAsOneFile) {
   EXPECT_EQ(PresetCountGet(context_), before + 1);
 }
 
+TEST_F(MaintenanceTest, AFileNamedWithABlankImportsThroughTheFileDialog) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\files", nullptr));
+  WCHAR key[48];
+  const std::u16string source = Ini(PresetKeyFormat(key, base_, kPresetKeyPath));
+  for (const char16_t* name : {u"C:\\files\\b.qst", u"C:\\files\\my office.qst"})
+    ASSERT_TRUE(CopyFileW(source.c_str(), name, FALSE));
+  SetIni(u"OpenFilePath", u"C:\\files");
+  const int before = PresetCountGet(context_);
+  // The import dialog takes no long names: a person picks the alias.
+  Ui ui;
+  ui.Then([](Ui& u, HWND dialog) {
+    EXPECT_EQ(Ui::Rows(GetDlgItem(dialog, lst1)), (std::vector<std::u16string>{u"b.qst", u"MYOFFI~1.QST"}));
+    u.Pick(GetDlgItem(dialog, lst1), u"b.qst");
+    u.Pick(GetDlgItem(dialog, lst1), u"MYOFFI~1.QST", zwin::test::kCtrl);
+  });
+  ui.Then([](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); });
+  ASSERT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 4001, nullptr), 1);
+  const std::u16string chosen = GetLastFileDialogPath(context_);
+  EXPECT_EQ(chosen, u"C:\\files b.qst MYOFFI~1.QST");
+  EXPECT_EQ(PresetImportFiles(context_, page_, nullptr, list_, chosen.c_str(), GetLastFileNameOffset(context_)), 2);
+  EXPECT_EQ(PresetCountGet(context_), before + 2);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST(PresetImport, AMultiSelectionHasABlankBeforeItsNames) {
   struct Case {
     const char16_t* text;
