@@ -46,6 +46,9 @@ bool Step(HWND loop, void* data) {
 
 int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, std::vector<std::string>* written,
                   std::vector<std::string>* failures) {
+  // The page hooks of the setting modules, as the library registers them
+  // when it is loaded: this process links the library's code instead.
+  ZelmuiRegisterWindowHooks();
   SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
   if (!context) {
     failures->push_back("no settings context for the printer");
