@@ -55,8 +55,6 @@ int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, 
     return 1;
   }
   FixupDialogTables(context);
-  // The modules' window halves, as zelmui.dll registers them at attach.
-  ZelmuiRegisterWindowHooks();
   if (!ContextFindPage(context, static_cast<WORD>(dialogId))) {
     SettingsContextDestroy(context, CTX_DESTROY);
     failures->push_back("dialog " + std::to_string(dialogId) + " is not a page of the printer");
