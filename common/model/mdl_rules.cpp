@@ -183,6 +183,14 @@ WORD TakeLabel(MdlCompileState* state, MdlStatement* statement, UINT list) {
 int MdlKeyJudge(MdlCompileState* state, MdlStatement* statement) {
   WORD number = TakeLabel(state, statement, MDL_RULE_JUDGE);
   if (!number) return 0;
+  // A second Judge of one number would silently stand in for the first in
+  // every rule that names it.
+  for (const JudgeEntry* e = state->judges; e; e = e->next) {
+    if (e->number == number) {
+      MdlReport(state, MDL_DIAG_REFUSED, "judge number already used");
+      return 0;
+    }
+  }
   UINT count = 0;
   CondCell* program = MdlCompileJudge(state, &statement->value, &count);
   if (!program) return 0;

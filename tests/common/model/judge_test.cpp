@@ -95,6 +95,11 @@ TEST(MdlJudge, CompilesInfixWithoutPrecedence) {
   EXPECT_EQ(JudgeCells(refused, 2), "1:704 2:1 3:1 3:10");
   EXPECT_EQ(refused.diagnostics().size(), 1u) << refused.DiagnosticText();
   EXPECT_EQ(refused.diagnostics()[0].code, MDL_DIAG_REFUSED);
+
+  // A number used twice keeps its first Judge; the second is refused.
+  Compiled twice("*Judge 3: " + Expand("A == 1") + "\n*Judge 3: " + Expand("A && ! B") + "\n");
+  EXPECT_EQ(JudgeCells(twice, 3), "1:704 2:1 3:1 3:10");
+  EXPECT_TRUE(twice.HasDiagnostic(MDL_DIAG_REFUSED)) << twice.DiagnosticText();
 }
 
 TEST(MdlJudge, DanglingOperatorIsReported) {

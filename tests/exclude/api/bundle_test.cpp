@@ -210,12 +210,13 @@ TEST_F(BundleTest, EachAllocationFailingFreesAll) {
   EXPECT_GT(failures, 0);
 }
 
-// The sample's own lists: the bundle fails (a name list the sample cannot
-// give) and frees what it had.
-TEST_F(BundleTest, SampleFailureFreesEverything) {
+// The sample's own lists: the sample describes every item the bundle names,
+// so the bundle comes whole from them.
+TEST_F(BundleTest, SampleListsGiveTheWholeBundle) {
   DrvTestAnswerAllCaps(nullptr);
-  EXPECT_EQ(Fetch(), nullptr);
-  EXPECT_EQ(ZELMDrvGetLastError(handle_), 100);
+  auto* bundle = Fetch();
+  ASSERT_NE(bundle, nullptr) << ZELMDrvGetLastError(handle_);
+  EXPECT_EQ(Free(bundle), 1);
 }
 
 }  // namespace

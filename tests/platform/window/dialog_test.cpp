@@ -170,7 +170,7 @@ TEST_F(DialogTest, APersonDrivesTheSampleDialogAndReadsItBack) {
             "BUTTON 1013 \"&Rotated\"\n"
             "STATIC -1 \"&Name:\"\n"
             "EDIT 1021 \"Alice\"\n"
-            "EDIT 1022 \"secret\"\n"
+            "EDIT 1022 \"******\"\n"  // a password edit is listed as its stars
             "LISTBOX 1031 \"\" rows=3 sel=2\n"
             "COMBOBOX 1032 \"Legal\" rows=3 sel=1\n"
             "SCROLLBAR 1041 \"\" pos=1 focus\n"
@@ -183,6 +183,9 @@ TEST_F(DialogTest, APersonDrivesTheSampleDialogAndReadsItBack) {
             "SysTreeView32 1053 \"\" rows=2 sel=-\n"
             "SysListView32 1054 \"\" rows=2 sel=-\n");
   EXPECT_EQ(SendDlgItemMessageW(d, 1022, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  WCHAR typed[16] = {};
+  GetDlgItemTextW(d, 1022, typed, 16);
+  EXPECT_EQ(std::u16string(typed), u"secret");
   // The combo told its parent in a person's order.
   std::vector<std::string> combo = log_.With("WM_COMMAND 1032/");
   EXPECT_EQ(combo, (std::vector<std::string>{"dlg:WM_COMMAND 1032/3", "dlg:WM_COMMAND 1032/7", "dlg:WM_COMMAND 1032/9",
