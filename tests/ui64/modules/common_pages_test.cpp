@@ -19,10 +19,12 @@
 #include "modules/common_window.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/item_work.h"
 #include "settings/names.h"
 #include "settings/resource_libs.h"
+#include "sheet/sheet_apply.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/codepage.h"
@@ -497,15 +499,16 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
   InstallJobInfo();
   ItemSet(context_, 10354, 1);
   ItemSet(context_, kItemPrintMethod, 1);
-  const std::u16string job = u"Jq7xW2", login = u"Lz9kP4v";
+  // The job password holds four characters.
+  const std::u16string job = u"Jq7x", login = u"Lz9kP4v";
   Dialog(1019, {[&](Ui& u, HWND dialog) {
                   TypeInto(u, dialog, 2245, job);
-                  EXPECT_EQ(Ui::Describe(GetDlgItem(dialog, 2245)), "EDIT 2245 \"******\"");
+                  EXPECT_EQ(Ui::Describe(GetDlgItem(dialog, 2245)), "EDIT 2245 \"****\"");
                   Press(u, dialog, IDOK);
                 },
                 [&](Ui& u, HWND confirm) {
                   TypeInto(u, confirm, 2527, job);
-                  EXPECT_EQ(Ui::Listing(confirm).find("Jq7xW2"), std::string::npos);
+                  EXPECT_EQ(Ui::Listing(confirm).find("Jq7x"), std::string::npos);
                   Press(u, confirm, IDOK);
                 },
                 Idle, Idle});
@@ -520,12 +523,35 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
                   Press(u, confirm, IDOK);
                 },
                 Idle, Idle});
-  EXPECT_EQ(Text(kItemJobPassword), job);
   EXPECT_EQ(Env(u"QLTJC64_VALUE10"), login);
+  // The printer sheet's commit, then a document's: the saves see the
+  // secrets blank and the document keeps its own.
+  context_->workArea->sheetKind = kSheetPrinter;
+  EXPECT_EQ(SheetApplySettings(context_), 1);
+  EXPECT_EQ(Text(kItemJobPassword), job);
+  context_->workArea->sheetKind = 1;
+  EXPECT_EQ(SheetApplySettings(context_), 1);
+  EXPECT_EQ(Text(kItemJobPassword), job);
+  // The printer's default device mode: the job-password fields are empty.
+  DWORD needed = 0;
+  GetPrinterW(admin_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(admin_, 2, info.data(), needed, &needed));
+  DEVMODEW* defaults = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(defaults, nullptr);
+  ASSERT_EQ(defaults->dmSize + defaults->dmDriverExtra, GetTotalDevmodeSize());
+  for (WORD item : {WORD{207}, WORD{208}, WORD{610}, WORD{682}}) {
+    const ItemRecord* row = ItemFind(context_, item);
+    if (!row) continue;
+    const BYTE* field = ItemValuePtrIn(defaults, row);
+    ASSERT_NE(field, nullptr) << item;
+    EXPECT_EQ(field[0], 0) << item;
+  }
   SettingsContextDestroy(context_, 1);
   context_ = nullptr;
-  EXPECT_EQ(FilesHolding(Root(), "Jq7xW2"), std::vector<std::string>{});
-  EXPECT_EQ(FilesHolding(Root(), "Lz9kP4v"), std::vector<std::string>{});
+  // Whole, and their tails: a save that blanked only the start leaks the rest.
+  for (const char* secret : {"Jq7x", "Lz9kP4v", "kP4v"})
+    EXPECT_EQ(FilesHolding(Root(), secret), std::vector<std::string>{}) << secret;
 }
 
 TEST_F(CommonPages, VersionPageShowsTheReplacementUntilOk) {
