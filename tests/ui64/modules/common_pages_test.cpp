@@ -155,7 +155,8 @@ class CommonPages : public ui_test::UiTest {
     zwin::test::AllowUnansweredMessageBoxes(true);
   }
   void TearDown() override {
-    for (const char16_t* name : {u"QLTJC64_VALUE10", u"QLTJC64_VALUE11", u"QLTJC64_OPEN_SESSIONS",
+    for (const char16_t* name : {u"QLTJC64_VALUE3", u"QLTJC64_VALUE8", u"QLTJC64_VALUE10", u"QLTJC64_VALUE11",
+                                 u"QLTJC64_OPEN_SESSIONS",
                                  u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"})
       SetEnvironmentVariableW(name, nullptr);
     if (context_) SettingsContextDestroy(context_, 1);
