@@ -414,6 +414,101 @@ TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A printer-data write or delete the spooler refuses: the error shown, the
+// dialog kept open with what was written before it.
+TEST_F(CommonPages, RefusedPrinterDataKeepsTheDialogOpen) {
+  struct Case {
+    WORD dialog;
+    int on;             // 1065: the two flags set or cleared
+    unsigned long nth;  // the refused write or delete
+    bool firstKept;     // QMFSave present afterwards
+  };
+  const Case cases[] = {
+      {1065, 1, 1, false},
+      {1065, 1, 2, true},
+      {1065, 0, 1, true},
+      {4029, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialog << " on " << c.on << " nth " << c.nth);
+    const DWORD one = 1;
+    for (const char16_t* name : {u"QMFSave", u"QDFSave", u"DiskLimit"})
+      DeletePrinterDataW(admin_, const_cast<WCHAR*>(name));
+    if (!c.on && c.dialog == 1065) {
+      for (const char16_t* name : {u"QMFSave", u"QDFSave"})
+        ASSERT_EQ(SetPrinterDataW(admin_, const_cast<WCHAR*>(name), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(const_cast<DWORD*>(&one)), sizeof one),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    ItemSet(context_, 450, static_cast<ULONGLONG>(c.on));
+    ItemSet(context_, 451, static_cast<ULONGLONG>(c.on));
+    ItemSet(context_, 452, 0);
+    HWND opened = nullptr;
+    zwin::test::QueueMessageBoxAnswer(IDOK);
+    const INT_PTR result = Dialog(c.dialog, {[&](Ui& u, HWND dialog) {
+                                               opened = dialog;
+                                               if (c.dialog == 4029) SetDlgItemTextW(dialog, 3110, u"123");
+                                               zwin::test::RefusePrinterDataWritesFrom(ERROR_ACCESS_DENIED, c.nth);
+                                               Press(u, dialog, IDOK);
+                                             },
+                                             Idle,
+                                             [&](Ui& u, HWND dialog) {
+                                               zwin::test::RefusePrinterDataWrites(0);
+                                               EXPECT_EQ(dialog, opened);
+                                               Press(u, dialog, IDCANCEL);
+                                             }});
+    zwin::test::RefusePrinterDataWrites(0);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Boxes().size(), 1u);
+    DWORD value = 0, type = 0, needed = 0;
+    const char16_t* first = c.dialog == 1065 ? u"QMFSave" : u"DiskLimit";
+    EXPECT_EQ(GetPrinterDataW(printer_, const_cast<WCHAR*>(first), &type, reinterpret_cast<BYTE*>(&value),
+                              sizeof value, &needed) == ERROR_SUCCESS,
+              c.firstKept);
+  }
+}
+
+// The fit text is set only when it differs: setting it paints again.
+TEST_F(CommonPages, FitTextIsSetOnlyWhenItDiffers) {
+  static int setTexts = 0;
+  static WNDPROC previous = nullptr;
+  struct Count {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_SETTEXT) ++setTexts;
+      return CallWindowProcW(previous, window, message, wParam, lParam);
+    }
+  };
+  // A sheet page opened on its own needs the page that opens it.
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Ui ui;
+  ui.Then([&](Ui& u, HWND dialog) {
+                  HWND fit = GetDlgItem(dialog, 2877);
+                  ASSERT_NE(fit, nullptr);
+                  ShowWindow(fit, SW_SHOW);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  const std::u16string wanted = Ui::Text(fit);
+                  EXPECT_TRUE(wanted == String(10100) || wanted == String(10101));
+                  previous = reinterpret_cast<WNDPROC>(
+                      SetWindowLongPtrW(fit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Count::Proc)));
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  EXPECT_EQ(setTexts, 0);
+                  // A text changed behind its back is put right once.
+                  SetWindowTextW(fit, u"other");
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  EXPECT_EQ(setTexts, 2);
+                  EXPECT_EQ(Ui::Text(fit), wanted);
+                  SetWindowLongPtrW(fit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+                  Press(u, dialog, IDCANCEL);
+                });
+  EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 1010, owner), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  DestroyWindow(owner);
+}
+
 TEST_F(CommonPages, LoginConfirmsAndHandsOnUserAndPassword) {
   InstallJobInfo();
   struct Case {
