@@ -21,7 +21,8 @@
 //   "Asked"      "<id>/<request code>," for each size query of a value
 //   "Modes"      "<mode>," for each transform opened
 // and the environment variables QLTJC64_OPEN_SESSIONS (sessions open now),
-// QLTJC64_OPEN_TRANSFORMS (transform handles open now) and QLTJC64_VALUE10,
+// QLTJC64_OPEN_TRANSFORMS (transform handles open now), QLTJC64_VALUE3,
+// QLTJC64_VALUE8 (the job and stored-document passwords), QLTJC64_VALUE10,
 // QLTJC64_VALUE11 (the password and network key put last) and QLTJC64_KEYS
 // ("<user name>|<network key>" of the last SetKeys), kept out of the file.
 #include <cstdlib>
@@ -84,7 +85,7 @@ std::u16string KeyOf(const char16_t* prefix, DWORD id) { return prefix + Decimal
 // The login password (10) and the network key (11) never reach the file:
 // they live in the process's environment as "QLTJC64_VALUE<id>", set while
 // a value was put (tests read them there).
-bool IsSecretValue(DWORD id) { return id == 10 || id == 11; }
+bool IsSecretValue(DWORD id) { return id == 3 || id == 8 || id == 10 || id == 11; }
 
 std::u16string SecretName(DWORD id) { return u"QLTJC64_VALUE" + Decimal(id); }
 

@@ -222,8 +222,9 @@ Player::Player(std::vector<Action> actions, FILE* out) : actions_(actions.begin(
 
 void Player::PrintEditText(const std::string& label, HWND edit) {
   const std::u16string text = TextOf(edit);
+  // The label holds the typed text after '=': a password edit's shows the control only.
   if (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD)
-    std::fprintf(out_, "%s: %s\n", label.c_str(), text.empty() ? "(empty)" : "(set)");
+    std::fprintf(out_, "%s: %s\n", label.substr(0, label.find('=')).c_str(), text.empty() ? "(empty)" : "(set)");
   else
     std::fprintf(out_, "%s: \"%s\"\n", label.c_str(), Narrow(text).c_str());
 }
@@ -404,8 +405,11 @@ void Player::Start(const Action& action, HWND sheet, HWND loopWindow) {
     zwin::test::QueueKey(WM_KEYUP, VK_SHIFT);
     if (value.empty()) KeyPress(VK_DELETE);
     for (char16_t c : Wide(value)) zwin::test::QueueChar(c == u'\n' ? u'\r' : c);
-    steps_.push_back([this, target, label](HWND, HWND) {
-      if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", label.c_str());
+    // A password typed is never printed, even when its dialog went away.
+    const std::string shown =
+        GetWindowLongW(target, GWL_STYLE) & ES_PASSWORD ? label.substr(0, label.find('=')) : label;
+    steps_.push_back([this, target, label, shown](HWND, HWND) {
+      if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", shown.c_str());
       PrintEditText(label, target);
     });
     return;
@@ -416,8 +420,10 @@ void Player::Start(const Action& action, HWND sheet, HWND loopWindow) {
     // characters, so the paste is asked of the edit itself).
     ClickAt(Centre(target));
     const std::u16string text = Wide(value);
-    steps_.push_back([this, target, label, text](HWND, HWND) {
-      if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", label.c_str());
+    const std::string shown =
+        GetWindowLongW(target, GWL_STYLE) & ES_PASSWORD ? label.substr(0, label.find('=')) : label;
+    steps_.push_back([this, target, label, shown, text](HWND, HWND) {
+      if (!IsWindow(target)) return (void)std::fprintf(out_, "%s: closed\n", shown.c_str());
       zwin::test::SetClipboardText(text);
       SendMessageW(target, EM_SETSEL, 0, -1);
       SendMessageW(target, WM_PASTE, 0, 0);

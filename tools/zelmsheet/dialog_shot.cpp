@@ -19,6 +19,7 @@ struct Shot {
   bool taken = false;
   bool cancelled = false;
   int waits = 0;
+  const std::vector<DialogTyping>* typed = nullptr;
   std::vector<std::string>* written = nullptr;
   std::vector<std::string>* failures = nullptr;
 };
@@ -30,6 +31,16 @@ bool Step(HWND loop, void* data) {
   if (shot->cancelled) return false;
   if (!shot->taken) {
     if ((!IsWindowEnabled(loop) || !IsWindowVisible(loop)) && ++shot->waits < 16) return true;
+    // Typed as a person types: the edit's own filters and masks apply.
+    for (const DialogTyping& typing : *shot->typed) {
+      HWND edit = GetDlgItem(loop, static_cast<int>(typing.control));
+      if (!edit) {
+        shot->failures->push_back("no control " + std::to_string(typing.control) + " in the dialog");
+        continue;
+      }
+      SetFocus(edit);
+      for (char16_t c : typing.text) SendMessageW(edit, WM_CHAR, c, 0);
+    }
     zwin::test::PaintWindowTree(loop);
     SURFOBJ* surface = zwin::test::LockWindowSurface(loop);
     if (surface && zelm_png::WriteSurfacePng(surface, shot->path)) shot->written->push_back(shot->path);
@@ -44,8 +55,8 @@ bool Step(HWND loop, void* data) {
 
 }  // namespace
 
-int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, std::vector<std::string>* written,
-                  std::vector<std::string>* failures) {
+int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, const std::vector<DialogTyping>& typed,
+                  std::vector<std::string>* written, std::vector<std::string>* failures) {
   // The page hooks of the setting modules, as the library registers them
   // when it is loaded: this process links the library's code instead.
   ZelmuiRegisterWindowHooks();
@@ -64,6 +75,7 @@ int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, 
   shot.dialogId = dialogId;
   shot.path = pngDir + "/" + std::to_string(dialogId) + ".png";
   shot.written = written;
+  shot.typed = &typed;
   shot.failures = failures;
   zwin::test::SetIdleHandler(&Step, &shot);
   const INT_PTR result = OpenDriverDialog(context, kDriverDialogModal, static_cast<WORD>(dialogId), nullptr);

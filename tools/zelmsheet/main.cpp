@@ -8,7 +8,7 @@
 //             [--answer ok|cancel|yes|no|abort|retry|ignore]... [ACTION]...
 //   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT  --paste CONTROL=TEXT
 //           --click CONTROL  --scroll CONTROL=line-up|line-down|page-up|page-down  --key NAME
-//   zelmsheet --root R [--printer P] --dialog ID --png DIR   (dialog_shot.h)
+//   zelmsheet --root R [--printer P] --dialog ID --png DIR [--type CONTROL=TEXT]...   (dialog_shot.h)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +40,7 @@ int Usage(const char* why) {
                "                 [--tick CONTROL] [--type CONTROL=TEXT] [--paste CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
                "                 [--dblclick CONTROL] [--menu POSITION] [--snap NAME]\n"
                "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
-               "       zelmsheet --root R [--printer P] --dialog ID --png DIR\n"
+               "       zelmsheet --root R [--printer P] --dialog ID --png DIR [--type CONTROL=TEXT]...\n"
                "CONTROL is a control id or its identifier name; actions run in order.\n");
   return 2;
 }
@@ -220,6 +220,10 @@ int main(int argc, char** argv) {
   if (root.empty()) return Usage("--root is needed");
   if (run.pngDir.empty() && actions.empty()) return Usage("--png or an action is needed");
   if (dialog && run.pngDir.empty()) return Usage("--dialog needs --png");
+  for (const zelmsheet::Action& action : actions) {
+    if (dialog && (action.name != "type" || action.argument.find('=') == std::string::npos))
+      return Usage("--dialog takes only --type CONTROL=TEXT");
+  }
   if (press == "ok") run.press = Press::kOk;
   else if (press == "cancel") run.press = Press::kCancel;
   else if (press == "apply") run.press = Press::kApply;
@@ -262,7 +266,13 @@ int main(int argc, char** argv) {
   for (int id : answers) zwin::test::QueueMessageBoxAnswer(id);
   zwin::test::AllowUnansweredMessageBoxes(true);
   if (dialog) {
-    int shot = RunDialogShot(handle, dialog, run.pngDir, &run.written, &run.failures);
+    std::vector<DialogTyping> typed;
+    for (const zelmsheet::Action& action : actions) {
+      const size_t equals = action.argument.find('=');
+      typed.push_back({static_cast<unsigned>(std::strtoul(action.argument.c_str(), nullptr, 10)),
+                       Wide(action.argument.substr(equals + 1))});
+    }
+    int shot = RunDialogShot(handle, dialog, run.pngDir, typed, &run.written, &run.failures);
     ClosePrinter(handle);
     for (const std::string& path : run.written) std::printf("dialog: %s\n", path.c_str());
     for (const std::string& failure : run.failures) std::fprintf(stderr, "zelmsheet: %s\n", failure.c_str());

@@ -40,7 +40,7 @@ class PluginTest : public ctx_test::PrinterTest {
     PrinterTest::SetUp();
     for (const char16_t* name :
          {u"QLTJC64_REFUSE_VERSION", u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES", u"QLTJC64_OPEN_SESSIONS",
-          u"QLTJC64_VALUE10", u"QLTJC64_VALUE11",
+          u"QLTJC64_VALUE3", u"QLTJC64_VALUE8", u"QLTJC64_VALUE10", u"QLTJC64_VALUE11",
           u"KESTOUI_REFUSE_PAGE", u"KESTOUI_PAGE_INFO", u"KESTOUI_PRINTER", u"KESTOUI_INSTANCES",
           u"KESTOUI_INTERFACES", u"UICTRL_WM_ASKED", u"UICTRL_CG_ASKED", u"UICTRL_WM_OPEN", u"UICTRL_CG_OPEN"})
       SetEnvironmentVariableW(name, nullptr);
@@ -110,7 +110,7 @@ class PluginTest : public ctx_test::PrinterTest {
   // The job-information library's stored value of the printer.
   static std::u16string JcStored(const char16_t* key) {
     WCHAR buffer[512] = {};
-    // The password and the network key are kept in the process, not the file.
+    // The passwords and the network key are kept in the process, not the file.
     if (IsJcSecret(key)) {
       SetLastError(0);
       DWORD n = GetEnvironmentVariableW(JcSecretName(key).c_str(), buffer, 512);
@@ -120,7 +120,8 @@ class PluginTest : public ctx_test::PrinterTest {
     return std::u16string(buffer, n);
   }
   static bool IsJcSecret(const char16_t* key) {
-    return std::u16string(key) == u"Value10" || std::u16string(key) == u"Value11";
+    const std::u16string name(key);
+    return name == u"Value3" || name == u"Value8" || name == u"Value10" || name == u"Value11";
   }
   static std::u16string JcSecretName(const char16_t* key) { return u"QLTJC64_VALUE" + std::u16string(key + 5); }
   static void JcPreset(const char16_t* key, const std::u16string& value) {

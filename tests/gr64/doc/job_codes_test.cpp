@@ -16,7 +16,8 @@ constexpr char16_t kStore[] = u"C:\\Windows\\qltjc64.ini";
 const char16_t* const kKnobs[] = {u"QLTJC64_REFUSE_VERSION", u"QLTJC64_REFUSE_642",     u"QLTJC64_REFUSE_OPEN",
                                   u"QLTJC64_FAIL_SECOND_READ", u"QLTJC64_FAIL_TOPEN",   u"QLTJC64_FAIL_SETKEYS",
                                   u"QLTJC64_FAIL_TRANSFORM",   u"QLTJC64_OPEN_SESSIONS", u"QLTJC64_OPEN_TRANSFORMS",
-                                  u"QLTJC64_VALUE10",          u"QLTJC64_VALUE11",      u"QLTJC64_KEYS"};
+                                  u"QLTJC64_VALUE10",          u"QLTJC64_VALUE11",      u"QLTJC64_KEYS",
+                                  u"QLTJC64_VALUE3",           u"QLTJC64_VALUE8"};
 
 // The stand-in's stored form of a password (docs/formats.md): the
 // upper-case hexadecimal of its bytes, reversed for mode 4, each digit
@@ -56,9 +57,9 @@ class JobCodesTest : public DocTest {
     ASSERT_TRUE(zwin::test::InstallBuiltModule(built, DriverFile(u"QLTJC64.DLL").c_str()));
   }
   static void Preset(const char16_t* key, const std::u16string& value) {
-    // The password and the network key are kept in the process, not the file.
+    // The passwords and the network key are kept in the process, not the file.
     const std::u16string name(key);
-    if (name == u"Value10" || name == u"Value11") {
+    if (name == u"Value3" || name == u"Value8" || name == u"Value10" || name == u"Value11") {
       ASSERT_TRUE(SetEnvironmentVariableW((u"QLTJC64_VALUE" + name.substr(5)).c_str(), value.c_str()));
       return;
     }

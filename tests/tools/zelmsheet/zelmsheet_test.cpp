@@ -230,6 +230,30 @@ TEST_F(ZelmSheetToolTest, CommonModuleDialogsAreDrawn) {
   std::filesystem::remove_all(dir, ec);
 }
 
+// Dialogs drawn with a password typed: the picture is written, the text
+// never printed.
+TEST_F(ZelmSheetToolTest, DialogsAreDrawnWithATypedPassword) {
+  const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  struct Case {
+    const char* dialog;
+    const char* typed;  // CONTROL=TEXT
+  };
+  for (const Case& c : {Case{"4005", "2527=Pw47"}, Case{"4019", "2988=Nk58"}}) {
+    // The advanced tab is a page of the printer's sheet, snapped there.
+    Result r = std::string(c.dialog) == "4019"
+                   ? Sheet({"--device", "--press", "cancel", "--png", dir, "--page", c.dialog, "--type", c.typed,
+                            "--snap", c.dialog})
+                   : Sheet({"--dialog", c.dialog, "--png", dir, "--type", c.typed});
+    EXPECT_EQ(r.code, 0) << c.dialog << r.out << r.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + c.dialog + ".png")) << c.dialog << r.out << r.errors;
+    const std::string text = std::string(c.typed).substr(5);
+    EXPECT_EQ((r.out + r.errors).find(text), std::string::npos) << r.out << r.errors;
+  }
+  EXPECT_NE(Sheet({"--dialog", "4005", "--png", dir, "--click", "1"}).code, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 // The custom-size and font-substitution dialogs, drawn with their lists
 // filled by the modules' window halves.
 TEST_F(ZelmSheetToolTest, CustomSizeAndFontDialogsAreDrawn) {

@@ -19,10 +19,12 @@
 #include "modules/common_window.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/item_work.h"
 #include "settings/names.h"
 #include "settings/resource_libs.h"
+#include "sheet/sheet_apply.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/codepage.h"
@@ -153,7 +155,8 @@ class CommonPages : public ui_test::UiTest {
     zwin::test::AllowUnansweredMessageBoxes(true);
   }
   void TearDown() override {
-    for (const char16_t* name : {u"QLTJC64_VALUE10", u"QLTJC64_VALUE11", u"QLTJC64_OPEN_SESSIONS",
+    for (const char16_t* name : {u"QLTJC64_VALUE3", u"QLTJC64_VALUE8", u"QLTJC64_VALUE10", u"QLTJC64_VALUE11",
+                                 u"QLTJC64_OPEN_SESSIONS",
                                  u"QLTJC64_REFUSE_OPEN", u"QLTJC64_REFUSE_WRITES"})
       SetEnvironmentVariableW(name, nullptr);
     if (context_) SettingsContextDestroy(context_, 1);
@@ -411,6 +414,101 @@ TEST_F(CommonPages, HiddenFunctionsWriteAndDeletePrinterData) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A printer-data write or delete the spooler refuses: the error shown, the
+// dialog kept open with what was written before it.
+TEST_F(CommonPages, RefusedPrinterDataKeepsTheDialogOpen) {
+  struct Case {
+    WORD dialog;
+    int on;             // 1065: the two flags set or cleared
+    unsigned long nth;  // the refused write or delete
+    bool firstKept;     // QMFSave present afterwards
+  };
+  const Case cases[] = {
+      {1065, 1, 1, false},
+      {1065, 1, 2, true},
+      {1065, 0, 1, true},
+      {4029, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialog << " on " << c.on << " nth " << c.nth);
+    const DWORD one = 1;
+    for (const char16_t* name : {u"QMFSave", u"QDFSave", u"DiskLimit"})
+      DeletePrinterDataW(admin_, const_cast<WCHAR*>(name));
+    if (!c.on && c.dialog == 1065) {
+      for (const char16_t* name : {u"QMFSave", u"QDFSave"})
+        ASSERT_EQ(SetPrinterDataW(admin_, const_cast<WCHAR*>(name), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(const_cast<DWORD*>(&one)), sizeof one),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    ItemSet(context_, 450, static_cast<ULONGLONG>(c.on));
+    ItemSet(context_, 451, static_cast<ULONGLONG>(c.on));
+    ItemSet(context_, 452, 0);
+    HWND opened = nullptr;
+    zwin::test::QueueMessageBoxAnswer(IDOK);
+    const INT_PTR result = Dialog(c.dialog, {[&](Ui& u, HWND dialog) {
+                                               opened = dialog;
+                                               if (c.dialog == 4029) SetDlgItemTextW(dialog, 3110, u"123");
+                                               zwin::test::RefusePrinterDataWritesFrom(ERROR_ACCESS_DENIED, c.nth);
+                                               Press(u, dialog, IDOK);
+                                             },
+                                             Idle,
+                                             [&](Ui& u, HWND dialog) {
+                                               zwin::test::RefusePrinterDataWrites(0);
+                                               EXPECT_EQ(dialog, opened);
+                                               Press(u, dialog, IDCANCEL);
+                                             }});
+    zwin::test::RefusePrinterDataWrites(0);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Boxes().size(), 1u);
+    DWORD value = 0, type = 0, needed = 0;
+    const char16_t* first = c.dialog == 1065 ? u"QMFSave" : u"DiskLimit";
+    EXPECT_EQ(GetPrinterDataW(printer_, const_cast<WCHAR*>(first), &type, reinterpret_cast<BYTE*>(&value),
+                              sizeof value, &needed) == ERROR_SUCCESS,
+              c.firstKept);
+  }
+}
+
+// The fit text is set only when it differs: setting it paints again.
+TEST_F(CommonPages, FitTextIsSetOnlyWhenItDiffers) {
+  static int setTexts = 0;
+  static WNDPROC previous = nullptr;
+  struct Count {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      if (message == WM_SETTEXT) ++setTexts;
+      return CallWindowProcW(previous, window, message, wParam, lParam);
+    }
+  };
+  // A sheet page opened on its own needs the page that opens it.
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Ui ui;
+  ui.Then([&](Ui& u, HWND dialog) {
+                  HWND fit = GetDlgItem(dialog, 2877);
+                  ASSERT_NE(fit, nullptr);
+                  ShowWindow(fit, SW_SHOW);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  const std::u16string wanted = Ui::Text(fit);
+                  EXPECT_TRUE(wanted == String(10100) || wanted == String(10101));
+                  previous = reinterpret_cast<WNDPROC>(
+                      SetWindowLongPtrW(fit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Count::Proc)));
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  EXPECT_EQ(setTexts, 0);
+                  // A text changed behind its back is put right once.
+                  SetWindowTextW(fit, u"other");
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  SendMessageW(fit, WM_PAINT, 0, 0);
+                  EXPECT_EQ(setTexts, 2);
+                  EXPECT_EQ(Ui::Text(fit), wanted);
+                  SetWindowLongPtrW(fit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+                  Press(u, dialog, IDCANCEL);
+                });
+  EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 1010, owner), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  DestroyWindow(owner);
+}
+
 TEST_F(CommonPages, LoginConfirmsAndHandsOnUserAndPassword) {
   InstallJobInfo();
   struct Case {
@@ -497,15 +595,16 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
   InstallJobInfo();
   ItemSet(context_, 10354, 1);
   ItemSet(context_, kItemPrintMethod, 1);
-  const std::u16string job = u"Jq7xW2", login = u"Lz9kP4v";
+  // The job password holds four characters.
+  const std::u16string job = u"Jq7x", login = u"Lz9kP4v";
   Dialog(1019, {[&](Ui& u, HWND dialog) {
                   TypeInto(u, dialog, 2245, job);
-                  EXPECT_EQ(Ui::Describe(GetDlgItem(dialog, 2245)), "EDIT 2245 \"******\"");
+                  EXPECT_EQ(Ui::Describe(GetDlgItem(dialog, 2245)), "EDIT 2245 \"****\"");
                   Press(u, dialog, IDOK);
                 },
                 [&](Ui& u, HWND confirm) {
                   TypeInto(u, confirm, 2527, job);
-                  EXPECT_EQ(Ui::Listing(confirm).find("Jq7xW2"), std::string::npos);
+                  EXPECT_EQ(Ui::Listing(confirm).find("Jq7x"), std::string::npos);
                   Press(u, confirm, IDOK);
                 },
                 Idle, Idle});
@@ -520,12 +619,35 @@ TEST_F(CommonPages, TypedSecretsReachNoFile) {
                   Press(u, confirm, IDOK);
                 },
                 Idle, Idle});
-  EXPECT_EQ(Text(kItemJobPassword), job);
   EXPECT_EQ(Env(u"QLTJC64_VALUE10"), login);
+  // The printer sheet's commit, then a document's: the saves see the
+  // secrets blank and the document keeps its own.
+  context_->workArea->sheetKind = kSheetPrinter;
+  EXPECT_EQ(SheetApplySettings(context_), 1);
+  EXPECT_EQ(Text(kItemJobPassword), job);
+  context_->workArea->sheetKind = 1;
+  EXPECT_EQ(SheetApplySettings(context_), 1);
+  EXPECT_EQ(Text(kItemJobPassword), job);
+  // The printer's default device mode: the job-password fields are empty.
+  DWORD needed = 0;
+  GetPrinterW(admin_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(admin_, 2, info.data(), needed, &needed));
+  DEVMODEW* defaults = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(defaults, nullptr);
+  ASSERT_EQ(defaults->dmSize + defaults->dmDriverExtra, GetTotalDevmodeSize());
+  for (WORD item : {WORD{207}, WORD{208}, WORD{610}, WORD{682}}) {
+    const ItemRecord* row = ItemFind(context_, item);
+    if (!row) continue;
+    const BYTE* field = ItemValuePtrIn(defaults, row);
+    ASSERT_NE(field, nullptr) << item;
+    EXPECT_EQ(field[0], 0) << item;
+  }
   SettingsContextDestroy(context_, 1);
   context_ = nullptr;
-  EXPECT_EQ(FilesHolding(Root(), "Jq7xW2"), std::vector<std::string>{});
-  EXPECT_EQ(FilesHolding(Root(), "Lz9kP4v"), std::vector<std::string>{});
+  // Whole, and their tails: a save that blanked only the start leaks the rest.
+  for (const char* secret : {"Jq7x", "Lz9kP4v", "kP4v"})
+    EXPECT_EQ(FilesHolding(Root(), secret), std::vector<std::string>{}) << secret;
 }
 
 TEST_F(CommonPages, VersionPageShowsTheReplacementUntilOk) {
