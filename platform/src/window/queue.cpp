@@ -379,9 +379,8 @@ ZWINAPI BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
   }
   if (hWnd && hWnd != reinterpret_cast<HWND>(-1) && !FindWindowRecord(hWnd)) return FALSE;
   if (TakeMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg)) return TRUE;
-  // A loop polling inside a window procedure is a nested loop: idle. A look
-  // that leaves the queue as it is (PM_NOREMOVE) waits for nothing.
-  if (InsideProcedure() && (wRemoveMsg & PM_REMOVE)) {
+  // A loop polling inside a window procedure is a nested loop: idle.
+  if (InsideProcedure()) {
     HWND loop = hWnd && hWnd != reinterpret_cast<HWND>(-1) ? hWnd : GetActiveWindow();
     RunIdle(loop);
   }

@@ -378,21 +378,6 @@ TEST_F(DialogTest, APeekMessageLoopWithAButtonHeldEndsWhenTheScriptDoes) {
   EXPECT_EQ(ui_->ExhaustedLoops().size(), 1u);
 }
 
-// OK looks for a message of its own before closing: a look, not a wait.
-INT_PTR CALLBACK LooksBeforeOk(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
-  if (msg != WM_COMMAND || LOWORD(wp) != IDOK) return msg == WM_INITDIALOG;
-  MSG m;
-  if (!PeekMessageW(&m, dlg, WM_APP, WM_APP, PM_NOREMOVE)) EndDialog(dlg, IDOK);
-  return TRUE;
-}
-
-TEST_F(DialogTest, ALookIntoTheQueueTakesNoScriptStep) {
-  ui_->Then([](Ui& ui, HWND loop) { ui.Click(GetDlgItem(loop, IDOK)); });
-  INT_PTR r = DialogBoxParamW(reinterpret_cast<HINSTANCE>(Dialogs()), MAKEINTRESOURCEW(200), nullptr, LooksBeforeOk, 0);
-  EXPECT_EQ(r, IDOK);
-  EXPECT_TRUE(ui_->ExhaustedLoops().empty());
-}
-
 TEST_F(DialogTest, MissingAndDamagedTemplatesFail) {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(Dialogs());
   unsigned windows = zwin::test::LiveWindowCount();

@@ -73,6 +73,10 @@ struct Ready {
   }
 };
 
+// OK closes the dialog after a look for a pending conflict message, which
+// the headless queue answers with one idle step of the script.
+void LookBeforeClosing(Ui&, HWND) {}
+
 TEST_F(LimitationPages, LockDialogShowsTheSnapshotAndAsksBeforeOk) {
   LimitationSnapshotValues(context_);
   ItemSetUi(context_, 37, 118);
@@ -113,6 +117,7 @@ TEST_F(LimitationPages, LockDialogShowsTheSnapshotAndAsksBeforeOk) {
     u.Click(GetDlgItem(dialog, IDOK));
   }});
   ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+  ui.Then(LookBeforeClosing);
   OpenDriverDialog(context_, kDriverDialogModal, 4031, nullptr);
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_EQ(context_->workArea->lockChanged, 1u);
@@ -145,6 +150,7 @@ TEST_F(LimitationPages, TrayLockedInTheDialogIsWrittenAtTheSheetsApply) {
     ui.Then(Ready{[](Ui& u, HWND dialog) { u.Tick(GetDlgItem(dialog, 3141)); }});
     ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
     ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+    ui.Then(LookBeforeClosing);
     OpenDriverDialog(context_, kDriverDialogModal, 4031, nullptr);
     EXPECT_EQ(ui.StepsLeft(), 0u);
   }
