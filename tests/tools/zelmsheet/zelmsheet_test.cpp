@@ -290,6 +290,11 @@ TEST_F(ZelmSheetToolTest, CustomSizeAndFontDialogsAreDrawn) {
     EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
+  // The font-substitution page is a page of the printer's sheet.
+  Result fonts = Sheet({"--device", "--png", dir, "--press", "cancel", "--page", "1009", "--snap", "fonts"});
+  EXPECT_EQ(fonts.code, 0) << fonts.out << fonts.errors;
+  EXPECT_NE(fonts.out.find("snap: " + dir + "/fonts.png\n"), std::string::npos) << fonts.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/fonts.png")) << fonts.out;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
