@@ -29,7 +29,9 @@ echo "== installing the driver package and the printer \"ZELM Sample\" in $root"
 echo "== opening both property sheets headless, one picture per page"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --document --press ok --png "$out/sheets/document"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --device --press cancel --png "$out/sheets/printer"
-for dialog in 1013 1023 4003; do
+"$build/tools/zelmsheet/zelmsheet" --root "$root" --document --press cancel --png "$out/sheets/menus" \
+  --page 1001 --rclick 2001 --snap preset-menu
+for dialog in 1013 1023 4003 1007 1032 1020; do
   "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
 done
 # The setting-lock dialogs (the installed-options page is the printer sheet's first).

@@ -353,7 +353,10 @@ int MdlKeyOpenUI(MdlCompileState* state, MdlStatement* statement) {
       }
     }
     int slot = MdlSlotIndex(d->item);
-    if (slot >= 0) state->header->slots[slot] = d;
+    // An Identity of an item already described binds another keyword to it:
+    // the item keeps the descriptor that holds its commands and rules.
+    bool sharesDescribed = (d->type & MDL_TYPE_IDENTITY) && slot >= 0 && state->header->slots[slot];
+    if (slot >= 0 && !sharesDescribed) state->header->slots[slot] = d;
   }
   if (state->descriptorTail) {
     state->descriptorTail->next = d;

@@ -479,8 +479,10 @@ void WriteDescriptors(Serializer& s) {
     previous = at;
     int slot = MdlSlotIndex(d->item);
     if (slot >= 0) {
-      bool variant = d->variant != 0 && !(d->type & MDL_TYPE_IDENTITY);
-      if (!variant || !s.header.slots[slot]) SetRef(&s.header.slots[slot], at);
+      // Variants and Identity items come after every base here: they fill
+      // only a slot that no base descriptor of the item holds.
+      bool shared = d->variant != 0;
+      if (!shared || !s.header.slots[slot]) SetRef(&s.header.slots[slot], at);
     }
     MdlFree(d);
   }

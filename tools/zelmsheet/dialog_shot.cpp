@@ -47,14 +47,15 @@ bool Step(HWND loop, void* data) {
 
 int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, std::vector<std::string>* written,
                   std::vector<std::string>* failures) {
+  // The page hooks of the setting modules, as the library registers them
+  // when it is loaded: this process links the library's code instead.
+  ZelmuiRegisterWindowHooks();
   SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
   if (!context) {
     failures->push_back("no settings context for the printer");
     return 1;
   }
   FixupDialogTables(context);
-  // The modules' window halves, as zelmui.dll registers them at attach.
-  ZelmuiRegisterWindowHooks();
   if (!ContextFindPage(context, static_cast<WORD>(dialogId))) {
     SettingsContextDestroy(context, CTX_DESTROY);
     failures->push_back("dialog " + std::to_string(dialogId) + " is not a page of the printer");

@@ -633,8 +633,9 @@ ZWINAPI UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 ZWINAPI BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 ZWINAPI DWORD CheckMenuItem(HMENU hmenu, UINT uIDCheckItem, UINT uCheck);
 // Modal: the chosen item's WM_COMMAND goes to the owner (posted); 0 when the
-// menu was dismissed. A greyed item cannot be chosen. TPM_RETURNCMD: the
-// chosen id instead, and no WM_COMMAND.
+// menu was dismissed. A greyed item cannot be chosen; the right button
+// chooses only with TPM_RIGHTBUTTON. TPM_RETURNCMD: the chosen id instead,
+// and no WM_COMMAND.
 ZWINAPI BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 ZWINAPI BOOL DestroyMenu(HMENU hMenu);
 

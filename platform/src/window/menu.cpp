@@ -110,6 +110,7 @@ struct Tracking {
   Menu* menu = nullptr;
   int hot = -1;
   bool done = false;
+  bool rightButton = false;  // TPM_RIGHTBUTTON: the right button chooses too
   int chosen = 0;
 };
 Tracking* g_tracking = nullptr;
@@ -147,6 +148,9 @@ void Handle(Tracking* t, const MSG& m) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
       if (!w || m.hwnd != t->window) return;
+      // Without TPM_RIGHTBUTTON the release of the press that opened a
+      // context menu chooses nothing.
+      if (m.message == WM_RBUTTONUP && !t->rightButton) return;
       int row = RowAt(w, m.lParam);
       if (row >= 0 && Choosable(t->menu->items[static_cast<size_t>(row)])) {
         t->chosen = static_cast<int>(t->menu->items[static_cast<size_t>(row)].id);
@@ -166,7 +170,41 @@ void Handle(Tracking* t, const MSG& m) {
 
 }  // namespace
 
+// One row per item on the menu colour: the hot row highlighted, greyed
+// items in grey, a separator as a line across the middle.
+void PaintMenu(HWND h, const Tracking& t) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT all{};
+  GetClientRect(h, &all);
+  FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t i = 0; i < t.menu->items.size(); ++i) {
+    const MenuItem& it = t.menu->items[i];
+    const LONG top = static_cast<LONG>(i) * kRowHeight;
+    RECT row{all.left, top, all.right, top + kRowHeight};
+    if (it.flags & MF_SEPARATOR) {
+      RECT line{row.left + 2, top + kRowHeight / 2, row.right - 2, top + kRowHeight / 2 + 1};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+      continue;
+    }
+    const bool greyed = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+    const bool hot = static_cast<int>(i) == t.hot && !greyed;
+    if (hot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    RECT text{row.left + 20, row.top, row.right - 4, row.bottom};
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(it.text.c_str()), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS);
+  }
+  SelectObject(dc, oldFont);
+  EndPaint(h, &ps);
+}
+
 LRESULT MenuWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT && g_tracking && g_tracking->window == h) {
+    PaintMenu(h, *g_tracking);
+    return 0;
+  }
   if (msg == WM_CLOSE) {
     if (g_tracking && g_tracking->window == h) g_tracking->done = true;
     return 0;
@@ -267,6 +305,7 @@ ZWINAPI BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hW
   Tracking t;
   t.window = popup;
   t.menu = m;
+  t.rightButton = (uFlags & TPM_RIGHTBUTTON) != 0;
   g_tracking = &t;
   SetCapture(popup);
   EnterModal();

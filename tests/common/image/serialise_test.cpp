@@ -180,6 +180,32 @@ TEST(MdlSerialise, IdentityTakesItsSlotAndSharedValues) {
   EXPECT_EQ(h.descriptors, identity);
 }
 
+// An Identity of an item already described binds another keyword to it and
+// leaves the item's slot with the description that holds its commands.
+TEST(MdlSerialise, IdentityOfADescribedItemLeavesItsSlot) {
+  ImagePtr image = Build(
+      "*OpenUI *ZVX_IDC_PRESET_CHOICE_SOURCETRAY: PickOne\n"
+      "*OptionCommand: { \"TRAY=\" \";\" }\n"
+      "*ZVX_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_AUTO: \"ALL\"\n"
+      "*ZVX_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_TRAY1: \"TRAY1\"\n"
+      "*CloseUI: *ZVX_IDC_PRESET_CHOICE_SOURCETRAY\n"
+      "*OpenUI *ZVX_IDC_PRESET_CHOICE_SOURCETRAY2: Identity *ZVX_IDC_PRESET_CHOICE_SOURCETRAY\n"
+      "*CloseUI: *ZVX_IDC_PRESET_CHOICE_SOURCETRAY2\n");
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(MdlRelocateImage(image.get()), 1);
+  const ModelImageHeader& h = image->header;
+  const ItemDescriptor* slot = h.slots[MdlSlotIndex(13)];
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->identifier, 549);
+  ASSERT_NE(slot->commands, nullptr);
+  EXPECT_STREQ(slot->commands->first, "TRAY=");
+  const ItemDescriptor* identity = h.descriptors;
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(identity->identifier, 625);
+  EXPECT_EQ(identity->item, 13);
+  EXPECT_EQ(identity->values, slot->values);
+}
+
 // Exclusive entries are written whether or not any rule was.
 TEST(MdlSerialise, ExclusiveEntriesWithoutRules) {
   ImagePtr image = Build(

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "model/model_lookup.h"
+#include "modules/setting_modules.h"
 #include "services/path_ini.h"
 #include "settings/devmode_layout.h"
 #include "settings/devmode_public.h"
@@ -18,6 +20,7 @@
 #include "setup/bidi_query.h"
 #include "setup/device_flags.h"
 #include "store/device_cache.h"
+#include "zwin/files.h"
 #include "zwin/spooler.h"
 
 namespace {
@@ -310,6 +313,43 @@ TEST_F(DeviceQuery, TwoThreadsTwoPrinters) {
   EXPECT_EQ(Item(first.get(), 10111), 1u);
   EXPECT_EQ(Item(other.get(), 10113), 1u);
   EXPECT_EQ(Item(other.get(), 10111), 0u);
+}
+
+// The version buttons (action 250 of the common module): the device-query
+// stand-in answers the versions, then the job-information stand-in the user
+// code, both loaded by name from the driver directory. A device that fails
+// leaves the versions empty and the job information is still read.
+TEST_F(DeviceQuery, VersionActionAsksTheDeviceThenTheJobInformation) {
+  constexpr char16_t kJcStore[] = u"C:\\Windows\\qltjc64.ini";
+  FullScenario();
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("QLTJC64.DLL", DriverFile(u"QLTJC64.DLL").c_str()));
+  HANDLE file = CreateFileW(kJcStore, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const BYTE bom[2] = {0xFF, 0xFE};
+  DWORD written = 0;
+  WriteFile(file, bom, 2, &written, nullptr);
+  CloseHandle(file);
+  ASSERT_TRUE(WritePrivateProfileStringW(device_test::kBidiPrinter, u"Value1", u"4711", kJcStore));
+  auto context = Bidi();
+  ASSERT_NE(context, nullptr);
+  SettingsContext* c = context.get();
+  ASSERT_NE(PageFind(c, 1002), nullptr);
+  c->currentPage = 1002;
+  struct Case {
+    bool failing;
+    const char* system;
+    const char* emulation;
+  };
+  for (const Case& k : {Case{false, "SYS 1.23", "EMU 9"}, Case{true, "", ""}}) {
+    Scenario(u"RequestError", k.failing ? u"31" : nullptr);
+    ASSERT_NE(ItemSetString(c, ItemFind(c, 203), u"none"), nullptr);
+    ClearLog();
+    EXPECT_EQ(CommonActionHook(c, 250, nullptr), 1);
+    EXPECT_NE(Log().find("BidiRequest "), std::string::npos) << Log();
+    EXPECT_EQ(Block(c, 10271), k.system);
+    EXPECT_EQ(Block(c, 10272), k.emulation);
+    EXPECT_EQ(Block(c, 203), "4711");
+  }
 }
 
 }  // namespace

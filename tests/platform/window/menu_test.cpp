@@ -68,6 +68,22 @@ TEST_F(MenuTest, PickedGreyedAndDismissed) {
   EXPECT_TRUE(log_.With("o:WM_COMMAND").empty());
 }
 
+// A context menu opened by a right press: the release over an item chooses
+// it only with TPM_RIGHTBUTTON; without, the menu stays for a left click.
+TEST_F(MenuTest, RightButtonChoosesOnlyWhenAsked) {
+  auto releaseOverFirst = [](Ui&, HWND) {
+    RECT r{};
+    ASSERT_TRUE(zwin::test::MenuItemRect(0, &r));
+    zwin::test::QueueMouse(WM_RBUTTONUP, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 0);
+  };
+  ui_->Then(releaseOverFirst);
+  ui_->Then([](Ui& ui, HWND) { ui.PickMenuItem(3); });
+  EXPECT_EQ(TrackPopupMenu(popup_, TPM_RETURNCMD, 200, 200, 0, owner_, nullptr), 503);
+  ui_->Then(releaseOverFirst);
+  EXPECT_EQ(TrackPopupMenu(popup_, TPM_RETURNCMD | TPM_RIGHTBUTTON, 200, 200, 0, owner_, nullptr), 501);
+  EXPECT_EQ(ui_->StepsLeft(), 0u);
+}
+
 TEST_F(MenuTest, AnExhaustedScriptDismissesTheMenu) {
   ui_->ExpectExhaustion(true);
   EXPECT_EQ(TrackPopupMenu(popup_, TPM_RETURNCMD, 200, 200, 0, owner_, nullptr), 0);

@@ -194,9 +194,9 @@ TEST_F(ZelmSheetToolTest, OptionAndLockPicturesAreWritten) {
 TEST_F(ZelmSheetToolTest, PresetPagesAreSnapped) {
   const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
   Result r = Sheet({"--png", dir, "--press", "cancel", "--page", "1002", "--pick", "2036=Booklet", "--snap", "basic",
-                    "--page", "1001", "--snap", "preset"});
+                    "--page", "1001", "--snap", "preset", "--rclick", "2001", "--snap", "preset-menu"});
   EXPECT_EQ(r.code, 0) << r.out << r.errors;
-  for (const char* name : {"basic", "preset"}) {
+  for (const char* name : {"basic", "preset", "preset-menu"}) {
     const std::string path = dir + "/" + name + ".png";
     EXPECT_NE(r.out.find("snap: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -5,12 +5,35 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "model/mdl_image.h"
+#include "modules/ucf_modules.h"
+#include "settings/context_test_hooks.h"
+#include "settings/module_events.h"
 #include "zwin/sheets.h"
 #include "zwin/window.h"
 
 namespace {
 
 constexpr COLORREF kBack = RGB(10, 200, 10);
+
+struct SeenPicture {
+  int count = 0;
+  LONG width = 0, height = 0;
+  RECT rect{};
+  ULONG_PTR index = 0;
+};
+SeenPicture g_seen;
+
+int RecordPicture(SettingsContext*, UINT event, void* argument, void*) {
+  if (event != kModuleEventPictureDrawn) return 0;
+  const auto* args = static_cast<const PictureDrawnEventArgs*>(argument);
+  ++g_seen.count;
+  g_seen.width = args->width;
+  g_seen.height = args->height;
+  g_seen.rect = *args->rect;
+  g_seen.index = args->pictureIndex;
+  return 1;
+}
 
 class Illustration : public draw_test::DrawTarget {
  protected:
@@ -128,6 +151,56 @@ TEST_F(Illustration, DisabledCaptionIsEngraved) {
   work_->controlTextId = 0xFFFF;
   EXPECT_EQ(DrawButtonFace(context_.get(), nullptr, nullptr, caption, dc_, &r, 2, 0, 0), 0);
   DestroyWindow(caption);
+}
+
+// A picture control tells the modules once per painting about the first
+// page picture it draws (event 7), sized by the picture's orientation; other
+// pictures send nothing.
+TEST_F(Illustration, PagePictureSendsEvent7Once) {
+  const UcfModule row[1] = {{0, nullptr, nullptr, nullptr, RecordPicture}};
+  ASSERT_EQ(zelm::test::SetContextModuleRows(context_.get(), row, 1), 1);
+  struct Case {
+    std::vector<WORD> pictures;
+    int count;
+    LONG width, height;
+    WORD picture;  // the one the event names
+  };
+  const Case cases[] = {
+      {{6001}, 1, 50, 69, 6001},
+      {{6002}, 1, 68, 50, 6002},
+      {{6801, 7415, 6001}, 1, 68, 50, 7415},
+      {{6801}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<OptionEntry> entries(c.pictures.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      entries[i].optionId = c.pictures[i];
+      entries[i].next = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
+    }
+    ItemDescriptor descriptor{};
+    descriptor.type = 2;  // every option drawn, overlaid
+    descriptor.values = entries.data();
+    ControlRecord control{};
+    control.optionNode = &descriptor;
+    g_seen = SeenPicture{};
+    RECT target{20, 10, 128, 101};
+    PaintPictureControl(context_.get(), nullptr, &control, dc_, &target);
+    EXPECT_EQ(g_seen.count, c.count) << c.pictures.front();
+    if (!c.count) continue;
+    EXPECT_EQ(g_seen.width, c.width);
+    EXPECT_EQ(g_seen.height, c.height);
+    EXPECT_EQ(g_seen.rect.left, 0);
+    EXPECT_EQ(g_seen.rect.top, 0);
+    EXPECT_EQ(g_seen.rect.right, 108);
+    EXPECT_EQ(g_seen.rect.bottom, 91);
+    DWORD rows = 0;
+    const IllustrationLayoutRow* table = GetIllustrationLayoutTable(&rows);
+    ASSERT_LT(g_seen.index, rows);
+    EXPECT_EQ(table[g_seen.index].pictureId, c.picture);
+  }
+  DWORD count = 0;
+  const UcfModule* own = GetUcfModuleTable(&count);
+  zelm::test::SetContextModuleRows(context_.get(), own, count);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // tray while the tray lock is on.
 #include <gtest/gtest.h>
 
+#include "model/mdl_image.h"
 #include "page_fixture.h"
+#include "model/mdl_cache.h"
 #include "subclass/subclass.h"
 #include "settings/item_access.h"
 #include "zwin/gdi/user.h"
@@ -39,9 +41,8 @@ class PicturesTest : public kinds_test::PageTest {
     Make(combo_, u"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
     MoveWindow(combo_->window, 200, 0, 160, 80, FALSE);
     InitControl(context_, page_, combo_);
-    // This page's tray combo binds no descriptor of the sample (an Identity
-    // of the preset page's tray choice would take item 13's slot from it):
-    // its rows are the trays' shown values, as the tray module fills them.
+    // Rows the tray module would fill, should the combo have none: the trays'
+    // shown values.
     if (SendMessageW(combo_->window, CB_GETCOUNT, 0, 0) == 0) {
       for (LPARAM tray = 1; tray <= 7; ++tray) {
         LRESULT row = SendMessageW(combo_->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"tray"));
@@ -66,6 +67,23 @@ class PicturesTest : public kinds_test::PageTest {
   ControlRecord* picture_ = nullptr;
   ControlRecord* combo_ = nullptr;
 };
+
+// The page's tray combo binds the Identity the sample gives it: the tray
+// item's values and rows, while item 13 keeps its own descriptor (command
+// and rules) for every reader by item.
+TEST_F(PicturesTest, TrayComboSharesTheTrayDescription) {
+  ASSERT_NE(combo_->optionNode, nullptr);
+  const ItemDescriptor* own = MdlFindDescriptor(13, context_);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, combo_->optionNode);
+  EXPECT_EQ(combo_->optionNode->values, own->values);
+  EXPECT_EQ(combo_->optionNode->item, 13);
+  EXPECT_NE(own->commands, nullptr);
+  EXPECT_NE(own->exclusive, nullptr);
+  const auto* first = static_cast<const OptionEntry*>(own->values);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(SendMessageW(combo_->window, CB_GETITEMDATA, 0, 0), static_cast<LRESULT>(first->optionId));
+}
 
 TEST_F(PicturesTest, TraysAreHotAndTheirTooltipIsTheTray) {
   ASSERT_NE(context_->workArea->handCursor, nullptr);

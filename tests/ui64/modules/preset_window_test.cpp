@@ -414,6 +414,18 @@ class MaintenanceTest : public PresetWindowTest {
   ControlRecord* name_edit_ = nullptr;
 };
 
+// The sample describes the list's item: the user-list kind fills one row per
+// preset in use, each holding its value id.
+TEST_F(MaintenanceTest, ListRowsComeFromTheModel) {
+  ASSERT_NE(list_->optionNode, nullptr);
+  SendMessageW(list_->window, LB_RESETCONTENT, 0, 0);
+  InitControl(context_, page_, list_);
+  const int count = PresetCountGet(context_);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(SendMessageW(list_->window, LB_GETCOUNT, 0, 0), count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(SendMessageW(list_->window, LB_GETITEMDATA, i, 0), 119 + i) << i;
+}
+
 TEST_F(MaintenanceTest, ButtonStatesFollowTheSelection) {
   const int last = base_ + 2;
   struct Case {

@@ -265,6 +265,12 @@ TEST_F(SummaryTest, OptionAndTraySections) {
   for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2)) ++lines;
   EXPECT_GE(lines, 2u);
   EXPECT_NE(text.find(Label(13444) + u"\r\n"), std::u16string::npos);
+  // The sample's tray list: the three cassettes and the bypass, each with its
+  // paper, media and lock lines.
+  size_t trays = 0;
+  const std::u16string paper = Label(13446);
+  for (size_t at = text.find(paper); at != std::u16string::npos; at = text.find(paper, at + 1)) ++trays;
+  EXPECT_EQ(trays, 4u);
 }
 
 TEST_F(SummaryTest, TheStatusPagePaintsItsControl) {
