@@ -5,6 +5,7 @@
 #include "dialogs/driver_dialog.h"
 #include "glue/model_glue.h"
 #include "settings/context.h"
+#include "store/user_stamps_sizes.h"
 #include "surface_png_writer.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
@@ -71,6 +72,9 @@ int RunDialogShot(HANDLE printer, unsigned dialogId, const std::string& pngDir, 
     failures->push_back("dialog " + std::to_string(dialogId) + " is not a page of the printer");
     return 1;
   }
+  // The chapter table as the printer's settings give it (size and entries),
+  // as the chapter switch loads it before the chapter dialog opens.
+  ChapterSettingsEnsureLoaded(context);
   Shot shot;
   shot.dialogId = dialogId;
   shot.path = pngDir + "/" + std::to_string(dialogId) + ".png";

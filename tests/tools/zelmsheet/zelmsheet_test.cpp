@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/machine_fixture.h"
@@ -218,6 +220,53 @@ TEST_F(ZelmSheetToolTest, CoverAndChapterDialogsAreDrawn) {
   std::filesystem::remove_all(dir, ec);
 }
 
+// Keys of one section of an ini file set as given: the section's old lines
+// of those keys dropped, the new ones put first.
+void SetIniKeys(const std::string& path, const std::string& section,
+                const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::istringstream in(ReadAll(path));
+  std::string out, line, current;
+  while (std::getline(in, line)) {
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.pop_back();
+    const std::string eol = crlf ? "\r\n" : "\n";
+    if (!line.empty() && line[0] == '[') current = line;
+    const std::string key = line.substr(0, line.find('='));
+    bool replaced = false;
+    for (const auto& k : keys) replaced = replaced || (current == "[" + section + "]" && key == k.first);
+    if (!replaced) out += line + eol;
+    if (line == "[" + section + "]")
+      for (const auto& k : keys) out += k.first + "=" + k.second + eol;
+  }
+  std::ofstream(path, std::ios::trunc) << out;
+}
+
+// The chapter dialog of a printer whose settings give the chapter table a
+// size and hold three chapters: its list shows them, unlike the sample's.
+// The size is read under both names: the item's ini name when the context
+// is made (the array's capacity), its own name when the chapter settings load.
+TEST_F(ZelmSheetToolTest, ChapterDialogShowsThePrintersChapters) {
+  const std::string root = zwin_test::MakeTempFolder("zelm-sheet-chapters-");
+  Result installed = RunTool(ZELMPRINT_PATH, {"install", "--root", root});
+  ASSERT_EQ(installed.code, 0) << installed.out << installed.errors;
+  SetIniKeys(root + "/c/_zelm/zelmcfg.ini", "ZELM Sample",
+             {{"ChapterMax", "16"}, {"ChapterTrayMax", "4"}, {"wdmChapterMax", "16"}, {"wdmChapterTrayMax", "4"},
+              {"wdmChapterNum", "3"},
+              {"wdmChapterPage1", "1"}, {"wdmChapterTray1", "1"}, {"wdmChapterPage2", "5"},
+              {"wdmChapterTray2", "2"}, {"wdmChapterPage3", "9"}, {"wdmChapterTray3", "3"}});
+  const std::string plain = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  const std::string chapters = zwin_test::MakeTempFolder("zelm-sheet-png-");
+  Result before = Sheet({"--dialog", "1044", "--png", plain});
+  Result after = RunTool(ZELMSHEET_PATH, {"--root", root, "--dialog", "1044", "--png", chapters});
+  EXPECT_EQ(before.code, 0) << before.out << before.errors;
+  EXPECT_EQ(after.code, 0) << after.out << after.errors;
+  const std::string drawn = ReadAll(chapters + "/1044.png");
+  EXPECT_FALSE(drawn.empty()) << after.out;
+  EXPECT_NE(drawn, ReadAll(plain + "/1044.png"));
+  std::error_code ec;
+  for (const std::string& dir : {root, plain, chapters}) std::filesystem::remove_all(dir, ec);
+}
+
 TEST_F(ZelmSheetToolTest, CommonModuleDialogsAreDrawn) {
   const std::string dir = zwin_test::MakeTempFolder("zelm-sheet-png-");
   // 1010 and 1015 are pages of the printer's sheet, drawn with it.
@@ -265,6 +314,11 @@ TEST_F(ZelmSheetToolTest, CustomSizeAndFontDialogsAreDrawn) {
     EXPECT_NE(r.out.find("dialog: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
+  // The font-substitution page is a page of the printer's sheet.
+  Result fonts = Sheet({"--device", "--png", dir, "--press", "cancel", "--page", "1009", "--snap", "fonts"});
+  EXPECT_EQ(fonts.code, 0) << fonts.out << fonts.errors;
+  EXPECT_NE(fonts.out.find("snap: " + dir + "/fonts.png\n"), std::string::npos) << fonts.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/fonts.png")) << fonts.out;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

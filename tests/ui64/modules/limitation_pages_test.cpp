@@ -15,6 +15,7 @@
 #include "modules/setting_modules.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
+#include "settings/data_folders.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
 #include "settings/resource_libs.h"
@@ -22,7 +23,9 @@
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
+#include "zwin/files.h"
 #include "zwin/profile.h"
+#include "zwin/sheets.h"
 #include "zwin/window.h"
 
 namespace {
@@ -70,6 +73,10 @@ struct Ready {
   }
 };
 
+// OK closes the dialog after a look for a pending conflict message, which
+// the headless queue answers with one idle step of the script.
+void LookBeforeClosing(Ui&, HWND) {}
+
 TEST_F(LimitationPages, LockDialogShowsTheSnapshotAndAsksBeforeOk) {
   LimitationSnapshotValues(context_);
   ItemSetUi(context_, 37, 118);
@@ -110,12 +117,69 @@ TEST_F(LimitationPages, LockDialogShowsTheSnapshotAndAsksBeforeOk) {
     u.Click(GetDlgItem(dialog, IDOK));
   }});
   ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
-  // Whether the engine then closes the dialog is its own matter.
-  ui.ExpectExhaustion(true);
+  ui.Then(LookBeforeClosing);
   OpenDriverDialog(context_, kDriverDialogModal, 4031, nullptr);
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_EQ(context_->workArea->lockChanged, 1u);
   EXPECT_EQ(ItemGet(context_, 1208, nullptr), 3u);
+}
+
+// A tray locked in the dialog reaches the preset files only when the
+// printer sheet is applied: the file's own value parked under the lock key.
+TEST_F(LimitationPages, TrayLockedInTheDialogIsWrittenAtTheSheetsApply) {
+  WCHAR folder[260] = {};
+  ASSERT_GT(DataFolderGet(folder, 260, context_), 0);
+  CreateDirectoryW(folder, nullptr);
+  const std::u16string file = std::u16string(folder) + u"\\tray.qst";
+  const WCHAR* ini = UserIniPath(context_);
+  const WCHAR* section = PrinterNameGet(context_);
+  const WCHAR* trayKey = ItemKeyName(context_, 13);
+  ASSERT_TRUE(ini && section && trayKey);
+  const std::u16string lockKey = std::u16string(trayKey) + u"Lock";
+  ASSERT_TRUE(WritePrivateProfileStringW(section, trayKey, u"99", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", file.c_str(), ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", ini));
+  ItemSet(context_, 10419, 0);
+  auto read = [&](const std::u16string& key) {
+    WCHAR value[64] = {};
+    GetPrivateProfileStringW(section, key.c_str(), u"<none>", value, 64, file.c_str());
+    return std::u16string(value);
+  };
+  {
+    Ui ui;
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Tick(GetDlgItem(dialog, 3141)); }});
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
+    ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+    ui.Then(LookBeforeClosing);
+    OpenDriverDialog(context_, kDriverDialogModal, 4031, nullptr);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  EXPECT_EQ(ItemGet(context_, 10419, nullptr), 1u);
+  EXPECT_EQ(context_->workArea->lockChanged, 1u);
+  EXPECT_EQ(read(lockKey), u"<none>");
+  {
+    Ui ui;
+    ui.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); });
+    // The printer sheet's first page, alone.
+    PROPSHEETPAGEW tab = {};
+    tab.dwSize = sizeof tab;
+    tab.hInstance = ResourceDllGet(context_);
+    tab.pszTemplate = MAKEINTRESOURCEW(4019);
+    tab.pfnDlgProc = DriverPageProc;
+    tab.lParam = reinterpret_cast<LPARAM>(context_);
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.hInstance = tab.hInstance;
+    header.pszCaption = section;
+    header.nPages = 1;
+    header.ppsp = &tab;
+    PropertySheetW(&header);
+  }
+  EXPECT_EQ(context_->workArea->lockChanged, 0u);
+  EXPECT_EQ(read(lockKey), u"99");
+  const std::string current = std::to_string(ItemGet(context_, 13, nullptr));
+  EXPECT_EQ(read(trayKey), std::u16string(current.begin(), current.end()));
 }
 
 TEST_F(LimitationPages, SelectedPresetNamesTheDevmode) {
