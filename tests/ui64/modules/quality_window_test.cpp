@@ -202,12 +202,11 @@ INT_PTR Answering(SettingsContext*, PageRecord*, ControlRecord* control, UINT, W
 }
 
 TEST_F(QualityWindowTest, ControlHookAnswersThroughTheEngine) {
-  // Row 3: zelmui registers the control hooks of rows 0-2 and 7 over a row's own.
-  const UcfModule row[4] = {{0, nullptr, nullptr, nullptr, nullptr},
-                            {0, nullptr, nullptr, nullptr, nullptr},
+  // Row 2: zelmui registers its window hooks over every other row's own.
+  const UcfModule row[3] = {{0, nullptr, nullptr, nullptr, nullptr},
                             {0, nullptr, nullptr, nullptr, nullptr},
                             {0, nullptr, nullptr, Answering, nullptr}};
-  ASSERT_EQ(zelm::test::SetContextModuleRows(context_, row, 4), 1);
+  ASSERT_EQ(zelm::test::SetContextModuleRows(context_, row, 3), 1);
   // The line-art radio of the page, a real button.
   ControlRecord* radio = PageFindControl(page_, 2636);
   ASSERT_NE(radio, nullptr);
