@@ -78,7 +78,7 @@ std::map<std::string, std::u16string> FolderAliases(const std::string& folder) {
     size_t dot = w.rfind(u'.');
     std::u16string base = AliasPart(dot == std::u16string::npos || dot == 0 ? w : w.substr(0, dot), 8);
     std::u16string ext = dot == std::u16string::npos || dot == 0 ? std::u16string() : AliasPart(w.substr(dot + 1), 3);
-    if (base.empty()) base = u"_";
+    if (base.empty()) base.push_back(u'_');
     for (unsigned number = 1; number < 1000000; ++number) {
       std::string digits = std::to_string(number);
       size_t keep = std::min<size_t>(base.size(), 7 - digits.size());
