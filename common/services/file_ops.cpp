@@ -114,3 +114,50 @@ int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode) {
   if (lstrcmpiW(target, source) == 0) return 1;
   return CopyIntoPlace(source, target, mode, 0);
 }
+
+int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
+  if (!path) return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  int same = GetFileSize(file, nullptr) == size ? 1 : 0;
+  BYTE chunk[4096];
+  for (DWORD at = 0; same && at < size;) {
+    const DWORD want = size - at < sizeof chunk ? size - at : static_cast<DWORD>(sizeof chunk);
+    DWORD read = 0;
+    if (!ReadFile(file, chunk, want, &read, nullptr) || read != want || memcmp(chunk, bytes + at, want) != 0) same = 0;
+    at += want;
+  }
+  CloseHandle(file);
+  return same;
+}
+
+int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
+  if (!path || (size && !bytes)) return 0;
+  const size_t length = zwin_wcsnlen(path, kPathChars);
+  if (length + 16 >= kPathChars) return 0;
+  WCHAR temp[kPathChars];
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (DWORD attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    zwin_snwprintf(temp, kPathChars, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt) & 0xFFFFFu);
+    // A new name, never one someone placed there.
+    file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return 0;
+  }
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  int ok = !size || (WriteFile(file, bytes, size, &written, nullptr) && written == size);
+  if (ok) ok = FlushFileBuffers(file) ? 1 : 0;
+  CloseHandle(file);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+  if (!ok) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temp);
+    SetLastError(error);
+    return 0;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  return 1;
+}

@@ -81,6 +81,12 @@ int FileReadBlock(HANDLE file, void* buffer, DWORD bytes);
 // exists). Other modes: 0 without a source or when both times are equal;
 // else the target is replaced.
 int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode);
+// 1 when the file holds exactly these bytes (an empty file for size 0).
+int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
+// Writes the bytes to a new file beside path and moves it over path, so a
+// failed write (a full disk) leaves the old file whole. 1 when the new file
+// is in place; 0 and the old file untouched otherwise.
+int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
 
 // ---------------------------------------------------------------------------
 // Small text helpers every path and name builder uses.

@@ -15,6 +15,7 @@
 #include "items/item_shared.h"
 #include "modules/chapter_table.h"
 #include "services/memory.h"
+#include "services/paths.h"
 #include "settings/build_switches.h"
 #include "settings/cond_eval.h"
 #include "settings/context.h"
@@ -146,17 +147,14 @@ void TakeIniBefore(SettingsContext* context, DrvApiState* state) {
   CloseHandle(file);
 }
 
+// The old bytes back in place: untouched when the file still holds them, so
+// a writer beside the call keeps its keys; else replaced whole, never cut.
 int PutIniBack(SettingsContext* context, DrvApiState* state) {
   const WCHAR* path = UserIniPath(context);
   if (!path || !path[0]) return 0;
   if (state->iniBeforeAbsent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  DWORD written = 0;
-  const int ok = !state->iniBeforeSize || (WriteFile(file, state->iniBefore, state->iniBeforeSize, &written, nullptr) &&
-                                           written == state->iniBeforeSize);
-  CloseHandle(file);
-  return ok;
+  if (FileHoldsBytes(path, state->iniBefore, state->iniBeforeSize)) return 1;
+  return FileReplaceBytes(path, state->iniBefore, state->iniBeforeSize);
 }
 
 // Writes back what the call wrote to a store: the settings ini as it was,

@@ -109,22 +109,22 @@ void HoldIni(SettingsContext* c, IniHold* hold) {
   CloseHandle(file);
 }
 
-void PutIniBack(SettingsContext* c, IniHold* hold) {
+// 1 when the file is as the hold found it. A file the get left alone is not
+// written at all, so a writer beside the call keeps its keys; one it changed
+// is replaced whole, never cut by a failed write.
+int PutIniBack(SettingsContext* c, IniHold* hold) {
   const WCHAR* path = UserIniPath(c);
+  int ok = 1;
   if (hold->taken && path && path[0]) {
     if (hold->absent) {
-      DeleteFileW(path);
-    } else {
-      HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        if (hold->size) WriteFile(file, hold->bytes, hold->size, &written, nullptr);
-        CloseHandle(file);
-      }
+      ok = DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
+    } else if (!FileHoldsBytes(path, hold->bytes, hold->size)) {
+      ok = FileReplaceBytes(path, hold->bytes, hold->size);
     }
   }
   MemFree(hold->bytes);
   *hold = IniHold{};
+  return ok;
 }
 
 }  // namespace
@@ -182,7 +182,10 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
   DrvRestoreSettingsFile(c->printerHandle, path, kGetFlags, c);
   const LONG status = GetSettingsLoadStatus(c);
   DevmodeHistoryPop(c, 1);
-  PutIniBack(c, &hold);
+  if (!PutIniBack(c, &hold)) {
+    Fail(c, ZELM_ERR_INTERNAL);
+    return -1;
+  }
   if (status == static_cast<LONG>(kLoadHeaderRefused)) {
     Fail(c, ZELM_ERR_FILE_MODEL);
     return -1;

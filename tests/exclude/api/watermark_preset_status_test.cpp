@@ -1,6 +1,11 @@
 // The application's own watermark (16), the watermark to print (17) and
 // preset files (1) through the exports on the sample printer.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -358,6 +363,40 @@ TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
   EXPECT_EQ(GetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
   EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+}
+
+// A full disk: the process may write no file beyond 4,096 bytes. The get and a
+// refused set put the settings ini back; neither may cut it.
+TEST_F(PresetFileStatusTest, FullDiskLeavesTheSettingsIniWhole) {
+  SavePreset(u"C:\\preset.qst", u"x");
+  SavePreset(u"C:\\other.qst", u"x");
+  std::string text = ReadFileText(u"C:\\other.qst");
+  for (size_t at = text.find("QstMachine="); at != std::string::npos; at = text.find("QstMachine=", at + 1))
+    text.replace(at + 11, text.find('\r', at) - at - 11, "999");
+  WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
+  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  ASSERT_GT(ini.size(), 4096u);
+  struct Case {
+    const char* what;
+    const char* path;
+    int get;
+  } cases[] = {{"get", "C:\\preset.qst", 1}, {"refused set", "C:\\other.qst", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      PresetRecord r(c.path);
+      _exit(c.get ? GetFile(&r) == 824 : SetFile(&r) == -1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+  }
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
