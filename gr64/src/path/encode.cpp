@@ -202,6 +202,9 @@ BYTE* GrEncodePathPerFigure(GrPdev* device, PATHOBJ* path, BYTE flags) {
   PATHOBJ_vEnumStart(path);
   GrStreamMark first = {};
   BYTE* firstRecord = nullptr;
+  // The last record is the one handed back: a later figure's reservation may
+  // write out and free the block of an earlier one.
+  BYTE* lastRecord = nullptr;
   bool beziers = false;
   PATHDATA pd;
   bool have = NextChunk(&chunks, &pd);
@@ -243,12 +246,13 @@ BYTE* GrEncodePathPerFigure(GrPdev* device, PATHOBJ* path, BYTE flags) {
     WriteHead(record, beziers ? GR_OP_PATH_CURVES : GR_OP_PATH_LINES, recordFlags, w.pos, bounds,
               f.lines * 3 + f.curves * 7 + 3);
     GrTrimCommand(&device->stream, w.pos);
+    lastRecord = record;
   }
   if (!ok) {
     if (firstRecord != nullptr) GrRollbackStream(&device->stream, &first);
     return nullptr;
   }
-  return firstRecord;
+  return lastRecord;
 }
 
 BYTE* GrAllocPathBody(GrPdev* device, ULONG curves) {

@@ -43,8 +43,9 @@ inline ULONGLONG GrPathReserveBytes(ULONG curves) { return 40ull * curves + 40ul
 inline ULONGLONG GrPathBodyBytes(ULONG curves) { return 40ull * curves + 16ull; }
 
 // BYTE* GrEncodePath(GrPdev*, PATHOBJ*, BYTE) is declared in state/state.h.
-// One record per figure, all with the whole path's bounds; the first record
-// or null (nothing left written).
+// One record per figure, all with the whole path's bounds; the last record
+// or null (nothing left written). Earlier records may already be written
+// out and their blocks freed.
 BYTE* GrEncodePathPerFigure(GrPdev* device, PATHOBJ* path, BYTE flags);
 // A pool buffer for the body of a path of curves curves; GrPoolFree it.
 BYTE* GrAllocPathBody(GrPdev* device, ULONG curves);

@@ -1,4 +1,6 @@
 // The clip cache and the clip records.
+#include <cstdint>
+
 #include "pdev/pdev_ops.h"
 #include "records/encoders.h"
 #include "state/state.h"
@@ -6,7 +8,10 @@
 
 GrClipCache* GrClipCacheCreate(GrPdev* device) {
   auto* cache = static_cast<GrClipCache*>(GrPoolAlloc(device->pool, sizeof(GrClipCache)));
-  if (cache != nullptr) GrClipCacheReset(cache);
+  if (cache != nullptr) {
+    cache->token = 0;
+    GrClipCacheReset(cache);
+  }
   device->clipCache = cache;
   return cache;
 }
@@ -31,6 +36,16 @@ BYTE* GrEmitClipRect(GrStream* stream, const RECTL* bounds) {
 }
 
 namespace {
+
+// A count of the clip records sent, never a record's address: the record's
+// block is freed by the next flush, and a later record at the same address
+// would look like the same clip.
+LONG_PTR NextToken(GrClipCache* cache) {
+  ULONG_PTR next = cache->token + 1;
+  if (next == 0 || next > static_cast<ULONG_PTR>(INTPTR_MAX)) next = 1;
+  cache->token = next;
+  return static_cast<LONG_PTR>(next);
+}
 
 LONG_PTR ClipReset(GrPdev* device, GrClipCache* cache) {
   if (cache->kind != GR_CLIP_NONE) {
@@ -57,8 +72,7 @@ LONG_PTR ClipRect(GrPdev* device, GrClipCache* cache, CLIPOBJ* clip) {
   cache->top = b.top;
   cache->right = b.right;
   cache->bottom = b.bottom;
-  cache->token = reinterpret_cast<ULONG_PTR>(record);
-  return reinterpret_cast<LONG_PTR>(record);
+  return NextToken(cache);
 }
 
 LONG_PTR ClipPath(GrPdev* device, GrClipCache* cache, CLIPOBJ* clip) {
@@ -73,8 +87,7 @@ LONG_PTR ClipPath(GrPdev* device, GrClipCache* cache, CLIPOBJ* clip) {
   cache->valid = 1;
   cache->kind = GR_CLIP_PATH;
   cache->clipId = clip->iUniq;
-  cache->token = reinterpret_cast<ULONG_PTR>(record);
-  return reinterpret_cast<LONG_PTR>(record);
+  return NextToken(cache);
 }
 
 }  // namespace

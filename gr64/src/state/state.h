@@ -12,13 +12,15 @@ void GrAttrCachesReset(GrPdev* device);
 
 // 1 when the record was sent or not needed, 0 when it cannot be reserved.
 int GrSetRop(GrPdev* device, BYTE rop3);
-// -1 on failure (the cache unchanged); otherwise 0 or a non-null record
-// token. Callers take every other value as success.
+// -1 on failure (the cache unchanged); otherwise 0 or a positive token of
+// the clip record sent, new for each record. Callers take every other
+// value as success.
 LONG_PTR GrSetClip(GrPdev* device, CLIPOBJ* clip);
 // The rectangle clip record (0x10, kind 5, 24 bytes) of a clip's bounds.
 BYTE* GrEmitClipRect(GrStream* stream, const RECTL* bounds);
 // One path record of the path with the flags byte given (5: a clip), or
-// null when it cannot be written.
+// null when it cannot be written. The record lies in the stream's current
+// block: good until the next reservation, which may write the block out.
 BYTE* GrEncodePath(GrPdev* device, PATHOBJ* path, BYTE flags);
 
 // The brush a drawing call draws with: the realised pattern brush

@@ -419,6 +419,26 @@ TEST_F(PathTest, ComplexClipIsAPathRecord) {
   EXPECT_EQ(0x1D, HeadOf<PathRecord>(records[0]).flags);
 }
 
+// A closed stroke of many figures, each reserving room for the whole path:
+// the stream is written out between figures, and the record handed back
+// must still be there to read.
+TEST_F(PathTest, PerFigureRecordOutlivesAFlushBetweenFigures) {
+  StartJob();
+  PathSpec spec;
+  for (LONG i = 0; i < 12; ++i) spec.figures.push_back(Rect(i * 10, 0, i * 10 + 5, 5));
+  spec.claimedCurves = 4095;  // 40 * 4096 bytes: each figure takes a block of its own
+  PATHOBJ* path = Path(spec);
+  const DWORD generation = pdev()->stream.generation;
+  BYTE* record = GrEncodePath(pdev(), path, GR_PATH_STROKE);
+  ASSERT_NE(nullptr, record);
+  ASSERT_NE(generation, pdev()->stream.generation);  // a flush came between the figures
+  PathRecord head;
+  std::memcpy(&head, record, sizeof head);
+  EXPECT_EQ(GR_OP_PATH_LINES, head.opcode);
+  EXPECT_EQ(GR_PATH_CLOSED, head.flags);
+  EXPECT_EQ(12u, PathRecords(EndJob()).size());
+}
+
 TEST_F(PathTest, PathsThatDoNotKeepToTheirCount) {
   StartJob();
   PathSpec understated = Lines(200);

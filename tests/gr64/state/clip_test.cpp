@@ -87,5 +87,28 @@ TEST_F(ClipTest, FailuresAnswerMinusOneAndLeaveTheCache) {
   EXPECT_EQ("10 37", Opcodes(EndJob()));
 }
 
+// A flush between two clips puts the second record where the first one was:
+// the tokens still tell the clips apart.
+TEST_F(ClipTest, TokensOutliveTheStreamBlock) {
+  StartJob();
+  RECTL two[2] = {{0, 0, 10, 10}, {20, 20, 40, 40}};
+  RECTL three[3] = {{0, 0, 10, 10}, {20, 20, 40, 40}, {50, 50, 60, 60}};
+  CLIPOBJ* first = zwin::gdi::CreateClip(DC_COMPLEX, two, 2, 21);
+  CLIPOBJ* second = zwin::gdi::CreateClip(DC_COMPLEX, three, 3, 22);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  clips_ = {first, second};
+  std::vector<LONG_PTR> tokens;
+  for (CLIPOBJ* clip : {first, second, first}) {
+    ASSERT_EQ(1, GrFlushStream(&pdev()->stream));
+    tokens.push_back(GrSetClip(pdev(), clip));
+    EXPECT_GT(tokens.back(), 0);
+  }
+  EXPECT_NE(tokens[0], tokens[1]);
+  EXPECT_NE(tokens[1], tokens[2]);
+  EXPECT_EQ(tokens[2], GrSetClip(pdev(), first));  // cached: the same token
+  EndJob();
+}
+
 }  // namespace
 }  // namespace gr_state_test
