@@ -380,6 +380,8 @@ int DrvRebuildDevmode(SettingsContext* context, int flags) {
 }
 
 extern "C" int ZELMDrvGetDevmode(ZELMDRVHANDLE handle, int flags, DEVMODEW* out) {
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   DrvSessionPrinter session{};
   SettingsContext* context = OpenFor(handle, &session);
   if (!context) return -1;
@@ -394,6 +396,8 @@ extern "C" int ZELMDrvGetDevmode(ZELMDRVHANDLE handle, int flags, DEVMODEW* out)
 }
 
 extern "C" int ZELMDrvGetDevmodeEx(ZELMDRVHANDLE handle, int flags, DEVMODEW* out, const DEVMODEW* in) {
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   if (flags & (kDrvDevmodeKindDefaults | kDrvDevmodeKindPrinter | kDrvDevmodeKindCheck))
     return ZELMDrvGetDevmode(handle, flags, out);
   DrvSessionPrinter session{};
@@ -419,7 +423,8 @@ extern "C" int ZELMDrvGetDevmodeEx(ZELMDRVHANDLE handle, int flags, DEVMODEW* ou
 }
 
 extern "C" int ZELMDrvSaveQualityData(ZELMDRVHANDLE handle) {
-  SettingsContext* context = DrvApiContext(handle);
+  DrvApiCall call(handle);
+  SettingsContext* context = call.context;
   DrvApiState* state = DrvApiStateOf(context);
   if (!state || !state->qualityCopy) return 0;
   memcpy(state->qualityCopy, GetItemAreas(context), sizeof(ItemAreas));
@@ -429,7 +434,8 @@ extern "C" int ZELMDrvSaveQualityData(ZELMDRVHANDLE handle) {
 }
 
 extern "C" int ZELMDrvRestoreQualityData(ZELMDRVHANDLE handle) {
-  SettingsContext* context = DrvApiContext(handle);
+  DrvApiCall call(handle);
+  SettingsContext* context = call.context;
   DrvApiState* state = DrvApiStateOf(context);
   if (!state || !state->qualityCopy || !context->items) return 0;
   // Area starts from the fixed layout, whatever the copy's header says.

@@ -47,10 +47,14 @@ constexpr int kQualityEntryApp = 128;
 constexpr int kStampEntryApp = 256;
 constexpr DWORD kKeyListChars = 32768;
 
-// Live instances; handles count up and are never handed out twice.
+// Live instances; handles count up and are never handed out twice. A call
+// holds its instance; a disable while calls hold it takes the handle out of
+// use at once and leaves the tear-down to the last of them.
 struct InstanceRow {
   ZELMDRVHANDLE handle;
   SettingsContext* context;
+  int holds;
+  int closing;
 };
 std::mutex g_instanceLock;
 std::vector<InstanceRow> g_instances;
@@ -59,19 +63,31 @@ ZELMDRVHANDLE g_lastHandle = 0;
 ZELMDRVHANDLE AddInstance(SettingsContext* context) {
   std::lock_guard<std::mutex> hold(g_instanceLock);
   if (++g_lastHandle == 0) ++g_lastHandle;
-  g_instances.push_back({g_lastHandle, context});
+  g_instances.push_back({g_lastHandle, context, 0, 0});
   return g_lastHandle;
 }
 
+// The row of the handle, under the lock; null when there is none.
+InstanceRow* FindRow(ZELMDRVHANDLE handle) {
+  for (InstanceRow& row : g_instances)
+    if (row.handle == handle) return &row;
+  return nullptr;
+}
+
+SettingsContext* EraseRow(InstanceRow* row) {
+  SettingsContext* context = row->context;
+  g_instances.erase(g_instances.begin() + (row - g_instances.data()));
+  return context;
+}
+
+// The context to tear down now, or null: none, already closing, or held by
+// a call that tears it down at its end.
 SettingsContext* TakeInstance(ZELMDRVHANDLE handle) {
   std::lock_guard<std::mutex> hold(g_instanceLock);
-  for (size_t i = 0; i < g_instances.size(); ++i) {
-    if (g_instances[i].handle != handle) continue;
-    SettingsContext* context = g_instances[i].context;
-    g_instances.erase(g_instances.begin() + static_cast<std::ptrdiff_t>(i));
-    return context;
-  }
-  return nullptr;
+  InstanceRow* row = FindRow(handle);
+  if (!row || row->closing) return nullptr;
+  row->closing = 1;
+  return row->holds == 0 ? EraseRow(row) : nullptr;
 }
 
 // ANSI name to UTF-16 in `chars` characters with its terminator; 0 when it
@@ -129,9 +145,28 @@ int OpenState(SettingsContext* context) {
 SettingsContext* DrvApiContext(ZELMDRVHANDLE handle) {
   if (handle == 0) return nullptr;
   std::lock_guard<std::mutex> hold(g_instanceLock);
-  for (const InstanceRow& row : g_instances)
-    if (row.handle == handle) return row.context;
-  return nullptr;
+  const InstanceRow* row = FindRow(handle);
+  return row ? row->context : nullptr;
+}
+
+SettingsContext* DrvApiHold(ZELMDRVHANDLE handle) {
+  if (handle == 0) return nullptr;
+  std::lock_guard<std::mutex> hold(g_instanceLock);
+  InstanceRow* row = FindRow(handle);
+  if (!row || row->closing) return nullptr;
+  ++row->holds;
+  return row->context;
+}
+
+void DrvApiRelease(ZELMDRVHANDLE handle) {
+  SettingsContext* last = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_instanceLock);
+    InstanceRow* row = FindRow(handle);
+    if (!row || row->holds <= 0) return;
+    if (--row->holds == 0 && row->closing) last = EraseRow(row);
+  }
+  if (last) TearDown(last);
 }
 
 ZELMDRVHANDLE DrvApiHandleOf(SettingsContext* context) {
@@ -346,5 +381,7 @@ extern "C" int ZELMDrvDisable(ZELMDRVHANDLE handle) {
 
 extern "C" int ZELMDrvGetLastError(ZELMDRVHANDLE handle) {
   if (handle == 0 || DrvCurrentApiLevel() <= 8) return -1;
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   return DrvPeekLastError(handle);
 }

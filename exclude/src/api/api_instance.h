@@ -6,8 +6,25 @@
 #include "zwin/spooler.h"
 
 // The context behind a live handle; null for 0 and for a handle that was
-// never handed out or is closed (never dereferenced).
+// never handed out or is closed (never dereferenced). The context stays only
+// while a call holds the instance: an export takes a DrvApiCall first.
 SettingsContext* DrvApiContext(ZELMDRVHANDLE handle);
+// Holds the instance for one call: its context, or null for a handle that is
+// unknown or being disabled. A disable meanwhile takes the handle out of use
+// and the last DrvApiRelease tears the instance down.
+SettingsContext* DrvApiHold(ZELMDRVHANDLE handle);
+void DrvApiRelease(ZELMDRVHANDLE handle);
+// The hold of one exported call, released on every way out.
+struct DrvApiCall {
+  explicit DrvApiCall(ZELMDRVHANDLE h) : handle(h), context(DrvApiHold(h)) {}
+  ~DrvApiCall() {
+    if (context) DrvApiRelease(handle);
+  }
+  DrvApiCall(const DrvApiCall&) = delete;
+  DrvApiCall& operator=(const DrvApiCall&) = delete;
+  ZELMDRVHANDLE handle;
+  SettingsContext* context;
+};
 DrvApiState* DrvApiStateOf(SettingsContext* context);
 // The live handle of the context, or 0.
 ZELMDRVHANDLE DrvApiHandleOf(SettingsContext* context);

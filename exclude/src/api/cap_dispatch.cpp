@@ -110,6 +110,8 @@ int DrvCallCapHandler(ZELMDRVHANDLE handle, int id, void* buffer) {
 }
 
 extern "C" int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer) {
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   LockGlobalMutex(nullptr);
   const int result = DrvGetCapsCore(handle, id, buffer);
   UnlockGlobalMutex(nullptr);

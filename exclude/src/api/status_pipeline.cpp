@@ -122,7 +122,8 @@ int DrvGetStatusCore(ZELMDRVHANDLE handle, int id, void* record, int version) {
 }
 
 extern "C" int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int version) {
-  if (!DrvApiContext(handle)) return -1;
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   if (!DrvIsIdSupported(kDrvKindStatus, id)) {
     DrvSetLastErrorCode(handle, ZELM_ERR_NOT_SUPPORTED);
     return -1;
@@ -131,7 +132,8 @@ extern "C" int ZELMDrvGetStatus(ZELMDRVHANDLE handle, int id, void* record, int 
 }
 
 extern "C" int ZELMDrvSetStatus(ZELMDRVHANDLE handle, int id, void* record, unsigned char* changed, int mode) {
-  if (!DrvApiContext(handle)) return -1;
+  DrvApiCall call(handle);
+  if (!call.context) return -1;
   if (!DrvIsIdSupported(kDrvKindStatus, id)) {
     DrvSetLastErrorCode(handle, ZELM_ERR_NOT_SUPPORTED);
     return -1;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exclusion/exc_interface.h"
 #include "exclusion/exc_live.h"
 #include "exclusion/exc_text.h"
 #include "exclusion/exc_trial.h"
@@ -154,7 +155,8 @@ int AnswerValueNames(const PjlCommandDef* row, Keep keep, int size, char* buffer
 
 int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnly, int size, char* buffer,
                        int* sizeOut) {
-  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
+  ExcCall call(handle);
+  if (!call.live || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUseCommand);
   if (!row) return 0;
@@ -178,7 +180,8 @@ int ExcGetCommandValue(ExclusionHandle* handle, const char* name, int enabledOnl
 }
 
 int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut) {
-  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
+  ExcCall call(handle);
+  if (!call.live || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUsePrinterOption);
   return AnswerValueNames(
@@ -190,7 +193,8 @@ int ExcGetPrinterOption(ExclusionHandle* handle, const char* name, int size, cha
 }
 
 int ExcGetPrinterValue(ExclusionHandle* handle, const char* name, int size, char* buffer, int* sizeOut) {
-  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
+  ExcCall call(handle);
+  if (!call.live || !handle->context) return -1;
   if (sizeOut) *sizeOut = 0;
   const PjlCommandDef* row = ExcFindCommand(handle, name, kExcUsePrinterValue);
   if (!row || !CondChainHolds(handle->context, row->extra)) return 0;

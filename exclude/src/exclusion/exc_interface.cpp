@@ -56,7 +56,9 @@ void WriteUserCode(ExclusionHandle* handle) {
   if (record) ItemSetString(handle->context, record, code);
 }
 
-void FreeHandle(ExclusionHandle* handle) {
+}  // namespace
+
+void ExcFreeHandle(ExclusionHandle* handle) {
   ExcResetExclusive(handle, 0);
   MemFree(handle->change);
   MemFree(handle->present);
@@ -67,8 +69,10 @@ void FreeHandle(ExclusionHandle* handle) {
   MemFree(handle);
 }
 
-// A handle the application may use: live and with a context.
-bool Usable(ExclusionHandle* handle) { return ExcHandleIsLive(handle) && handle->context; }
+namespace {
+
+// A handle the application may use: held for the call and with a context.
+bool Usable(const ExcCall& call) { return call.live && call.handle->context; }
 
 // Slots and settings kept around a step that must leave no trace when it
 // fails.
@@ -140,22 +144,22 @@ extern "C" ExclusionHandle* ExcGetExclusive(const char* printerName) {
   if (!handle) return nullptr;
   if (!OpenPrinterW(name, &handle->printer, nullptr) || !handle->printer) {
     handle->printer = nullptr;
-    FreeHandle(handle);
+    ExcFreeHandle(handle);
     return nullptr;
   }
   if (ExcInitExclusive(handle, 1) != 0) {
-    FreeHandle(handle);
+    ExcFreeHandle(handle);
     return nullptr;
   }
   handle->present = static_cast<BYTE*>(MemAlloc(kExcSlotCount));
   handle->values = static_cast<int*>(MemAlloc(kExcSlotCount * sizeof(int)));
   if (!handle->present || !handle->values) {
-    FreeHandle(handle);
+    ExcFreeHandle(handle);
     return nullptr;
   }
   handle->itemCount = kExcSlotCount;
   if (!ExcHandleAdd(handle)) {
-    FreeHandle(handle);
+    ExcFreeHandle(handle);
     return nullptr;
   }
   return handle;
@@ -163,11 +167,12 @@ extern "C" ExclusionHandle* ExcGetExclusive(const char* printerName) {
 
 extern "C" void ExcFreeExclusive(ExclusionHandle* handle) {
   if (!ExcHandleRemove(handle)) return;
-  FreeHandle(handle);
+  ExcFreeHandle(handle);
 }
 
 extern "C" int ExcSetCommandBase(ExclusionHandle* handle, const char* base, int* changeLength) {
-  if (!ExcHandleIsLive(handle)) return -1;
+  ExcCall call(handle);
+  if (!call.live) return -1;
   if (changeLength) *changeLength = 0;
   if (base && !ExcTextWithinLimit(base)) return -1;
   if (ExcResetExclusive(handle, 1) != 0) return -1;
@@ -204,12 +209,14 @@ extern "C" int ExcSetCommandBase(ExclusionHandle* handle, const char* base, int*
 }
 
 extern "C" int ExcGetCommandBase(ExclusionHandle* handle, int size, char* buffer, int* sizeOut) {
-  if (!Usable(handle)) return -1;
+  ExcCall call(handle);
+  if (!Usable(call)) return -1;
   return ExcCopyAnswer(handle->base, handle->baseLength, size, buffer, sizeOut);
 }
 
 extern "C" int ExcUpdateCommand(ExclusionHandle* handle, const char* line, int* changeLength) {
-  if (!Usable(handle)) return -1;
+  ExcCall call(handle);
+  if (!Usable(call)) return -1;
   if (!line) return 0;
   if (changeLength) *changeLength = 0;
   if (!ExcTextWithinLimit(line)) return -1;
@@ -233,7 +240,8 @@ extern "C" int ExcUpdateCommand(ExclusionHandle* handle, const char* line, int* 
 }
 
 extern "C" int ExcGetCommandChange(ExclusionHandle* handle, int size, char* buffer, int* sizeOut) {
-  if (!Usable(handle)) return -1;
+  ExcCall call(handle);
+  if (!Usable(call)) return -1;
   const int result = ExcCopyAnswer(handle->change, handle->changeLength, size, buffer, sizeOut);
   if (result == 0) {
     MemFree(handle->change);

@@ -2,6 +2,7 @@
 // command base, single updates and the change list.
 #pragma once
 
+#include "exclusion/exc_live.h"
 #include "exclusion/exclusion_handle.h"
 #include "zelmexc.h"
 
@@ -11,6 +12,23 @@
 int ExcInitExclusive(ExclusionHandle* handle, int queryAllowed);
 // Empties slots, change list and base; with recreate a fresh context.
 int ExcResetExclusive(ExclusionHandle* handle, int recreate);
+
+// Frees the handle and everything it owns (no longer in the live set).
+void ExcFreeHandle(ExclusionHandle* handle);
+
+// The hold of one exported call on the application's handle: live is 1 when
+// the handle is live and held. A free on another thread meanwhile leaves the
+// handle to this call, which frees it at its end.
+struct ExcCall {
+  explicit ExcCall(ExclusionHandle* h) : handle(h), live(ExcHandleHold(h)) {}
+  ~ExcCall() {
+    if (live && ExcHandleRelease(handle)) ExcFreeHandle(handle);
+  }
+  ExcCall(const ExcCall&) = delete;
+  ExcCall& operator=(const ExcCall&) = delete;
+  ExclusionHandle* handle;
+  int live;
+};
 
 // Bytes of the user code in item 203, its NUL counted.
 constexpr int kExcUserCodeBytes = 9;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "exclusion/exc_interface.h"
 #include "exclusion/exc_live.h"
 #include "exclusion/exc_text.h"
 #include "exclusion/exc_trial.h"
@@ -105,7 +106,8 @@ void AppendBlock(TextBuffer* out, SettingsContext* context, int kind) {
 }  // namespace
 
 int ExcGetWaterMarkList(ExclusionHandle* handle, int kind, int size, char* buffer, int* sizeOut) {
-  if (!ExcHandleIsLive(handle) || !handle->context) return -1;
+  ExcCall call(handle);
+  if (!call.live || !handle->context) return -1;
   SettingsContext* context = handle->context;
   if (sizeOut) *sizeOut = 0;
   if (!context->itemAreas) return -1;

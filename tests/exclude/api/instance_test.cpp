@@ -1,6 +1,8 @@
 // Levels, bitmaps and instances on the sample printer.
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "api/api_instance.h"
 #include "api/cap_table.h"
@@ -145,6 +147,35 @@ TEST_F(ApiTest, HandlesDieWithDisableAndAreNeverReused) {
   EXPECT_EQ(ZELMDrvGetCaps(b, 0, nullptr), 32);
   ZELMDrvDisable(b);
   ZELMDrvDisable(c);
+}
+
+// Calls on one thread, the disable on another as soon as the first call
+// runs: the disable lands inside a call, which keeps the instance to its
+// end; the calls after it find the handle closed.
+TEST_F(ApiTest, DisableDuringACallWaitsForTheCall) {
+  SetLevel(16);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    const ZELMDRVHANDLE h = Open();
+    std::atomic<int> started{0};
+    int last = 9;
+    std::thread caller([&] {
+      for (int i = 0; i < 5000; ++i) {
+        int record[8] = {1};
+        started.store(1);
+        last = ZELMDrvGetStatus(h, 17, record, 1);
+        if (last < 0) return;
+      }
+    });
+    std::thread disabler([&] {
+      while (!started.load()) std::this_thread::yield();
+      EXPECT_EQ(ZELMDrvDisable(h), 1);
+    });
+    caller.join();
+    disabler.join();
+    EXPECT_EQ(last, -1);
+    EXPECT_EQ(DrvApiContext(h), nullptr);
+  }
 }
 
 TEST_F(ApiTest, BadNamesOpenNothing) {

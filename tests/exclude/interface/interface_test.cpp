@@ -1,5 +1,6 @@
 // The exclusion exports' contract: buffers, the handle's life, limits and
 // the faults they must survive.
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -140,6 +141,34 @@ TEST_F(ExcTest, HandleReusedAndTwoThreads) {
   EXPECT_GE(results[0], 0);
   EXPECT_GE(results[1], 0);
   ExcFreeExclusive(other);
+}
+
+// Calls on one thread, the free on another as soon as the first call runs:
+// the free lands inside a call, which keeps the handle to its end; the calls
+// after it find the handle gone.
+TEST_F(ExcTest, FreeDuringACallWaitsForTheCall) {
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    ExclusionHandle* h = ExcGetExclusive(kPrinter);
+    ASSERT_NE(h, nullptr);
+    ASSERT_GE(ExcSetCommandBase(h, kSmallBase, nullptr), 0);
+    std::atomic<int> started{0};
+    int last = 9;
+    std::thread caller([&] {
+      for (int i = 0; i < 5000; ++i) {
+        started.store(1);
+        last = ExcUpdateCommand(h, i % 2 ? kPunchRight : kPunchOn, nullptr);
+        if (last < 0) return;
+      }
+    });
+    std::thread freer([&] {
+      while (!started.load()) std::this_thread::yield();
+      ExcFreeExclusive(h);
+    });
+    caller.join();
+    freer.join();
+    EXPECT_EQ(last, -1);
+  }
 }
 
 TEST_F(ExcTest, MemoryFailureChangesNothing) {
