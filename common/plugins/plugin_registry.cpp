@@ -288,6 +288,9 @@ PluginIdList* PluginIniEnumIds(const char* iniPath, const char* kind, const Plug
     DWORD length = GetPrivateProfileStringA(kind, key, "", value, sizeof(value), iniPath);
     if (length == 0 || length > kPluginIdMaxChars) continue;
     value[length] = 0;
+    // The id is the text up to its first NUL: a value with one inside may
+    // hold no id at all.
+    if (value[0] == 0) continue;
     if (PluginIdListContains(value, registryIds)) continue;
     if (!IdListAppend(ids, value)) {
       PluginIdListFree(ids);
