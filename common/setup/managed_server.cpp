@@ -35,6 +35,10 @@ constexpr WCHAR kDownloadFolderFormat[] = u"%%SystemDrive%%\\_zelm\\%ws\\";
 constexpr WCHAR kFlagSection[] = u"admcfg";
 constexpr WCHAR kFlagKey[] = u"AdmcfgFlg";
 constexpr char kDriverDataKey[] = "PrinterDriverData";
+// The downloaded copy is writable by its user: its counts are read only as
+// far as every other reader of the lists reads them.
+constexpr int kListSectionLimit = 256;  // custom sizes and watermarks
+constexpr int kListEntryLimit = kPresetSlots;  // presets and quality settings
 
 constexpr const char* kExportNames[15] = {
     "QMRegFileGetSize", "QMRegFileGetData", "QMGetPrinterData", "QMGetPrinterDataSize", "QMDevmode",
@@ -191,12 +195,15 @@ void CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key,
   IniWriteString(toSection, key, value, target);
 }
 
+// The count copied as it stands; *count gets the entries to copy, at most
+// limit.
 void CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* source,
-               const WCHAR* target, int* count) {
-  *count = IniReadInt(fromSection, key, 0, source);
+               const WCHAR* target, int limit, int* count) {
+  const int stored = IniReadInt(fromSection, key, 0, source);
   WCHAR text[16];
-  wsprintfW(text, u"%d", *count);
+  wsprintfW(text, u"%d", stored);
   IniWriteString(toSection, key, text, target);
+  *count = stored < 0 ? 0 : stored > limit ? limit : stored;
 }
 
 // The sections of custom sizes or watermarks with the keys of their items.
@@ -204,7 +211,7 @@ void CopyListSections(SettingsContext* context, const WCHAR* source, const WCHAR
                       WCHAR* (*format)(WCHAR*, int, int, SettingsContext*), const WORD* items, int itemCount) {
   const WCHAR* language = GetLanguageSection(context);
   int count = 0;
-  CopyCount(language, language, countKey, source, target, &count);
+  CopyCount(language, language, countKey, source, target, kListSectionLimit, &count);
   for (int i = 0; i < count; ++i) {
     WCHAR section[kChars] = {};
     format(section, i, 0, context);
@@ -224,7 +231,7 @@ void CopyListEntries(SettingsContext* context, const ManagedServerState* state, 
                      const WCHAR* target, const WCHAR* countKey, bool preset) {
   const WCHAR* local = PrinterSectionNameGet(context);
   int count = 0;
-  CopyCount(state->serverPrinter, local, countKey, source, target, &count);
+  CopyCount(state->serverPrinter, local, countKey, source, target, kListEntryLimit, &count);
   WCHAR machine[kChars] = {};
   if (MachineDataFolderGet(machine, kChars, context) <= 0) return;
   for (int i = 0; i < count; ++i) {

@@ -8,6 +8,8 @@
 #include "settings/driver_values.h"
 #include "setup/managed_server.h"
 #include "setup/server_presets.h"
+#include "store/user_presets.h"
+#include "store/user_stamps_sizes.h"
 #include "zwin/profile.h"
 #include "zwin/registry.h"
 
@@ -76,6 +78,81 @@ TEST_F(ServerPresets, FetchedThenCopiedForTheUser) {
   // A flag ini still at "2" (copied) asks for nothing more.
   WritePrivateProfileStringW(u"admcfg", u"AdmcfgFlg", u"2", flagIni);
   EXPECT_EQ(DrvRefreshServerPresets(context_.get(), nullptr, nullptr), 0);
+}
+
+// The downloaded copy is the user's to write: its counts are followed only
+// as far as the lists go (16 presets and quality settings, 256 sizes and
+// watermarks), and entries past that stay behind.
+class ServerCopyCounts : public ServerPresets {
+ protected:
+  void SetUp() override {
+    ServerPresets::SetUp();
+    Server(u"Local:ZELM Bidi", u"Type", u"17");
+    ASSERT_EQ(DrvFetchServerConfigExIfNew(context_.get()), 1);
+    ASSERT_TRUE(ServerFlagIniPath(source_, context_.get()));
+    // The user's own folder, as the user's first use makes it.
+    target_ = UserIniPath(context_.get());
+    for (size_t at = target_.find(u'\\', 3); at != std::u16string::npos; at = target_.find(u'\\', at + 1))
+      CreateDirectoryW(target_.substr(0, at).c_str(), nullptr);
+  }
+  void Copy() {
+    ManagedServerState* state = DrvBindServerConfigApi(bidi_);
+    ASSERT_NE(state, nullptr);
+    DrvServerTypeStep(state, device_test::kBidiPrinter, 1);
+    EXPECT_EQ(DrvCopyServerSettings(state, context_.get()), 1);
+    DrvUnbindServerConfigApi(state);
+  }
+  static std::u16string EntryName(const char16_t* countKey, int index) {
+    WCHAR key[64], name[80];
+    if (countKey[0] == u'C')
+      PresetKeyFormat(key, index, kPresetKeyPath);
+    else
+      QualityKeyFormat(key, index);
+    zwin_snwprintf(name, 80, u"%lsName", key);
+    return name;
+  }
+  WCHAR source_[260] = {};
+  std::u16string target_;
+};
+
+TEST_F(ServerCopyCounts, PresetAndQualityEntriesStopAtTheList) {
+  for (const char16_t* countKey : {u"Count", u"QualityCount"}) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"SRV Printer", countKey, u"40", source_));
+    for (int index : {15, 16, 39})
+      ASSERT_TRUE(WritePrivateProfileStringW(u"SRV Printer", EntryName(countKey, index).c_str(), u"entry", source_));
+  }
+  Copy();
+  const WCHAR* local = PrinterSectionNameGet(context_.get());
+  for (const char16_t* countKey : {u"Count", u"QualityCount"}) {
+    SCOPED_TRACE(countKey[0] == u'C' ? "presets" : "quality settings");
+    for (int index : {15, 16, 39}) {
+      WCHAR value[16] = {};
+      GetPrivateProfileStringW(local, EntryName(countKey, index).c_str(), u"<none>", value, 16, target_.c_str());
+      EXPECT_EQ(std::u16string(value), index < 16 ? u"entry" : u"<none>") << index;
+    }
+  }
+}
+
+// Each section costs a write per key: the copy of counts far beyond the
+// lists writes as much as the copy of full lists. The user's file is kept
+// read-only so the refused writes are only counted.
+TEST_F(ServerCopyCounts, SizeAndWatermarkSectionsStopAtTheList) {
+  const WCHAR* language = GetLanguageSection(context_.get());
+  ASSERT_TRUE(language && language[0]);
+  ASSERT_TRUE(WritePrivateProfileStringW(language, u"QstVersion", u"1", target_.c_str()));
+  ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
+  unsigned long writes[2] = {};
+  const char16_t* counts[2] = {u"256", u"1000"};
+  for (int run = 0; run < 2; ++run) {
+    for (const char16_t* countKey : {u"FreeSizeCount", u"StampCount"})
+      ASSERT_TRUE(WritePrivateProfileStringW(language, countKey, counts[run], source_));
+    zwin::test::ResetProfileCounters();
+    Copy();
+    writes[run] = zwin::test::ProfileKeyWrites();
+  }
+  EXPECT_GT(writes[0], 2u * 256u);
+  EXPECT_EQ(writes[1], writes[0]);
+  SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
