@@ -3,6 +3,7 @@
 // file helpers of the commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "settings/ui_messages.h"
 #include "sheet/sheet_apply.h"
 #include "sheet/sheet_commands.h"
+#include "store/secret_items.h"
 #include "store/user_presets.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
@@ -249,6 +251,18 @@ int CheckBlank(SettingsContext* c) {
   return 1;
 }
 
+// The secret fields' bytes as a save of the whole item areas sees them.
+int g_secretBytesSet = -1;
+int CountSecretBytes(SettingsContext* c) {
+  g_secretBytesSet = 0;
+  for (WORD item : kSecretItems) {
+    ItemRecord* row = ItemFind(c, item);
+    const BYTE* field = row ? ItemValuePtr(c, row) : nullptr;
+    for (UINT i = 0; field && i < StorageSize(row->storage); ++i) g_secretBytesSet += field[i] != 0;
+  }
+  return 1;
+}
+
 TEST_F(GlueTest, SavesSeeNoSecrets) {
   SettingsContext* c = Open();
   ASSERT_NE(c, nullptr);
@@ -260,6 +274,39 @@ TEST_F(GlueTest, SavesSeeNoSecrets) {
   WCHAR text[64] = {};
   ItemGetString(c, password, text, 64);
   EXPECT_EQ(std::u16string(text), u"s3cret");
+  SettingsContextDestroy(c, CTX_DESTROY);
+}
+
+// A save of whole areas sees no byte of any secret, not even the part
+// past the text's first character; every byte comes back after it.
+TEST_F(GlueTest, SavesSeeNoByteOfASecret) {
+  SettingsContext* c = Open();
+  ASSERT_NE(c, nullptr);
+  std::vector<std::vector<BYTE>> before;
+  int secrets = 0;
+  for (WORD item : kSecretItems) {
+    ItemRecord* row = ItemFind(c, item);
+    BYTE* field = row ? ItemValuePtr(c, row) : nullptr;
+    if (!field) {
+      before.emplace_back();
+      continue;
+    }
+    ++secrets;
+    if (ItemIsText(row)) ItemSetString(c, row, u"s3cret-and-more");
+    // Whatever the type, the field is full of bytes, also past a terminator.
+    for (UINT i = 0; i < StorageSize(row->storage); ++i)
+      if (field[i] == 0) field[i] = static_cast<BYTE>(0x41 + i % 26);
+    before.emplace_back(field, field + StorageSize(row->storage));
+  }
+  ASSERT_GT(secrets, 0);
+  EXPECT_EQ(SaveWithoutSecrets(c, &CountSecretBytes), 1);
+  EXPECT_EQ(g_secretBytesSet, 0);
+  for (size_t k = 0; k < before.size(); ++k) {
+    ItemRecord* row = ItemFind(c, kSecretItems[k]);
+    BYTE* field = row ? ItemValuePtr(c, row) : nullptr;
+    if (!field) continue;
+    EXPECT_TRUE(std::equal(before[k].begin(), before[k].end(), field)) << kSecretItems[k];
+  }
   SettingsContextDestroy(c, CTX_DESTROY);
 }
 

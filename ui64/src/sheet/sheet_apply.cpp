@@ -6,6 +6,7 @@
 #include "engine/engine_services.h"
 #include "engine/sheet_ui.h"
 #include "plugins/job_info_client.h"
+#include "services/memory.h"
 #include "settings/allowed_values.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
@@ -155,23 +156,38 @@ int DocumentSettingsSave(SettingsContext* context) {
 
 int SaveWithoutSecrets(SettingsContext* context, int (*save)(SettingsContext*)) {
   if (!context || !context->itemAreas) return save(context);
-  // A text ends at its first terminator: blanking the first unit hides it
-  // from every save, and the two bytes put back restore it whole.
+  // Every byte of every secret field is blanked: a save of a whole area
+  // carries the bytes past a text's terminator too. Kept in one block and
+  // put back whole after the save.
   constexpr size_t kCount = sizeof(kSecretItems) / sizeof(kSecretItems[0]);
-  BYTE kept[kCount][2] = {};
   BYTE* fields[kCount] = {};
+  size_t sizes[kCount] = {};
+  size_t total = 0;
   for (size_t i = 0; i < kCount; ++i) {
     ItemRecord* row = ItemFind(context, kSecretItems[i]);
-    if (!row || !ItemIsText(row)) continue;
-    fields[i] = ItemValuePtr(context, row);
-    if (!fields[i]) continue;
-    std::memcpy(kept[i], fields[i], 2);
-    fields[i][0] = 0;
-    fields[i][1] = 0;
+    fields[i] = row ? ItemValuePtr(context, row) : nullptr;
+    sizes[i] = fields[i] ? StorageSize(row->storage) : 0;
+    total += sizes[i];
+  }
+  auto* kept = static_cast<BYTE*>(MemAlloc(total ? total : 1));
+  // Without room for the copy the save does not run: it would carry them.
+  if (!kept) return 0;
+  size_t at = 0;
+  for (size_t i = 0; i < kCount; ++i) {
+    if (!sizes[i]) continue;
+    std::memcpy(kept + at, fields[i], sizes[i]);
+    std::memset(fields[i], 0, sizes[i]);
+    at += sizes[i];
   }
   int r = save(context);
+  at = 0;
   for (size_t i = 0; i < kCount; ++i) {
-    if (fields[i]) std::memcpy(fields[i], kept[i], 2);
+    if (!sizes[i]) continue;
+    std::memcpy(fields[i], kept + at, sizes[i]);
+    at += sizes[i];
   }
+  // The copy goes blank before it goes back to the heap.
+  for (volatile BYTE* p = kept; p < kept + total; ++p) *p = 0;
+  MemFree(kept);
   return r;
 }

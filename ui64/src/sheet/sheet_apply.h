@@ -23,6 +23,7 @@ int DocumentSettingsSave(SettingsContext* context);
 // The printer's directory entry updated (SetPrinterW level 7).
 void UpdatePrinterDirectoryEntry(SettingsContext* context);
 
-// Runs save(context) with the secret items blanked in the item areas and
-// puts them back after: what the printer keeps never holds a secret.
+// Runs save(context) with every byte of the secret items blanked in the item
+// areas and puts them back after: what the printer keeps never holds a
+// secret. 0 without the save when there is no memory for the copy.
 int SaveWithoutSecrets(SettingsContext* context, int (*save)(SettingsContext*));
