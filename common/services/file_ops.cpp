@@ -23,8 +23,18 @@ bool LastWriteTime(const WCHAR* path, FILETIME* time) {
   return ok != FALSE;
 }
 
+// The name of attempt `attempt` for a new file beside path; false when it
+// would not fit.
+bool TempNameBeside(const WCHAR* path, DWORD attempt, WCHAR* temp) {
+  if (zwin_wcsnlen(path, kPathChars) + 16 >= kPathChars) return false;
+  zwin_snwprintf(temp, kPathChars, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt) & 0xFFFFFu);
+  return true;
+}
+
 // Mode 1 copies a missing target only; other modes replace the target unless
-// it is current by the compare mode.
+// it is current by the compare mode. A target that is there is replaced by a
+// whole copy made beside it, so a copy that fails midway (a full disk)
+// leaves the old file as it was.
 int CopyIntoPlace(const WCHAR* source, const WCHAR* target, int mode, int compareMode) {
   if (!CheckFileExists(source)) return 0;
   if (mode == 1) {
@@ -32,8 +42,27 @@ int CopyIntoPlace(const WCHAR* source, const WCHAR* target, int mode, int compar
     return FileCopy(source, target, FALSE);
   }
   if (FileTimesCompare(source, target, compareMode) == 1) return 0;
-  if (CheckFileExists(target)) FileDelete(target);
-  return FileCopy(source, target, FALSE);
+  if (GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) return FileCopy(source, target, FALSE);
+  WCHAR temp[kPathChars];
+  for (DWORD attempt = 0; attempt < 16; ++attempt) {
+    if (!TempNameBeside(target, attempt, temp)) return 0;
+    // A new name, never one someone placed there.
+    if (CopyFileW(source, temp, TRUE)) break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      // A copy cut short may have left a piece behind.
+      if (GetFileAttributesW(temp) != INVALID_FILE_ATTRIBUTES) FileDelete(temp);
+      return 0;
+    }
+    if (attempt == 15) return 0;
+  }
+  int ok = SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL) && SetFileAttributesW(temp, FILE_ATTRIBUTE_ARCHIVE);
+  if (ok) {
+    SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
+    ok = MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+  }
+  if (!ok) FileDelete(temp);
+  return ok;
 }
 
 }  // namespace
@@ -134,12 +163,10 @@ int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
 
 int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
   if (!path || (size && !bytes)) return 0;
-  const size_t length = zwin_wcsnlen(path, kPathChars);
-  if (length + 16 >= kPathChars) return 0;
   WCHAR temp[kPathChars];
   HANDLE file = INVALID_HANDLE_VALUE;
   for (DWORD attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    zwin_snwprintf(temp, kPathChars, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt) & 0xFFFFFu);
+    if (!TempNameBeside(path, attempt, temp)) return 0;
     // A new name, never one someone placed there.
     file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return 0;

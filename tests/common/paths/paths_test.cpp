@@ -1,5 +1,10 @@
 // Path builders, path names, the system folder macros and the file
 // operations.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 
 #include "paths_fixture.h"
@@ -259,6 +264,62 @@ TEST_F(Paths, CopyIfChanged) {
   EXPECT_EQ(0, FileCopyIfChanged(u"C:\\f\\dst", u"C:\\f\\src", 0));  // same time: current
   EXPECT_EQ("source", Read(u"C:\\f\\dst"));
   EXPECT_EQ(0, FileCopyIfChanged(u"C:\\f\\dst", u"C:\\f\\none", 0));
+}
+
+// A full disk: the process may write no file beyond 4,096 bytes. A copy
+// over a file that is there, and the bytes put in place of one, leave the
+// old file whole when they cannot be written.
+TEST_F(Paths, ReplacementsThatCannotBeWrittenLeaveTheOldFile) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\f", nullptr));
+  auto readAll = [](const char16_t* path) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string("<missing>");
+    std::string text(16384, 0);
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    return text;
+  };
+  const std::string old(6000, 'o');
+  const std::string fresh(6000, 'n');
+  WriteFile(u"C:\\f\\src", fresh);
+  SetTime(u"C:\\f\\src", 500);
+  struct Case {
+    const char* what;
+    int (*replace)(const std::string& bytes);
+  } cases[] = {
+      {"copy", [](const std::string&) { return FileCopyIfChanged(u"C:\\f\\dst", u"C:\\f\\src", 0); }},
+      {"bytes",
+       [](const std::string& bytes) {
+         return FileReplaceBytes(u"C:\\f\\dst", reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(u"C:\\f\\dst", old);
+    SetTime(u"C:\\f\\dst", 100);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(c.replace(fresh) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // the failure is reported
+    EXPECT_TRUE(readAll(u"C:\\f\\dst") == old) << readAll(u"C:\\f\\dst").size();
+    // Without the limit the replacement goes through.
+    EXPECT_EQ(c.replace(fresh), 1);
+    EXPECT_TRUE(readAll(u"C:\\f\\dst") == fresh) << readAll(u"C:\\f\\dst").size();
+  }
+  EXPECT_TRUE(FileHoldsBytes(u"C:\\f\\dst", reinterpret_cast<const BYTE*>(fresh.data()), 6000));
+  EXPECT_FALSE(FileHoldsBytes(u"C:\\f\\dst", reinterpret_cast<const BYTE*>(old.data()), 6000));
+  EXPECT_FALSE(FileHoldsBytes(u"C:\\f\\dst", reinterpret_cast<const BYTE*>(fresh.data()), 5999));
 }
 
 TEST_F(Paths, DriverFilesIntoPlace) {
