@@ -12,7 +12,7 @@
 #include "settings/free_size.h"
 #include "settings/item_access.h"
 #include "settings/item_display.h"
-#include "ui_text_shape.h"
+#include "support/ui_text_shape.h"
 
 namespace {
 
