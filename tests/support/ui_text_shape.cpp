@@ -58,6 +58,15 @@ bool IsJoinedKeyName(std::u16string_view word) {
   return i == word.size();
 }
 
+// "tray1", "ram32": a lower-case name with its number run on.
+bool IsRunOnNumberedName(std::u16string_view word) {
+  size_t i = 0;
+  while (i < word.size() && IsLower(word[i])) ++i;
+  if (i == 0 || i == word.size()) return false;
+  while (i < word.size() && IsDigit(word[i])) ++i;
+  return i == word.size();
+}
+
 }  // namespace
 
 bool LooksLikeIdentifier(std::u16string_view text) {
@@ -66,7 +75,7 @@ bool LooksLikeIdentifier(std::u16string_view text) {
     if (text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix) return true;
   std::vector<std::u16string_view> words = Words(text);
   for (size_t i = 0; i < words.size(); ++i) {
-    if (IsJoinedKeyName(words[i])) return true;
+    if (IsJoinedKeyName(words[i]) || IsRunOnNumberedName(words[i])) return true;
     if (i + 1 >= words.size()) continue;
     std::u16string_view next = words[i + 1];
     bool nameFollows = IsPlainWord(next) && (IsLower(next[0]) || IsDigit(next[0]));

@@ -206,6 +206,7 @@ TEST(IdentifierShape, TellsNamesFromWrittenTexts) {
       {u"Preset static papersize", true},
       {u"User quality choice charblack", true},
       {u"PresetList0", true},
+      {u"Source tray1", true},
       {u"IDS_PAPERSIZE_A4", true},
       {u"Basic choice cover (tip)", true},
       // Written for a person.
@@ -214,6 +215,7 @@ TEST(IdentifierShape, TellsNamesFromWrittenTexts) {
       {u"Edit Watermark...", false},
       {u"A4 (210 x 297 mm)", false},
       {u"PS3", false},
+      {u"16 pages per sheet", false},
       {u"TrueType font:", false},
       {u"Choose the edge the pages turn on.", false},
       {u"", false},
