@@ -107,10 +107,9 @@ TEST_F(CapabilityLists, BinsAndTheirNames) {
   Open(std::string(kHeader) + kTrays);
   auto bins = Codes<WORD>([this](WORD* b) { return CapsGetBins(context_, b, 0); });
   EXPECT_EQ(bins, (std::vector<WORD>{1, 3, 4}));
-  EXPECT_EQ(Names(true, kBinNameChars), (std::vector<std::u16string>{u"Source tray1", u"Source tray2",
-                                                                     u"Source manual"}));
+  EXPECT_EQ(Names(true, kBinNameChars), (std::vector<std::u16string>{u"Tray 1", u"Tray 2", u"Bypass tray"}));
   // Cut to a short field, always terminated.
-  EXPECT_EQ(Names(true, 7), (std::vector<std::u16string>{u"Source", u"Source", u"Source"}));
+  EXPECT_EQ(Names(true, 5), (std::vector<std::u16string>{u"Tray", u"Tray", u"Bypa"}));
 }
 
 TEST_F(CapabilityLists, NoSourceOrPaperDescriptor) {
@@ -141,8 +140,8 @@ TEST_F(CapabilityLists, PapersWithCustomSizes) {
   auto papers = Codes<WORD>([this](WORD* b) { return CapsGetPapers(context_, b, 8); });
   EXPECT_EQ(papers, (std::vector<WORD>{9, 11, 256, 384}));
   // 256 by its string, 384 by its entry.
-  EXPECT_EQ(Names(false, kPaperNameChars), (std::vector<std::u16string>{u"Papersize A4", u"Papersize A5",
-                                                                         u"Freesize input", u"My poster"}));
+  EXPECT_EQ(Names(false, kPaperNameChars), (std::vector<std::u16string>{u"A4 (210 x 297 mm)", u"A5 (148 x 210 mm)",
+                                                                         u"Custom size...", u"My poster"}));
   // 256 and 384 sized by their entries (0.1 mm, rounded up).
   EXPECT_EQ(Sizes(), (std::vector<LONG>{2100, 2970, 1480, 2100, 2100, 2970, 1016, 1270}));
 }
@@ -154,7 +153,7 @@ TEST_F(CapabilityLists, MissingValueNameRowFailsOnlyThePaperCodes) {
   EXPECT_EQ(CapsGetPapers(context_, nullptr, 8), -1);
   std::vector<std::u16string> names = Names(false, kPaperNameChars);
   ASSERT_EQ(names.size(), 5u);
-  EXPECT_EQ(names[4], u"Source tray1");
+  EXPECT_EQ(names[4], u"Tray 1");
   std::vector<LONG> sizes = Sizes();
   ASSERT_EQ(sizes.size(), 10u);
   EXPECT_EQ(sizes[0], 2100);

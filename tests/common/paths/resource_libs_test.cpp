@@ -12,6 +12,7 @@
 #include "settings/free_size.h"
 #include "settings/item_access.h"
 #include "settings/item_display.h"
+#include "support/ui_text_shape.h"
 
 namespace {
 
@@ -133,10 +134,10 @@ TEST_F(ResourceLibs, LoadsOnFirstUseAndRetriesAFailedLoad) {
   EXPECT_EQ(nullptr, context->secondResourceDll);
 }
 
-TEST_F(ResourceLibs, EveryStringTheLibraryLoadsHasAText) {
-  InstallLibraries();
-  ContextPtr context = Create();
-  ASSERT_NE(nullptr, context);
+// Every string id the libraries load: the fixed ids, the message table, the
+// control records' text ids, the resource-name rows, the radio-button texts
+// and the decoration table.
+std::set<UINT> LoadedStringIds(const SettingsContext* context) {
   std::set<UINT> ids = {96, 370, 371, 372, 373, 7001, 7002, 7004, 10017, 10023, 12041, 15000, 15001, 15002, 5005};
   for (const MessageRecord* m = context->messages->rows; m < context->messages->rows + context->messages->count; ++m) {
     ids.insert(m->stringId);
@@ -153,6 +154,14 @@ TEST_F(ResourceLibs, EveryStringTheLibraryLoadsHasAText) {
     if (std::string(r->name).rfind("IDS_", 0) == 0) ids.insert(static_cast<UINT>(r->value));
   for (const RadioTextRow* r = g_radioTextRows; r->control; ++r) ids.insert(r->stringId);
   for (const StringDecorationRow* r = g_stringDecorationRows; r->stringId; ++r) ids.insert(r->stringId);
+  return ids;
+}
+
+TEST_F(ResourceLibs, EveryStringTheLibraryLoadsHasAText) {
+  InstallLibraries();
+  ContextPtr context = Create();
+  ASSERT_NE(nullptr, context);
+  std::set<UINT> ids = LoadedStringIds(context.get());
   // Both language libraries hold every text.
   for (int language : {1, 0}) {
     ItemSet(context.get(), 169, static_cast<ULONGLONG>(language));
@@ -165,6 +174,56 @@ TEST_F(ResourceLibs, EveryStringTheLibraryLoadsHasAText) {
     EXPECT_EQ(0, missing) << "of " << ids.size();
   }
   EXPECT_NE(std::u16string::npos, Text(ResourceDllName(context.get())).find(u"zelmui_jp.dll"));
+}
+
+// The texts are written for people: none is still named after its identifier.
+TEST_F(ResourceLibs, NoLoadedTextHasTheShapeOfAnIdentifier) {
+  InstallLibraries();
+  ContextPtr context = Create();
+  ASSERT_NE(nullptr, context);
+  int named = 0;
+  for (UINT id : LoadedStringIds(context.get())) {
+    // The preset and quality list keys of the settings ini, never shown.
+    if (id >= 119 && id <= 142) continue;
+    std::u16string text = Load(context.get(), id, FALSE, 512);
+    if (zwin::test::LooksLikeIdentifier(text) && ++named <= 10)
+      ADD_FAILURE() << "string " << id << " reads like an identifier: " << std::string(text.begin(), text.end());
+  }
+  EXPECT_EQ(0, named);
+}
+
+TEST(IdentifierShape, TellsNamesFromWrittenTexts) {
+  struct Case {
+    const char16_t* text;
+    bool identifier;
+  };
+  const Case cases[] = {
+      // Named after a control or a key.
+      {u"Static printsize", true},
+      {u"Button maintenance", true},
+      {u"Radiolist 1", true},
+      {u"Dialog option", true},
+      {u"Preset static papersize", true},
+      {u"User quality choice charblack", true},
+      {u"PresetList0", true},
+      {u"Source tray1", true},
+      {u"IDS_PAPERSIZE_A4", true},
+      {u"Basic choice cover (tip)", true},
+      // Written for a person.
+      {u"Paper size:", false},
+      {u"Edit...", false},
+      {u"Edit Watermark...", false},
+      {u"A4 (210 x 297 mm)", false},
+      {u"PS3", false},
+      {u"16 pages per sheet", false},
+      {u"TrueType font:", false},
+      {u"Choose the edge the pages turn on.", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    EXPECT_EQ(c.identifier, zwin::test::LooksLikeIdentifier(text)) << std::string(text.begin(), text.end());
+  }
 }
 
 class Decoration : public ResourceLibs {

@@ -92,7 +92,10 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
       {"N-up with duplex refused by abort",
        {"--page", "1003", "--tick", "2086", "--tick", "ZVX_IDC_EDIT_CHOICE_NUP", "--answer", "abort"},
        0,
-       {"page 1003", "tick 2086: checked", "message: Nup ON. -> abort", "tick ZVX_IDC_EDIT_CHOICE_NUP: unchecked",
+       {"page 1003", "tick 2086: checked",
+        "message: Pages per sheet cannot be combined with this 2-sided setting. Choose Abort to turn off pages per "
+        "sheet, or Ignore to keep both. -> abort",
+        "tick ZVX_IDC_EDIT_CHOICE_NUP: unchecked",
         "document sheet: OK", "changed: zdmFuncSelectDuplex 0 -> 1"},
        {"zdmFuncSelectNup", "unanswered"},
        nullptr},
@@ -103,9 +106,9 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
        {"zdmFuncSelectNup"},
        nullptr},
       {"a tray picked in its combo",
-       {"--page", "1001", "--pick", "2007=Source tray2"},
+       {"--page", "1001", "--pick", "2007=Tray 2"},
        0,
-       {"pick 2007=Source tray2: \"Source tray2\" selected", "changed: dmDefaultSource 7 -> 3"},
+       {"pick 2007=Tray 2: \"Tray 2\" selected", "changed: dmDefaultSource 7 -> 3"},
        {},
        nullptr},
       {"a scale typed, then stepped by its spinner",
@@ -129,7 +132,7 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
       {"an unknown control name", {"--tick", "ZVX_IDC_NO_SUCH"}, 1, {}, {"sheet:"},
        "no control ZVX_IDC_NO_SUCH in the model; nothing saved"},
       {"an unknown row", {"--page", "1001", "--pick", "2007=Tray 9"}, 1, {"document sheet: cancelled"}, {"changed:"},
-       "no row \"Tray 9\" in control 2007 (rows: \"Source auto\""},
+       "no row \"Tray 9\" in control 2007 (rows: \"Auto select\""},
       {"an unknown page", {"--page", "1999"}, 1, {}, {}, "no page 1999 in the model"},
       {"no open menu", {"--page", "1001", "--menu", "0"}, 1, {"document sheet: cancelled"}, {},
        "no open menu with an item 0"},
@@ -154,7 +157,7 @@ TEST_F(ZelmSheetToolTest, ActionsChangeTheSettingsAndReportTheirBoxes) {
 // every page saved. The output device mode carries the choices.
 TEST_F(ZelmSheetToolTest, AFiveLandscapeTwoUpThenDuplexEndToEnd) {
   const std::string pictures = zwin_test::MakeTempFolder("zelm-sheet-png-");
-  Result r = Sheet({"--page", "1001", "--pick", "ZVX_IDC_PRESET_CHOICE_PAPERSIZE=Papersize A5", "--click", "2027",
+  Result r = Sheet({"--page", "1001", "--pick", "ZVX_IDC_PRESET_CHOICE_PAPERSIZE=A5 (148 x 210 mm)", "--click", "2027",
                     "--page", "1003", "--tick", "ZVX_IDC_EDIT_CHOICE_NUP", "--tick", "ZVX_IDC_EDIT_CHOICE_DUPLEX",
                     "--press", "ok", "--png", pictures});
   EXPECT_EQ(r.code, 0) << r.out << r.errors;

@@ -161,13 +161,13 @@ TEST_F(IndicatorTest, ExplainsALockedControlByItsLockTextElseWhyItIsDisabled) {
                               nullptr, nullptr);
   SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(duplex));
   SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IndicatorWindowProc));
-  duplex->textIds[2] = 2;  // "Source tray1"
-  duplex->lockWord = 4;    // "Source manual"
+  duplex->textIds[2] = 2;  // "Tray 1"
+  duplex->lockWord = 4;    // "Bypass tray"
   struct Case {
     DWORD lockBits;
     const char16_t* text;
   };
-  for (const Case& c : {Case{0, u"Source tray1"}, Case{1, u"Source manual"}}) {
+  for (const Case& c : {Case{0, u"Tray 1"}, Case{1, u"Bypass tray"}}) {
     duplex->lockBits = c.lockBits;
     zwin::test::ClearMessageBoxes();
     zwin::test::QueueMessageBoxAnswer(IDOK);
