@@ -6,6 +6,7 @@
 
 #include "services/path_ini.h"
 #include "services/paths.h"
+#include "services/privileged_write.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
@@ -74,6 +75,7 @@ int FileDeleteMatching(const WCHAR* pattern) {
 
 int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
   if (!source || !target) return 0;
+  if (!SettingsFileWriteAllowed(target)) return 0;
   if (!CopyFileW(source, target, failIfExists)) return 0;
   if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return 0;
   return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
