@@ -13,6 +13,14 @@ void PrivilegedWritesBegin();
 void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
 
+// Begin and End around one export the spooler calls.
+struct PrivilegedWriteScope {
+  PrivilegedWriteScope() { PrivilegedWritesBegin(); }
+  ~PrivilegedWriteScope() { PrivilegedWritesEnd(); }
+  PrivilegedWriteScope(const PrivilegedWriteScope&) = delete;
+  PrivilegedWriteScope& operator=(const PrivilegedWriteScope&) = delete;
+};
+
 // 1 when a folder on the drive path (below the drive root, up to and with the
 // last element) is a link: a symbolic link, a folder link or any other
 // reparse point. Elements not there yet end the walk.
