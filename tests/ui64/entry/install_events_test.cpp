@@ -5,6 +5,7 @@
 
 #include "install/install_entries.h"
 #include "settings/context.h"
+#include "settings/data_folder_security.h"
 #include "settings/names.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
@@ -329,6 +330,12 @@ TEST_F(PlantedLinksTest, AddConnectionRunsTheUsersStepsAsTheUser) {
   AddRaw(connection);
   std::filesystem::create_directories(Root() + "/c/Users/user/_zelm");
   Plant(u"C:\\Users\\user\\_zelm\\zelmcfg.ini", outside_[1].path, false);
+  // The user's folder passes its entries on, so a new file in it records
+  // who made it.
+  PSECURITY_DESCRIPTOR open = EveryoneFullControlSdCreate();
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(SetFileSecurityW(u"C:\\Users\\user\\_zelm", DACL_SECURITY_INFORMATION, open));
+  EveryoneFullControlSdFree(open);
 
   // The spooler calls the event impersonating the user who added the
   // connection; the spooler itself is another account.
@@ -336,7 +343,7 @@ TEST_F(PlantedLinksTest, AddConnectionRunsTheUsersStepsAsTheUser) {
   profile.userName = u"alice";
   zwin::SetMachineProfile(profile);
   ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
-  Put(u"C:\\alice.ref", "x");  // a file alice made: its owner is her SID
+  Put(u"C:\\Users\\user\\_zelm\\alice.ref", "x");  // a file alice made: its owner is her SID
   profile.userName = u"spooler";
   zwin::SetMachineProfile(profile);
   auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
@@ -360,8 +367,10 @@ TEST_F(PlantedLinksTest, AddConnectionRunsTheUsersStepsAsTheUser) {
     const BYTE* bytes = static_cast<const BYTE*>(sid);
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
   };
-  EXPECT_FALSE(owner(u"C:\\alice.ref").empty());
-  EXPECT_EQ(owner(userIni), owner(u"C:\\alice.ref"));
+  Put(u"C:\\Users\\user\\_zelm\\spooler.ref", "x");  // and one the spooler made
+  EXPECT_FALSE(owner(u"C:\\Users\\user\\_zelm\\alice.ref").empty());
+  EXPECT_NE(owner(u"C:\\Users\\user\\_zelm\\alice.ref"), owner(u"C:\\Users\\user\\_zelm\\spooler.ref"));
+  EXPECT_EQ(owner(userIni), owner(u"C:\\Users\\user\\_zelm\\alice.ref"));
   // The spooler took its own identity back for the rest of the work.
   std::vector<std::string> calls = Matching(Calls(), "RevertToPrinterSelf");
   EXPECT_EQ(calls.size(), 2u);
