@@ -49,7 +49,18 @@ int CheckFileExists(const WCHAR* path) {
 }
 
 int FileDelete(const WCHAR* path) {
-  if (!path || !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
+  if (!path) return 0;
+  // A link goes as a link: its target's attributes are not the caller's to
+  // clear.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveDirectoryW(path);
+    else
+      DeleteFileW(path);
+    return 1;
+  }
+  if (!SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
   DeleteFileW(path);
   return 1;
 }

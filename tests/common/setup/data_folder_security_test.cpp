@@ -322,6 +322,15 @@ TEST_F(DataFolderSecurity, PrivilegedWritesReplaceLinksAndRefuseLinkedFolders) {
   ExpectOutsideUntouched();
   EXPECT_EQ(Get(u"C:\\_zelm\\sym.ini"), "[s]\r\nk=v\r\n");
   EXPECT_EQ(Get(u"C:\\_zelm\\hard2.ini"), "[s]\r\nk=own\r\n");
+
+  // A copy into place deletes the old target first: a link goes as a link,
+  // its target keeps its attributes.
+  ASSERT_TRUE(Put(u"C:\\outside\\ro.txt", "ro"));
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\outside\\ro.txt", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\ro.ini", u"C:\\outside\\ro.txt", 0));
+  EXPECT_EQ(1, FileDelete(u"C:\\_zelm\\ro.ini"));
+  EXPECT_FALSE(Exists(u"C:\\_zelm\\ro.ini"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\outside\\ro.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
 // A privileged read of a settings file takes no link.
