@@ -6,6 +6,7 @@
 
 #include "services/path_ini.h"
 #include "services/paths.h"
+#include "services/privileged_write.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
@@ -77,7 +78,18 @@ int CheckFileExists(const WCHAR* path) {
 }
 
 int FileDelete(const WCHAR* path) {
-  if (!path || !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
+  if (!path) return 0;
+  // A link goes as a link: its target's attributes are not the caller's to
+  // clear.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveDirectoryW(path);
+    else
+      DeleteFileW(path);
+    return 1;
+  }
+  if (!SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
   DeleteFileW(path);
   return 1;
 }
@@ -103,6 +115,7 @@ int FileDeleteMatching(const WCHAR* pattern) {
 
 int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
   if (!source || !target) return 0;
+  if (!SettingsFileWriteAllowed(target)) return 0;
   if (!CopyFileW(source, target, failIfExists)) return 0;
   if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return 0;
   return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;

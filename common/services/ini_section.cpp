@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/ini_text.h"
+#include "services/privileged_write.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"
 
@@ -44,6 +45,7 @@ bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u1
 
 BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* iniPath) {
   if (!section || !list || !iniPath) return FALSE;
+  if (!SettingsFileWriteAllowed(iniPath)) return FALSE;
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
   std::vector<std::u16string> lines;

@@ -6,6 +6,7 @@
 
 #include "services/ini_text.h"
 #include "services/memory.h"
+#include "services/privileged_write.h"
 #include "zwin/profile.h"
 #include "zwin/text.h"
 
@@ -65,6 +66,7 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 }
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
+  if (!SettingsFileWriteAllowed(iniPath)) return FALSE;
   WCHAR* clean = nullptr;
   if (section) {
     clean = CleanSection(section);

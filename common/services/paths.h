@@ -58,6 +58,7 @@ int ChangeExtToQualityData(WCHAR* target, UINT size, const WCHAR* source);
 // The file opens for reading with read sharing.
 int CheckFileExists(const WCHAR* path);
 // Attributes set to normal, then deleted; 1 when the attributes could be set.
+// A link is deleted as a link (1), what it names keeps its attributes.
 int FileDelete(const WCHAR* path);
 // Every match of "<folder>\<pattern>" (not "." and "..") deleted as above;
 // 1 when at least one was deleted. A match whose path would not fit 260

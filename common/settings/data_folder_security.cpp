@@ -7,6 +7,7 @@
 #include "settings/data_folders.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/paths.h"
 #include "settings/setup_services.h"
 #include "zwin/files.h"
@@ -164,13 +165,25 @@ int DataFolderCreate(HANDLE printer) {
   auto* folder = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
   if (!folder) return 0;
   int result = 0;
-  if (MachineDataFolderGetByHandle(folder, kChars, printer) > 0) {
+  const int length = MachineDataFolderGetByHandle(folder, kChars, printer);
+  if (length > 0 && PathRunsThroughLink(folder)) {
+    // A folder every user may write, reached through a link, would carry
+    // the settings files wherever the link points: refused, left alone.
+    MemFree(folder);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  if (length > 0) {
     result = CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
     DWORD attributes = GetFileAttributesW(folder);
-    if (result && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))) result = 0;
+    if (result && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+      result = 0;
+      SetLastError(ERROR_DIRECTORY);
+    }
     // Also after a failed creation (the calls then fail on the missing folder);
-    // a folder that is a link is not touched.
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // a folder that is a link, or a file in its place, is not touched.
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
       SetFileAttributesW(folder, FILE_ATTRIBUTE_HIDDEN);
       PathApplyAdminOwner(folder, kApplyPathOnly);
       PathApplyEveryoneDacl(folder, kApplyPathOnly);
@@ -247,6 +260,7 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
                          int mode) {
   FILETIME written{};
   bool timeRead = false;
+  if (!SettingsFileWriteAllowed(iniPath)) return 0;
   HANDLE h = CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {

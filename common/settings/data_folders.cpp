@@ -18,6 +18,7 @@
 #include "zwin/sysmods.h"
 #include "zwin/text.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 
 namespace {
 
@@ -287,5 +288,8 @@ int DataFolderCreateForContext(SettingsContext* context) {
   WCHAR folder[kPathChars];
   if (!MachineDataFolderGet(folder, kPathChars, context)) return 0;
   DWORD attributes = GetFileAttributesW(folder);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 !PathRunsThroughLink(folder)
+             ? 1
+             : 0;
 }

@@ -11,6 +11,7 @@
 #include "settings/names.h"
 #include "settings/devmode_build.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/paths.h"
 #include "services/registry_read.h"
 #include "settings/spooler_query.h"
@@ -60,6 +61,37 @@ bool FolderExists(const std::u16string& path) {
   return true;
 }
 
+// Folders of the system drive's root that belong to the system: the spooler
+// makes no data folder in them, whatever a server's printer data says.
+const WCHAR* const kSystemFolders[] = {
+    u"Windows",  u"Program Files", u"Program Files (x86)", u"ProgramData", u"Users",    u"Documents and Settings",
+    u"Boot",     u"Recovery",      u"PerfLogs",            u"$Recycle.Bin", u"Config.Msi", u"System Volume Information"};
+
+// The base of a data folder named by printer data (a connection's server
+// chooses it, and the spooler makes "_zelm" in it with its own rights): only
+// where the driver would make one itself, the system drive's root or a single
+// folder directly in it that is not a system folder and not a link.
+bool IsOwnFolderBase(const std::u16string& folder) {
+  WCHAR full[kPathChars], longName[kPathChars], system[kPathChars], windows[kPathChars];
+  DWORD length = GetFullPathNameW(folder.c_str(), kPathChars, full, nullptr);
+  if (length == 0 || length >= kPathChars) return false;
+  DWORD longLength = GetLongPathNameW(full, longName, kPathChars);  // an 8.3 alias hides no system folder
+  if (longLength == 0 || longLength >= kPathChars) return false;
+  UINT systemLength = GetSystemDirectoryW(system, kPathChars);
+  if (systemLength < 3 || systemLength >= kPathChars) return false;
+  std::u16string path = longName;
+  while (path.size() > 3 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
+  if (path.size() < 3 || zwin_wcsnicmp(path.c_str(), system, 3) != 0) return false;
+  std::u16string name = path.substr(3);
+  if (name.empty()) return true;
+  if (name.find_first_of(u"\\/") != std::u16string::npos) return false;
+  for (const WCHAR* reserved : kSystemFolders)
+    if (zwin_wcsicmp(name.c_str(), reserved) == 0) return false;
+  UINT windowsLength = GetWindowsDirectoryW(windows, kPathChars);
+  if (windowsLength > 0 && windowsLength < kPathChars && zwin_wcsicmp(path.c_str(), windows) == 0) return false;
+  return !PathRunsThroughLink(path.c_str());
+}
+
 int Resolve(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo,
             bool byHandle) {
   if (!valueName) return 0;
@@ -88,7 +120,7 @@ int Resolve(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size, c
     result = value;
   }
   if (literal) {
-    if (result.size() + 47 >= kPathChars || !FolderExists(result)) return 0;
+    if (result.size() + 47 >= kPathChars || !FolderExists(result) || !IsOwnFolderBase(result)) return 0;
     if (result.back() != u'\\') result += u'\\';
     result += u"_zelm";
   }

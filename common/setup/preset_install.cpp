@@ -6,6 +6,7 @@
 #include "modules/setting_modules.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/context.h"
 #include "settings/names.h"
 #include "settings/paths.h"
@@ -148,7 +149,7 @@ void DistributeSection(const WCHAR* container, const WCHAR* file, const WCHAR* p
   wsprintfW(section, u"%s%s", prefix, name);
   WCHAR* text = IniReadWholeSection(container, section);
   if (!text) return;
-  WritePrivateProfileSectionW(prefix, text, file);
+  if (SettingsFileWriteAllowed(file)) WritePrivateProfileSectionW(prefix, text, file);
   MemFree(text);
 }
 

@@ -14,6 +14,7 @@
 #include "settings/names.h"
 #include "settings/os_checks.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/paths.h"
 #include "services/text_convert.h"
 #include "settings/context.h"
@@ -92,7 +93,7 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   DWORD chars = 0;
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
-  if (chars > 0) WritePrivateProfileSectionW(section, text, to);
+  if (chars > 0 && SettingsFileWriteAllowed(to)) WritePrivateProfileSectionW(section, text, to);
   MemFree(text);
 }
 

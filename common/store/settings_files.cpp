@@ -17,6 +17,7 @@
 #include "services/memory.h"
 #include "settings/names.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/paths.h"
 #include "services/process_locks.h"
 #include "settings/setup_services.h"
@@ -661,7 +662,7 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    result = WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
+    result = SettingsFileWriteAllowed(path) && WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
   }
   IniTextFree(text);
 

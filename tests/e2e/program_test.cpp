@@ -57,6 +57,24 @@ TEST_F(ProgramTest, ExitCodesAndMessages) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A file where the data folder goes: the install sets nothing up, says so
+// and names the step; installed again once the file is gone, it succeeds.
+TEST_F(ProgramTest, InstallFailsNamingTheDataFolderStep) {
+  std::filesystem::create_directories(Root() + "/c");
+  std::ofstream(Root() + "/c/_zelm") << "a file";
+  std::string output;
+  EXPECT_EQ(Run("install --root " + Root(), &output), 1) << output;
+  EXPECT_NE(output.find("install failed: adding the printer: "), std::string::npos) << output;
+  EXPECT_NE(output.find("initialisation of the printer"), std::string::npos) << output;
+  EXPECT_NE(output.find("the data folder C:\\_zelm cannot be made: a file is in its place"), std::string::npos)
+      << output;
+  EXPECT_EQ(ReadHostFile(Root() + "/c/_zelm"), "a file");
+  EXPECT_NE(Run("caps --root " + Root(), &output), 0) << "no printer is left half set up";
+  std::filesystem::remove(Root() + "/c/_zelm");
+  EXPECT_EQ(Run("install --root " + Root(), &output), 0) << output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(Root() + "/c/_zelm/zelmcfg.ini"));
+}
+
 TEST_F(ProgramTest, CapsListsEveryAnswer) {
   std::string output;
   ASSERT_EQ(Run("install --root " + Root(), &output), 0) << output;

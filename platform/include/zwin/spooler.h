@@ -283,7 +283,9 @@ struct PrinterSpec {
   bool writeDsSpooler = true;
   // The configuration file's events after the add (a default device mode
   // when none is given, then INITIALIZE or ADD_CONNECTION; see
-  // zwin/printui.h); raw adds the printer without them.
+  // zwin/printui.h); raw adds the printer without them. An INITIALIZE that
+  // answers FALSE fails the add with the driver's last error and the
+  // printer is removed again.
   bool raw = false;
 };
 

@@ -270,8 +270,19 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
           r, message,
           "the driver " + Utf8(printer.driverName) + " is not installed for " + Utf8(ZWIN_SPOOLER_ENVIRONMENT));
     if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
-    if (!printer.raw) sp::SendAddEvents(name, record.hasDevMode);
-    return r;
+    if (printer.raw) return r;
+    // A printer its driver could not initialise is not added (its record
+    // goes again, without a delete event).
+    const DWORD event = sp::SendAddEvents(name, record.hasDevMode);
+    if (event == ERROR_SUCCESS) return r;
+    hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+      if (const Key* p = sp::FindPrinter(*root, name)) {
+        std::u16string id = p->name;
+        hive::RemoveSubkey(hive::AddSubkey(*root, u"Printers", nullptr), id);
+      }
+      return ERROR_SUCCESS;
+    });
+    return Failed(event, message, "the driver's initialisation of the printer (DrvPrinterEvent INITIALIZE) failed");
   });
 }
 

@@ -87,11 +87,12 @@ void Record(const char* call, long argument) {
 
 }  // namespace
 
-void SendAddEvents(const std::u16string& name, bool hasDevMode) {
+DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
   Target t;
-  if (!ReadTarget(name, &t) || t.configFile.empty()) return;
+  if (!ReadTarget(name, &t) || t.configFile.empty()) return ERROR_SUCCESS;
   HMODULE module = LoadLibraryW(t.configFile.c_str());
-  if (!module) return;
+  if (!module) return ERROR_SUCCESS;
+  DWORD result = ERROR_SUCCESS;
   SpoolerRights rights;
   std::u16string printer = t.name;
   if (!hasDevMode) {
@@ -111,9 +112,14 @@ void SendAddEvents(const std::u16string& name, bool hasDevMode) {
   if (auto event = ExportOf<PFN_DrvPrinterEvent>(module, "DrvPrinterEvent")) {
     int which = t.connection ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
     Record("DrvPrinterEvent", which);
-    event(printer.data(), which, 0, 0);
+    SetLastError(ERROR_SUCCESS);
+    if (!event(printer.data(), which, 0, 0) && which == PRINTER_EVENT_INITIALIZE) {
+      result = GetLastError();
+      if (result == ERROR_SUCCESS) result = ERROR_GEN_FAILURE;
+    }
   }
   FreeLibrary(module);
+  return result;
 }
 
 void SendDeleteEvent(const std::u16string& name) {

@@ -65,8 +65,10 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 // added (a device mode first when it has none, then INITIALIZE or
 // ADD_CONNECTION), before one is deleted, and for each printer of a driver
 // installed again (DrvUpgradePrinter, then CDM_CONVERT of the stored device
-// mode).
-void SendAddEvents(const std::u16string& name, bool hasDevMode);
+// mode). SendAddEvents answers ERROR_SUCCESS, or the configuration file's
+// last error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE event
+// answered FALSE.
+DWORD SendAddEvents(const std::u16string& name, bool hasDevMode);
 void SendDeleteEvent(const std::u16string& name);
 void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
 

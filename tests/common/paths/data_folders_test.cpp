@@ -93,8 +93,9 @@ TEST_F(DataFolders, FolderValueOfPrinterData) {
     int result;
     const char16_t* expected;
   } cases[] = {
-      {u"%SYSTEMROOT%\\Fold", true, 1, u"C:\\Windows\\Fold\\_zelm"},
-      {u"%systemroot%\\Fold", true, 1, u"C:\\Windows\\Fold\\_zelm"},
+      // A folder in the Windows folder is not one the driver would make.
+      {u"%SYSTEMROOT%\\Fold", true, 0, u""},
+      {u"%systemroot%\\Fold", true, 0, u""},
       {u"%SystemRoot%\\Gone", false, 0, u""},
       {u"%USERPROFILE%\\whatever", false, 1, u"C:\\Users\\user\\_zelm"},
       {u"C:\\lit", true, 1, u"C:\\lit\\_zelm"},
@@ -124,20 +125,48 @@ TEST_F(DataFolders, FolderValueOfPrinterData) {
 
 TEST_F(DataFolders, LiteralFolderValueOf212AndOf213Characters) {
   for (size_t length : {212u, 213u}) {
-    std::u16string folder = u"C:\\";
-    const char16_t letter = length == 212 ? u'd' : u'e';
-    while (folder.size() < length) {
-      folder += std::u16string(std::min<size_t>(60, length - folder.size()), letter);
-      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-      if (folder.size() < length) folder += u'\\';
-    }
-    ASSERT_EQ(length, folder.size());
+    // One folder at the drive's root whose path has the length.
+    const std::u16string folder = u"C:\\" + std::u16string(length - 3, length == 212 ? u'd' : u'e');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     ClientFolder(folder);
     WCHAR buffer[260] = {};
     EXPECT_EQ(length == 212 ? 1 : 0,
               ResolvePrinterDataFolderByHandle(connection_, u"_ZELMDirectoryClient", buffer, 260));
     EXPECT_EQ(length == 212 ? folder + u"\\_zelm" : u"", std::u16string(buffer));
   }
+}
+
+// The server names the folder in which the spooler makes a connection's data
+// folder with its own rights: only a place the driver would choose itself is
+// taken (one folder directly in the system drive's root, not the system's
+// own, not a link); anything else leaves the machine's folder.
+TEST_F(DataFolders, AServerChosenFolderIsTakenOnlyWhereTheDriverWouldMakeOne) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Program Files", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Client", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Client\\deeper", nullptr));
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\Linked", u"C:\\Windows\\System32", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  struct Case {
+    const char16_t* value;
+    const char16_t* folder;  // the connection's machine folder
+  } const cases[] = {
+      {u"C:\\Client", u"C:\\Client\\_zelm"},
+      {u"c:\\CLIENT", u"c:\\CLIENT\\_zelm"},
+      {u"C:\\Windows\\System32", u"C:\\_zelm"},
+      {u"C:\\Windows", u"C:\\_zelm"},
+      {u"C:\\WINDOWS\\..\\Windows\\System32", u"C:\\_zelm"},
+      {u"C:\\Program Files", u"C:\\_zelm"},
+      {u"C:\\PROGRA~1", u"C:\\_zelm"},  // its short name
+      {u"C:\\Users", u"C:\\_zelm"},
+      {u"C:\\Client\\deeper", u"C:\\_zelm"},
+      {u"C:\\Linked", u"C:\\_zelm"},
+      {u"%SYSTEMROOT%", u"C:\\_zelm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+    ClientFolder(c.value);
+    EXPECT_EQ(std::u16string(c.folder), Machine(connection_));
+  }
+  EXPECT_FALSE(GetFileAttributesW(u"C:\\Windows\\System32\\_zelm") != INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(DataFolders, UserFolderWithAndWithoutProfile) {

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "../paths/paths_fixture.h"
+#include "services/path_ini.h"
+#include "services/paths.h"
+#include "services/privileged_write.h"
 #include "settings/data_folder_security.h"
+#include "settings/data_folders.h"
 #include "settings/names.h"
 #include "settings/setup_services.h"
 #include "store/user_presets.h"
@@ -221,6 +225,132 @@ TEST_F(DataFolderSecurity, ADataFolderThatIsALinkIsNeitherSecuredNorEmptied) {
   EXPECT_EQ(0, DefaultDataFolderRemove());
   EXPECT_EQ(0, FolderDeleteTree(u"C:\\_zelm"));
   ExpectOutsideUntouched();
+}
+
+// A data folder in the place of a file, of a link or behind a link is not
+// made: the printer's initialisation depends on the answer.
+TEST_F(DataFolderSecurity, CreateRefusesAFileOrALinkInTheFoldersPlace) {
+  MakeOutside();
+  struct Case {
+    const char* what;
+    std::u16string machineFolder;  // the registry's folder; empty: the default
+    DWORD error;
+  } const cases[] = {
+      {"a file", u"", ERROR_DIRECTORY},
+      {"a folder link", u"", ERROR_ACCESS_DENIED},
+      {"behind a folder link", u"C:\\via\\_zelm", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.machineFolder.empty()) {
+      SetHklm(u"SOFTWARE\\QUELT\\ZelmDrv", u"_ZELMDirectory", REG_SZ, paths_test::Bytes(c.machineFolder, true));
+      ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\via", u"C:\\outside", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    } else if (c.error == ERROR_DIRECTORY) {
+      ASSERT_TRUE(Put(u"C:\\_zelm", "plain"));
+    } else {
+      ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm", u"C:\\outside", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    }
+    SetLastError(0);
+    EXPECT_EQ(0, DataFolderCreate(printer_));
+    EXPECT_EQ(GetLastError(), c.error);
+    ContextPtr context = Create();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(0, DataFolderCreateForContext(context.get()));
+    EXPECT_FALSE(Exists(u"C:\\outside\\_zelm"));
+    ExpectOutsideUntouched();
+    if (c.error == ERROR_DIRECTORY) {
+      EXPECT_EQ(Get(u"C:\\_zelm"), "plain");
+      EXPECT_EQ(GetFileAttributesW(u"C:\\_zelm"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));  // not made hidden
+      EXPECT_EQ(SecurityOf(u"C:\\_zelm"), (Security{true, -1, 0, 0}));
+    }
+    // Cleared for the next case.
+    DeleteFileW(u"C:\\_zelm");
+    RemoveDirectoryW(u"C:\\_zelm");
+    RemoveDirectoryW(u"C:\\via");
+  }
+}
+
+// The one check a privileged step makes before it writes a settings file by
+// path, and the wrappers that make it while such a step runs.
+TEST_F(DataFolderSecurity, PrivilegedWritesReplaceLinksAndRefuseLinkedFolders) {
+  MakeOutside();
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm", nullptr));
+  PlantLinks(u"C:\\_zelm");
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\dirlink.ini", u"C:\\outside\\dir", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  ASSERT_TRUE(Put(u"C:\\_zelm\\own.ini", "[s]\r\nk=own\r\n"));
+  struct Case {
+    const char16_t* path;
+    int ready;
+    const char* after;  // the entry's bytes afterwards; null: as before (not a file of its own)
+  } const cases[] = {
+      {u"C:\\_zelm\\own.ini", 1, "[s]\r\nk=own\r\n"},
+      {u"C:\\_zelm\\missing.ini", 1, "<missing>"},
+      {u"C:\\_zelm\\planted.ini", 1, ""},   // symbolic link: a new empty file in its place
+      {u"C:\\_zelm\\hard.ini", 1, ""},      // a second name of an outside file
+      {u"C:\\_zelm\\dirlink.ini", 1, ""},   // a folder link at a file's name
+      {u"C:\\_zelm\\zelm\\inner.txt", 0, nullptr},  // through a folder link
+      {u"relative.ini", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    EXPECT_EQ(c.ready, SettingsFileReadyForWrite(c.path));
+    if (c.after) {
+      EXPECT_EQ(Get(c.path), c.after);
+      const DWORD attributes = GetFileAttributesW(c.path);
+      EXPECT_TRUE(attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT));
+    }
+  }
+  ExpectOutsideUntouched();
+  EXPECT_EQ(1, PathRunsThroughLink(u"C:\\_zelm\\zelm\\x.ini"));
+  EXPECT_EQ(0, PathRunsThroughLink(u"C:\\_zelm\\own.ini"));
+  EXPECT_EQ(0, PathRunsThroughLink(u"C:\\_zelm\\not\\there\\x.ini"));
+
+  // Outside a privileged step the wrappers write as asked; inside one, a
+  // write never reaches what a link names.
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\sym.ini", u"C:\\outside\\secret.txt", 0));
+  ASSERT_TRUE(CreateHardLinkW(u"C:\\_zelm\\hard2.ini", u"C:\\outside\\hard.txt", nullptr));
+  PrivilegedWritesBegin();
+  PrivilegedWritesBegin();
+  PrivilegedWritesEnd();  // nested steps count
+  EXPECT_EQ(1, PrivilegedWritesOn());
+  EXPECT_TRUE(IniWriteString(u"s", u"k", u"v", u"C:\\_zelm\\sym.ini"));
+  EXPECT_TRUE(FileCopy(u"C:\\_zelm\\own.ini", u"C:\\_zelm\\hard2.ini", FALSE));
+  EXPECT_FALSE(IniWriteString(u"s", u"k", u"v", u"C:\\_zelm\\zelm\\inner.txt"));
+  EXPECT_EQ(0, IniWriteKeepFileTime(u"s", u"k", u"v", u"C:\\_zelm\\zelm\\inner.txt", 0));
+  PrivilegedWritesEnd();
+  EXPECT_EQ(0, PrivilegedWritesOn());
+  ExpectOutsideUntouched();
+  EXPECT_EQ(Get(u"C:\\_zelm\\sym.ini"), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(Get(u"C:\\_zelm\\hard2.ini"), "[s]\r\nk=own\r\n");
+
+  // A copy into place deletes the old target first: a link goes as a link,
+  // its target keeps its attributes.
+  ASSERT_TRUE(Put(u"C:\\outside\\ro.txt", "ro"));
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\outside\\ro.txt", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\ro.ini", u"C:\\outside\\ro.txt", 0));
+  EXPECT_EQ(1, FileDelete(u"C:\\_zelm\\ro.ini"));
+  EXPECT_FALSE(Exists(u"C:\\_zelm\\ro.ini"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\outside\\ro.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+}
+
+// A privileged read of a settings file takes no link.
+TEST_F(DataFolderSecurity, PrivilegedReadsTakeNoLink) {
+  MakeOutside();
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm", nullptr));
+  PlantLinks(u"C:\\_zelm");
+  ASSERT_TRUE(Put(u"C:\\_zelm\\own.ini", "own"));
+  for (const char16_t* path : {u"C:\\_zelm\\planted.ini", u"C:\\_zelm\\hard.ini", u"C:\\_zelm\\zelm\\inner.txt"}) {
+    SCOPED_TRACE(std::string(path, path + std::char_traits<char16_t>::length(path)));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, SettingsFileOpenForRead(path, FILE_SHARE_READ));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  HANDLE h = SettingsFileOpenForRead(u"C:\\_zelm\\own.ini", FILE_SHARE_READ);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  char buffer[8] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "own");
+  CloseHandle(h);
 }
 
 TEST_F(DataFolderSecurity, DeleteTreeEmptiesSubfoldersAndKeepsReadOnlyFiles) {

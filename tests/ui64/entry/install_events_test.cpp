@@ -1,12 +1,16 @@
 // Conversion, printer events and upgrade against the spooler's record of
 // calls.
+#include <filesystem>
 #include <thread>
 
 #include "install/install_entries.h"
 #include "settings/context.h"
+#include "settings/data_folder_security.h"
 #include "settings/names.h"
 #include "zwin/files.h"
+#include "zwin/kernel.h"
 #include "zwin/profile.h"
+#include "zwin/security.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -197,6 +201,180 @@ TEST_F(InstallEventsTest, ForeignServerBlockIsNotHandedOut) {
             1);
   EXPECT_EQ(DmIsOwnDevmode(reinterpret_cast<DEVMODEW*>(out.data())), 1);
   SettingsContextRelease(context);
+}
+
+// Files outside the data folders that planted links name, and what they hold.
+class PlantedLinksTest : public InstallEventsTest {
+ protected:
+  struct Outside {
+    const char16_t* path;
+    std::string bytes;
+  };
+  void MakeOutside() {
+    for (const Outside& o : outside_) Put(o.path, o.bytes);
+  }
+  void ExpectOutsideUntouched() {
+    for (const Outside& o : outside_) {
+      SCOPED_TRACE(std::string(o.path, o.path + std::char_traits<char16_t>::length(o.path)));
+      EXPECT_EQ(zwin_test::ReadMachineFile(o.path), o.bytes);
+    }
+  }
+  static void Put(const std::u16string& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
+    CloseHandle(h);
+  }
+  static bool IsPlainFile(const std::u16string& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+  }
+  // The entry replaced by a link to what is outside.
+  static void Plant(const std::u16string& entry, const std::u16string& target, bool hard) {
+    DeleteFileW(entry.c_str());
+    if (hard)
+      ASSERT_TRUE(CreateHardLinkW(entry.c_str(), target.c_str(), nullptr));
+    else
+      ASSERT_TRUE(CreateSymbolicLinkW(entry.c_str(), target.c_str(), 0));
+  }
+  // The names of a folder's entries, one per line; libraries the stand-in
+  // maps there when they are first loaded are left out.
+  static std::string Listing(const std::u16string& folder) {
+    std::string out;
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+      std::u16string name = found.cFileName;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, u".dll") == 0) continue;
+      out += std::string(name.begin(), name.end()) + "\n";
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return out;
+  }
+  // What installing again does (zelmui.dll unloaded first, as the spooler would).
+  int InstallAgain(std::string* message) {
+    if (ui_) FreeLibrary(ui_);
+    ui_ = nullptr;
+    if (printer_) ClosePrinter(printer_);
+    printer_ = nullptr;
+    return ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, message);
+  }
+
+  std::vector<Outside> outside_ = {{u"C:\\Windows\\System32\\ucode.dat", "ucode bytes"},
+                                   {u"C:\\Windows\\System32\\config.dat", "[ZELM Sample]\r\nkept=1\r\n"},
+                                   {u"C:\\Windows\\System32\\preset.dat", "preset bytes"}};
+};
+
+// The spooler initialises the printer with its own rights in a folder every
+// user may write: the settings files there that are links or second names of
+// outside files are replaced by files of their own, and what the links name
+// stays as it was.
+TEST_F(PlantedLinksTest, InstallingAgainWritesNoFileALinkNames) {
+  MakeOutside();
+  ASSERT_TRUE(IsPlainFile(u"C:\\_zelm\\zelmdef1.qsr"));
+  Plant(u"C:\\_zelm\\zelmucode.ini", outside_[0].path, true);
+  Plant(u"C:\\_zelm\\zelmcfg.ini", outside_[1].path, false);
+  Plant(u"C:\\_zelm\\zelmdef1.qsr", outside_[2].path, false);
+  std::string message;
+  ASSERT_EQ(InstallAgain(&message), 1) << message;
+  ExpectOutsideUntouched();
+  for (const char16_t* file : {u"C:\\_zelm\\zelmucode.ini", u"C:\\_zelm\\zelmcfg.ini", u"C:\\_zelm\\zelmdef1.qsr"}) {
+    SCOPED_TRACE(std::string(file, file + std::char_traits<char16_t>::length(file)));
+    EXPECT_TRUE(IsPlainFile(file));
+  }
+  EXPECT_NE(zwin_test::ReadMachineFile(u"C:\\_zelm\\zelmcfg.ini").find("[ZELM Sample]"), std::string::npos);
+  EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\_zelm\\zelmcfg.ini").find("kept=1"), std::string::npos);
+}
+
+// A data folder that is a link into the system folder, or a file in its
+// place, fails the install: nothing is written where the link points, and
+// the printer is not left half set up.
+TEST_F(PlantedLinksTest, ADataFolderThatIsALinkOrAFileFailsTheInstall) {
+  struct Case {
+    const char* what;
+    bool link;
+    const char* says;
+  } const cases[] = {
+      {"a folder link", true, "the data folder C:\\_zelm is a link or lies behind one"},
+      {"a file", false, "the data folder C:\\_zelm cannot be made: a file is in its place"},
+  };
+  const std::string system = Listing(u"C:\\Windows\\System32");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Root() + "/c/_zelm");
+    if (c.link)
+      ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm", u"C:\\Windows\\System32", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    else
+      Put(u"C:\\_zelm", "a file");
+    std::string message;
+    EXPECT_EQ(InstallAgain(&message), 0);
+    EXPECT_NE(message.find("initialisation"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_EQ(Listing(u"C:\\Windows\\System32"), system);
+    EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\_zelm"), c.link ? "" : "a file");
+    HANDLE printer = nullptr;
+    EXPECT_FALSE(OpenPrinterW(name_.data(), &printer, nullptr));
+    std::filesystem::remove(Root() + "/c/_zelm");
+  }
+}
+
+// A connection added: the spooler's part of the work never writes through a
+// link in the user's folder, and the steps on the user's profile run as the
+// user whose connection it is.
+TEST_F(PlantedLinksTest, AddConnectionRunsTheUsersStepsAsTheUser) {
+  MakeOutside();
+  std::u16string connection = u"\\\\srv\\ZELM Shared";
+  AddRaw(connection);
+  std::filesystem::create_directories(Root() + "/c/Users/user/_zelm");
+  Plant(u"C:\\Users\\user\\_zelm\\zelmcfg.ini", outside_[1].path, false);
+  // The user's folder passes its entries on, so a new file in it records
+  // who made it.
+  PSECURITY_DESCRIPTOR open = EveryoneFullControlSdCreate();
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(SetFileSecurityW(u"C:\\Users\\user\\_zelm", DACL_SECURITY_INFORMATION, open));
+  EveryoneFullControlSdFree(open);
+
+  // The spooler calls the event impersonating the user who added the
+  // connection; the spooler itself is another account.
+  zwin::MachineProfile profile = zwin::GetMachineProfile();
+  profile.userName = u"alice";
+  zwin::SetMachineProfile(profile);
+  ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+  Put(u"C:\\Users\\user\\_zelm\\alice.ref", "x");  // a file alice made: its owner is her SID
+  profile.userName = u"spooler";
+  zwin::SetMachineProfile(profile);
+  auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  zwin::test::ResetSpoolerCalls();
+  EXPECT_EQ(event(connection.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE);
+  RevertToSelf();
+
+  ExpectOutsideUntouched();
+  const std::u16string userIni = u"C:\\Users\\user\\_zelm\\zelmcfg.ini";
+  ASSERT_TRUE(IsPlainFile(userIni));
+  EXPECT_NE(zwin_test::ReadMachineFile(userIni).find("DrvDefJobMergePath="), std::string::npos);
+  auto owner = [](const std::u16string& path) {
+    DWORD need = 0;
+    GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &need);
+    std::vector<BYTE> buffer(need ? need : 1);
+    PSID sid = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, buffer.data(), need, &need) ||
+        !GetSecurityDescriptorOwner(buffer.data(), &sid, &defaulted) || !sid)
+      return std::vector<BYTE>();
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+  };
+  Put(u"C:\\Users\\user\\_zelm\\spooler.ref", "x");  // and one the spooler made
+  EXPECT_FALSE(owner(u"C:\\Users\\user\\_zelm\\alice.ref").empty());
+  EXPECT_NE(owner(u"C:\\Users\\user\\_zelm\\alice.ref"), owner(u"C:\\Users\\user\\_zelm\\spooler.ref"));
+  EXPECT_EQ(owner(userIni), owner(u"C:\\Users\\user\\_zelm\\alice.ref"));
+  // The spooler took its own identity back for the rest of the work.
+  std::vector<std::string> calls = Matching(Calls(), "RevertToPrinterSelf");
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(Matching(Calls(), "ImpersonatePrinterClient").size(), 2u);
 }
 
 TEST(InitialisingFlag, IsPerThread) {

@@ -131,6 +131,31 @@ TEST_F(Leftovers, FilesAreRewrittenOnlyWhenSomethingWentAndNeverLeftCut) {
   EXPECT_EQ(0, IniRemoveCsrSections(u"C:\\_zelm\\missing.ini"));
 }
 
+// The spooler runs the clean-up in a folder every user may write: a link or
+// a second name of an outside file is not read, so nothing of what it names
+// is copied into the data folder's files (nor is it rewritten).
+TEST_F(Leftovers, LinksAreNeitherReadNorRewritten) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\outside", nullptr));
+  const std::string secret = std::string(kCsrIni) + "secret=1\r\n";
+  ASSERT_TRUE(Put(u"C:\\outside\\secret.ini", secret));
+  ASSERT_TRUE(Put(u"C:\\outside\\hard.ini", secret));
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\zelmcfg.ini", u"C:\\outside\\secret.ini", 0));
+  ASSERT_TRUE(CreateHardLinkW(u"C:\\_zelm\\zelm1.qsr", u"C:\\outside\\hard.ini", nullptr));
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\dir", u"C:\\outside", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  for (const char16_t* path : {u"C:\\_zelm\\zelmcfg.ini", u"C:\\_zelm\\zelm1.qsr", u"C:\\_zelm\\dir\\secret.ini"}) {
+    SCOPED_TRACE(std::string(path, path + std::char_traits<char16_t>::length(path)));
+    EXPECT_EQ(0, IniRemoveCsrSections(path));
+  }
+  EXPECT_EQ(0, DrvCorrectCsrIni(printer_, info_, 0, 1));  // the ini is not read: no marker
+  EXPECT_EQ(Get(u"C:\\outside\\secret.ini"), secret);
+  EXPECT_EQ(Get(u"C:\\outside\\hard.ini"), secret);
+  EXPECT_TRUE(GetFileAttributesW(u"C:\\_zelm\\zelmcfg.ini") & FILE_ATTRIBUTE_REPARSE_POINT);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(u"C:\\_zelm\\*~", &data);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);  // no copy of what a link names
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
 TEST_F(Leftovers, TheCorrectionCleansThePresetFilesAndSetsTheMarker) {
   const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
   EXPECT_EQ(0, CsrIniCorrectionState(printer_, info_, 0));  // no ini: nothing to correct

@@ -5,6 +5,7 @@
 #include "install/install_entries.h"
 #include "entry/entry_bracket.h"
 #include "services/memory.h"
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -238,6 +239,7 @@ int IsConnectionPrinterName(const WCHAR* name) {
 }
 
 ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
   int r = ConvertDevmodeByMode(printerName, input, output, size, mode);
   const bool driverDefault = r == 2 && mode == CDM_DRIVER_DEFAULT;
   const bool convert = r == 1 && mode == CDM_CONVERT;
@@ -262,6 +264,7 @@ ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW*
 }
 
 ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
+  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1W*>(info);
   HANDLE printer = level == 1 && upgrade ? OpenPrinterWithAccess(upgrade->pPrinterName, PRINTER_ALL_ACCESS) : nullptr;
   if (!printer) {

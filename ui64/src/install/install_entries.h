@@ -21,8 +21,11 @@ int IsConnectionPrinterName(const WCHAR* name);
 // rewritten. 1 when the output was written; else it keeps the default.
 int DrvApplyServerDevmode(SettingsContext* context, const DEVMODEW* fetched, DEVMODEW* output);
 
-// The events' own work; each opens the printer itself.
-BOOL OnAddConnection(const WCHAR* name);
+// The events' own work; each opens the printer itself. clientToken: what
+// RevertToPrinterSelf answered for the event (or null); the steps that touch
+// the user's profile run as that client and the token is replaced by a new
+// one on the way back.
+BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken);
 BOOL OnDeleteConnection(const WCHAR* name);
 BOOL OnPrinterInitialize(const WCHAR* name);
 BOOL OnPrinterDelete(const WCHAR* name);

@@ -4,6 +4,7 @@
 #include "install/install_entries.h"
 #include "plugins/job_info_client.h"
 #include "services/memory.h"
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -55,7 +56,7 @@ void SendCommands(SettingsContext* context, const DWORD* codes, size_t count) {
 
 }  // namespace
 
-BOOL OnAddConnection(const WCHAR* name) {
+BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
   HANDLE printer = OpenPrinterWithAccess(name, PRINTER_ALL_ACCESS);
   if (!printer) printer = OpenPrinterWithAccess(name, PRINTER_READ);
   if (!printer) return FALSE;
@@ -69,9 +70,14 @@ BOOL OnAddConnection(const WCHAR* name) {
   if (lock) UnlockGlobalMutex(nullptr);
   g_initialising = 0;
   if (!DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo)) result = FALSE;
+  // The user's profile is the user's: its files are written with the user's
+  // rights, never the spooler's.
+  const bool asClient = clientToken && *clientToken && ImpersonatePrinterClient(*clientToken);
+  if (asClient) *clientToken = nullptr;
   if (result) result = DrvCopyUserListFiles(printer) ? TRUE : FALSE;
   if (result) result = DrvRefreshUserSetup(printer, 1, copies.printerInfo, copies.driverInfo) ? TRUE : FALSE;
   if (result && DrvCopyBatchPresetsToUser(printer, copies.printerInfo, copies.driverInfo) == 1) result = FALSE;
+  if (asClient) *clientToken = RevertToPrinterSelf();
   if (IsVistaOrLater()) {
     LockGlobalMutex(nullptr);
     DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupAddConnection);
@@ -112,6 +118,7 @@ BOOL OnPrinterInitialize(const WCHAR* name) {
   HANDLE token = RevertToPrinterSelf();
   g_initialising = 1;
   BOOL result = TRUE;
+  DWORD error = ERROR_SUCCESS;
   if (!IsBatchInstallDone(printer)) {
     if (!IsWindows2000OrLater()) {
       if (!DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo) ||
@@ -120,6 +127,7 @@ BOOL OnPrinterInitialize(const WCHAR* name) {
     } else if (!BatchIniHasPrinterSection(printer)) {
       LockGlobalMutex(nullptr);
       int initialised = DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo);
+      if (!initialised) error = GetLastError();
       UnlockGlobalMutex(nullptr);
       if (!initialised || !DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo))
         result = FALSE;
@@ -133,6 +141,8 @@ BOOL OnPrinterInitialize(const WCHAR* name) {
   if (token) ImpersonatePrinterClient(token);
   ClosePrinter(printer);
   g_initialising = 0;
+  // The spooler reports why the printer was not set up.
+  if (!result && error != ERROR_SUCCESS) SetLastError(error);
   return result;
 }
 
@@ -152,10 +162,12 @@ BOOL OnPrinterDelete(const WCHAR* name) {
 }
 
 ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+  // The spooler's rights: no settings file is written through a planted link.
+  const PrivilegedWriteScope spooler;
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
       HANDLE token = RevertToPrinterSelf();
-      BOOL result = OnAddConnection(printerName);
+      BOOL result = OnAddConnection(printerName, &token);
       if (token) ImpersonatePrinterClient(token);
       return result;
     }

@@ -8,6 +8,7 @@
 #include "plugins/job_info_client.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -111,8 +112,10 @@ WORD CreationFlags(int type) {
 
 }  // namespace
 
-int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
-                         const DRIVER_INFO_3W* driverInfo) {
+namespace {
+
+int InitializeWithContext(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
+                          const DRIVER_INFO_3W* driverInfo) {
   SettingsContext* context =
       SettingsContextCreateWithFlags(printer, printer, CTXK_UI, printerInfo, driverInfo, CreationFlags(type));
   if (!context) return 0;
@@ -127,7 +130,14 @@ int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINT
   DriverIniDataFolderApply(printer, name, context, info);
   BatchIniDataFolderApply(printer, name, info);
   const bool win2000 = IsWindows2000OrLater() != 0;
-  if (win2000) DataFolderCreate(printer);
+  // Every later step writes into the data folder: without one (a file in its
+  // place, or a link that would carry the writes elsewhere) nothing is set up.
+  if (win2000 && !DataFolderCreate(printer)) {
+    const DWORD error = GetLastError();
+    SettingsContextReleaseAs(context, CTX_DESTROY_INSTALL);
+    SetLastError(error ? error : ERROR_DIRECTORY);
+    return 0;
+  }
 
   ItemSet(context, kItemCustomFunc1, static_cast<ULONGLONG>(MdlGetDefaultValue(kItemCustomFunc1, context)));
   DrvSavePrinterItems(printer, context, ITEM_AREA_PRINTER, 4);
@@ -230,6 +240,18 @@ int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINT
   }
   SettingsContextReleaseAs(context, CTX_DESTROY_INSTALL);
   return 1;
+}
+
+}  // namespace
+
+int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
+                         const DRIVER_INFO_3W* driverInfo) {
+  // The spooler runs this with its own rights; every settings file it writes
+  // is checked for planted links first.
+  PrivilegedWritesBegin();
+  int result = InitializeWithContext(printer, output, type, printerInfo, driverInfo);
+  PrivilegedWritesEnd();
+  return result;
 }
 
 int DrvCarryOverClientSection(SettingsContext* context) {

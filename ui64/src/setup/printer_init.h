@@ -21,7 +21,11 @@ enum PrinterInitType : int {
 
 // Opens an initialisation context (it takes no global mutex itself; callers
 // hold it where they must) and runs every step for the type; a later step's
-// failure is ignored. 1, or 0 when the context cannot be opened. With type 0
+// failure is ignored. 1, or 0 when the context cannot be opened or, on
+// Windows 2000 and later, the data folder cannot be had (a file in its place:
+// last error ERROR_DIRECTORY; a link on its path: ERROR_ACCESS_DENIED). The
+// settings files the steps write are checked for planted links (a link or a
+// file with several names is replaced by a new file). With type 0
 // and an output, the context's device mode (1,236 bytes) is copied to it.
 int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
                          const DRIVER_INFO_3W* driverInfo);

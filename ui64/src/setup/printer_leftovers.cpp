@@ -8,6 +8,7 @@
 #include "services/memory.h"
 #include "settings/names.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/spooler_query.h"
 #include "zwin/codepage.h"
@@ -116,7 +117,10 @@ size_t CsrSectionsRemove(BYTE* bytes, size_t length, bool* removed) {
 
 int IniRemoveCsrSections(const WCHAR* path) {
   if (!path) return 0;
-  HANDLE h = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The spooler runs this in folders every user may write: a link (or a
+  // second name of another file) is neither read nor rewritten, so nothing
+  // of what it names ends up in the settings files.
+  HANDLE h = SettingsFileOpenForRead(path, 0);
   if (h == INVALID_HANDLE_VALUE) return 0;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(h, &size) || size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > kMaxIniBytes) {

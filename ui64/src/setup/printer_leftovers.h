@@ -22,7 +22,8 @@ enum LeftoverCleanup : int {
 // length, *removed set when something went. Never reads past length.
 size_t CsrSectionsRemove(BYTE* bytes, size_t length, bool* removed);
 // 1 when the file was read (and rewritten through a temporary file beside
-// it when sections went), 0 otherwise; a failed rewrite leaves it whole.
+// it when sections went), 0 otherwise; a failed rewrite leaves it whole. A
+// link, a file with several names or a path through a link is not read (0).
 int IniRemoveCsrSections(const WCHAR* path);
 
 // 2 when the settings ini (machine, or per-user) exists without a non-empty

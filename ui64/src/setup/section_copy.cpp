@@ -2,6 +2,7 @@
 #include "setup/section_copy.h"
 
 #include "services/memory.h"
+#include "services/privileged_write.h"
 #include "zwin/profile.h"
 
 int IniCopySectionWhole(const WCHAR* fromIni, const WCHAR* fromSection, const WCHAR* toIni, const WCHAR* toSection,
@@ -17,7 +18,8 @@ int IniCopySectionWhole(const WCHAR* fromIni, const WCHAR* fromSection, const WC
       MemFree(buffer);
       continue;
     }
-    int written = got > 0 && WritePrivateProfileSectionW(toSection, buffer, toIni) ? 1 : 0;
+    int written =
+        got > 0 && SettingsFileWriteAllowed(toIni) && WritePrivateProfileSectionW(toSection, buffer, toIni) ? 1 : 0;
     MemFree(buffer);
     return written;
   }

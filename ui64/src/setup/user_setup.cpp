@@ -7,6 +7,7 @@
 #include "plugins/job_info_client.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -559,7 +560,7 @@ void CopyDefaultFiles(const WCHAR* presetFile, const WCHAR* language, const WCHA
       const WCHAR* name = zwin_wcsrchr(value, u'%') + 1;
       if (!IsPlainFileName(name) || !Join(from, kSetupPathChars, oldFolder, name) || !Join(to, kSetupPathChars, newFolder, name))
         continue;
-      CopyFileW(from, to, FALSE);
+      if (SettingsFileWriteAllowed(to)) CopyFileW(from, to, FALSE);
     }
   }
 }
