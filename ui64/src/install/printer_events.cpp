@@ -11,6 +11,7 @@
 #include "settings/names.h"
 #include "settings/os_checks.h"
 #include "settings/spooler_query.h"
+#include "settings/ui_messages.h"
 #include "setup/printer_init.h"
 #include "setup/printer_leftovers.h"
 #include "setup/printer_stamps.h"
@@ -151,7 +152,9 @@ BOOL OnPrinterDelete(const WCHAR* name) {
   return TRUE;
 }
 
-ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+namespace {
+
+BOOL PrinterEventBody(LPWSTR printerName, int event) {
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
       HANDLE token = RevertToPrinterSelf();
@@ -173,4 +176,14 @@ ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
     default:
       return TRUE;
   }
+}
+
+}  // namespace
+
+// The spooler sends the events without a user: nothing they run may show UI.
+ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+  UiSilenceEnter();
+  const BOOL result = PrinterEventBody(printerName, event);
+  UiSilenceLeave();
+  return result;
 }
