@@ -93,14 +93,15 @@ size_t RoundUp4(size_t n) { return (n + 3) / 4 * 4; }
 // allocation is).
 size_t DevmodeBlockSize(const uint8_t* data, size_t size) {
   uint8_t fields[kSizeFields] = {};
-  std::memcpy(fields, data, size < kSizeFields ? size : kSizeFields);
+  if (size) std::memcpy(fields, data, size < kSizeFields ? size : kSizeFields);
   const auto* dm = reinterpret_cast<const DEVMODEW*>(fields);
   const size_t claimed = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
   return RoundUp4(claimed < kSizeFields ? kSizeFields : claimed);
 }
 
 void Fill(GuardBuffer* block, const uint8_t* data, size_t size) {
-  std::memcpy(block->data(), data, size < block->size() ? size : block->size());
+  const size_t n = size < block->size() ? size : block->size();
+  if (n) std::memcpy(block->data(), data, n);
 }
 
 void Convert(Printer& p, const uint8_t* data, size_t size) {
