@@ -465,20 +465,23 @@ int ConvertInputDevmode(const DEVMODEW* source, DEVMODEW* destination) {
 
 int CopyDevmodeToCaller(const DEVMODEW* source, const DEVMODEW* caller, DEVMODEW* output, SettingsContext* context) {
   if (!output || !IsReadable(source)) return -1;
-  if (!caller) {
-    std::memcpy(output, source, static_cast<size_t>(source->dmSize) + source->dmDriverExtra);
-    return 1;
+  // The output takes the caller's shape when the caller's device mode has a
+  // usable one (it holds its header and its sizes name a known layout).
+  if (caller && IsReadable(caller)) {
+    const DEVMODEW* pub = caller->dmSize < source->dmSize ? caller : source;
+    output->dmSpecVersion = pub->dmSpecVersion;
+    output->dmSize = pub->dmSize;
+    bool callerSmaller = caller->dmDriverExtra < source->dmDriverExtra;
+    if (caller->dmDriverExtra == 0 && context && ItemGet(context, 615, nullptr) != 0) callerSmaller = false;
+    const DEVMODEW* priv = callerSmaller ? caller : source;
+    output->dmDriverVersion = priv->dmDriverVersion;
+    output->dmDriverExtra = priv->dmDriverExtra;
+    if (ConvertDevmode(source, output) > 0) return 1;
   }
-  if (!IsReadable(caller)) return 0;
-  const DEVMODEW* pub = caller->dmSize < source->dmSize ? caller : source;
-  output->dmSpecVersion = pub->dmSpecVersion;
-  output->dmSize = pub->dmSize;
-  bool callerSmaller = caller->dmDriverExtra < source->dmDriverExtra;
-  if (caller->dmDriverExtra == 0 && context && ItemGet(context, 615, nullptr) != 0) callerSmaller = false;
-  const DEVMODEW* priv = callerSmaller ? caller : source;
-  output->dmDriverVersion = priv->dmDriverVersion;
-  output->dmDriverExtra = priv->dmDriverExtra;
-  return ConvertDevmode(source, output) > 0 ? 1 : 0;
+  // Otherwise the whole device mode, as without a caller's: an output is
+  // never left with sizes and nothing behind them.
+  std::memcpy(output, source, static_cast<size_t>(source->dmSize) + source->dmDriverExtra);
+  return 1;
 }
 
 int ConvertDevmodeByMode(const WCHAR*, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {

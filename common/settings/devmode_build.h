@@ -55,6 +55,9 @@ int DevmodeConvertSteps(DWORD from, DWORD to, SettingsContext* context);
 WORD DmSpecVersionFromSize(const DEVMODEW* devmode);
 int ConvertDevmode(const DEVMODEW* source, DEVMODEW* destination);
 int ConvertInputDevmode(const DEVMODEW* source, DEVMODEW* destination);
+// The output takes the shape of the caller's device mode; without one that
+// holds its header, the whole device mode (the output is sized by the size
+// query). 1, or -1 without an output or a readable source.
 int CopyDevmodeToCaller(const DEVMODEW* source, const DEVMODEW* caller, DEVMODEW* output, SettingsContext* context);
 // 0 failed (last error set), 1 converted, 2 the caller builds the default.
 int ConvertDevmodeByMode(const WCHAR* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size,

@@ -93,6 +93,10 @@ int DmIdentityCheck(const DEVMODEW* devmode, const ModelProfile* profile, int ch
   return 1;
 }
 
+int DmHasPublicField(const DEVMODEW* devmode, DWORD offset, DWORD bytes) {
+  return devmode && offset + bytes <= devmode->dmSize ? 1 : 0;
+}
+
 int DmIsOwnDevmode(const DEVMODEW* devmode) {
   return DmIdentityCheck(devmode, GetTemplateContext()->profile, 1, 1);
 }

@@ -178,6 +178,11 @@ int DmIsOwnDevmodeAnyVersion(const DEVMODEW* devmode);
 // private size and the version when asked, the sub-model rule always.
 int DmIdentityCheck(const DEVMODEW* devmode, const ModelProfile* profile, int checkSize, int checkVersion);
 
+// 1 when a public field (offset and width in bytes) lies inside a caller's
+// device mode, that is within its dmSize: a field past it does not exist
+// there and is never read.
+int DmHasPublicField(const DEVMODEW* devmode, DWORD offset, DWORD bytes);
+
 // Unaligned little-endian fields.
 WORD DmReadWord(const void* base, DWORD offset);
 DWORD DmReadDword(const void* base, DWORD offset);

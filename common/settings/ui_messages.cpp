@@ -52,6 +52,25 @@ WCHAR* NewBlock(size_t bytes) { return static_cast<WCHAR*>(MemAlloc(bytes)); }
 
 HWND OwnerOrActive(HWND owner) { return owner ? owner : GetActiveWindow(); }
 
+thread_local int g_uiSilence = 0;
+
+// The answer of a box that nobody answers: its default button.
+int DefaultButtonAnswer(UINT style) {
+  static const int kButtons[][3] = {
+      {IDOK, 0, 0},                   // MB_OK
+      {IDOK, IDCANCEL, 0},            // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},   // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},        // MB_YESNOCANCEL
+      {IDYES, IDNO, 0},               // MB_YESNO
+      {IDRETRY, IDCANCEL, 0},         // MB_RETRYCANCEL
+  };
+  const UINT type = style & MB_TYPEMASK;
+  if (type >= sizeof(kButtons) / sizeof(kButtons[0])) return IDOK;
+  const UINT index = (style & MB_DEFMASK) >> 8;
+  const int answer = index < 3 ? kButtons[type][index] : 0;
+  return answer ? answer : kButtons[type][0];
+}
+
 int ShowWith(SettingsContext* context, HWND owner, WORD messageId, WORD icon, WORD buttons, SHORT kind,
              const void* argument) {
   UiMessageSpec spec{};
@@ -64,6 +83,12 @@ int ShowWith(SettingsContext* context, HWND owner, WORD messageId, WORD icon, WO
 }
 
 }  // namespace
+
+void UiSilenceEnter() { ++g_uiSilence; }
+void UiSilenceLeave() {
+  if (g_uiSilence > 0) --g_uiSilence;
+}
+int IsUiSilenced() { return g_uiSilence > 0 ? 1 : 0; }
 
 int UiFormatMessage(WCHAR* target, size_t capacity, const WCHAR* format, const WCHAR* text, const WORD* values,
                     int valueCount) {
@@ -144,6 +169,7 @@ int ShowUiMessage(SettingsContext* context, const UiMessageSpec* spec, HWND owne
                            : nullptr;
   int valueCount = 0;
   if (values) valueCount = (spec->argumentCount <= kMaxValues) ? spec->argumentCount : 1;
+  if (IsUiSilenced()) return DefaultButtonAnswer(static_cast<UINT>(spec->iconFlags | spec->buttonFlags));
 
   // Every piece with its line breaks fits: the template, the argument's text
   // or numbers (32 characters each at most), the texts and their breaks.
@@ -217,6 +243,7 @@ int ShowUiMessageStyled(SettingsContext* context, HWND owner, WORD messageId, WO
 }
 
 int ShowSystemErrorMessage(SettingsContext* context, DWORD code, HWND owner) {
+  if (IsUiSilenced()) return 1;
   WCHAR* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
@@ -229,6 +256,7 @@ int ShowSystemErrorMessage(SettingsContext* context, DWORD code, HWND owner) {
 }
 
 HWND ProgressDialogOpen(SettingsContext* context, WORD messageId) {
+  if (IsUiSilenced()) return nullptr;
   HMODULE library = ResourceDllGet(context);
   if (!library) return nullptr;
   HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(kProgressDialogTemplate), GetActiveWindow(), nullptr, 0);

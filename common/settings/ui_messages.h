@@ -33,7 +33,15 @@ static_assert(offsetof(UiMessageSpec, textAfter) == 32);
 constexpr int kUiMessageChars = 1024;  // a message template, with its NUL
 constexpr int kUiCaptionChars = 261;
 
-// The MessageBoxW answer; 0 for a refused request (null, an argument of kind
+// Entries that run without a user (the spooler's and applications' calls
+// without a prompt) silence this thread's messages while they run: no box
+// and no progress dialog shows, and a question takes its default button, as
+// a box nobody answers would. Calls nest.
+void UiSilenceEnter();
+void UiSilenceLeave();
+int IsUiSilenced();
+
+// The MessageBoxW answer (the default button's while silenced); 0 for a refused request (null, an argument of kind
 // 0, kind 2 without values) or when memory runs out.
 int ShowUiMessage(SettingsContext* context, const UiMessageSpec* spec, HWND owner);
 // Caption: the printer name, no texts around the message; a null owner is
@@ -45,13 +53,13 @@ int ShowUiWarningWithString(SettingsContext* context, HWND owner, WORD messageId
 int ShowUiMessageStyled(SettingsContext* context, HWND owner, WORD messageId, WORD iconFlags, WORD buttonFlags);
 
 // The system's text for the code in a warning box captioned with the printer
-// name; nothing shown for a code without text. Always 1.
+// name; nothing shown for a code without text or while silenced. Always 1.
 int ShowSystemErrorMessage(SettingsContext* context, DWORD code, HWND owner);
 
 constexpr UINT kProgressDialogTemplate = 4006;
 constexpr int kProgressDialogText = 5005;
 // The modeless progress dialog with the message, or null when the resource
-// library or its template is missing.
+// library or its template is missing or messages are silenced.
 HWND ProgressDialogOpen(SettingsContext* context, WORD messageId);
 void ProgressDialogClose(HWND dialog);
 

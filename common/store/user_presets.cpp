@@ -272,13 +272,16 @@ int PresetApply(SettingsContext* context, const WCHAR* key) {
   SetSettingsLoadStatus(context, static_cast<LONG>(kLoadOk));
   RestoreListFile(context, path, kApplyFlags);
   const bool fellBack = GetSettingsLoadStatus(context) != static_cast<LONG>(kLoadOk);
+  // The message names the file that could not be read.
+  WCHAR unreadable[kPathChars];
+  lstrcpynW(unreadable, path, kPathChars);
   if (fellBack) {
     WriteEntry(context, key, u"");
     ReadEntry(context, first, path, kPathChars);
     RestoreListFile(context, path, kXferPreset);
   }
   ApplyNameCommentAndWatermark(context, key);
-  if (fellBack) ShowUiWarning(context, nullptr, kMsgPresetUnreadable);
+  if (fellBack) ShowUiWarningWithString(context, nullptr, kMsgPresetUnreadable, unreadable);
   NotifyChapterRecheck(context);
   return fellBack ? 0 : 1;
 }

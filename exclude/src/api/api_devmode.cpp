@@ -2,6 +2,7 @@
 // data pair and the exclusion family's ExcGetDriverDevmode.
 #include "api/api_devmode.h"
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -343,11 +344,15 @@ int DrvMergeKeepFinishing(SettingsContext* context, const DEVMODEW* input) {
     memcpy(copy, own, sizeof(DriverDevmode));
     source = &copy->pub;
   }
-  // A custom size given by length and width survives the merge.
-  const int keepSize = (source->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
-                       source->dmPaperLength && source->dmPaperWidth;
-  const SHORT length = source->dmPaperLength;
-  const SHORT width = source->dmPaperWidth;
+  // A custom size given by length and width survives the merge. A caller's
+  // device mode is read only where its dmSize says it has fields.
+  const bool hasSize = DmHasPublicField(source, offsetof(DEVMODEW, dmFields), sizeof(source->dmFields)) &&
+                       DmHasPublicField(source, offsetof(DEVMODEW, dmPaperWidth), sizeof(source->dmPaperWidth));
+  const SHORT length = hasSize ? source->dmPaperLength : 0;
+  const SHORT width = hasSize ? source->dmPaperWidth : 0;
+  const int keepSize = hasSize &&
+                       (source->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
+                       length && width;
   const int merged = DmConvertFromInput(context, source, input ? kMergeCaller : kMergeOwn);
   MemFree(copy);
   if (keepSize) {

@@ -156,6 +156,37 @@ TEST_F(UiMessages, SystemErrorTexts) {
   EXPECT_EQ(0u, FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, fixed, 8, nullptr));
 }
 
+// An entry without a user silences the thread: no box, no dialog, and a
+// question answers with its default button as an unanswered box would.
+TEST_F(UiMessages, SilencedThreadShowsNothingAndTakesTheDefaultButton) {
+  struct Case {
+    WORD buttons;
+    int answer;
+  } const cases[] = {
+      {MB_OK, IDOK},
+      {MB_OKCANCEL, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+  };
+  zwin::test::ClearMessageBoxes();
+  UiSilenceEnter();
+  UiSilenceEnter();  // nested entries
+  UiSilenceLeave();
+  for (const Case& c : cases)
+    EXPECT_EQ(c.answer, ShowUiWarningWithButtons(context_, nullptr, 7002, c.buttons)) << c.buttons;
+  EXPECT_EQ(IDOK, ShowUiWarningWithString(context_, nullptr, 10023, u"C:\\x.qst"));
+  EXPECT_EQ(1, ShowSystemErrorMessage(context_, ERROR_ACCESS_DENIED, nullptr));
+  EXPECT_EQ(nullptr, ProgressDialogOpen(context_, 7004));
+  EXPECT_TRUE(zwin::test::MessageBoxes().empty());
+  UiSilenceLeave();
+  EXPECT_EQ(0, IsUiSilenced());
+  zwin::test::QueueMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(IDCANCEL, ShowUiWarningOkCancel(context_, nullptr, 7002));
+  EXPECT_EQ(1u, zwin::test::MessageBoxes().size());
+}
+
 TEST_F(UiMessages, ProgressDialogOpensFromItsTemplate) {
   HWND dialog = ProgressDialogOpen(context_, 7004);
   EXPECT_NE(nullptr, dialog);

@@ -152,6 +152,10 @@ TEST_F(UserPresets, MissingFileFallsBackToPresetZeroAndIsNotCreated) {
   EXPECT_EQ(u"", EntryPath(1));
   ASSERT_EQ(1u, zwin::test::MessageBoxes().size());
   EXPECT_EQ(std::u16string(kSection), zwin::test::MessageBoxes()[0].caption);
+  // The message names the file that could not be read.
+  const std::u16string text = zwin::test::MessageBoxes()[0].text;
+  EXPECT_NE(std::u16string::npos, text.find(missing));
+  EXPECT_EQ(std::u16string::npos, text.find(u"%s"));
 }
 
 TEST_F(UserPresets, NameAndCommentAreCutAtCharacterBoundaries) {

@@ -7,6 +7,7 @@
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "support/guard_buffer.h"
 #include "zwin/devmode.h"
 
 namespace exc_api_test {
@@ -44,6 +45,25 @@ TEST_F(DevmodeTest, KindsAndErrors) {
   std::vector<BYTE> out(kDriverDevmodeSize);
   EXPECT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), 1236);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCopies, 7);
+}
+
+// A merge reads a caller's device mode only within its dmSize: blocks that
+// end before dmFields or before the paper sides merge as no input, and a
+// block against a faulting page shows any read past it.
+TEST_F(DevmodeTest, MergeReadsShortDevmodesOnlyWithinTheirSize) {
+  const std::vector<BYTE> own = Get(1);
+  for (WORD dmSize : {0, 1, 68, 72, 76, 80}) {
+    SCOPED_TRACE(dmSize);
+    // At least the size fields, whatever dmSize claims.
+    zelm_test::GuardBuffer in(dmSize < 72 ? 72 : dmSize);
+    std::memcpy(in.data(), own.data(), in.size());
+    auto* dm = in.as<DEVMODEW>();
+    dm->dmSize = dmSize;
+    dm->dmDriverExtra = 0;
+    std::vector<BYTE> out(kDriverDevmodeSize, 0xCD);
+    EXPECT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), 1236);
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmSize, kPublicDevmodeSize);
+  }
 }
 
 TEST_F(DevmodeTest, KindOneKeepsTheUiModeItem) {

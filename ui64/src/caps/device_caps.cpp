@@ -20,6 +20,7 @@
 #include "settings/private_fields.h"
 #include "settings/resource_libs.h"
 #include "settings/spooler_query.h"
+#include "settings/ui_messages.h"
 #include "setup/user_setup.h"
 #include "store/lock_data.h"
 #include "zwin/printui.h"
@@ -217,8 +218,9 @@ DWORD DeviceCapsWithContext(HANDLE printer, WORD capability, void* output, const
   return answer;
 }
 
-ZELMUI_API DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR, DWORD capabilityArgument, void* output,
-                                       DEVMODEW* devmode) {
+namespace {
+
+DWORD DeviceCapabilitiesBody(HANDLE printer, DWORD capabilityArgument, void* output, DEVMODEW* devmode) {
   const WORD capability = static_cast<WORD>(capabilityArgument & 0xFFFF);
   if (NeedsContext(capability)) return DeviceCapsWithContext(printer, capability, output, devmode);
   const ModelProfile* profile = GetTemplateContext()->profile;
@@ -263,4 +265,15 @@ ZELMUI_API DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR, DWORD capabilityA
     default:  // 0, DC_MANUFACTURER, DC_MODEL, DC_PRINTERMEM, 34 and above
       return kCapsFailed;
   }
+}
+
+}  // namespace
+
+// Applications ask capabilities without a user: no UI may show.
+ZELMUI_API DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR, DWORD capabilityArgument, void* output,
+                                       DEVMODEW* devmode) {
+  UiSilenceEnter();
+  const DWORD answer = DeviceCapabilitiesBody(printer, capabilityArgument, output, devmode);
+  UiSilenceLeave();
+  return answer;
 }

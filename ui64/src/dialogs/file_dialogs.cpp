@@ -389,7 +389,7 @@ int ActionButton(SettingsContext* context, PageRecord* page, HWND window, WORD b
   };
   if (!exists) {
     if (button == kFileActionRestore) {
-      Warn(context, window, kMsgNoSuchFile);
+      ShowUiWarningWithString(context, window, kMsgNoSuchFile, path);
       return refuse();
     }
     if (button == kFileActionDelete) {

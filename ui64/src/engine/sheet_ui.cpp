@@ -1,6 +1,8 @@
 // CallCommonPropertySheetUI and DevmodeCopyOut.
 #include "engine/sheet_ui.h"
 
+#include <cstddef>
+
 #include "plugins/job_info_client.h"
 #include "settings/common_block.h"
 #include "settings/context.h"
@@ -18,7 +20,12 @@ constexpr WORD kItemSelectSort = 61;  // zdmFuncSelectSort
 
 DriverDevmode* Current(SettingsContext* context) { return reinterpret_cast<DriverDevmode*>(context->itemAreas); }
 
+constexpr DWORD kFieldsOffset = offsetof(DEVMODEW, dmFields);
+constexpr DWORD kCollateOffset = offsetof(DEVMODEW, dmCollate);
+
 void SetCollate(SettingsContext* context, DEVMODEW* devmode) {
+  // A caller-shaped output may end before the collate field.
+  if (!DmHasPublicField(devmode, kCollateOffset, sizeof(devmode->dmCollate))) return;
   if (IsCollateSupported(context)) {
     devmode->dmFields |= DM_COLLATE;
     devmode->dmCollate = static_cast<WORD>(ItemGet(context, kItemSelectSort, nullptr)) != 0 ? 1 : 0;
@@ -55,7 +62,10 @@ int DevmodeCopyOut(SettingsContext* context) {
   if ((fMode & DM_COPY) || (work->creationKind & CTXK_DOCPROPS)) {
     CopyDevmodeToCaller(&own->pub, in, out, context);
     if (out) {
-      if (IsCollateSupported(context) && in && (in->dmFields & DM_COLLATE) &&
+      // The caller's dmFields only when its device mode holds them.
+      const bool callerCollate =
+          in && DmHasPublicField(in, kFieldsOffset, sizeof(in->dmFields)) && (in->dmFields & DM_COLLATE);
+      if (IsCollateSupported(context) && callerCollate &&
           (IsWindows2000PreSp4() || own->state.defaultSettings != 1)) {
         // The caller's own collate choice stands.
       } else {

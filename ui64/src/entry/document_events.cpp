@@ -8,6 +8,7 @@
 #include "glue/model_glue.h"
 #include "settings/driver_values.h"
 #include "settings/names.h"
+#include "settings/ui_messages.h"
 #include "zwin/gdi/harness.h"
 #include "zwin/loader.h"
 #include "zwin/printui.h"
@@ -92,16 +93,21 @@ ZELMUI_API int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID,
     case DOCUMENTEVENT_CREATEDCPOST:
       return DOCUMENTEVENT_SUCCESS;
     case DOCUMENTEVENT_STARTDOC: {
+      // The application prints: its document events show no UI.
+      UiSilenceEnter();
       EntryBracket bracket;
       EntryBracketOpen(&bracket, printer, 1);
       DrvSendLocalizedStrings(printer, dc);
       EntryBracketClose(&bracket);
+      UiSilenceLeave();
       return DOCUMENTEVENT_SUCCESS;
     }
     case DOCUMENTEVENT_STARTPAGE: {
+      UiSilenceEnter();
       EntryBracket bracket;
       EntryBracketOpen(&bracket, printer, 1);
       EntryBracketClose(&bracket);
+      UiSilenceLeave();
       return DOCUMENTEVENT_SUCCESS;
     }
     case DOCUMENTEVENT_STARTDOCPOST:

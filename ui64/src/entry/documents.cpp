@@ -12,6 +12,7 @@
 #include "settings/item_rules.h"
 #include "settings/os_checks.h"
 #include "settings/spooler_query.h"
+#include "settings/ui_messages.h"
 #include "setup/printer_init.h"
 #include "setup/server_presets.h"
 #include "setup/status_registration.h"
@@ -86,8 +87,10 @@ void DocumentStateFlags(SettingsContext* context, DWORD fMode, int nonUi) {
   UserCodeSyncProviderFlags(context);
 }
 
-LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
-                            const DRIVER_INFO_3W* driverInfo, int carryOver) {
+namespace {
+
+LONG DocumentPropertiesNoUIBody(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
+                                const DRIVER_INFO_3W* driverInfo, int carryOver) {
   const LONG total = static_cast<LONG>(GetTotalDevmodeSize());
   header->cbOut = static_cast<DWORD>(total);
   if (header->fMode == 0 || !header->pdmOut) return total;
@@ -127,6 +130,17 @@ LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2
   return 1;
 }
 
+}  // namespace
+
+// Applications and the spooler ask this without a prompt: no UI may show.
+LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
+                            const DRIVER_INFO_3W* driverInfo, int carryOver) {
+  UiSilenceEnter();
+  const LONG result = DocumentPropertiesNoUIBody(header, printerInfo, driverInfo, carryOver);
+  UiSilenceLeave();
+  return result;
+}
+
 LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
                               DWORD fMode, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   DOCUMENTPROPERTYHEADER header = {};
@@ -148,6 +162,8 @@ LONG DocumentPropertiesCommon(HWND window, HANDLE printer, LPWSTR deviceName, DE
 ZELMUI_API BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   if (!info) return FALSE;
   if (!info->pDevMode) return TRUE;
+  // The spooler checks jobs without a user.
+  UiSilenceEnter();
   EntryBracket bracket;
   BOOL result = TRUE;
   SettingsContext* context = nullptr;
@@ -158,6 +174,7 @@ ZELMUI_API BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   }
   EntryBracketClose(&bracket);
   SettingsContextRelease(context);
+  UiSilenceLeave();
   return result;
 }
 

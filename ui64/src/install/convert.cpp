@@ -13,10 +13,12 @@
 #include "settings/devmode_layout.h"
 #include "settings/driver_values.h"
 #include "settings/item_access.h"
+#include "settings/item_rules.h"
 #include "settings/names.h"
 #include "settings/option_flags.h"
 #include "settings/os_checks.h"
 #include "settings/spooler_query.h"
+#include "settings/ui_messages.h"
 #include "plugins/job_info_client.h"
 #include "setup/data_folder_setup.h"
 #include "setup/printer_information.h"
@@ -33,6 +35,7 @@
 #include "store/item_store.h"
 #include "store/user_presets.h"
 #include "store/user_stamps_sizes.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
 #include "zwin/printui.h"
 
@@ -51,6 +54,22 @@ DriverDevmode* Current(SettingsContext* context) { return reinterpret_cast<Drive
 
 void CopyContextDevmode(SettingsContext* context, DEVMODEW* output) {
   if (output && context && context->itemAreas) std::memcpy(output, context->itemAreas, GetTotalDevmodeSize());
+}
+
+// The converted output into the context, only when it has this driver's
+// layout: other shapes would put their bytes at the wrong offsets.
+void TakeConvertedOutput(SettingsContext* context, const DEVMODEW* output) {
+  if (!output || output->dmSize != GetPublicDevmodeSize() ||
+      static_cast<DWORD>(output->dmSize) + output->dmDriverExtra != GetTotalDevmodeSize())
+    return;
+  std::memcpy(context->itemAreas, output, GetTotalDevmodeSize());
+  DmWriteAreaOffsets(context->itemAreas);
+}
+
+// The locked default copy is refreshed only while locking and the default
+// lock are on.
+bool DefaultLockConditions(SettingsContext* context) {
+  return IsCapabilityOn(context, 2) && IsLockingOn(context) && IsDefaultLocked(context);
 }
 
 void ItemToModelDefault(SettingsContext* context, WORD item) {
@@ -74,6 +93,9 @@ struct Session {
   PRINTER_INFO_2W* printerInfo = nullptr;
   DRIVER_INFO_3W* driverInfo = nullptr;
   SettingsContext* context = nullptr;
+  LONG capacity = 0;       // bytes the caller's output holds (*size as given)
+  LONG written = 0;        // bytes of the driver's block written to the output
+  bool tooSmall = false;   // the output cannot take the driver's block
 };
 
 void FetchCopies(Session* s) {
@@ -141,6 +163,14 @@ int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* outp
   WCHAR ini[kPathChars] = {};
   if (UserIniPathByInfo(ini, 0, s->printer, s->printerInfo) && GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES)
     return 1;  // never initialised by this driver: the conversion alone
+  const WCHAR* printerName = s->printerInfo ? s->printerInfo->pPrinterName : name;
+  const bool batch = BatchIniHasSettings(printerName) || DriverIniHasBatchSettings(printerName, s->printer);
+  // These branches hand out the driver's whole block: an output that cannot
+  // hold it is refused before anything is changed, with the size it needs.
+  if ((batch || v == 1 || v == 2) && output && s->capacity < static_cast<LONG>(GetTotalDevmodeSize())) {
+    s->tooSmall = true;
+    return 0;
+  }
   g_initialising = 1;
   s->context = SettingsContextCreateWithFlags(s->printer, s->printer, CTXK_UI, s->printerInfo, s->driverInfo,
                                               kConvertContextFlags);
@@ -150,13 +180,13 @@ int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* outp
   JcRegisterDriverInfo(context);
   DrvWritePrinterNameValue(s->printer, s->printerInfo);
   int installType = 2;
-  const WCHAR* printerName = s->printerInfo ? s->printerInfo->pPrinterName : name;
-  if (BatchIniHasSettings(printerName) || DriverIniHasBatchSettings(printerName, s->printer)) {
+  if (batch) {
     if (!DrvInitializePrinter(s->printer, output, 5, s->printerInfo, s->driverInfo)) r = 0;
+    else if (output) s->written = static_cast<LONG>(GetTotalDevmodeSize());
     installType = 3;
   } else if (v == 1) {
     if (!connection) StatusDbVerify(context);
-    if (output) std::memcpy(context->itemAreas, output, GetTotalDevmodeSize());
+    TakeConvertedOutput(context, output);
     DrvApplyBatchInstall(context, kBatchApplyFlags);
     ChapterSettingsEnsureLoaded(context);
     ItemToModelDefault(context, kItemCustomFunc1);
@@ -166,15 +196,17 @@ int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* outp
     DmConvertFromInput(context, nullptr, kMergeNoInput);
     UserListsReloadAll(s->printer, context);
     CopyContextDevmode(context, output);
+    if (output) s->written = static_cast<LONG>(GetTotalDevmodeSize());
     DrvWritePrinterInformation(s->printer, printerName, 1, context, s->printerInfo, s->driverInfo);
     DataFolderSecure(context);
-    if (IsCapabilityOn(context, 2) && context->workArea->lockDefaultCopy) DefaultSectionRefresh(context);
+    if (DefaultLockConditions(context)) DefaultSectionRefresh(context);
   } else if (v == 2) {
     if (!DrvInitializePrinter(s->printer, output, 1, s->printerInfo, s->driverInfo)) r = 0;
     if (output) {
       DmResetToDefaults(context);
       PrintNotificationProbe(context, 0);
       CopyContextDevmode(context, output);
+      s->written = static_cast<LONG>(GetTotalDevmodeSize());
     }
     installType = 1;
   } else {
@@ -238,13 +270,16 @@ int IsConnectionPrinterName(const WCHAR* name) {
   return connection;
 }
 
-ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
-  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
+namespace {
+
+BOOL ConvertDevModeBody(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+  Session s;
+  // What the caller's output holds, before the conversion reports its own size.
+  s.capacity = size ? *size : 0;
   int r = ConvertDevmodeByMode(printerName, input, output, size, mode);
   const bool driverDefault = r == 2 && mode == CDM_DRIVER_DEFAULT;
   const bool convert = r == 1 && mode == CDM_CONVERT;
   if (!driverDefault && !convert) return r == 1 ? TRUE : FALSE;
-  Session s;
   r = driverDefault ? DriverDefault(&s, printerName, output) : ConvertStored(&s, printerName, input, output);
   if (s.printer && IsVistaOrLater()) {
     if (IsDsPrinterNameMissing(s.printer)) {
@@ -260,11 +295,17 @@ ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW*
   MemFree(s.driverInfo);
   if (s.printer) ClosePrinter(s.printer);
   g_initialising = 0;
+  if (s.tooSmall) {
+    // As the platform's conversion answers a short buffer.
+    *size = static_cast<LONG>(GetTotalDevmodeSize());
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (convert && s.written) *size = s.written;
   return r == 1 ? TRUE : FALSE;
 }
 
-ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
-  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
+BOOL UpgradePrinterBody(DWORD level, LPBYTE info) {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1W*>(info);
   HANDLE printer = level == 1 && upgrade ? OpenPrinterWithAccess(upgrade->pPrinterName, PRINTER_ALL_ACCESS) : nullptr;
   if (!printer) {
@@ -287,5 +328,24 @@ ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
   MemFree(printerInfo);
   MemFree(driverInfo);
   ClosePrinter(printer);
+  return result;
+}
+
+}  // namespace
+
+// The spooler calls these without a user: nothing they run may show UI.
+ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
+  UiSilenceEnter();
+  const BOOL result = ConvertDevModeBody(printerName, input, output, size, mode);
+  UiSilenceLeave();
+  return result;
+}
+
+ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
+  const PrivilegedWriteScope spooler;  // the spooler's rights: no write through a planted link
+  UiSilenceEnter();
+  const BOOL result = UpgradePrinterBody(level, info);
+  UiSilenceLeave();
   return result;
 }

@@ -12,6 +12,7 @@
 #include "settings/names.h"
 #include "settings/os_checks.h"
 #include "settings/spooler_query.h"
+#include "settings/ui_messages.h"
 #include "setup/printer_init.h"
 #include "setup/printer_leftovers.h"
 #include "setup/printer_stamps.h"
@@ -161,9 +162,9 @@ BOOL OnPrinterDelete(const WCHAR* name) {
   return TRUE;
 }
 
-ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
-  // The spooler's rights: no settings file is written through a planted link.
-  const PrivilegedWriteScope spooler;
+namespace {
+
+BOOL PrinterEventBody(LPWSTR printerName, int event) {
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
       HANDLE token = RevertToPrinterSelf();
@@ -185,4 +186,16 @@ ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
     default:
       return TRUE;
   }
+}
+
+}  // namespace
+
+// The spooler sends the events without a user: nothing they run may show UI.
+ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
+  // The spooler's rights: no settings file is written through a planted link.
+  const PrivilegedWriteScope spooler;
+  UiSilenceEnter();
+  const BOOL result = PrinterEventBody(printerName, event);
+  UiSilenceLeave();
+  return result;
 }
