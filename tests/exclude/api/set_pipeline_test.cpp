@@ -9,6 +9,7 @@
 #include "api/status_set.h"
 #include "api/status_table.h"
 #include "api_fixture.h"
+#include "flags/api_flags.h"
 #include "items/item_shared.h"
 #include "modules/chapter_table.h"
 #include "settings/context.h"
@@ -388,6 +389,28 @@ TEST_F(ReportTest, StatusSetMarksItselfOnlyByItsOwnRule) {
   // Both outcomes were reached for the table to mean anything.
   EXPECT_GT(marked, 2);
   EXPECT_GT(unmarked, 2);
+}
+
+// Status 66 never marks itself: a change of its item 387 is reported as
+// status 64 when item 66 is enabled, else as 65 when item 70 is.
+TEST_F(ReportTest, ReverseCoverChangeIsReportedAsItsNeighbour) {
+  handle_ = Open();
+  SetLevel(16);
+  SettingsContext* c = DrvApiContext(handle_);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const ULONGLONG before = ItemGet(c, 387, nullptr);
+    SwapTouching(66, 387);
+    BYTE changed[64];
+    ASSERT_EQ(Set(66, changed), 0) << ZELMDrvGetLastError(handle_);
+    ASSERT_NE(ItemGet(c, 387, nullptr), before);
+    EXPECT_FALSE(DrvBitmapHas(changed, 66));
+    if (DrvIsItemEnabled(c, 66, 0, 3)) {
+      EXPECT_TRUE(DrvBitmapHas(changed, 64));
+    } else if (DrvIsItemEnabled(c, 70, 0, 3)) {
+      EXPECT_TRUE(DrvBitmapHas(changed, 65));
+    }
+  }
 }
 
 // An instance opened at level 5 has a small availability table; a later
