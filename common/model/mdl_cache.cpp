@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "model/mdl_cache_internal.h"
 #include "model/mdl_compile.h"
 #include "model/mdl_serialise.h"
 #include "services/process_locks.h"
@@ -12,16 +13,10 @@
 #include "zwin/sync.h"
 #include "zwin/text.h"
 
+MdlCacheEntry* g_cacheHead = nullptr;
+
 namespace {
 
-// One cached image, keyed by the whole data-file path compared without case.
-struct MdlCacheEntry {
-  MdlCacheEntry* next;
-  ModelImage* image;
-  WCHAR* key;
-};
-
-MdlCacheEntry* g_cacheHead = nullptr;
 MdlCacheEntry* g_cacheTail = nullptr;
 
 struct LocalLock {
@@ -247,15 +242,3 @@ void MdlFreeCache() {
   g_cacheHead = g_cacheTail = nullptr;
   MdlLocalLockLeave();
 }
-
-namespace zelm::test {
-
-int MdlCacheEntryCount() {
-  MdlLocalLockEnter();
-  int count = 0;
-  for (MdlCacheEntry* e = g_cacheHead; e; e = e->next) ++count;
-  MdlLocalLockLeave();
-  return count;
-}
-
-}  // namespace zelm::test

@@ -130,10 +130,3 @@ int IsItemValueValid(WORD item, ULONGLONG value, SettingsContext* context);
 // gives its width and length in 0.1 mm, through the edit items 916/917 or
 // from the entry itself. 1 when the entry exists.
 int FreeSizeEntryExtent(SettingsContext* context, LONG paperCode, BOOL throughEditItems, SIZE* extent);
-
-namespace zelm::test {
-
-// Number of images in the process's image cache.
-int MdlCacheEntryCount();
-
-}  // namespace zelm::test

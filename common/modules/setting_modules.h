@@ -1,7 +1,7 @@
 // The logic halves of the setting modules that the common settings library
 // calls directly: the common module's judge item and ini rule, the custom
-// paper size ranges, the lock snapshot and restore, and the hooks that are
-// still to come. Hooks keep the module contract: an action hook takes
+// paper size ranges, the lock snapshot and restore, and the hooks of the
+// chapter, preset, limitation and quality rows. Hooks keep the module contract: an action hook takes
 // (context, action code, private block) and answers non-zero when it handled
 // the code; an event hook takes (context, event, argument record, private
 // block); a judge hook takes (context, item) and answers the item's value.
@@ -124,7 +124,7 @@ int LimitationActionHook(SettingsContext* context, WORD action, void* privateDat
 int LimitationEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
 // ---------------------------------------------------------------------------
-// Hooks of modules that are still to come.
+// The preset list and the chapter row's event hook.
 
 int PresetListAppend(SettingsContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment);
 // Empties the user's preset list ("Count" = "0"; the entries' keys stay
@@ -137,7 +137,10 @@ int ChapterEventHook(SettingsContext* context, UINT event, void* argument, void*
 // nothing handled.
 int PresetEventHookNoUi(SettingsContext* context, UINT event, void* argument, void* privateData);
 
-// Hooks of the modules still to come (0: nothing handled).
+// The chapter row's action hook (chapter_hooks.cpp), the presets row's event
+// hook (preset_events.cpp), the limitation row's event hook
+// (limitation_locks.cpp) and the quality row's control hook
+// (quality_hooks.cpp).
 int ChapterActionHook(SettingsContext* context, WORD action, void* privateData);
 int PresetEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);
 int LimitationEventHook(SettingsContext* context, UINT event, void* argument, void* privateData);

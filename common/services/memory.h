@@ -10,10 +10,3 @@ void* MemAlloc(SIZE_T size);
 void MemFree(void* block);
 // A copy of the text in a new block, or null (also for a null text).
 WCHAR* MemDupWide(const WCHAR* text);
-
-namespace zelm::test {
-// Counting hook: MemAlloc calls since the last reset (tests of the paths that
-// must not allocate).
-unsigned long MemAllocCalls();
-void ResetMemAllocCalls();
-}  // namespace zelm::test

@@ -68,24 +68,6 @@ int ChainHolds(SettingsContext* context, const PjlCondition* list, bool mapped) 
 
 }  // namespace
 
-namespace {
-
-const PjlCommandDef* g_testCommandRows = nullptr;
-int g_testCommandCount = 0;
-
-}  // namespace
-
-void zelm::test::SetPjlCommandTable(const PjlCommandDef* rows, int count) {
-  g_testCommandRows = rows;
-  g_testCommandCount = rows ? count : 0;
-}
-
-const PjlCommandDef* GetPjlCommandTable(SettingsContext*) {
-  return g_testCommandRows ? g_testCommandRows : g_pjlCommandRows;
-}
-
-int GetAllowedValueRuleCount(SettingsContext*) { return g_testCommandRows ? g_testCommandCount : kPjlCommandCount; }
-
 int GetAllowedValueListLength(const PjlValueList* values) {
   if (!values) return 0;
   for (const PjlValueListLength* row = g_pjlValueListLengths; row->list; ++row) {

@@ -203,10 +203,3 @@ int ItemEnumAllowedValues(SettingsContext* context, WORD item, int capacity, LON
 int ItemGetAllowedValues(SettingsContext* context, WORD item, int capacity, LONG* buffer, int* count);
 int ItemHasAllowedValues(SettingsContext* context, WORD item);
 
-namespace zelm::test {
-
-// Replaces the PJL command table that GetPjlCommandTable hands out (null:
-// back to the shipped rows); the shipped rows never change.
-void SetPjlCommandTable(const PjlCommandDef* rows, int count);
-
-}  // namespace zelm::test

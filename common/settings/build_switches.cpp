@@ -9,7 +9,7 @@ int IsCapabilityOn(const SettingsContext*, WORD capability) { return capability 
 
 int IsFeatureBitOn(UINT bit) {
   if (bit >= 128) return 0;
-  return (g_buildFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
+  return (kBuildFeatureWords[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
 }
 
 int IsDriverVariantFlagSet(const SettingsContext* context, DWORD mask) {

@@ -10,12 +10,9 @@
 #include "services/memory.h"
 #include "settings/resource_libs.h"
 #include "settings/context.h"
-#include "settings/context_internal.h"
 #include "settings/item_access.h"
 #include "settings/setting_actions.h"
 #include "zwin/window.h"
-
-LONG (*g_itemDerivationStandIn)(SettingsContext*, WORD) = nullptr;
 
 namespace {
 
@@ -64,7 +61,7 @@ bool FetchItem(SettingsContext* context, WORD item, LONG* value) {
   ItemRecord* record = ItemFind(context, item);
   if (!record) return false;
   if (item >= 723 && item <= 914) {
-    *value = g_itemDerivationStandIn ? g_itemDerivationStandIn(context, item) : EvalDerivedItem(context, item);
+    *value = EvalDerivedItem(context, item);
   } else if (item >= 1260 && item <= 1419) {
     *value = up::EvalUcfJudgeHook(context, item);
   } else if (item >= 1420 && item <= 1451) {

@@ -11,7 +11,6 @@
 #include "settings/spooler_query.h"
 #include "settings/batch_handover.h"
 #include "settings/context_seams.h"
-#include "settings/context_internal.h"
 #include "settings/devmode_build.h"
 #include "settings/font_lists.h"
 #include "zelm/library_kind.h"
@@ -21,7 +20,6 @@
 #include "zwin/text.h"
 
 thread_local DWORD g_initialising = 0;
-void (*g_contextDestroyObserver)(SettingsContext*) = nullptr;
 
 namespace {
 
@@ -246,7 +244,6 @@ void FreeWorkArea(SettingsContext* context) {
 // takes half-built contexts: every part may be missing.
 void DestroyNow(SettingsContext* context) {
   if (!context) return;
-  if (g_contextDestroyObserver) g_contextDestroyObserver(context);
   ContextWorkArea* work = context->workArea;
   if (work) {
     FreeItemAreasSnapshotLists(context);

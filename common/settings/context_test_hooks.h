@@ -15,7 +15,10 @@ namespace zelm::test {
 // and the destroy observer.
 void ResetProcessState();
 
-// Called with each context at the start of its destruction (null: none).
+// Called with each context during its destruction, while its item table,
+// profile and work area still stand (null: none). It rides on the
+// destruction's call of DrvFreeFontTables, which zelmui and zelmexc also make
+// when they drop a context's fonts; the tests of common/ link neither.
 void SetContextDestroyObserver(void (*observer)(SettingsContext*));
 
 // Replaces one context's module rows by a copy of the given rows (private
@@ -24,8 +27,8 @@ void SetContextDestroyObserver(void (*observer)(SettingsContext*));
 // change.
 int SetContextModuleRows(SettingsContext* context, const UcfModule* rows, DWORD count);
 
-// A derivation that the evaluator asks instead of EvalDerivedItem for items
-// 723-914 (null: none).
+// A derivation that the evaluator (every caller in another file) asks
+// instead of EvalDerivedItem for items 723-914 (null: none).
 void SetTestDerivation(LONG (*derive)(SettingsContext* context, WORD item));
 
 }  // namespace zelm::test

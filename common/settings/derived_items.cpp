@@ -2,36 +2,12 @@
 // the derivations that only forward to another rule.
 #include "settings/derived_items.h"
 
-#include <atomic>
-
 #include "settings/cond_eval.h"
 #include "settings/context.h"
-#include "settings/derived_internal.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
 
-std::atomic<ULONG> g_derivedMemoLookups{0};
-WORD g_derivationOverrideItem = 0;
-DerivationFn g_derivationOverride = nullptr;
-
 namespace {
-
-// Row number + 1 of each derived item, 0 when it has no derivation.
-struct DerivedIndex {
-  BYTE row[kDerivedItemSpan];
-};
-
-const DerivedIndex& Index() {
-  static const DerivedIndex index = [] {
-    DerivedIndex built{};
-    for (int i = 0; i < kDerivedItemRowCount && g_derivedItemRows[i].item; ++i) {
-      WORD item = g_derivedItemRows[i].item;
-      if (item >= kDerivedItemFirst && item <= kDerivedItemLast) built.row[item - kDerivedItemFirst] = static_cast<BYTE>(i + 1);
-    }
-    return built;
-  }();
-  return index;
-}
 
 // The context's own work area; null for the template (its work area, when it
 // has one, is shared by every caller) and for a context without one.
@@ -44,16 +20,10 @@ ContextWorkArea* OwnWorkArea(SettingsContext* context) {
 
 }  // namespace
 
-const DerivedItemRow* DerivedItemRowFind(WORD item) {
-  if (item < kDerivedItemFirst || item > kDerivedItemLast) return nullptr;
-  BYTE row = Index().row[item - kDerivedItemFirst];
-  return row ? &g_derivedItemRows[row - 1] : nullptr;
-}
-
 LONG EvalDerivedItem(SettingsContext* context, WORD item) {
   const DerivedItemRow* row = DerivedItemRowFind(item);
   if (!row || !row->derive || !context) return 0;
-  DerivationFn derive = g_derivationOverride && item == g_derivationOverrideItem ? g_derivationOverride : row->derive;
+  DerivationFn derive = row->derive;
   // A derivation may evaluate programs that read the same item again: the
   // nested read answers 0 and ends the loop.
   ContextWorkArea* work = OwnWorkArea(context);
@@ -86,7 +56,6 @@ ULONGLONG MemoItemGet(SettingsContext* context, WORD slot) {
   if (!work) return ItemGet(context, MemoSlotItem(context, slot), nullptr);
   ItemRecord* row = work->memo.slots[slot];
   if (row) return ItemValueRead(context, row);
-  g_derivedMemoLookups.fetch_add(1, std::memory_order_relaxed);
   // A missing item keeps its slot empty and is looked up again next time.
   ULONGLONG value = ItemGet(context, MemoSlotItem(context, slot), &row);
   work->memo.slots[slot] = row;

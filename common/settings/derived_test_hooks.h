@@ -5,8 +5,8 @@
 
 namespace zelm::test {
 
-// Item lookups made by the memoised reads of every context since the library
-// was loaded.
+// ItemGet calls that hand back the item's record (the memoised reads of a
+// context make them) since the test program started.
 ULONG DerivedMemoLookupCount();
 
 // Runs derive in place of the item's own derivation, inside the dispatcher's

@@ -310,15 +310,8 @@ int IsCommonOptionCode(LONG code, int kind) {
   return 0;
 }
 
-namespace {
-
-// Off in this build; only tests switch the user-code store on.
-int g_userCodeSwitch = 0;
-
-}  // namespace
-
-int UserCodeSwitch() { return g_userCodeSwitch; }
-
-void zelm::test::SetUserCodeSwitch(int on) { g_userCodeSwitch = on ? 1 : 0; }
+// Off in this build. Its callers are in other files, so a test link can
+// switch the user-code route on (settings/private_fields_test_hooks.cpp).
+int UserCodeSwitch() { return 0; }
 
 int IsBuildFeatureOn() { return 1; }

@@ -145,7 +145,7 @@ const CommonOptionCodeRow* FindCommonOptionCodes(SettingsContext* context);
 // Kind ' ': the second code column; any other kind: the first.
 int IsCommonOptionCode(LONG code, int kind);
 
-// The PJL command table (allowed_values.cpp): its rows, their number (48),
+// The PJL command table: its rows, their number (48),
 // and the length of one of its value lists by identity (0 for another list).
 const PjlCommandDef* GetPjlCommandTable(SettingsContext* context);
 int GetAllowedValueRuleCount(SettingsContext* context);
@@ -155,9 +155,3 @@ int GetAllowedValueListLength(const PjlValueList* values);
 // block and the job-information exchanges are on.
 int UserCodeSwitch();
 int IsBuildFeatureOn();
-
-namespace zelm::test {
-// Turns the user-code store switch on (1) or back off (0) for tests of the
-// route it gates.
-void SetUserCodeSwitch(int on);
-}  // namespace zelm::test

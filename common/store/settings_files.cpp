@@ -35,6 +35,7 @@
 #include "store/lock_data.h"
 #include "store/preset_files.h"
 #include "store/settings_sections.h"
+#include "store/store_limits.h"
 #include "store/user_stamps_sizes.h"
 #include "store/user_code.h"
 #include "store/user_presets.h"
@@ -75,7 +76,6 @@ constexpr WORD kLastDeviceItem = 10434;
 // merge so the two never call each other without end.
 thread_local int g_restoreDepth = 0;
 
-DWORD g_sectionBufferBytes = 0;  // test hook; 0: kIniTextSectionBufferBytes
 
 constexpr DWORD kPlainRead = kXferRead;
 constexpr DWORD kPlainWrite = kXferWrite;
@@ -376,7 +376,7 @@ int TransferRanges(const WCHAR* path, DWORD flags, SettingsContext* context, con
   char* text = nullptr;
   const char* cursor = nullptr;
   if (write) {
-    if (!buffers.Allocate(g_sectionBufferBytes ? g_sectionBufferBytes : kIniTextSectionBufferBytes)) return 0;
+    if (!buffers.Allocate(SectionBufferFirstBytes())) return 0;
     if (header && !AppendGrowing(&buffers, [&] {
           return DrvWriteSettingsHeader(path, buffers.ansi, context, section, &buffers.offset, buffers.capacity, 0);
         }))
@@ -452,10 +452,6 @@ void RestoreJobInformation(SettingsContext* context) {
 }
 
 }  // namespace
-
-namespace zelm::test {
-void SetSectionBufferBytes(DWORD bytes) { g_sectionBufferBytes = bytes; }
-}  // namespace zelm::test
 
 int IsSecretItem(WORD item) { return IsSecretItemNumber(item) ? 1 : 0; }
 
@@ -593,7 +589,7 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       return 0;
     }
     cursor = IniTextFindSection(section, text);
-  } else if (!buffers.Allocate(g_sectionBufferBytes ? g_sectionBufferBytes : kIniTextSectionBufferBytes)) {
+  } else if (!buffers.Allocate(SectionBufferFirstBytes())) {
     return 0;
   }
 

@@ -104,9 +104,3 @@ void CustomMediaValuesRestore(SettingsContext* context);
 // Items that never go into a written file, whatever the flags: passwords,
 // authentication keys and job file names.
 int IsSecretItem(WORD item);
-
-namespace zelm::test {
-// The first size of a section's line buffer (0: the normal 32,768 bytes), so
-// a test shows the growth with the model's few items.
-void SetSectionBufferBytes(DWORD bytes);
-}  // namespace zelm::test

@@ -32,6 +32,7 @@
 #include "store/lock_data.h"
 #include "store/preset_files.h"
 #include "store/settings_files.h"
+#include "store/store_limits.h"
 #include "store/user_stamps_sizes.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
@@ -59,7 +60,6 @@ constexpr UINT kQualityNameChars = 260;
 constexpr char16_t kKeyReadonly[] = u"Readonly";
 constexpr char16_t kDefaultSectionSuffix[] = u".DefaultSection";
 
-int g_presetFileNumbers = kPresetFileNumbers;
 
 // ---------------------------------------------------------------------------
 // Settings ini and item helpers.
@@ -391,7 +391,7 @@ int PresetFileNameNew(SettingsContext* context, WCHAR* buffer) {
     length = DataFolderGet(folder, kPathChars, context);
   const WCHAR* section = PrinterNameGet(context);
   if (length <= 0 || !folder[0] || !section) return 0;
-  for (int i = 0; i < g_presetFileNumbers; ++i) {
+  for (int i = 0; i < PresetFileNumbers(); ++i) {
     char narrow[24];
     std::snprintf(narrow, sizeof narrow, "\\user%04d.qst", i);
     WCHAR name[24];
@@ -691,7 +691,3 @@ void ItemRangeCheckAndCorrect(SettingsContext* context, WORD first, WORD last) {
 WCHAR* PrinterNameGetByHandleAlias(HANDLE printer, WCHAR* buffer, DWORD size) {
   return PrinterNameGetByHandle(printer, buffer, size);
 }
-
-namespace zelm::test {
-void SetPresetFileNumbers(int count) { g_presetFileNumbers = count > 0 ? count : kPresetFileNumbers; }
-}  // namespace zelm::test

@@ -94,9 +94,3 @@ int DefaultSectionSave(SettingsContext* context);
 int DefaultSectionRefresh(SettingsContext* context);
 void ItemRangeCheckAndCorrect(SettingsContext* context, WORD first, WORD last);
 WCHAR* PrinterNameGetByHandleAlias(HANDLE printer, WCHAR* buffer, DWORD size);
-
-namespace zelm::test {
-// The names PresetFileNameNew tries (0: all 10,000), so a test can take
-// every one of them.
-void SetPresetFileNumbers(int count);
-}  // namespace zelm::test

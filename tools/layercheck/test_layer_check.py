@@ -8,14 +8,29 @@ import tempfile
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layer_check.py")
 
 
-def run(tree, *flags):
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text in tree.items():
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, CHECK, root, *flags], capture_output=True, text=True)
+def run(tree, *flags, library=None, shipped=None):
+    """The check on common/ as tree, with a library folder and a list of
+    shipped sources when given ({"name": tree} and a list of paths)."""
+    with tempfile.TemporaryDirectory() as top:
+        root = os.path.join(top, "common")
+        trees = [(root, tree)]
+        args = [root, *flags]
+        if library:
+            for name, files in library.items():
+                trees.append((os.path.join(top, name), files))
+                args += ["--library", os.path.join(top, name)]
+        for base, files in trees:
+            for rel, text in files.items():
+                path = os.path.join(base, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+        if shipped is not None:
+            listing = os.path.join(top, "shipped.txt")
+            with open(listing, "w") as f:
+                f.write("\n".join(shipped) + "\n")
+            args += ["--shipped", listing]
+        done = subprocess.run([sys.executable, CHECK, *args], capture_output=True, text=True)
         return done.returncode, done.stdout
 
 
@@ -59,8 +74,56 @@ planted["settings/context.cpp"] = '#include "settings/context.h"\n#include "sett
 rc, out = run(planted)
 expect("test-hook rule only when asked", rc == 0, out)
 rc, out = run(planted, "--test-hooks")
-expect("production file with a test-hook header fails", rc == 1 and
-       "settings/context.cpp:2: production file includes test-hook header" in out, out)
+expect("shipped file with a test-hook header fails", rc == 1 and
+       "settings/context.cpp:2: shipped file includes test-hook header" in out, out)
+
+# Names in zelm::test: a block or an out-of-line definition in a shipped file
+# fails; the same in a test-only file, a comment or a declaration-only call
+# line passes.
+for name, rel, text, faulty in [
+    ("namespace block in a shipped header", "services/memory.h",
+     "#pragma once\nnamespace zelm::test {\nint Count();\n}\n", 2),
+    ("nested namespace in a shipped source", "model/model_db.h",
+     "#pragma once\nnamespace zelm {\nnamespace test {\nint Count();\n}\n}\n", 3),
+    ("out-of-line definition in a shipped source", "settings/context.cpp",
+     '#include "settings/context.h"\nvoid zelm::test::SetSwitch(int on) { g_on = on; }\n', 2),
+    ("block in a test-only source", "settings/context_test_hooks.cpp",
+     '#include "settings/context_test_hooks.h"\nnamespace zelm::test {\nint Count() { return 0; }\n}\n', 0),
+    ("comment only", "services/memory.h", "#pragma once\n// namespace zelm::test { is for tests\n", 0),
+]:
+    planted = dict(CLEAN)
+    planted[rel] = text
+    rc, out = run(planted, "--test-hooks")
+    if faulty:
+        expect(name, rc == 1 and f"{rel}:{faulty}: shipped file defines a name in zelm::test" in out, out)
+    else:
+        expect(name, rc == 0 and out == "", out)
+
+# Library folders: the same rules outside common/, named by the library.
+LIBRARY = {
+    "src/api/cap_dispatch.cpp": '#include "api/cap_table.h"\n',
+    "src/api/api_test_hooks.h": "#pragma once\nvoid DrvTestSwapCapRow(const void* row);\n",
+    "src/api/api_test_hooks.cpp": '#include "api/api_test_hooks.h"\nnamespace zelm::test {\n}\n',
+}
+rc, out = run(CLEAN, "--test-hooks", library={"exclude": LIBRARY})
+expect("clean library passes", rc == 0 and out == "", out)
+planted = dict(LIBRARY)
+planted["src/api/cap_dispatch.cpp"] = '#include "api/cap_table.h"\n#include "api/api_test_hooks.h"\n'
+rc, out = run(CLEAN, "--test-hooks", library={"exclude": planted})
+expect("library file with a test-hook header fails", rc == 1 and
+       "exclude/src/api/cap_dispatch.cpp:2: shipped file includes test-hook header" in out, out)
+planted = dict(LIBRARY)
+planted["src/exclusion/exc_live.h"] = "#pragma once\nnamespace zelm::test {\nvoid Make();\n}\n"
+rc, out = run(CLEAN, library={"exclude": planted})
+expect("library rules hold without --test-hooks", rc == 1 and
+       "exclude/src/exclusion/exc_live.h:2: shipped file defines a name in zelm::test" in out, out)
+
+# The sources the libraries build: a test-only source among them fails.
+rc, out = run(CLEAN, shipped=["/x/exclude/src/api/cap_dispatch.cpp", "/x/common/settings/context.cpp"])
+expect("shipped list without test sources passes", rc == 0 and out == "", out)
+rc, out = run(CLEAN, shipped=["/x/exclude/src/api/cap_dispatch.cpp;/x/exclude/src/exclusion/exc_test_hooks.cpp"])
+expect("test-only source in a library fails", rc == 1 and
+       "/x/exclude/src/exclusion/exc_test_hooks.cpp: test-only source built into a library" in out, out)
 
 for f in failures:
     print("FAIL", f)

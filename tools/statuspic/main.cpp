@@ -44,11 +44,13 @@ struct Library {
   VokLoadBitmapProc load = nullptr;
 };
 
+const char kUsage[] =
+    "usage: statuspic [--root DIR] [--module FILE] [--kind N] [--option N]... [--no-tray4]\n"
+    "                 [--no-response] [-o FILE.png] [CODE...]\n"
+    "       statuspic [--root DIR] [--module FILE] [--kind N] --all DIR\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: statuspic [--root DIR] [--module FILE] [--kind N] [--option N]... [--no-tray4]\n"
-               "                 [--no-response] [-o FILE.png] [CODE...]\n"
-               "       statuspic [--root DIR] [--module FILE] [--kind N] --all DIR\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -279,7 +281,7 @@ int main(int argc, char** argv) {
     } else if (a == "--all" && more) {
       o.allDir = argv[++i];
     } else if (a == "--help" || a == "-h") {
-      Usage();
+      std::fputs(kUsage, stdout);
       return 0;
     } else if (a[0] != '-' && Number(argv[i], -0x80000000ll, 0xFFFFFFFFll, &v)) {
       o.codes.push_back(static_cast<LONG>(static_cast<DWORD>(v)));

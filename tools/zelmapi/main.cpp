@@ -74,13 +74,20 @@ std::string CapLabel(int id) {
   return std::to_string(id);
 }
 
+const char kUsage[] =
+    "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses\n"
+    "               | get ID [--version N] [NAME=VALUE...] | set ID VALUE [--at OFFSET=VALUE]...\n"
+    "               | set ID NAME=VALUE... [--version N]\n";
+
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmapi: %s\n", why);
-  std::fprintf(stderr,
-               "usage: zelmapi --root DIR [--printer NAME] [--level N] caps | statuses\n"
-               "               | get ID [--version N] [NAME=VALUE...] | set ID VALUE [--at OFFSET=VALUE]...\n"
-               "               | set ID NAME=VALUE... [--version N]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 int Failed(const Api& api, ZELMDRVHANDLE handle, const char* exported) {
@@ -257,6 +264,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Help();
     if ((a == "--root" || a == "--printer" || a == "--level") && i + 1 >= argc) return Usage("an option needs a value");
     if (a == "--root") root = argv[++i];
     else if (a == "--printer") printer = argv[++i];

@@ -19,8 +19,10 @@
 
 namespace {
 
+const char kUsage[] = "usage: zelmdlg [--root DIR] [-o FILE.png] MODULE DIALOG\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: zelmdlg [--root DIR] [-o FILE.png] MODULE DIALOG\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     } else if (a == "-o" && more) {
       output = argv[++i];
     } else if (a == "--help" || a == "-h") {
-      Usage();
+      std::fputs(kUsage, stdout);
       return 0;
     } else if (a[0] != '-' && module.empty()) {
       module = a;

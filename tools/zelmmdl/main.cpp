@@ -206,9 +206,11 @@ int Image(const char* path, bool writeCache) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("%s", kUsage);
-    return 0;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
   }
   if (args.size() == 2 && args[0] == "check") return Check(argv[2]);
   if (args.size() == 2 && args[0] == "image" && args[1] != "--cache") return Image(argv[2], false);

@@ -450,9 +450,11 @@ int UseRoot(const std::string& root) {
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.size() == 1 && words[0] == "--self-test") return SelfTest();
-  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-    std::printf("%s", kUsage);
-    return 0;
+  for (const std::string& w : words) {
+    if (w == "--help" || w == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
   }
   if (!words.empty() && words[0] == "--root") {
     if (words.size() < 2) return Usage("--root needs a folder");

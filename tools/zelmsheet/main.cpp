@@ -32,17 +32,24 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]\n"
+    "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
+    "                 [--tick CONTROL] [--type CONTROL=TEXT] [--paste CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
+    "                 [--dblclick CONTROL] [--menu POSITION] [--snap NAME]\n"
+    "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
+    "       zelmsheet --root R [--printer P] --dialog ID --png DIR [--type CONTROL=TEXT]...\n"
+    "CONTROL is a control id or its identifier name; actions run in order.\n";
+
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zelmsheet: %s\n", why);
-  std::fprintf(stderr,
-               "usage: zelmsheet --root R [--printer P] [--document|--device] [--press ok|cancel|apply] [--png DIR]\n"
-               "                 [--answer ok|cancel|yes|no|abort|retry|ignore]... [--page ID] [--pick CONTROL=ROW-TEXT]\n"
-               "                 [--tick CONTROL] [--type CONTROL=TEXT] [--paste CONTROL=TEXT] [--click CONTROL] [--rclick CONTROL]\n"
-               "                 [--dblclick CONTROL] [--menu POSITION] [--snap NAME]\n"
-               "                 [--scroll CONTROL=line-up|line-down|page-up|page-down] [--key NAME]...\n"
-               "       zelmsheet --root R [--printer P] --dialog ID --png DIR [--type CONTROL=TEXT]...\n"
-               "CONTROL is a control id or its identifier name; actions run in order.\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 std::u16string Wide(const std::string& s) {
@@ -197,6 +204,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool more = i + 1 < argc;
+    if (a == "--help" || a == "-h") return Help();
     if (a == "--root" && more) root = argv[++i];
     else if (a == "--printer" && more) printer = argv[++i];
     else if (a == "--png" && more) run.pngDir = argv[++i];

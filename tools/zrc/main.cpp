@@ -44,10 +44,12 @@ std::string DepEscape(const std::string& p) {
   return s;
 }
 
+const char kUsage[] =
+    "usage: zrc --name <file name> -o <table> [--exports <list>] [--version-script <map>] "
+    "[--depfile <deps>] [script...]\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: zrc --name <file name> -o <table> [--exports <list>] [--version-script <map>] "
-               "[--depfile <deps>] [script...]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
       *out = argv[++i];
       return true;
     };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "--name") {
       if (!value(&name)) return Usage();
     } else if (a == "-o") {

@@ -1,5 +1,6 @@
 // Test hooks of the application API: one row of either table answered with
-// other handlers. The shipped tables never change.
+// other handlers. The shipped tables never change; api_test_hooks.cpp, built
+// into test programs only, answers through the test link.
 #pragma once
 
 #include "api/api_types.h"

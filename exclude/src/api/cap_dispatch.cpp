@@ -4,7 +4,6 @@
 
 #include "api/api_instance.h"
 #include "api/api_levels.h"
-#include "api/api_test_hooks.h"
 #include "api/cap_handlers.h"
 #include "api/cap_table.h"
 #include "model/mdl_cache.h"
@@ -14,10 +13,6 @@
 #include "settings/private_fields.h"
 
 namespace {
-
-const DrvCapRow* g_swappedCapRow = nullptr;
-DrvCapHandler g_allCapsHandler = nullptr;
-DrvCapRow g_answeredRow;
 
 // Ids whose handler runs only when the row's item is visible.
 int HasVisibilityGate(int id) {
@@ -34,9 +29,6 @@ int HasTerminalServerGate(int id) { return (id >= 49 && id <= 53) || (id >= 121 
 
 }  // namespace
 
-void DrvTestSwapCapRow(const DrvCapRow* row) { g_swappedCapRow = row; }
-void DrvTestAnswerAllCaps(DrvCapHandler handler) { g_allCapsHandler = handler; }
-
 const DrvCapRow* DrvFindCapKeyedRow(int id) {
   for (const DrvCapRow& row : DrvCapTableKeyed)
     if (static_cast<DWORD>(id) == row.id) return &row;
@@ -49,17 +41,6 @@ const DrvCapRow* DrvFindCapRowAt(int id, int level) {
   if (id >= 1 && id <= limits->low && id <= kDrvCapFirstCount) return &DrvCapTableFirst[id - 1];
   if (id >= 257 && id <= limits->high && id - 257 < kDrvCapSecondCount) return &DrvCapTableSecond[id - 257];
   return DrvFindCapKeyedRow(id);
-}
-
-const DrvCapRow* DrvFindCapRow(int id) {
-  const DrvCapRow* row = DrvFindCapRowAt(id, DrvCurrentApiLevel());
-  if (row && g_swappedCapRow && g_swappedCapRow->id == row->id) return g_swappedCapRow;
-  if (row && g_allCapsHandler && row->handler) {
-    g_answeredRow = *row;
-    g_answeredRow.handler = g_allCapsHandler;
-    return &g_answeredRow;
-  }
-  return row;
 }
 
 int DrvSupportedStatusBitmap(void* buffer) {

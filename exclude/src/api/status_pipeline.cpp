@@ -4,19 +4,14 @@
 
 #include "api/api_instance.h"
 #include "api/api_levels.h"
-#include "api/api_test_hooks.h"
 #include "api/status_table.h"
 #include "settings/item_access.h"
 
 namespace {
 
-const DrvStatusRow* g_swappedStatusRow = nullptr;
-
 constexpr size_t kOnWordOffset = 28;
 
 }  // namespace
-
-void DrvTestSwapStatusRow(const DrvStatusRow* row) { g_swappedStatusRow = row; }
 
 const DrvStatusRow* DrvFindStatusRowAt(int id, int level) {
   const DrvIdLimitRow* limits = DrvIdLimits(kDrvKindStatus, level);
@@ -24,12 +19,6 @@ const DrvStatusRow* DrvFindStatusRowAt(int id, int level) {
   if (id >= 257 && id <= limits->high && id - 257 < kDrvStatusSecondCount)
     return &DrvStatusTable[kDrvStatusFirstCount + id - 257];
   return nullptr;
-}
-
-const DrvStatusRow* DrvFindStatusRow(int id) {
-  const DrvStatusRow* row = DrvFindStatusRowAt(id, DrvCurrentApiLevel());
-  if (row && g_swappedStatusRow && g_swappedStatusRow->id == row->id) return g_swappedStatusRow;
-  return row;
 }
 
 WORD DrvFindStatusSwitch(int id, const DrvStatusSwitchRow** row) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/mdl_cache_test_hooks.h"
 #include "image_support.h"
 #include "services/process_locks.h"
 #include "settings/context.h"

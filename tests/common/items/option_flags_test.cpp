@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "items_fixture.h"
 #include "settings/allowed_values.h"
 #include "settings/option_flags.h"

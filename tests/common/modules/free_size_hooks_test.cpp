@@ -151,8 +151,11 @@ TEST_F(FreeSizeHooks, SpinRangeAndClamp) {
   EXPECT_EQ(range.a, 21636);
   EXPECT_EQ(range.b, 6600);
   EXPECT_EQ(Send(46, 2001, 0).answered, 0);
+  // The clamps below run only where the library has windows; there the
+  // custom-size page must exist.
+  if (!WithWindows()) return;
   PageRecord* page = PageFind(context_, 1041);
-  if (!page || !WithWindows()) return;
+  ASSERT_NE(page, nullptr);
   // A length shown as 18.04 inch is above the range's 18.03 (the sample
   // gives item 341 no numeric range of its own).
   ItemSet(context_, 341, 21637);

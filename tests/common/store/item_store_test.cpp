@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "services/memory_test_hooks.h"
 #include "common/store/store_fixture.h"
 #include "modules/ucf_modules.h"
 #include "services/ini_text.h"

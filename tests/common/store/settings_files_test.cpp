@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "store/store_limits_test_hooks.h"
 #include "common/store/settings_files_fixture.h"
 #include "settings/paths.h"
 #include "settings/item_rules.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/store_limits_test_hooks.h"
 #include "common/store/settings_files_fixture.h"
 #include "settings/data_folders.h"
 #include "settings/paths.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/private_fields_test_hooks.h"
 #include "common/settings/printer_fixture.h"
 #include "plugins/job_info_client.h"
 #include "settings/names.h"

@@ -132,5 +132,33 @@ TEST_F(DevmodeTest, AnsiDefaultDevmode) {
   EXPECT_EQ(0, memcmp(out.data() + 156, wide.data() + 220, 4)) << "private signature";
 }
 
+// The merge of an application's device mode (kind 8): dmCollate and item 19
+// follow the sort switch (item 61) whatever the caller's dmCollate.
+TEST_F(DevmodeTest, MergeSettlesCollateFromTheSortSwitch) {
+  struct Case {
+    ULONGLONG sort;
+    short collate;
+  } const cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  int collatedOn = 0, collatedOff = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "sort " << k.sort << ", dmCollate " << k.collate);
+    ItemSet(ctx_, 61, k.sort);
+    std::vector<BYTE> in = Get(4);
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    dm->dmCollate = k.collate;
+    dm->dmFields |= DM_COLLATE;
+    std::vector<BYTE> out(kDriverDevmodeSize);
+    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), 1236);
+    const auto* merged = reinterpret_cast<const DEVMODEW*>(out.data());
+    const bool sortOn = ItemGet(ctx_, 61, nullptr) != 0;
+    EXPECT_EQ(merged->dmCollate, sortOn ? 1 : 0);
+    EXPECT_EQ(ItemGet(ctx_, 19, nullptr), sortOn ? 1u : 0u);
+    (sortOn ? collatedOn : collatedOff)++;
+  }
+  // Both outcomes were reached.
+  EXPECT_GT(collatedOn, 0);
+  EXPECT_GT(collatedOff, 0);
+}
+
 }  // namespace
 }  // namespace exc_api_test

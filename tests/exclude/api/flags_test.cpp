@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "api/cap_handlers.h"
 #include "flags/api_flags.h"
 #include "model/model_lookup.h"

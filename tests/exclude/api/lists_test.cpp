@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "api/cap_handlers.h"
 #include "lists/cap_lists.h"
 #include "model_fixture.h"

@@ -9,6 +9,7 @@
 #include "api/status_set.h"
 #include "api/status_table.h"
 #include "api_fixture.h"
+#include "flags/api_flags.h"
 #include "items/item_shared.h"
 #include "modules/chapter_table.h"
 #include "settings/context.h"
@@ -322,6 +323,94 @@ TEST_F(ReportTest, OtherStatusesAreMarkedNotTheOneSet) {
   }
   // Without a bitmap the call still works.
   EXPECT_EQ(Set(2, nullptr), 0);
+}
+
+WORD g_setItem = 0;
+LONG g_setValue = 0;
+int SetItemTo(SettingsContext* c, int, void*, BYTE*, int) {
+  ItemSet(c, g_setItem, static_cast<ULONGLONG>(g_setValue));
+  return 1;
+}
+
+// The status set marks itself only by its own rule: 14 and 15 for the listed
+// pairs of (item now, requested), 67 when the requested chapter switch
+// differs from item 69; any other pair leaves it unmarked. The follow-up
+// rules and the merge may move the item off the value the handler wrote: the
+// rule reads the item as it is after them, and so does the expectation.
+TEST_F(ReportTest, StatusSetMarksItselfOnlyByItsOwnRule) {
+  struct Pair {
+    LONG now;
+    int requested;
+  };
+  static const Pair kNupPairs[] = {{1, 3}, {3, 1}, {3, 2}, {129, 130}, {130, 129}, {161, 163}, {163, 161}, {163, 162}};
+  static const Pair kDuplexPairs[] = {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}};
+  struct Case {
+    int status;
+    WORD item;
+    LONG written;    // what the set handler writes into the item
+    int requested;   // record offset 4
+  };
+  static const Case kCases[] = {
+      {14, 92, 1, 3},     {14, 92, 3, 1},     {14, 92, 3, 2},     {14, 92, 129, 130}, {14, 92, 130, 129},
+      {14, 92, 161, 163}, {14, 92, 163, 161}, {14, 92, 163, 162}, {14, 92, 1, 1},     {14, 92, 1, 2},
+      {14, 92, 3, 3},     {14, 92, 2, 3},     {14, 92, 162, 163},
+      {15, 94, 18, 17},   {15, 94, 17, 18},   {15, 94, 17, 19},   {15, 94, 21, 20},   {15, 94, 20, 21},
+      {15, 94, 20, 22},   {15, 94, 17, 17},   {15, 94, 18, 19},   {15, 94, 22, 20},   {15, 94, 19, 17},
+      {15, 94, 18, 18},   {15, 94, 17, 20},
+      {67, 69, 0, 1},     {67, 69, 1, 0},     {67, 69, 1, 1},     {67, 69, 0, 0},
+  };
+  handle_ = Open();
+  SetLevel(16);
+  SettingsContext* c = DrvApiContext(handle_);
+  int marked = 0, unmarked = 0;
+  for (const Case& k : kCases) {
+    g_setItem = k.item;
+    g_setValue = k.written;
+    row_ = *DrvFindStatusRowAt(k.status, 16);
+    row_.supported = 1;
+    row_.set = SetItemTo;
+    row_.afterSet = nullptr;
+    DrvTestSwapStatusRow(&row_);
+    int record[16] = {1, k.requested};
+    BYTE changed[64];
+    ASSERT_EQ(ZELMDrvSetStatus(handle_, k.status, record, changed, 0), 0) << ZELMDrvGetLastError(handle_);
+    const LONG now = static_cast<LONG>(ItemGet(c, k.item, nullptr));
+    bool expected = false;
+    if (k.status == 14)
+      for (const Pair& p : kNupPairs) expected = expected || (p.now == now && p.requested == k.requested);
+    else if (k.status == 15)
+      for (const Pair& p : kDuplexPairs) expected = expected || (p.now == now && p.requested == k.requested);
+    else
+      expected = k.requested != now;
+    EXPECT_EQ(DrvBitmapHas(changed, k.status), expected)
+        << "status " << k.status << ", item " << k.item << " = " << now << ", requested " << k.requested;
+    (expected ? marked : unmarked)++;
+  }
+  // Both outcomes were reached for the table to mean anything.
+  EXPECT_GT(marked, 2);
+  EXPECT_GT(unmarked, 2);
+}
+
+// Status 66 never marks itself: a change of its item 387 is reported as
+// status 64 when item 66 is enabled, else as 65 when item 70 is.
+TEST_F(ReportTest, ReverseCoverChangeIsReportedAsItsNeighbour) {
+  handle_ = Open();
+  SetLevel(16);
+  SettingsContext* c = DrvApiContext(handle_);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const ULONGLONG before = ItemGet(c, 387, nullptr);
+    SwapTouching(66, 387);
+    BYTE changed[64];
+    ASSERT_EQ(Set(66, changed), 0) << ZELMDrvGetLastError(handle_);
+    ASSERT_NE(ItemGet(c, 387, nullptr), before);
+    EXPECT_FALSE(DrvBitmapHas(changed, 66));
+    if (DrvIsItemEnabled(c, 66, 0, 3)) {
+      EXPECT_TRUE(DrvBitmapHas(changed, 64));
+    } else if (DrvIsItemEnabled(c, 70, 0, 3)) {
+      EXPECT_TRUE(DrvBitmapHas(changed, 65));
+    }
+  }
 }
 
 // An instance opened at level 5 has a small availability table; a later

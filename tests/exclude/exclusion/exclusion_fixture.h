@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "exclusion/exc_test_hooks.h"
 #include "exclusion/exc_text.h"
 #include "print_host.h"

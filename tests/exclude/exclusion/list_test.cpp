@@ -3,6 +3,7 @@
 // and the FORCEFEED line.
 #include <set>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "exclusion/exc_values.h"
 #include "exclusion_fixture.h"
 #include "settings/derived_items.h"

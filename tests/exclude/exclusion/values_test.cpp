@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "settings/allowed_values_test_hooks.h"
 #include "exclusion/exc_trial.h"
 #include "exclusion/exc_values.h"
 #include "exclusion_fixture.h"
