@@ -108,7 +108,10 @@ void CreateIndicator(HWND pageWindow, ControlRecord* control) {
   int y = corner[1].y - corner[0].y <= kIndicatorSize ? corner[1].y - kIndicatorSize : corner[0].y;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, x, y,
+  // SS_NOTIFY: a static without it lets the mouse through to the page, and
+  // the icon takes the click itself.
+  HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP | SS_NOTIFY,
+                              x, y,
                               kIndicatorSize, kIndicatorSize, pageWindow, nullptr, nullptr, nullptr);
   if (!icon) return;
   SetWindowPos(icon, control->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

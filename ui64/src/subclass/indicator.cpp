@@ -94,6 +94,10 @@ LRESULT IndicatorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 1;
     }
+    case WM_SETCURSOR:
+      // The hand stays while the pointer is on the icon.
+      if (area && (GetCursor() == area->handCursor || GetCursor() == area->pressedHandCursor)) return 1;
+      break;
     case WM_LBUTTONDOWN:
       if (area && GetCursor() == area->handCursor) SetCursor(static_cast<HCURSOR>(area->pressedHandCursor));
       break;
