@@ -4,6 +4,7 @@
 // over covered pictures and over the tooltip's control.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "subclass/subclass.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
+#include "zwin/gdi/objects.h"
+#include "zwin/loader.h"
 #include "zwin/gdi/user.h"
 
 namespace {
@@ -294,6 +297,71 @@ TEST_F(TooltipKeepTest, MoveOverTheTooltipsControlKeepsIt) {
   EXPECT_EQ(work->tooltipControlId, 2003u);
   move(5, 5);
   EXPECT_EQ(work->tooltipWindow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Icon pictures (kind 3) ------------------------------------------------------
+
+class IconPictureTest : public kinds_test::PageTest {
+ protected:
+  IconPictureTest() : PageTest(1001) {}
+  // The window's pixels as the page shows them.
+  std::vector<uint32_t> Shown(HWND window) {
+    std::vector<uint32_t> out;
+    RECT r{}, client{};
+    GetWindowRect(window, &r);
+    GetClientRect(owner_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(owner_, &origin);
+    SURFOBJ* surface = zwin::test::LockWindowSurface(owner_);
+    std::vector<uint32_t> rgb;
+    if (surface && zwin::gdi::ReadSurfaceRgb(surface, &rgb)) {
+      const LONG side = (surface->sizlBitmap.cx - client.right) / 2;
+      const LONG top = surface->sizlBitmap.cy - client.bottom - side;
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+          out.push_back(rgb[static_cast<size_t>((y - origin.y + top) * surface->sizlBitmap.cx + x - origin.x + side)]);
+    }
+    if (surface) EngUnlockSurface(surface);
+    return out;
+  }
+};
+
+// An icon picture draws its options' icons of the resource library at the
+// window's origin; a bitmap of that id is no icon and draws nothing.
+TEST_F(IconPictureTest, OptionsAreDrawnAsIcons) {
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zwt_dialogs.dll", u"C:\\zwt_dialogs.dll"));
+  HMODULE icons = LoadLibraryW(u"C:\\zwt_dialogs.dll");
+  ASSERT_NE(icons, nullptr);
+  HMODULE saved = context_->resourceDll;
+  context_->resourceDll = icons;
+  struct Case {
+    WORD option;
+    bool drawn;
+  };
+  for (const Case& c : {Case{701, true}, Case{6001, false}}) {
+    SCOPED_TRACE(c.option);
+    OptionEntry option{nullptr, c.option, nullptr};
+    ItemDescriptor pictures{};
+    pictures.type = MDL_TYPE_PICK_MANY;
+    pictures.values = &option;
+    ControlRecord picture = *Control(2025);
+    picture.kind = 3;
+    picture.optionNode = &pictures;
+    picture.window = nullptr;
+    Make(&picture, u"STATIC", SS_NOTIFY, 40);
+    MoveWindow(picture.window, 10, 10, 40, 40, FALSE);
+    zwin::test::PaintWindowTree(owner_);
+    const std::vector<uint32_t> before = Shown(picture.window);
+    IconPictureOnUpdate(context_, page_, &picture, WM_PAINT, 0, 0);
+    EXPECT_EQ(Shown(picture.window) != before, c.drawn);
+    DestroyWindow(picture.window);
+  }
+  context_->resourceDll = saved;
+  FreeLibrary(icons);
 }
 
 }  // namespace
