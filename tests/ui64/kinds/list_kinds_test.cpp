@@ -110,6 +110,9 @@ TEST_F(ListKindsTest, PresetRowsAreDrawnWithTheirNameBand) {
   EXPECT_EQ(UserListOnMessage(context_, page_, list, WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&dis)), 1);
   // The preset applied for drawing was taken back.
   EXPECT_EQ(ItemGetUi(context_, 13, nullptr), source);
+  // The first drawing of the sheet leaves the pictures' background as the
+  // button face, not unset (black).
+  EXPECT_EQ(context_->workArea->backgroundColour, GetSysColor(COLOR_BTNFACE));
   SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
   auto at = [so](LONG x, LONG y) {
     return reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] & 0xFFFFFFu;

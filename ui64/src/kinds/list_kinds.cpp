@@ -419,14 +419,18 @@ INT_PTR UserListOnMessage(SettingsContext* context, PageRecord* page, ControlRec
     COLORREF back = Disabled(control)                   ? GetSysColor(COLOR_BTNFACE)
                     : (dis->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHT)
                                                          : RGB(255, 255, 255);
-    const COLORREF savedBackground = context->workArea->backgroundColour;
-    context->workArea->backgroundColour = back;
+    // DrawState first: before anything was drawn the background colour is
+    // not set yet, and restoring that unset value would leave every later
+    // picture of the sheet on black.
+    ContextWorkArea* work = DrawState(context);
+    const COLORREF savedBackground = work->backgroundColour;
+    work->backgroundColour = back;
     FillRow(dis->hDC, dis->rcItem, back);
     RECT picture = dis->rcItem;
     picture.bottom -= PresetNameBand(context, page, control, dis, back);
     ControlRecord* source = LinkedPictureSource(context, page, control->linkedControl);
     PaintPictureControl(context, page, source ? source : control, dis->hDC, &picture);
-    context->workArea->backgroundColour = savedBackground;
+    work->backgroundColour = savedBackground;
   }
   DevmodeHistoryPop(context, 1);
   FocusIfAsked(dis);
