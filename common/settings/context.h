@@ -149,7 +149,7 @@ struct ContextWorkArea {
   void* uiValueCache;             // never allocated in this build
   DerivedMemoBlock memo;
   FreeSizeEntry freeSizes[kFreeSizeEntryCount];  // custom paper sizes, filled by the list load
-  HGDIOBJ brushes[2];             // created by the property-sheet engine
+  HGDIOBJ brushes[2];             // property-sheet engine: [0] button face (disabled background), [1] white (page)
   ItemAreas* loadedCopy;          // snapshot of the item areas at creation
   JcState jc;
   DWORD globalLockSwitch;         // 0 with CTXF_NOMUTEX

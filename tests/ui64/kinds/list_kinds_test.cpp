@@ -2,6 +2,7 @@
 // no row carries, a row chosen again, and the preset list's rows.
 #include <gtest/gtest.h>
 
+#include "model/mdl_image.h"
 #include "page_fixture.h"
 #include "settings/item_access.h"
 #include "store/user_presets.h"
@@ -109,6 +110,9 @@ TEST_F(ListKindsTest, PresetRowsAreDrawnWithTheirNameBand) {
   EXPECT_EQ(UserListOnMessage(context_, page_, list, WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&dis)), 1);
   // The preset applied for drawing was taken back.
   EXPECT_EQ(ItemGetUi(context_, 13, nullptr), source);
+  // The first drawing of the sheet leaves the pictures' background as the
+  // button face, not unset (black).
+  EXPECT_EQ(context_->workArea->backgroundColour, GetSysColor(COLOR_BTNFACE));
   SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
   auto at = [so](LONG x, LONG y) {
     return reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] & 0xFFFFFFu;
@@ -123,6 +127,56 @@ TEST_F(ListKindsTest, PresetRowsAreDrawnWithTheirNameBand) {
     for (LONG x = 0; x < 80; ++x) lettered += at(x, y) == text ? 1 : 0;
   EXPECT_GT(lettered, 0);
   EngUnlockSurface(so);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+// The preset list links to the page picture 2039, which lies on other
+// pages: the row's picture comes from there. The sample's description gives
+// 2039 no pictures, so the test gives it one, a page picture.
+TEST_F(ListKindsTest, PresetRowsDrawTheLinkedPictureOfAnotherPage) {
+  ControlRecord* list = Control(kPresetList);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->linkedControl, 2039u);
+  ASSERT_EQ(PageFindControl(page_, 2039), nullptr);
+  ControlRecord* preview = nullptr;
+  for (INT_PTR p = 0; p < context_->pages->count && !preview; ++p)
+    preview = PageFindControl(&context_->pages->rows[p], 2039);
+  ASSERT_NE(preview, nullptr);
+  OptionEntry option{nullptr, 6001, nullptr};
+  ItemDescriptor pictures{};
+  pictures.type = MDL_TYPE_PICK_MANY;
+  pictures.values = &option;
+  const ItemDescriptor* saved = preview->optionNode;
+  preview->optionNode = &pictures;
+  Make(list, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY, 120);
+  WCHAR key[48];
+  SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PresetKeyFormat(key, 0, 0)));
+  SendMessageW(list->window, LB_SETITEMDATA, 0, 119);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 80, 60);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_LISTBOX;
+  dis.CtlID = kPresetList;
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.hwndItem = list->window;
+  dis.hDC = dc;
+  dis.rcItem = RECT{0, 0, 80, 60};
+  dis.itemData = 119;
+  EXPECT_EQ(UserListOnMessage(context_, page_, list, WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&dis)), 1);
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  int pictured = 0;
+  for (LONG y = 0; y < 30; ++y)
+    for (LONG x = 0; x < 80; ++x)
+      pictured += (reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x] &
+                   0xFFFFFFu) != 0xFFFFFFu;
+  EngUnlockSurface(so);
+  // Above the name band the row is not plain white: the picture is there.
+  EXPECT_GT(pictured, 50);
+  preview->optionNode = saved;
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);

@@ -120,6 +120,25 @@ TEST_F(PicturesTest, ClickChoosesTheTrayOnlyTheLockedOneUnderTheLock) {
   EXPECT_EQ(Source(), 4u);
 }
 
+// A label lying over the picture takes the pointer there: the tray under it
+// is not hot. A frame around the whole picture lies behind it.
+TEST_F(PicturesTest, LabelOverThePictureTakesThePointerAFrameAroundItDoesNot) {
+  HWND frame = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 190, 150, owner_,
+                               nullptr, nullptr, nullptr);
+  EXPECT_EQ(HoverAt(kTray1), HTCLIENT);
+  EXPECT_EQ(GetCursor(), context_->workArea->handCursor);
+  HoverAt(kNowhere);
+  HWND label = CreateWindowExW(0, u"STATIC", u"label", WS_CHILD | WS_VISIBLE, kTray1.x - 5, kTray1.y - 5, 20, 20,
+                               owner_, nullptr, nullptr, nullptr);
+  HoverAt(kTray1);
+  EXPECT_NE(GetCursor(), context_->workArea->handCursor);
+  ShowWindow(label, SW_HIDE);
+  HoverAt(kTray1);
+  EXPECT_EQ(GetCursor(), context_->workArea->handCursor);
+  DestroyWindow(label);
+  DestroyWindow(frame);
+}
+
 // The mirrored printer picture is measured from its right edge: the bypass
 // lies at its left, where the plain picture has no spot.
 TEST_F(PicturesTest, MirroredPictureHitsFromItsRightEdge) {

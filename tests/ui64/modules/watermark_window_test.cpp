@@ -160,9 +160,10 @@ TEST_F(WatermarkPages, EditingAnImageWatermarkAndCancelling) {
 
 TEST_F(WatermarkPages, EditWithoutSelectionDoesNothing) {
   Store(6);
-  // A settings file's index past the list. With the watermark off the page
-  // binding leaves it alone (it resets it only for a watermark that is on).
+  // A settings file's index past the list. Binding sets a text, image or
+  // both-kinds watermark that is off back to 0; one of no kind keeps it.
   ItemSet(context_, 60, 0);
+  ItemSet(context_, 117, 0);
   ItemSet(context_, 118, 40);
   OnEditTab({
       [&](Ui& u, HWND) {

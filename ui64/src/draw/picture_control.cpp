@@ -19,6 +19,7 @@ namespace {
 constexpr DWORD kAdjustBit = 0x0002;
 constexpr WORD kKindQualitySample = 1;
 constexpr WORD kKindWatermark = 8;
+constexpr WORD kNoAnswer = 0xFFFF;
 
 const WORD* KindData(const ControlRecord* control, WORD tag) { return GetControlKindData(control, tag); }
 
@@ -85,9 +86,17 @@ void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlReco
     WORD option = MdlGetValueEntryId(descriptor, entry, &rules);
     if (!option) break;
     if (single && option != current) continue;
+    // A module may give the option's adjustment (the density sample): its
+    // answer is the brightness, the other values stay neutral.
+    PictureValueEventArgs value{control, option, kNoAnswer};
+    UcfNotifyModules(context, kModuleEventPictureValue, &value);
+    if (value.answer != kNoAnswer) {
+      std::fill(work->adjustValues, work->adjustValues + 6, 50);
+      work->adjustValues[0] = static_cast<LONG>(value.answer) + 50;
+      flags |= kAdjustBit;
+      work->moduleAdjust = 1;
+    }
     if (rules && CondIsOptionHidden(descriptor, option, context)) continue;
-    // Event 56 goes to the setting modules; until one answers, the sample's
-    // items decide the adjustment.
     if (dc && rect) {
       RECT at{0, 0, rect->right - rect->left, rect->bottom - rect->top};
       DrvDrawIllustration(context, page, control, nullptr, &at, option, flags, 1);

@@ -99,6 +99,11 @@ INT_PTR MouseMessage(SettingsContext* context, PageRecord* page, HWND dialog, UI
     control = ControlAtPoint(page, at);
   }
   if (control && RouteControlMessage(context, page, control, message, wParam, lParam) == 1) return 0;
+  // The pointer still on the tooltip's own control keeps the tooltip.
+  const ContextWorkArea* work = context ? context->workArea : nullptr;
+  if (control && work && work->tooltipControlId && control->window &&
+      control->window == work->tooltipControlWindow)
+    return 0;
   if (message == WM_MOUSEMOVE) RefreshTooltip(context, nullptr, dialog, 0, 0);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "store/user_presets.h"
 #include "store/user_stamps_sizes.h"
 #include "glue/model_glue.h"
+#include "subclass/subclass.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/objcalls.h"
 #include "zwin/gdi/user.h"
@@ -107,11 +108,18 @@ void CreateIndicator(HWND pageWindow, ControlRecord* control) {
   int y = corner[1].y - corner[0].y <= kIndicatorSize ? corner[1].y - kIndicatorSize : corner[0].y;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, x, y,
+  // SS_NOTIFY: a static without it lets the mouse through to the page, and
+  // the icon takes the click itself.
+  HWND icon = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP | SS_NOTIFY,
+                              x, y,
                               kIndicatorSize, kIndicatorSize, pageWindow, nullptr, nullptr, nullptr);
   if (!icon) return;
   SetWindowPos(icon, control->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  // The icon's own procedure draws the picture, shows the hand and explains
+  // on a click; the plain static would show an empty frame.
+  SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IndicatorWindowProc));
+  InvalidateRect(icon, nullptr, TRUE);
 }
 
 void DestroyIndicator(HWND pageWindow, const ControlRecord* control) {
@@ -290,17 +298,20 @@ INT_PTR BindDialogTables(SettingsContext* context, PageRecord* page) {
       WideToAnsi(reinterpret_cast<char*>(target), text, field.item == kItemPresetName ? 37 : 513);
     }
   }
-  if (ItemGet(context, kItemWatermarkOn, nullptr)) {
+  {
+    // A watermark kind 1 to 3 keeps its selection only while the function is
+    // on and the stamp exists; otherwise function and selection go back to 0.
+    const bool on = ItemGet(context, kItemWatermarkOn, nullptr) != 0;
     const ULONGLONG id = ItemGet(context, kItemWatermarkId, nullptr);
     const ULONGLONG kind = ItemGet(context, kItemWatermarkKind, nullptr);
-    if (id < static_cast<ULONGLONG>(StampCountGet(context))) {
-      if (kind >= 1 && kind <= 3) {
+    if (kind >= 1 && kind <= 3) {
+      if (on && id < static_cast<ULONGLONG>(StampCountGet(context))) {
         StampLoadByIndex(context, static_cast<int>(id));
         ItemSet(context, kItemWatermarkId, id);
+      } else {
+        ItemSet(context, kItemWatermarkOn, 0);
+        ItemSet(context, kItemWatermarkId, 0);
       }
-    } else if (kind >= 1 && kind <= 3) {
-      ItemSet(context, kItemWatermarkOn, 0);
-      ItemSet(context, kItemWatermarkId, 0);
     }
   }
   if (ItemGet(context, kItemUseUserMacro, nullptr) == 1) {

@@ -32,6 +32,10 @@ namespace {
 
 constexpr ULONG_PTR kGroupsAll = 0x1030000;
 constexpr ULONG_PTR kGroupOutputOptions = 0x100000;
+constexpr WORD kPageLimitation = 4031;
+constexpr WORD kLockExplanationText = 2009;  // "locked by the administrator"
+constexpr WORD kFirstLockBit = 10418;          // the sixteen administrator lock bits
+constexpr WORD kLastLockBit = 10433;
 
 // Items re-initialised with their change groups: single numbers and ranges.
 struct ItemRange {
@@ -191,7 +195,6 @@ void FixupDialogTables(SettingsContext* context) {
     if (control.kind >= 42 && control.kind <= 49 &&
         InList(kNoStaleRefillIds, std::size(kNoStaleRefillIds), control.controlId))
       control.flags |= 0x4000000;
-    if (page.pageId == 4031 && control.lockWord) control.lockBits |= 1;
   });
   // 3. The preset value map.
   for (ItemRecord* row : {ItemFind(context, 37), ItemOfControl(context, 1007, 2139)}) {
@@ -248,6 +251,27 @@ void FixupDialogTables(SettingsContext* context) {
     ShareStorage(ItemOfControl(context, 1017, pair[0]), ItemOfControl(context, 1017, pair[1]));
   // 11. Work items that share a setting's storage.
   for (const auto& pair : kSharedStorage) ShareStorage(ItemFind(context, pair[0]), ItemFind(context, pair[1]));
+  // 12. Administrator locks. The database leaves every lock word 0: a control
+  // that shows a lockable setting gets the lock text and the setting's lock
+  // bit; the lock dialog's own boxes get the text and carry the lock, so a
+  // box that cannot be changed says why.
+  ForEachControl(context, [&](PageRecord& page, ControlRecord& control) {
+    const WORD item = ItemOfIdentifier(context, control.identifier);
+    if (!item) return;
+    if (page.pageId == kPageLimitation) {
+      if (item >= kFirstLockBit && item <= kLastLockBit) {
+        control.lockWord = kLockExplanationText;
+        control.lockBits |= 1;
+      }
+      return;
+    }
+    for (const LockMapRow& row : g_lockMapRows) {
+      if (!row.lockedItem || row.lockedItem != item) continue;
+      control.lockWord = kLockExplanationText;
+      control.lockItem = row.lockBitItem;
+      break;
+    }
+  });
 }
 
 WORD ReinitControlList(SettingsContext* context, const ReinitPair* list) {

@@ -8,6 +8,7 @@
 #include "kinds/value_format.h"
 #include "model/mdl_image.h"
 #include "model/model_lookup.h"
+#include "model/ui_tables.h"
 #include "modules/ucf_modules.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr WORD kNoCaption = 0xFFFF;
+constexpr DWORD kIconSquareMode = 0x51;  // an option icon in the square of a two-caption button
 
 struct StaticWalk {
   SettingsContext* context;
@@ -187,11 +189,56 @@ INT_PTR ButtonOnMessage(SettingsContext* context, PageRecord* page, ControlRecor
     DrvLoadString(context, block[1], first, kWorkTextChars, TRUE);
     DrvLoadString(context, block[2], second, kWorkTextChars, TRUE);
     SetBkMode(dis->hDC, TRANSPARENT);
-    SetTextColor(dis->hDC, IsWindowEnabled(control->window) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control->window, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = font ? SelectObject(dis->hDC, font) : nullptr;
+    const COLORREF oldText = GetTextColor(dis->hDC);
+    const bool enabled = IsWindowEnabled(control->window) != 0;
+    DWORD separator = 0;
+    std::memcpy(&separator, block + 3, sizeof separator);
+    // Both captions and the line; a disabled button draws them engraved: a
+    // white copy one pixel down and right under the grey one.
     RECT firstBox = text;
-    int firstHeight = DrawTextW(dis->hDC, first, -1, &firstBox, DT_WORDBREAK | DT_NOPREFIX);
-    RECT secondBox{text.left, text.top + firstHeight + 7, text.right, text.bottom};
-    DrawTextW(dis->hDC, second, -1, &secondBox, DT_WORDBREAK | DT_NOPREFIX);
+    const int firstHeight = DrawTextW(dis->hDC, first, -1, &firstBox, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    const LONG secondTop = text.top + firstHeight + 7;
+    auto captions = [&](LONG dx, COLORREF colour) {
+      SetTextColor(dis->hDC, colour);
+      RECT a{text.left + dx, text.top + dx, text.right + dx, text.bottom + dx};
+      DrawTextW(dis->hDC, first, -1, &a, DT_WORDBREAK | DT_NOPREFIX);
+      RECT b{text.left + dx, secondTop + dx, text.right + dx, text.bottom + dx};
+      DrawTextW(dis->hDC, second, -1, &b, DT_WORDBREAK | DT_NOPREFIX);
+    };
+    if (!enabled) captions(1, RGB(255, 255, 255));
+    captions(0, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    if (separator) {
+      HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      HGDIOBJ oldPen = pen ? SelectObject(dis->hDC, pen) : nullptr;
+      MoveToEx(dis->hDC, text.left, secondTop - 4, nullptr);
+      LineTo(dis->hDC, text.right, secondTop - 4);
+      if (pen) {
+        SelectObject(dis->hDC, oldPen);
+        DeleteObject(pen);
+      }
+    }
+    SetTextColor(dis->hDC, oldText);
+    if (oldFont) SelectObject(dis->hDC, oldFont);
+    // The option icons, centred in the square at the button's left.
+    struct SquareWalk {
+      SettingsContext* context;
+      PageRecord* page;
+      ControlRecord* control;
+      HDC dc;
+      RECT square;
+    } walk{context, page, control, dis->hDC, RECT{r.left, r.top, r.left + height, r.bottom}};
+    ForEachVisibleOption(
+        context, control,
+        [](WORD option, void* data) {
+          auto* w = static_cast<SquareWalk*>(data);
+          const LONG side = w->square.bottom - w->square.top;
+          DrvComposeBitmap(w->context, w->page, w->control, w->dc, &w->square, side / 2, side / 2, option,
+                           kLayoutCentreX | kLayoutCentreY, kIconSquareMode);
+          return 1;
+        },
+        &walk);
   } else {
     WORD id = LookupControlTextId(context, control->controlId);
     int captionWidth = DrawButtonFace(context, dialog, control, control->window, dis->hDC, &r, 0, pressed, focus);
@@ -266,7 +313,7 @@ INT_PTR IconPictureOnUpdate(SettingsContext* context, PageRecord* page, ControlR
       [](WORD option, void* data) {
         auto* w = static_cast<Walk*>(data);
         if (w->single && option != w->value) return 1;
-        DrvDrawIllustration(w->context, w->page, w->control, w->control->window, nullptr, option, 0, 0);
+        DrawIllustrationIconOnWindow(w->context, w->control->window, option);
         return w->single ? 0 : 1;
       },
       &walk);

@@ -33,6 +33,8 @@ constexpr WORD kItemDefaultSource = 13;
 constexpr WORD kItemMediaType = 54;
 constexpr WORD kItemOutputTray = 53;
 constexpr WORD kItemColor = 15;
+constexpr int kDisabledBrush = 0;  // the engine's button-face brush
+constexpr int kPageBrush = 1;      // the engine's white brush
 
 bool IsCombo(const ControlRecord* c) { return c->kind == 43 || c->kind == 48; }
 UINT MsgReset(const ControlRecord* c) { return IsCombo(c) ? CB_RESETCONTENT : LB_RESETCONTENT; }
@@ -324,8 +326,8 @@ INT_PTR OwnerDrawListOnMessage(SettingsContext* context, PageRecord* page, Contr
   if (!control) return 0;
   if (message == WM_CTLCOLORLISTBOX) {
     if (reinterpret_cast<HWND>(lParam) != control->window || (control->kind != 50 && control->kind != 47)) return 0;
-    HGDIOBJ brush = Disabled(control)        ? context->workArea->brushes[1]
-                    : control->kind == 50 ? context->workArea->brushes[0]
+    HGDIOBJ brush = Disabled(control)        ? context->workArea->brushes[kDisabledBrush]
+                    : control->kind == 50 ? context->workArea->brushes[kPageBrush]
                                           : GetStockObject(WHITE_BRUSH);
     if (!brush) brush = GetStockObject(WHITE_BRUSH);
     return reinterpret_cast<INT_PTR>(brush);
@@ -338,7 +340,12 @@ INT_PTR OwnerDrawListOnMessage(SettingsContext* context, PageRecord* page, Contr
   COLORREF back = RowBackground(control, dis);
   FillRow(dis->hDC, dis->rcItem, back);
   if (control->flags & 0x8000000u) {
+    // The picture's see-through pixels take the row's colour.
+    ContextWorkArea* work = DrawState(context);
+    const COLORREF savedBackground = work ? work->backgroundColour : 0;
+    if (work) work->backgroundColour = back;
     DrvComposeBitmap(context, page, control, dis->hDC, &dis->rcItem, 0, 0, static_cast<WORD>(dis->itemData), 0, 9);
+    if (work) work->backgroundColour = savedBackground;
   } else {
     DrawOptionRow(context, page, control, dis, back, false);
   }
@@ -347,6 +354,17 @@ INT_PTR OwnerDrawListOnMessage(SettingsContext* context, PageRecord* page, Contr
 }
 
 namespace {
+
+// The picture a preset row shows: the linked control of the list's own
+// page, else of any page (the preset lists link to the page picture 2039 of
+// pages they are not on).
+ControlRecord* LinkedPictureSource(SettingsContext* context, PageRecord* page, WORD link) {
+  if (!link) return nullptr;
+  if (ControlRecord* own = PageFindControl(page, link)) return own;
+  for (INT_PTR p = 0; context->pages && p < context->pages->count; ++p)
+    if (ControlRecord* other = PageFindControl(&context->pages->rows[p], link)) return other;
+  return nullptr;
+}
 
 // The preset's name in a band at the bottom of its row, centred with an end
 // ellipsis in the page's font; the band's height (the text's and 4).
@@ -401,14 +419,18 @@ INT_PTR UserListOnMessage(SettingsContext* context, PageRecord* page, ControlRec
     COLORREF back = Disabled(control)                   ? GetSysColor(COLOR_BTNFACE)
                     : (dis->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHT)
                                                          : RGB(255, 255, 255);
-    const COLORREF savedBackground = context->workArea->backgroundColour;
-    context->workArea->backgroundColour = back;
+    // DrawState first: before anything was drawn the background colour is
+    // not set yet, and restoring that unset value would leave every later
+    // picture of the sheet on black.
+    ContextWorkArea* work = DrawState(context);
+    const COLORREF savedBackground = work->backgroundColour;
+    work->backgroundColour = back;
     FillRow(dis->hDC, dis->rcItem, back);
     RECT picture = dis->rcItem;
     picture.bottom -= PresetNameBand(context, page, control, dis, back);
-    ControlRecord* source = control->linkedControl ? PageFindControl(page, control->linkedControl) : nullptr;
+    ControlRecord* source = LinkedPictureSource(context, page, control->linkedControl);
     PaintPictureControl(context, page, source ? source : control, dis->hDC, &picture);
-    context->workArea->backgroundColour = savedBackground;
+    work->backgroundColour = savedBackground;
   }
   DevmodeHistoryPop(context, 1);
   FocusIfAsked(dis);
@@ -431,7 +453,7 @@ INT_PTR CheckListOnMessage(SettingsContext* context, PageRecord* page, ControlRe
   }
   if (message == WM_CTLCOLORLISTBOX) {
     if (reinterpret_cast<HWND>(lParam) != control->window) return 0;
-    HGDIOBJ brush = Disabled(control) ? context->workArea->brushes[1] : nullptr;
+    HGDIOBJ brush = Disabled(control) ? context->workArea->brushes[kDisabledBrush] : nullptr;
     return reinterpret_cast<INT_PTR>(brush ? brush : GetStockObject(WHITE_BRUSH));
   }
   if (message != WM_DRAWITEM || !lParam || wParam != control->controlId) return 0;

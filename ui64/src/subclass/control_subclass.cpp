@@ -359,9 +359,38 @@ bool SliderArrowAtLimit(SettingsContext* context, ControlRecord* control, int x)
   return (x < arrow && value <= lo) || (x >= r.right - arrow && value >= hi);
 }
 
+// Whether the screen point lies on something that sits over the control: a
+// shown child of the page that is no control's window (a label; a frame
+// that wholly holds the control is behind it), or a later shown control of
+// the page that is not a tab.
+bool CoveredAt(PageRecord* page, const ControlRecord* control, HWND window, POINT pt) {
+  if (!page->window) return false;
+  RECT own{};
+  GetWindowRect(window, &own);
+  for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child == window || !IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
+    int owner = -1, self = -1;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      if (page->controls[i].window == child && owner < 0) owner = i;
+      if (&page->controls[i] == control) self = i;
+    }
+    if (owner < 0) {
+      const bool holds = r.left <= own.left && r.top <= own.top && r.right >= own.right && r.bottom >= own.bottom;
+      if (!holds) return true;
+    } else if (owner > self && !Hidden(&page->controls[owner]) && page->controls[owner].kind != 104) {
+      return true;
+    }
+  }
+  return false;
+}
+
 LRESULT HitTest(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window, WPARAM wParam,
                 LPARAM lParam) {
   POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  if (CoveredAt(page, control, window, pt)) return PassOn(control, window, WM_NCHITTEST, wParam, lParam);
   ContextWorkArea* area = context->workArea;
   RECT r{};
   GetWindowRect(window, &r);
@@ -506,7 +535,7 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         GetClientRect(window, &r);
         HGDIOBJ brush = !IsWindowEnabled(window)  ? GetSysColorBrush(COLOR_BTNFACE)
                         : control->kind == 47 ? GetStockObject(WHITE_BRUSH)
-                                              : area->brushes[0];
+                                              : area->brushes[1];  // the page's white brush
         if (!brush) brush = GetStockObject(WHITE_BRUSH);
         FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(brush));
         return 1;

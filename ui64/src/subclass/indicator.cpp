@@ -65,10 +65,9 @@ LRESULT IndicatorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (!context) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      PageRecord* page = nullptr;
-      for (INT_PTR p = 0; context->pages && p < context->pages->count; ++p)
-        if (context->pages->rows[p].pageId == (context->currentPage & 0xFFFF)) page = &context->pages->rows[p];
-      DrvDrawIllustration(context, page, nullptr, window, nullptr, 7006, 0, 0);
+      // The icon is no control of the page: the page's themed pane cannot be
+      // placed under it, so its picture lies on the plain background.
+      DrvDrawIllustration(context, nullptr, nullptr, window, nullptr, 7006, 0, 0);
       if (window == g_focusedIcon && GetFocus() == window) {
         RECT r{};
         GetClientRect(window, &r);
@@ -94,6 +93,10 @@ LRESULT IndicatorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 1;
     }
+    case WM_SETCURSOR:
+      // The hand stays while the pointer is on the icon.
+      if (area && (GetCursor() == area->handCursor || GetCursor() == area->pressedHandCursor)) return 1;
+      break;
     case WM_LBUTTONDOWN:
       if (area && GetCursor() == area->handCursor) SetCursor(static_cast<HCURSOR>(area->pressedHandCursor));
       break;

@@ -1,0 +1,236 @@
+// The indicator icon beside a control that a rule disables, as a person
+// meets it in the document sheet: the icon's picture, the hand over it and
+// the explanation on a click.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/driver_dialog.h"
+#include "engine/engine_services.h"
+#include "glue/model_glue.h"
+#include "model/model_db.h"
+#include "modules/window_hooks.h"
+#include "settings/names.h"
+#include "settings/resource_libs.h"
+#include "settings/context.h"
+#include "support/ui_driver.h"
+#include "ui_fixture.h"
+#include "zwin/dialogs.h"
+#include "zwin/gdi/draw.h"
+#include "zwin/gdi/engine.h"
+#include "zwin/gdi/objects.h"
+#include "zwin/gdi/user.h"
+#include "zwin/loader.h"
+#include "zwin/resource.h"
+#include "zwin/sheets.h"
+#include "zwin/window.h"
+
+namespace {
+
+using zwin::test::Ui;
+
+constexpr int kPaperCombo = 2017;      // page 1001, dmPaperSize
+constexpr LPARAM kPaperA6 = 43;  // a paper only the bypass feeds
+constexpr int kDuplexBox = 2086;       // page 1003, disabled for bypass-only paper
+constexpr WORD kDuplexExplanation = 2001;
+constexpr int kTrayCombo = 2007;       // page 1001, dmDefaultSource
+constexpr int kTrayLockBox = 3141;     // lock dialog 4031
+constexpr WORD kLockText = 2009;
+constexpr uint32_t kIndicatorMark = 0xD02020;  // the mark of picture 7006
+
+// The icons of a page: children carrying a control record under another id.
+std::vector<HWND> Icons(HWND page) {
+  std::vector<HWND> icons;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(c, GWLP_USERDATA));
+    if (control && GetDlgCtrlID(c) != control->controlId) icons.push_back(c);
+  }
+  return icons;
+}
+
+HWND IconOf(HWND page, int controlId) {
+  for (HWND icon : Icons(page))
+    if (reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(icon, GWLP_USERDATA))->controlId == controlId)
+      return icon;
+  return nullptr;
+}
+
+void Pump() {
+  MSG msg;
+  for (int n = 0; n < 256 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+}
+
+HWND ShowTab(HWND sheet, int tab) {
+  SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+  Pump();
+  return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+// How many pixels of a colour the sheet shows inside a window, once painted.
+int PixelsOf(HWND sheet, HWND window, uint32_t colour) {
+  zwin::test::PaintWindowTree(sheet);
+  RECT client{}, r{};
+  GetClientRect(sheet, &client);
+  GetWindowRect(window, &r);
+  POINT origin{0, 0};
+  ClientToScreen(sheet, &origin);
+  SURFOBJ* surface = zwin::test::LockWindowSurface(sheet);
+  std::vector<uint32_t> rgb;
+  int count = 0;
+  if (surface && zwin::gdi::ReadSurfaceRgb(surface, &rgb)) {
+    // The surface holds the frame: the client area sits inside the side
+    // borders and below the caption.
+    const LONG side = (surface->sizlBitmap.cx - client.right) / 2;
+    const LONG top = surface->sizlBitmap.cy - client.bottom - side;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) {
+        const LONG sx = x - origin.x + side, sy = y - origin.y + top;
+        if (sx < 0 || sy < 0 || sx >= surface->sizlBitmap.cx || sy >= surface->sizlBitmap.cy) continue;
+        count += rgb[static_cast<size_t>(sy * surface->sizlBitmap.cx + sx)] == colour ? 1 : 0;
+      }
+    }
+  }
+  if (surface) EngUnlockSurface(surface);
+  return count;
+}
+
+// The hand the sheet's engine loaded (resource 8000 of its library).
+HCURSOR HandCursor(HWND icon) {
+  const auto* context = reinterpret_cast<const SettingsContext*>(GetWindowLongPtrW(GetParent(icon), DWLP_USER));
+  return context && context->workArea ? static_cast<HCURSOR>(context->workArea->handCursor) : nullptr;
+}
+
+std::u16string ResourceString(WORD id) {
+  WCHAR text[512] = {};
+  LoadStringW(GetModuleHandleW(u"zelmui_us.dll"), id, text, 512);
+  return text;
+}
+
+class IndicatorSheetTest : public ui_test::UiTest {
+ protected:
+  LONG DocumentSheet() {
+    std::vector<BYTE> out(1236, 0);
+    return DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                               DM_COPY | DM_PROMPT);
+  }
+};
+
+// A paper only the bypass feeds disables duplex printing: the duplex box of
+// the edit page gets the icon, drawn with picture 7006; the pointer over it
+// is the hand and a click explains why the box is off.
+TEST_F(IndicatorSheetTest, DisabledControlShowsTheIconTheHandAndTheExplanation) {
+  zwin::test::ClearMessageBoxes();
+  Ui ui;
+  std::u16string expected;
+  ui.Then([](Ui& u, HWND sheet) {
+    HWND paper = GetDlgItem(ShowTab(sheet, 0), kPaperCombo);
+    ASSERT_NE(paper, nullptr);
+    const LRESULT rows = SendMessageW(paper, CB_GETCOUNT, 0, 0);
+    int row = -1;
+    for (LRESULT i = 0; i < rows && row < 0; ++i)
+      if (SendMessageW(paper, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == kPaperA6) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    u.Pick(paper, row);
+  });
+  HWND icon = nullptr;
+  ui.Then([&](Ui& u, HWND sheet) {
+    HWND page = ShowTab(sheet, 2);
+    HWND duplex = GetDlgItem(page, kDuplexBox);
+    ASSERT_NE(duplex, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(duplex));
+    icon = IconOf(page, kDuplexBox);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(Icons(page).size(), 1u);
+    EXPECT_TRUE(IsWindowVisible(icon));
+    u.Hover(icon);
+  });
+  ui.Then([&](Ui& u, HWND sheet) {
+    EXPECT_EQ(Ui::Cursor(), HandCursor(icon));
+    expected = ResourceString(kDuplexExplanation);
+    u.Click(icon);
+    (void)sheet;
+  });
+  ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+  ui.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); });
+  EXPECT_EQ(DocumentSheet(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  const std::vector<zwin::test::MessageBoxRecord> boxes = zwin::test::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(boxes[0].text, expected);
+  EXPECT_EQ(boxes[0].style & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
+// Each step of a modal dialog waits until the dialog takes input.
+struct Ready {
+  std::function<void(Ui&, HWND)> action;
+  void operator()(Ui& u, HWND dialog) const {
+    if (!IsWindowEnabled(dialog) || !IsWindowVisible(dialog)) return u.Then(*this);
+    action(u, dialog);
+  }
+};
+
+// The administrator locks the tray in the lock dialog; the preset page
+// opened next on the same settings shows the tray combo locked: the icon
+// with picture 7006 beside it, the hand over it, and a click names the lock.
+TEST_F(IndicatorSheetTest, TrayLockedInTheLockDialogShowsLockedOnThePresetPage) {
+  ZelmuiRegisterWindowHooks();
+  SettingsContext* admin = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(admin, nullptr);
+  zwin::test::ClearMessageBoxes();
+  {
+    Ui ui;
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Tick(GetDlgItem(dialog, kTrayLockBox)); }});
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
+    ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+    ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
+    OpenDriverDialog(admin, kDriverDialogModal, 4031, nullptr);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  zwin::test::ClearMessageBoxes();
+  {
+    Ui ui;
+    HWND icon = nullptr;
+    ui.Then([&](Ui& u, HWND sheet) {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      icon = IconOf(page, kTrayCombo);
+      ASSERT_NE(icon, nullptr);
+      EXPECT_TRUE(IsWindowVisible(icon));
+      // The page picture shows the icon's mark.
+      EXPECT_GT(PixelsOf(sheet, icon, kIndicatorMark), 16);
+      u.Hover(icon);
+    });
+    ui.Then([&](Ui& u, HWND) {
+      EXPECT_EQ(Ui::Cursor(), HandCursor(icon));
+      u.Click(icon);
+    });
+    ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+    ui.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); });
+    // The document sheet's preset page, alone.
+    PROPSHEETPAGEW tab = {};
+    tab.dwSize = sizeof tab;
+    tab.hInstance = ResourceDllGet(admin);
+    tab.pszTemplate = MAKEINTRESOURCEW(1001);
+    tab.pfnDlgProc = DriverPageProc;
+    tab.lParam = reinterpret_cast<LPARAM>(admin);
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.hInstance = tab.hInstance;
+    header.pszCaption = PrinterNameGet(admin);
+    header.nPages = 1;
+    header.ppsp = &tab;
+    PropertySheetW(&header);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  const std::vector<zwin::test::MessageBoxRecord> boxes = zwin::test::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, ResourceString(kLockText));
+  SettingsContextDestroy(admin, 1);
+  UcfRegisterWindowHooks(nullptr);
+}
+
+}  // namespace
