@@ -151,8 +151,10 @@ TEST_F(FreeSizeHooks, SpinRangeAndClamp) {
   EXPECT_EQ(range.a, 21636);
   EXPECT_EQ(range.b, 6600);
   EXPECT_EQ(Send(46, 2001, 0).answered, 0);
+  // Only the printer-interface library binds control records to clamp.
+  if (!WithWindows()) return;
   PageRecord* page = PageFind(context_, 1041);
-  if (!page || !WithWindows()) return;
+  ASSERT_NE(page, nullptr);
   // A length shown as 18.04 inch is above the range's 18.03 (the sample
   // gives item 341 no numeric range of its own).
   ItemSet(context_, 341, 21637);
