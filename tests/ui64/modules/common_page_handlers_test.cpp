@@ -14,6 +14,8 @@
 #include "modules/common_window.h"
 #include "modules/window_hooks.h"
 #include "settings/context.h"
+#include "settings/devmode_layout.h"
+#include "settings/resource_libs.h"
 #include "settings/item_access.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
@@ -46,6 +48,11 @@ class CommonPageHandlers : public ui_test::UiTest {
     ASSERT_NE(owner_, nullptr);
   }
   void TearDown() override {
+    for (PageRecord* page : pages_) {
+      for (WORD i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
+      if (page->window) DestroyWindow(page->window);
+      page->window = nullptr;
+    }
     if (owner_) DestroyWindow(owner_);
     if (context_) SettingsContextDestroy(context_, 1);
     UcfRegisterWindowHooks(nullptr);
@@ -62,9 +69,52 @@ class CommonPageHandlers : public ui_test::UiTest {
     return result;
   }
   static void Press(Ui&, HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+  // The page's record with a window standing for the page and windows for
+  // the named controls, at the given places of the page.
+  struct Placed {
+    WORD id;
+    RECT rect;
+  };
+  PageRecord* Page(WORD id, const std::vector<Placed>& controls) {
+    PageRecord* page = PageFind(context_, id);
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    page->window = CreateWindowExW(0, u"#32770", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, owner_, nullptr,
+                                   nullptr, nullptr);
+    pages_.push_back(page);
+    for (const Placed& c : controls) {
+      ControlRecord* control = PageFindControl(page, c.id);
+      EXPECT_NE(control, nullptr) << c.id;
+      if (!control) continue;
+      control->window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, c.rect.left, c.rect.top,
+                                        c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, page->window,
+                                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), nullptr, nullptr);
+    }
+    return page;
+  }
+  // Where a control's window lies in its page.
+  static RECT InPage(PageRecord* page, WORD id) {
+    HWND window = GetDlgItem(page->window, id);
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  }
+  std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> texts;
+    for (const auto& box : zwin::test::MessageBoxes()) texts.push_back(box.text);
+    zwin::test::ClearMessageBoxes();
+    return texts;
+  }
+  std::u16string String(WORD id) {
+    WCHAR text[512] = {};
+    DrvLoadString(context_, id, text, 512, TRUE);
+    return text;
+  }
 
   SettingsContext* context_ = nullptr;
   HWND owner_ = nullptr;
+  std::vector<PageRecord*> pages_;
 };
 
 // Only the paper and tray combos' new selection is consumed by the module;
@@ -146,6 +196,62 @@ TEST_F(CommonPageHandlers, UserCodeInputStaysOpenWhileTheConfirmationSaysNo) {
       });
     }
     EXPECT_EQ(Dialog(1027, nullptr, steps), c.closes ? IDOK : IDCANCEL);
+  }
+}
+
+// On the model with code 140 the multi-tray label takes the manual tray
+// label's place when the setup page opens; other models keep the template's.
+TEST_F(CommonPageHandlers, SetupPageMovesTheMultiTrayLabelOnlyForModel140) {
+  ASSERT_NE(context_->profile, nullptr);
+  const ULONG_PTR model = context_->profile->modelCode;
+  ASSERT_NE(model, 140u);
+  const RECT multi = {10, 10, 60, 30};
+  const RECT manual = {100, 200, 180, 230};
+  struct Case {
+    ULONG_PTR model;
+    RECT expected;
+  };
+  for (const Case& c : {Case{model, multi}, Case{140, manual}}) {
+    SCOPED_TRACE(c.model);
+    PageRecord* page = Page(1010, {{2411, multi}, {2540, manual}});
+    ASSERT_NE(page, nullptr);
+    context_->profile->modelCode = c.model;
+    EXPECT_EQ(CommonControlProc(context_, page, nullptr, WM_INITDIALOG, 0, 0), 0);
+    context_->profile->modelCode = model;
+    const RECT now = InPage(page, 2411);
+    EXPECT_EQ(now.left, c.expected.left);
+    EXPECT_EQ(now.top, c.expected.top);
+    EXPECT_EQ(now.right, c.expected.right);
+    EXPECT_EQ(now.bottom, c.expected.bottom);
+    EXPECT_EQ(InPage(page, 2540).left, manual.left);  // the manual tray's label stays
+  }
+}
+
+// The setup page's option button asks the printer. Without an answer the
+// device mode keeps the query pending, the user is told and the page
+// consumes the button; an answer lets the engine go on.
+TEST_F(CommonPageHandlers, SetupPageOptionButtonTellsOfAFailedQuery) {
+  struct Case {
+    bool bidiPrinter;  // the spooler's bidirectional attribute
+    INT_PTR consumed;
+    bool told;
+  };
+  for (const Case& c : {Case{false, 1, true}, Case{true, 0, false}}) {
+    SCOPED_TRACE(c.bidiPrinter);
+    PageRecord* page = Page(1010, {{2160, {10, 10, 60, 30}}});
+    ASSERT_NE(page, nullptr);
+    ControlRecord* button = PageFindControl(page, 2160);
+    auto* devmode = reinterpret_cast<DriverDevmode*>(context_->itemAreas);
+    devmode->state.bidiActive = 0;
+    context_->workArea->attributesKnown = 1;
+    context_->workArea->printerAttributes = c.bidiPrinter ? PRINTER_ATTRIBUTE_ENABLE_BIDI : 0;
+    // Another control's command is not the button's.
+    EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2159, 0), 0);
+    EXPECT_EQ(devmode->state.bidiActive, 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2160, 0), c.consumed);
+    EXPECT_EQ(devmode->state.bidiActive, 1);
+    EXPECT_EQ(Boxes(), c.told ? std::vector<std::u16string>{String(7002)} : std::vector<std::u16string>{});
   }
 }
 
