@@ -1,6 +1,8 @@
 // The common module's small page behaviours on the sample's templates: the
-// paper and tray combos that the module consumes, the output-tray names' tray number and the user-code
-// confirmation that keeps its input dialog open.
+// paper and tray combos that the module consumes, the finishing default
+// under the lock default, the setup page's option button and label layout,
+// the output-tray names' tray number and the user-code confirmation that
+// keeps its input dialog open.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -252,6 +254,31 @@ TEST_F(CommonPageHandlers, SetupPageOptionButtonTellsOfAFailedQuery) {
     EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2160, 0), c.consumed);
     EXPECT_EQ(devmode->state.bidiActive, 1);
     EXPECT_EQ(Boxes(), c.told ? std::vector<std::u16string>{String(7002)} : std::vector<std::u16string>{});
+  }
+}
+
+// The finishing page's default button under the lock default runs the
+// staple and punch types' rules: on the sample's printer without a finisher
+// no position fits, so each of stapling and punching that is on goes off.
+TEST_F(CommonPageHandlers, FinishDefaultUnderTheLockDefaultRunsTheTypeRules) {
+  constexpr WORD kItemStaple = 63, kItemPunch = 62, kItemLockDefault = 10418;
+  struct Case {
+    int lock, staple, punch;
+  };
+  const Case cases[] = {{0, 1, 1}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lock " << c.lock << " staple " << c.staple << " punch " << c.punch);
+    PageRecord* page = Page(1004, {{2107, {10, 10, 60, 30}}});
+    ASSERT_NE(page, nullptr);
+    BindDialogTables(context_, page);
+    ItemSet(context_, kItemLockDefault, static_cast<ULONGLONG>(c.lock));
+    ItemSet(context_, kItemStaple, static_cast<ULONGLONG>(c.staple));
+    ItemSet(context_, kItemPunch, static_cast<ULONGLONG>(c.punch));
+    ControlRecord* button = PageFindControl(page, 2107);
+    EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2100, 0), 0);  // not the button's
+    EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2107, 0), 1);
+    EXPECT_EQ(ItemGet(context_, kItemStaple, nullptr), static_cast<ULONGLONG>(c.lock ? 0 : c.staple));
+    EXPECT_EQ(ItemGet(context_, kItemPunch, nullptr), static_cast<ULONGLONG>(c.lock ? 0 : c.punch));
   }
 }
 
