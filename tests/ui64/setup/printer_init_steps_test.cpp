@@ -1,6 +1,7 @@
 // Steps of printer initialisation seen from what they leave behind: the
 // connection types on a real connection, a batch package that fails, the
-// status library's registration and the lock bits of a connection.
+// status library's registration, the lock bits of a connection and the
+// managed print server's steps.
 #include <string>
 
 #include "../../common/setup/batch_fixture.h"
@@ -9,6 +10,7 @@
 #include "settings/names.h"
 #include "setup/printer_init.h"
 #include "store/item_store.h"
+#include "support/machine_fixture.h"
 #include "zwin/files.h"
 #include "zwin/profile.h"
 
@@ -145,6 +147,85 @@ TEST_F(InitSteps, AConnectionLoadsItsLockBits) {
     ASSERT_TRUE(WritePrivateProfileStringW(c.printer, u"Count", u"1", userIni_.c_str()));
     ASSERT_EQ(1, DrvInitializePrinter(printer, nullptr, c.type, nullptr, nullptr));
     EXPECT_EQ(Key(file, c.printer, (key + u"Lock").c_str()), c.locked ? u"7" : u"<none>");
+  }
+}
+
+// The managed print server of a terminal server, through the
+// remote-management stand-in: every printer of the test is served as type 17.
+class InitServer : public InitSteps {
+ protected:
+  void SetUp() override {
+    InitSteps::SetUp();
+    MakeTerminalServer();
+    SetHklm(u"Software\\QUELT\\Merovant", u"QMBIDI_FLG", REG_DWORD, {1, 0, 0, 0});
+    WCHAR system[260] = {};
+    GetSystemDirectoryW(system, 260);
+    system_ = system;
+    ASSERT_TRUE(zwin::test::InstallBuiltModule("zelmsvcb.dll", (system_ + u"\\zelmsvcb.dll").c_str()));
+    Server(u"Server", u"Root", u"C:\\server");
+    CreateDirectoryW(u"C:\\server", nullptr);
+    CreateDirectoryW(u"C:\\server\\_zelm", nullptr);
+    WritePrivateProfileStringW(u"SRV Printer", u"BidiFlag", u"1", u"C:\\server\\_zelm\\zelmdcfg.ini");
+    WritePrivateProfileStringW(u"SRV Printer", u"Count", u"0", u"C:\\server\\_zelm\\zelmcfg.ini");
+  }
+  void Server(const std::u16string& section, const char16_t* key, const char16_t* value) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, value, (system_ + u"\\zelmsvcb.ini").c_str()));
+  }
+  void Served(const std::u16string& printer) {
+    Server(u"Local:" + printer, u"Type", u"17");
+    Server(u"Local:" + printer, u"ServerPrinter", u"SRV Printer");
+  }
+  std::string ServerLog() { return zwin_test::ReadMachineFile(system_ + u"\\zelmsvcb.log"); }
+  static DWORD Mark(HANDLE printer, const char16_t* name) {
+    DWORD value = 0, type = 0, needed = 0;
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed) ==
+                   ERROR_SUCCESS
+               ? value
+               : 0xFFFFFFFFu;
+  }
+  std::u16string system_;
+};
+
+// The initialise event fetches the printer's configuration from the server;
+// a conversion does not.
+TEST_F(InitServer, TheInitialiseEventFetchesTheServersConfiguration) {
+  Served(paths_test::kPrinterName);
+  ASSERT_EQ(1, DrvInitializePrinter(printer_, nullptr, kInitConvertDefault, nullptr, nullptr));
+  EXPECT_EQ(Mark(printer_, u"AdmcfgConnection"), 0xFFFFFFFFu);
+  EXPECT_EQ(ServerLog().find("QMPrintConfigConnectEx"), std::string::npos) << ServerLog();
+  ASSERT_EQ(1, DrvInitializePrinter(printer_, nullptr, kInitPrinter, nullptr, nullptr));
+  EXPECT_EQ(Mark(printer_, u"AdmcfgConnection"), 1u) << ServerLog();
+  EXPECT_NE(ServerLog().find("QMPrintConfigConnectEx 17"), std::string::npos) << ServerLog();
+}
+
+// A connection already configured from the server clears the server's
+// information at its initialisation; its first use, its refresh and a
+// connection not yet configured leave the server alone.
+TEST_F(InitServer, AConfiguredConnectionClearsTheServersInformation) {
+  struct Case {
+    const char16_t* printer;
+    int type;
+    bool configured;
+    bool cleared;
+  } cases[] = {
+      {u"\\\\server\\s2", kInitConnection, true, true},
+      {u"\\\\server\\n2", kInitConnection, false, false},
+      {u"\\\\server\\s6", kInitUserRefresh, true, false},
+      {u"\\\\server\\s7", kInitFirstUse, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << (c.configured ? " configured" : ""));
+    HANDLE printer = Connection(c.printer);
+    ASSERT_NE(printer, nullptr);
+    Served(c.printer);
+    if (c.configured) SetData(u"AdmcfgConnection", REG_BINARY, {1, 0, 0, 0}, c.printer);
+    const size_t before = ServerLog().size();
+    ASSERT_EQ(1, DrvInitializePrinter(printer, nullptr, c.type, nullptr, nullptr));
+    const std::string log = ServerLog().substr(before);
+    std::string name;
+    for (const char16_t* p = c.printer; *p; ++p) name += static_cast<char>(*p);
+    EXPECT_EQ(log.find("QMSaveInformationClear " + name + " 17") != std::string::npos, c.cleared) << log;
+    EXPECT_EQ(log.find("QMPrintConfigConnectEx"), std::string::npos) << log;
   }
 }
 
