@@ -13,3 +13,7 @@ extern void (*g_contextDestroyObserver)(SettingsContext*);
 // Asked by the evaluator instead of EvalDerivedItem for items 723-914 (null:
 // none).
 extern LONG (*g_itemDerivationStandIn)(SettingsContext*, WORD);
+
+// The locale's paper list asked instead of the model's (null: the model's).
+// Ends with 0; 1027 splits it as the model's list is split.
+extern const LONG* g_localePaperListStandIn;

@@ -17,10 +17,13 @@ void ResetProcessState() {
   OsChecksResetCaches();
   g_initialising = 0;
   SetContextDestroyObserver(nullptr);
+  SetLocalePaperList(nullptr);
 }
 
 void SetContextDestroyObserver(void (*observer)(SettingsContext*)) { g_contextDestroyObserver = observer; }
 
 void SetTestDerivation(LONG (*derive)(SettingsContext* context, WORD item)) { g_itemDerivationStandIn = derive; }
+
+void SetLocalePaperList(const LONG* list) { g_localePaperListStandIn = list; }
 
 }  // namespace zelm::test

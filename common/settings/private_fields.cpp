@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "settings/context_internal.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
@@ -177,7 +178,8 @@ const OptionRow* GetOptionTable(int) { return g_optionRows; }
 const FreeSizeRangeRow* GetDefaultFreeSizeRangeTable() { return g_defaultFreeSizeRangeRows; }
 const ModelFreeSizeRangeTable* GetModelFreeSizeRangeTables() { return g_modelFreeSizeRangeTables; }
 const TrayAliasRow* GetTrayAliasTable() { return g_trayAliasRows; }
-const LONG* GetLocalePaperList() { return g_localePaperList; }
+const LONG* g_localePaperListStandIn = nullptr;
+const LONG* GetLocalePaperList() { return g_localePaperListStandIn ? g_localePaperListStandIn : g_localePaperList; }
 
 const NupRow* GetNupTable(DWORD* count) {
   if (count) *count = kNupCount;
