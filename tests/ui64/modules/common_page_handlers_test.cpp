@@ -1,5 +1,5 @@
 // The common module's small page behaviours on the sample's templates: the
-// paper and tray combos that the module consumes, the finishing default
+// paper and tray combos that mark the sheet changed, the finishing default
 // under the lock default, the setup page's option button and label layout,
 // the output-tray names' tray number and the user-code confirmation that
 // keeps its input dialog open.
@@ -34,6 +34,21 @@ using zwin::test::Ui;
 constexpr WORD kItemPrintPostTray = 1021;
 
 
+// The window a page reports to, as the sheet would be: it counts the
+// PSM_CHANGED it gets and from which page.
+struct SheetStandIn {
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == PSM_CHANGED) {
+      ++changed;
+      changedBy = reinterpret_cast<HWND>(wParam);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  static inline int changed = 0;
+  static inline HWND changedBy = nullptr;
+};
+
 class CommonPageHandlers : public ui_test::UiTest {
  protected:
   void SetUp() override {
@@ -45,8 +60,12 @@ class CommonPageHandlers : public ui_test::UiTest {
     zwin::test::ClearMessageBoxes();
     zwin::test::AllowUnansweredMessageBoxes(true);
     // A page opened on its own needs the window that opens it.
-    owner_ = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
-                             nullptr, nullptr);
+    WNDCLASSW kind = {};
+    kind.lpfnWndProc = &SheetStandIn::Proc;
+    kind.lpszClassName = u"ZelmSheetStandIn";
+    RegisterClassW(&kind);
+    owner_ = CreateWindowExW(0, u"ZelmSheetStandIn", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr,
+                             nullptr, nullptr, nullptr);
     ASSERT_NE(owner_, nullptr);
   }
   void TearDown() override {
@@ -119,9 +138,10 @@ class CommonPageHandlers : public ui_test::UiTest {
   std::vector<PageRecord*> pages_;
 };
 
-// Only the paper and tray combos' new selection is consumed by the module;
-// anything else of these pages is left to the engine.
-TEST_F(CommonPageHandlers, PaperAndTrayCombosAreConsumedOnANewSelection) {
+// Only the paper and tray combos' new selection is consumed by the module,
+// which tells the sheet that the page changed; anything else of these pages
+// is left to the engine.
+TEST_F(CommonPageHandlers, PaperAndTrayCombosMarkTheSheetChangedOnANewSelection) {
   struct Case {
     WORD page;
     WORD combo;
@@ -136,12 +156,18 @@ TEST_F(CommonPageHandlers, PaperAndTrayCombosAreConsumedOnANewSelection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << "/" << c.combo << "/" << c.notification);
-    PageRecord* page = PageFind(context_, c.page);
+    PageRecord* page = Page(c.page, {});
     ASSERT_NE(page, nullptr);
     ControlRecord* control = PageFindControl(page, c.combo);
     ASSERT_NE(control, nullptr);
+    SheetStandIn::changed = 0;
+    SheetStandIn::changedBy = nullptr;
     const WPARAM command = static_cast<WPARAM>(c.combo | (c.notification << 16));
     EXPECT_EQ(CommonControlProc(context_, page, control, WM_COMMAND, command, 0), c.consumed);
+    EXPECT_EQ(SheetStandIn::changed, c.consumed ? 1 : 0);
+    if (c.consumed) {
+      EXPECT_EQ(SheetStandIn::changedBy, page->window);
+    }
     // A command for another control is not this control's.
     EXPECT_EQ(CommonControlProc(context_, page, control, WM_COMMAND, static_cast<WPARAM>(2001 | (CBN_SELCHANGE << 16)), 0),
               0);
