@@ -1,8 +1,8 @@
 // The common module's small page behaviours on the sample's templates: the
 // paper and tray combos that mark the sheet changed, the finishing default
-// under the lock default, the setup page's option button and label layout,
-// the output-tray names' tray number and the user-code confirmation that
-// keeps its input dialog open.
+// under the lock default, the setup page's option and user-code buttons and
+// its label layout, the output-tray names' tray number and the user-code
+// confirmation that keeps its input dialog open.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,10 +19,15 @@
 #include "settings/devmode_layout.h"
 #include "settings/resource_libs.h"
 #include "settings/item_access.h"
+#include "settings/names.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/dialogs.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/loader.h"
+#include "zwin/profile.h"
 #include "zwin/sheets.h"
 #include "zwin/spooler.h"
 #include "zwin/window.h"
@@ -306,6 +311,29 @@ TEST_F(CommonPageHandlers, FinishDefaultUnderTheLockDefaultRunsTheTypeRules) {
     EXPECT_EQ(ItemGet(context_, kItemStaple, nullptr), static_cast<ULONGLONG>(c.lock ? 0 : c.staple));
     EXPECT_EQ(ItemGet(context_, kItemPunch, nullptr), static_cast<ULONGLONG>(c.lock ? 0 : c.punch));
   }
+}
+
+// The setup page's user-code button tells the job-information library the
+// driver's language in a session of its own, closed again; the engine then
+// goes on with the button.
+TEST_F(CommonPageHandlers, SetupPageUserCodeButtonSendsTheLanguage) {
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("QLTJC64.DLL", (zwin::setup::DriverDirectory() + u"QLTJC64.DLL").c_str()));
+  DeleteFileW(u"C:\\Windows\\qltjc64.ini");
+  PageRecord* page = Page(1010, {{2570, {10, 10, 60, 30}}});
+  ASSERT_NE(page, nullptr);
+  ControlRecord* button = PageFindControl(page, 2570);
+  auto language = [&] {
+    WCHAR text[64] = {};
+    GetPrivateProfileStringW(PrinterNameGet(context_), u"Language", u"<none>", text, 64, u"C:\\Windows\\qltjc64.ini");
+    return std::u16string(text);
+  };
+  EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2160, 0), 0);  // not the button's
+  EXPECT_EQ(language(), u"<none>");
+  EXPECT_EQ(CommonControlProc(context_, page, button, WM_COMMAND, 2570, 0), 0);
+  EXPECT_NE(language(), u"<none>");
+  WCHAR open[16] = {};
+  GetEnvironmentVariableW(u"QLTJC64_OPEN_SESSIONS", open, 16);
+  EXPECT_EQ(std::u16string(open), u"0");
 }
 
 }  // namespace
