@@ -80,6 +80,7 @@ class CommonPageHandlers : public ui_test::UiTest {
       page->window = nullptr;
     }
     if (owner_) DestroyWindow(owner_);
+    SetEnvironmentVariableW(u"QLTJC64_OPEN_SESSIONS", nullptr);
     if (context_) SettingsContextDestroy(context_, 1);
     UcfRegisterWindowHooks(nullptr);
     zwin::test::AllowUnansweredMessageBoxes(false);
