@@ -31,4 +31,8 @@ int SetContextModuleRows(SettingsContext* context, const UcfModule* rows, DWORD 
 // instead of EvalDerivedItem for items 723-914 (null: none).
 void SetTestDerivation(LONG (*derive)(SettingsContext* context, WORD item));
 
+// The locale's paper list instead of the model's, which is empty in the
+// sample (null: the model's). The list must outlive its use.
+void SetLocalePaperList(const LONG* list);
+
 }  // namespace zelm::test

@@ -177,7 +177,6 @@ const OptionRow* GetOptionTable(int) { return g_optionRows; }
 const FreeSizeRangeRow* GetDefaultFreeSizeRangeTable() { return g_defaultFreeSizeRangeRows; }
 const ModelFreeSizeRangeTable* GetModelFreeSizeRangeTables() { return g_modelFreeSizeRangeTables; }
 const TrayAliasRow* GetTrayAliasTable() { return g_trayAliasRows; }
-const LONG* GetLocalePaperList() { return g_localePaperList; }
 
 const NupRow* GetNupTable(DWORD* count) {
   if (count) *count = kNupCount;

@@ -616,4 +616,61 @@ TEST_F(MaintenanceTest, AnOutsideEntryMovesIntoTheDataFolderOnRename) {
   EXPECT_EQ(EntryName(n), u"Moved");
 }
 
+// The refresh rebuilds the device snapshot, reads the list again and selects
+// the first entry whose name repeats an earlier one (else the default),
+// telling the dialog about the duplicate.
+TEST_F(MaintenanceTest, RefreshSelectsTheDuplicateOrTheDefault) {
+  struct Case {
+    const char16_t* lastName;  // the name of the last entry
+    int selected;
+    bool posted;
+  };
+  const int last = base_ + 2;
+  const Case cases[] = {{u"Poster", 0, false}, {u"Office", last, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lastName, c.lastName + 6));
+    SetIni(u"PresetList" + std::u16string(1, u'0' + last) + u"Name", c.lastName);
+    Fill();
+    Select(1);
+    // A stale snapshot is replaced by one taken at the refresh (the device
+    // query may change the device items first).
+    const int count = PresetSnapshotTake(context_);
+    ASSERT_GT(count, 0);
+    auto* pairs = static_cast<PresetDevicePair*>(context_->workArea->presetDeviceSnapshot);
+    const DWORD index = pairs[0].index;
+    pairs[0].value = 0xDEADBEEFu;
+    EXPECT_EQ(Button(2141), 1);
+    pairs = static_cast<PresetDevicePair*>(context_->workArea->presetDeviceSnapshot);
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs[0].index, index);
+    EXPECT_NE(pairs[0].value, 0xDEADBEEFu);
+    EXPECT_EQ(pairs[count].index, 0u);
+    EXPECT_EQ(pairs[count].value, 0u);
+    EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), c.selected);
+    EXPECT_EQ(ItemGetUiByControl(context_, list_), static_cast<ULONGLONG>(119 + c.selected));
+    EXPECT_EQ(PresetNo(), static_cast<ULONGLONG>(119 + c.selected));  // the list's value id
+    EXPECT_EQ(GetFocus(), name_edit_->window);
+    MSG posted = {};
+    EXPECT_EQ(PeekMessageW(&posted, page_->window, 0x8004, 0x8004, PM_REMOVE) != 0, c.posted);
+    if (c.posted) {
+      EXPECT_EQ(posted.wParam, static_cast<WPARAM>(c.selected));
+    }
+    PresetSnapshotFree(context_);
+  }
+}
+
+// The dialog's answer to a duplicate name: the warning, the entry selected
+// and applied, the name field focused.
+TEST_F(MaintenanceTest, DuplicateNameMessageWarnsAndSelectsTheEntry) {
+  Select(0);
+  SetFocus(page_->window);
+  EXPECT_EQ(Hook(page_, nullptr, 0x8004, static_cast<WPARAM>(base_ + 1), 0), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{Text(10052)});
+  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), base_ + 1);
+  EXPECT_EQ(ItemGetUiByControl(context_, list_), static_cast<ULONGLONG>(119 + base_ + 1));
+  EXPECT_EQ(PresetNo(), static_cast<ULONGLONG>(119 + base_ + 1));
+  EXPECT_EQ(NameItem(), u"Travel");
+  EXPECT_EQ(GetFocus(), name_edit_->window);
+}
+
 }  // namespace
