@@ -1,5 +1,8 @@
 #include "support/machine_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -10,8 +13,19 @@
 
 namespace zwin_test {
 
+// Under /dev/shm where the host has it: a test's machine root is written
+// through (an install copies the driver files; each profile and attribute
+// write renames a new file over the old) and gone a moment later, and on a
+// disk the file system's writeback of those renames costs several times the
+// test's own work.
+std::filesystem::path TempBase() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 std::string MakeTempFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern = (TempBase() / (std::string(prefix) + "XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const char* made = mkdtemp(buf.data());
@@ -36,8 +50,16 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
+  // A failed test's root stays for a look, the first few of a run only: they
+  // take memory under /dev/shm.
+  static int kept = 0;
+  if (!root_.empty() && ::testing::Test::HasFailure() && kept < 8) {
+    ++kept;
+    std::fprintf(stderr, "machine root kept: %s\n", root_.c_str());
+    return;
+  }
   std::error_code ec;
-  if (!root_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(root_, ec);
+  if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace zwin_test
