@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 
-#include "files/ansi.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -219,41 +218,6 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   return 0;
 }
 
-// After a write, the document as a parse of the bytes written gives it:
-// changed lines take the bytes they were written as and the text those read
-// back as. Text that would not come back as one line (a line break in it),
-// or a file whose first bytes now read as a byte-order mark, parses again.
-std::shared_ptr<const IniDoc> Settled(IniDoc&& written, const std::string& bytes) {
-  auto doc = std::make_shared<IniDoc>(std::move(written));
-  bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-             static_cast<unsigned char>(bytes[1]) == 0xFE;
-  bool again = bom != doc->utf16;
-  for (IniLine& l : doc->lines) {
-    if (again) break;
-    if (!l.dirty) continue;
-    if (l.text.find(u'\n') != std::u16string::npos) {
-      again = true;
-      break;
-    }
-    IniDoc one;
-    one.utf16 = doc->utf16;
-    one.lines.push_back(l);
-    one.lines.back().eol.clear();
-    l.raw = SerializeIni(one).substr(doc->utf16 ? 2 : 0);
-    if (!l.eol.empty()) l.eol = doc->utf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n");
-    if (!doc->utf16) {
-      std::u16string back = zwin_files::AnsiToWide(l.raw);
-      if (back != l.text) SetLineText(&l, back);
-    }
-    l.dirty = false;
-  }
-  if (again) {
-    doc = std::make_shared<IniDoc>();
-    ParseIni(bytes, doc.get());
-  }
-  return doc;
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -301,7 +265,13 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     doc = *kept;
   }
   if (!change(&doc)) return 0;
-  std::string bytes = SerializeIni(doc);
+  bool parseAgain = false;
+  std::string bytes = SerializeSettled(&doc, &parseAgain);
+  // A first line that now reads as a byte-order mark changes how the whole
+  // file reads.
+  const bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                   static_cast<unsigned char>(bytes[1]) == 0xFE;
+  if (bom != doc.utf16) parseAgain = true;
   if (existed) {
     // The replacement is a new host file: keep the creation time with the path.
     zwin_internal::PathMeta meta;
@@ -350,10 +320,13 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   }
   long long writtenAt = RealtimeNs();
   struct stat now;
-  if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev)
-    Keep(h.host, KeyOf(now), writtenAt, std::string(bytes), Settled(std::move(doc), bytes));
-  else
+  if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+    auto kept = std::make_shared<IniDoc>(std::move(doc));
+    if (parseAgain) ParseIni(bytes, kept.get());
+    Keep(h.host, KeyOf(now), writtenAt, std::string(bytes), std::move(kept));
+  } else {
     Forget(h.host);
+  }
   zwin_internal::PathMeta meta;
   bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
   if (!existed) {
