@@ -1,5 +1,6 @@
 // Profile (ini) files: the reading rules, lists and truncation, integers,
-// writes that keep the rest of the file, no caching, crash safety, code pages.
+// writes that keep the rest of the file, kept lines that follow the disk,
+// crash safety, code pages.
 #include "zwin/profile.h"
 
 #include <sys/wait.h>
