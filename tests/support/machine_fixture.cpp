@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "zwin/files.h"
@@ -47,6 +48,40 @@ void MachineTest::SetUp() {
   root_ = MakeTempFolder("zelm-machine-");
   ASSERT_FALSE(root_.empty());
   zwin::SetMachineRoot(root_);
+}
+
+bool MachineTest::CopyTemplateRoot(const std::string& name,
+                                   bool (*setup)(const std::string& root, std::string* message),
+                                   std::string* message) {
+  // Never freed: the roots are removed at exit.
+  static auto* templates = new std::map<std::string, std::string>();
+  auto it = templates->find(name);
+  if (it == templates->end()) {
+    std::string made = MakeTempFolder("zelm-template-");
+    if (made.empty() || zwin::SetMachineRoot(made) != 0) return false;
+    const bool ok = setup(made, message);
+    zwin::SetMachineRoot(root_);
+    std::error_code ec;
+    if (!ok) {
+      std::filesystem::remove_all(made, ec);
+      return false;
+    }
+    if (templates->empty()) {
+      std::atexit([] {
+        std::error_code gone;
+        for (const auto& entry : *templates) std::filesystem::remove_all(entry.second, gone);
+      });
+    }
+    it = templates->emplace(name, made).first;
+  }
+  std::error_code ec;
+  std::filesystem::copy(it->second, root_, std::filesystem::copy_options::recursive, ec);
+  if (ec) {
+    *message = "copying the template root: " + ec.message();
+    return false;
+  }
+  // Anything this process kept of the root before the copy is read again.
+  return zwin::SetMachineRoot(root_) == 0;
 }
 
 void MachineTest::TearDown() {

@@ -53,8 +53,12 @@ class ApiTest : public zwin_test::MachineTest {
     MachineTest::SetUp();
     zelm::test::ResetProcessState();
     DrvApiResetGlobals();
+    // The sample printer as the print host installs it, installed once.
     std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+    ASSERT_TRUE(CopyTemplateRoot("zelmprint-sample", &InstallSample, &message)) << message;
+  }
+  static bool InstallSample(const std::string& root, std::string* message) {
+    return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, message) == 1;
   }
   void TearDown() override {
     zwin::test::StopFailingAllocations();
