@@ -3,10 +3,11 @@
 // combined benchmarks report, each measured in one run: how many cache-file
 // loads one compilation costs, how much faster the compiler is with the
 // indexed lookups than with the scans they replaced, and how the compile time
-// per kilobyte of a description ten times the sample's size compares with the
+// per kilobyte of a description several times the sample's size compares with the
 // sample's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,9 @@ std::string LargeDescription(const std::string& sample, int copies) {
   const std::regex openUI(R"(^\*OpenUI \*(\S+):)", std::regex::multiline);
   const std::regex label(R"(^\*(Judge|Item|Action|Transact|AlertAction|Alert) (\d+)=(\w+):)", std::regex::multiline);
   std::vector<std::string> optionNames;
-  for (std::sregex_iterator m(optionText.begin(), optionText.end(), openUI), end; m != end; ++m)
+  // Options are described before the rules and after them.
+  const std::string described = optionText + ruleText;
+  for (std::sregex_iterator m(described.begin(), described.end(), openUI), end; m != end; ++m)
     optionNames.push_back((*m)[1]);
   std::vector<std::string> labels;
   for (std::sregex_iterator m(ruleText.begin(), ruleText.end(), label), end; m != end; ++m)
@@ -133,7 +136,11 @@ std::string LargeDescription(const std::string& sample, int copies) {
     if (row.item && row.name && !std::strncmp(row.name, "ZVX_", 4) && sample.find(row.name) == std::string::npos)
       unused.push_back(row.name);
   }
-  if (unused.size() < optionNames.size() * copies) std::abort();
+  // Each copy renames every option to a name of its own: as many copies as
+  // the database has names left for (the sample grows, the database less).
+  if (optionNames.empty()) std::abort();
+  copies = std::min<int>(copies, 1 + static_cast<int>(unused.size() / optionNames.size()));
+  if (copies < 2) std::abort();
   size_t nextUnused = 0;
   std::string out = head + optionText + ruleText;
   for (int k = 1; k < copies; ++k) {

@@ -1,7 +1,11 @@
 #include "support/machine_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "zwin/files.h"
@@ -10,8 +14,19 @@
 
 namespace zwin_test {
 
+// Under /dev/shm where the host has it: a test's machine root is written
+// through (an install copies the driver files; each profile and attribute
+// write renames a new file over the old) and gone a moment later, and on a
+// disk the file system's writeback of those renames costs several times the
+// test's own work.
+std::filesystem::path TempBase() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 std::string MakeTempFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern = (TempBase() / (std::string(prefix) + "XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const char* made = mkdtemp(buf.data());
@@ -35,9 +50,54 @@ void MachineTest::SetUp() {
   zwin::SetMachineRoot(root_);
 }
 
-void MachineTest::TearDown() {
+bool MachineTest::CopyTemplateRoot(const std::string& name,
+                                   bool (*setup)(const std::string& root, std::string* message),
+                                   std::string* message) {
+  // A process that runs one test (as CTest runs them) sets up its own root:
+  // a template would cost a copy more.
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() <= 1) return setup(root_, message);
+  // Never freed: the roots are removed at exit.
+  static auto* templates = new std::map<std::string, std::string>();
+  auto it = templates->find(name);
+  if (it == templates->end()) {
+    std::string made = MakeTempFolder("zelm-template-");
+    if (made.empty() || zwin::SetMachineRoot(made) != 0) return false;
+    const bool ok = setup(made, message);
+    zwin::SetMachineRoot(root_);
+    std::error_code ec;
+    if (!ok) {
+      std::filesystem::remove_all(made, ec);
+      return false;
+    }
+    if (templates->empty()) {
+      std::atexit([] {
+        std::error_code gone;
+        for (const auto& entry : *templates) std::filesystem::remove_all(entry.second, gone);
+      });
+    }
+    it = templates->emplace(name, made).first;
+  }
   std::error_code ec;
-  if (!root_.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(root_, ec);
+  std::filesystem::copy(it->second, root_, std::filesystem::copy_options::recursive, ec);
+  if (ec) {
+    *message = "copying the template root: " + ec.message();
+    return false;
+  }
+  // Anything this process kept of the root before the copy is read again.
+  return zwin::SetMachineRoot(root_) == 0;
+}
+
+void MachineTest::TearDown() {
+  // A failed test's root stays for a look, the first few of a run only: they
+  // take memory under /dev/shm.
+  static int kept = 0;
+  if (!root_.empty() && ::testing::Test::HasFailure() && kept < 8) {
+    ++kept;
+    std::fprintf(stderr, "machine root kept: %s\n", root_.c_str());
+    return;
+  }
+  std::error_code ec;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace zwin_test

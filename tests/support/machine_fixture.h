@@ -21,6 +21,14 @@ class MachineTest : public ::testing::Test {
   // Host path of this test's machine root.
   const std::string& Root() const { return root_; }
 
+  // Fills this test's root with a copy of a template root that `setup` made
+  // once per process under `name`, with the machine root set to it: what
+  // `setup` would leave in the root, for one recursive copy. In a process
+  // that runs a single test, setup runs on this test's root. False, with
+  // setup's message, when setup failed.
+  bool CopyTemplateRoot(const std::string& name, bool (*setup)(const std::string& root, std::string* message),
+                        std::string* message);
+
  private:
   std::string root_;
 };

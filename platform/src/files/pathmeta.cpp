@@ -151,7 +151,8 @@ bool WriteAtomically(const std::string& path, const std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  ::fsync(fd);
+  // No flush: Windows does not write attributes through to the disk at
+  // once either; the rename alone keeps readers from a half-written record.
   ::close(fd);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());

@@ -1,7 +1,10 @@
 #include "profile/inifile.h"
 
+#include <atomic>
+
 #include "files/ansi.h"
 #include "files/names.h"
+#include "zwin/codepage.h"
 
 namespace zwin_profile {
 namespace {
@@ -52,6 +55,50 @@ std::string EncodeUtf16(const std::u16string& s) {
     out += static_cast<char>(c & 0xFF);
     out += static_cast<char>(c >> 8);
   }
+  return out;
+}
+
+// Whether bytes 0x01-0x7F of the machine's ANSI page are the same units
+// (true of every ANSI page but checked, per page): lines of such bytes then
+// convert without the page's tables.
+bool AsciiPassesThrough() {
+  static std::atomic<UINT> checkedPage{0};
+  static std::atomic<bool> passes{false};
+  const UINT page = GetACP();
+  if (checkedPage.load(std::memory_order_acquire) == page) return passes.load(std::memory_order_relaxed);
+  std::string bytes;
+  std::u16string units;
+  for (int c = 1; c < 0x80; ++c) {
+    bytes += static_cast<char>(c);
+    units += static_cast<char16_t>(c);
+  }
+  const bool ok = zwin_files::AnsiToWide(bytes) == units && zwin_files::WideToAnsi(units) == bytes;
+  passes.store(ok, std::memory_order_relaxed);
+  checkedPage.store(page, std::memory_order_release);
+  return ok;
+}
+
+bool PlainAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c == 0 || c >= 0x80) return false;
+  return true;
+}
+
+bool PlainAscii(const std::u16string& s) {
+  for (char16_t c : s)
+    if (c == 0 || c >= 0x80) return false;
+  return true;
+}
+
+std::u16string DecodeAnsi(const std::string& raw) {
+  if (!PlainAscii(raw) || !AsciiPassesThrough()) return zwin_files::AnsiToWide(raw);
+  return std::u16string(raw.begin(), raw.end());
+}
+
+std::string EncodeAnsi(const std::u16string& text) {
+  if (!PlainAscii(text) || !AsciiPassesThrough()) return zwin_files::WideToAnsi(text);
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
   return out;
 }
 
@@ -115,7 +162,7 @@ void ParseIni(const std::string& bytes, IniDoc* doc) {
       line.eol = bytes.substr(end, nl + 1 - end);
       start = nl + 1;
     }
-    line.text = zwin_files::AnsiToWide(line.raw);
+    line.text = DecodeAnsi(line.raw);
     Classify(&line);
     doc->lines.push_back(std::move(line));
   }
@@ -135,11 +182,40 @@ std::string SerializeIni(const IniDoc& doc) {
       out += EncodeUtf16(l.text);
       out += l.eol.empty() ? std::string() : std::string("\r\0\n\0", 4);
     } else {
-      out += zwin_files::WideToAnsi(l.text);
+      out += EncodeAnsi(l.text);
       out += l.eol.empty() ? "" : "\r\n";
     }
   }
   out += doc.tail;
+  return out;
+}
+
+std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
+  *parseAgain = false;
+  for (IniLine& l : doc->lines) {
+    if (!l.dirty) continue;
+    l.dirty = false;
+    if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
+    if (doc->utf16) {
+      l.raw = EncodeUtf16(l.text);
+      if (!l.eol.empty()) l.eol.assign("\r\0\n\0", 4);
+      continue;
+    }
+    l.raw = EncodeAnsi(l.text);
+    if (!l.eol.empty()) l.eol = "\r\n";
+    std::u16string back = DecodeAnsi(l.raw);
+    if (back != l.text) {
+      SetLineText(&l, back);
+      l.dirty = false;
+    }
+  }
+  std::string out;
+  if (doc->utf16) out = "\xFF\xFE";
+  for (const IniLine& l : doc->lines) {
+    out += l.raw;
+    out += l.eol;
+  }
+  out += doc->tail;
   return out;
 }
 

@@ -33,6 +33,12 @@ struct IniDoc {
 void ParseIni(const std::string& bytes, IniDoc* doc);
 std::string SerializeIni(const IniDoc& doc);
 
+// The file's bytes, as SerializeIni gives them, with every changed line
+// taking the bytes it is written as and the text those read back as: the
+// document a parse of the bytes would give. parseAgain when a changed line's
+// text holds a line break (it reads back as two lines).
+std::string SerializeSettled(IniDoc* doc, bool* parseAgain);
+
 // A new or changed line (classified, marked for encoding, CR LF ended).
 IniLine MakeLine(const std::u16string& text);
 void SetLineText(IniLine* line, const std::u16string& text);

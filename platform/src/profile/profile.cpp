@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "internal/filesec.h"
 #include "internal/pathmeta.h"
 #include "profile/engine.h"
+#include "zwin/codepage.h"
 #include "zwin/machine.h"
 
 namespace zwin_profile {
@@ -100,38 +102,101 @@ DWORD ReadAllFd(int fd, std::string* out) {
   }
 }
 
-// Under ZWIN_MEMORY_STORES (set by the fuzz targets) the files read last
-// keep their parsed form: a read whose bytes equal the kept ones takes it
-// without parsing again. The file is still read every time, so a change by
-// any writer is seen.
-bool KeepParsedFiles() { return getenv("ZWIN_MEMORY_STORES") != nullptr; }
-
-struct ParsedFile {
-  std::string bytes;
-  std::shared_ptr<const IniDoc> doc;
+// Each file stays parsed while it does not change, as the platform keeps
+// profile files mapped: a read takes the kept lines when the file's identity,
+// size and change times are those seen when they were kept. The kernel
+// stamps files from a clock that lags by up to a tick, so a change made just
+// after the lines were kept could carry the same times: for a while after
+// keeping, the bytes are read again and compared instead.
+struct FileKey {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  long long mtime = 0;
+  long long ctime = 0;
+  UINT acp = 0;  // the text of the lines is decoded in this code page
+  bool operator==(const FileKey&) const = default;
 };
 
-std::mutex g_parsedLock;
-std::map<std::string, ParsedFile>* g_parsed;  // never freed: used from static destructors of callers
+struct KeptFile {
+  FileKey key;
+  long long keptAt = 0;  // realtime ns, taken before the file was looked at
+  std::string bytes;
+  std::shared_ptr<const IniDoc> doc;
+  unsigned long long lastUse = 0;
+};
 
-std::shared_ptr<const IniDoc> Parsed(const std::string& host, std::string&& bytes) {
-  if (!KeepParsedFiles()) {
-    auto doc = std::make_shared<IniDoc>();
-    ParseIni(bytes, doc.get());
-    return doc;
+constexpr long long kClockSlackNs = 50'000'000;
+constexpr size_t kKeptFiles = 64;
+
+std::mutex g_keptLock;
+std::map<std::string, KeptFile>* g_kept;  // never freed: used from static destructors of callers
+unsigned long long g_useClock = 0;
+
+long long Ns(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+long long RealtimeNs() {
+  struct timespec t;
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return Ns(t);
+}
+
+FileKey KeyOf(const struct stat& st) {
+  return FileKey{st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim), GetACP()};
+}
+
+void Keep(const std::string& host, const FileKey& key, long long keptAt, std::string&& bytes,
+          std::shared_ptr<const IniDoc> doc) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
+  if (g_kept->size() >= kKeptFiles && g_kept->find(host) == g_kept->end()) {
+    auto oldest = g_kept->begin();
+    for (auto it = g_kept->begin(); it != g_kept->end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    g_kept->erase(oldest);
   }
+  (*g_kept)[host] = KeptFile{key, keptAt, std::move(bytes), std::move(doc), ++g_useClock};
+}
+
+void Forget(const std::string& host) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (g_kept) g_kept->erase(host);
+}
+
+// The parsed lines of the file open at fd (host names it).
+DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc>* doc) {
+  long long now = RealtimeNs();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return zwin_files::ErrnoToWin(errno);
+  FileKey key = KeyOf(st);
+  std::shared_ptr<const IniDoc> kept;
+  std::string keptBytes;
   {
-    std::lock_guard<std::mutex> lock(g_parsedLock);
-    if (!g_parsed) g_parsed = new std::map<std::string, ParsedFile>();
-    auto it = g_parsed->find(host);
-    if (it != g_parsed->end() && it->second.bytes == bytes) return it->second.doc;
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
+    if (g_kept && it != g_kept->end() && it->second.key.acp == key.acp) {
+      KeptFile& k = it->second;
+      k.lastUse = ++g_useClock;
+      if (k.key == key && std::max(key.mtime, key.ctime) < k.keptAt - kClockSlackNs) {
+        *doc = k.doc;
+        return 0;
+      }
+      if (k.key.size == key.size) {
+        kept = k.doc;
+        keptBytes = k.bytes;
+      }
+    }
   }
-  auto doc = std::make_shared<IniDoc>();
-  ParseIni(bytes, doc.get());
-  std::lock_guard<std::mutex> lock(g_parsedLock);
-  if (g_parsed->size() >= 16 && g_parsed->find(host) == g_parsed->end()) g_parsed->clear();
-  (*g_parsed)[host] = ParsedFile{std::move(bytes), doc};
-  return doc;
+  std::string bytes;
+  if (DWORD e = ReadAllFd(fd, &bytes)) return e;
+  if (!kept || bytes != keptBytes) {
+    auto fresh = std::make_shared<IniDoc>();
+    ParseIni(bytes, fresh.get());
+    kept = std::move(fresh);
+  }
+  *doc = kept;
+  Keep(host, key, now, std::move(bytes), std::move(kept));
+  return 0;
 }
 
 // The file's lines; an empty document with the error when it cannot be read.
@@ -145,11 +210,11 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   if (h.isDir) return ERROR_ACCESS_DENIED;
   int fd = -1;
   if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
-  std::string bytes;
-  DWORD e = ReadAllFd(fd, &bytes);
+  std::shared_ptr<const IniDoc> parsed;
+  DWORD e = ParsedFromFd(h.host, fd, &parsed);
   ::close(fd);
   if (e) return e;
-  *doc = Parsed(h.host, std::move(bytes));
+  *doc = std::move(parsed);
   return 0;
 }
 
@@ -193,14 +258,20 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     int fd = -1;
     if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
-    std::string bytes;
-    DWORD e = ReadAllFd(fd, &bytes);
+    std::shared_ptr<const IniDoc> kept;
+    DWORD e = ParsedFromFd(h.host, fd, &kept);
     ::close(fd);
     if (e) return e;
-    ParseIni(bytes, &doc);
+    doc = *kept;
   }
   if (!change(&doc)) return 0;
-  std::string bytes = SerializeIni(doc);
+  bool parseAgain = false;
+  std::string bytes = SerializeSettled(&doc, &parseAgain);
+  // A first line that now reads as a byte-order mark changes how the whole
+  // file reads.
+  const bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                   static_cast<unsigned char>(bytes[1]) == 0xFE;
+  if (bom != doc.utf16) parseAgain = true;
   if (existed) {
     // The replacement is a new host file: keep the creation time with the path.
     zwin_internal::PathMeta meta;
@@ -216,9 +287,10 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     // A file with several names is rewritten in place, so every name sees the change.
     int fd = -1;
     if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
-    bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
     DWORD e = ok ? 0 : zwin_files::ErrnoToWin(errno);
     ::close(fd);
+    Forget(h.host);
     return e;
   }
   std::string security;
@@ -229,12 +301,16 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return zwin_files::ErrnoToWin(errno);
   if (existed) ::fchmod(fd, st.st_mode & 07777);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+  // No flush: the platform's profile writes do not flush either; the rename
+  // alone keeps a reader from ever seeing half a file.
+  if (!WriteAll(fd, bytes)) {
     DWORD e = zwin_files::ErrnoToWin(errno);
     ::close(fd);
     ::unlink(tmp.c_str());
     return e;
   }
+  struct stat written;
+  bool stamped = ::fstat(fd, &written) == 0;
   ::close(fd);
   if (auto hook = g_hook.load()) hook("temp-written");
   if (::rename(tmp.c_str(), h.host.c_str()) != 0) {
@@ -242,10 +318,14 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     ::unlink(tmp.c_str());
     return e;
   }
-  int dir = ::open(h.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  long long writtenAt = RealtimeNs();
+  struct stat now;
+  if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+    auto kept = std::make_shared<IniDoc>(std::move(doc));
+    if (parseAgain) ParseIni(bytes, kept.get());
+    Keep(h.host, KeyOf(now), writtenAt, std::string(bytes), std::move(kept));
+  } else {
+    Forget(h.host);
   }
   zwin_internal::PathMeta meta;
   bool stored = zwin_internal::LoadPathMeta(h.host, &meta);

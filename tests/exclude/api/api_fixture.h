@@ -53,8 +53,14 @@ class ApiTest : public zwin_test::MachineTest {
     MachineTest::SetUp();
     zelm::test::ResetProcessState();
     DrvApiResetGlobals();
+    // The sample printer as the print host installs it: installed once per
+    // process, copied per test.
     std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+    ASSERT_TRUE(CopyTemplateRoot(
+        "zelmprint-sample",
+        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
+        &message))
+        << message;
   }
   void TearDown() override {
     zwin::test::StopFailingAllocations();

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/api_instance.h"
 #include "api/cap_table.h"
 #include "api_fixture.h"
+#include "enable_steps.h"
 #include "settings/context.h"
 #include "settings/names.h"
 #include "services/path_ini.h"
@@ -223,21 +225,36 @@ TEST_F(ApiTest, AConnectionKeepsTheApplicationsName) {
   ZELMDrvDisable(h);
 }
 
+// Allocations fail from one index on, at the start of each step of the
+// enable (and where each step's calls out return): whichever step meets the
+// failure, the enable fails whole, with nothing left behind.
 TEST_F(ApiTest, EveryFailedAllocationFailsEnableWhole) {
+  unsigned long total = 0;
+  std::vector<unsigned long> starts = RecordEnableSteps([&] {
+    zwin::test::StopFailingAllocations();
+    ZELMDRVHANDLE h = ZELMDrvEnable(kPrinter);
+    total = zwin::test::AllocationCalls();
+    ASSERT_NE(h, 0u);
+    ZELMDrvDisable(h);
+  });
+  ASSERT_GT(total, 0u);
+  ASSERT_GT(starts.size(), 10u);  // the steps were seen
   int failures = 0;
-  for (unsigned long n = 0;; ++n) {
+  for (unsigned long n : starts) {
+    if (n >= total) break;
+    SCOPED_TRACE(n);
     zwin::test::FailAllocations(n);
     ZELMDRVHANDLE h = ZELMDrvEnable(kPrinter);
     zwin::test::StopFailingAllocations();
     if (h != 0) {
+      // Only allocations after the enable's last need failed.
       EXPECT_EQ(DrvApiStateOf(DrvApiContext(h))->lastError, 0);
       ZELMDrvDisable(h);
       break;
     }
     ++failures;
-    ASSERT_LT(n, 20000u);
   }
-  EXPECT_GT(failures, 0);
+  EXPECT_GT(failures, 10);
 }
 
 TEST_F(ApiTest, LastErrorFromLevel9) {

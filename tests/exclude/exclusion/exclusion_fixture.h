@@ -26,7 +26,12 @@ class ExclusionTest : public zwin_test::MachineTest {
     MachineTest::SetUp();
     zelm::test::ResetProcessState();
     std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+    // Installed once per process, copied per test.
+    ASSERT_TRUE(CopyTemplateRoot(
+        "zelmprint-sample",
+        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
+        &message))
+        << message;
     ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(u"ZELM Sample"), &printer_, nullptr));
     context_ = SettingsContextCreateBasic(printer_, printer_, CTXK_EXCLUSION);
     ASSERT_NE(context_, nullptr);

@@ -51,7 +51,12 @@ class ExcTest : public zwin_test::MachineTest {
     MachineTest::SetUp();
     zelm::test::ResetProcessState();
     std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+    // Installed once per process, copied per test.
+    ASSERT_TRUE(CopyTemplateRoot(
+        "zelmprint-sample",
+        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
+        &message))
+        << message;
     handle_ = ExcGetExclusive(kPrinter);
     ASSERT_NE(handle_, nullptr);
   }

@@ -38,7 +38,12 @@ class ExcLoaded : public zwin_test::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     std::string message;
-    ASSERT_EQ(1, ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message)) << message;
+    // Installed once per process, copied per test.
+    ASSERT_TRUE(CopyTemplateRoot(
+        "zelmprint-sample",
+        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
+        &message))
+        << message;
     std::u16string directory = zwin::setup::DriverDirectory();
     ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", directory.c_str()));
     module_ = LoadLibraryW(u"zelmexc.dll");

@@ -1,10 +1,12 @@
 // Profile (ini) files: the reading rules, lists and truncation, integers,
-// writes that keep the rest of the file, no caching, crash safety, code pages.
+// writes that keep the rest of the file, kept lines that follow the disk,
+// crash safety, code pages.
 #include "zwin/profile.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -422,6 +424,80 @@ TEST_F(Profile, UnicodeFilesStayUnicode) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"k", u"v", kIni));
   EXPECT_EQ(IniBytes(), Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0[\0t\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0\x41"));
   EXPECT_EQ(Get(u"t", u"k", u""), u"v");
+}
+
+// Every answer a profile file gives, for comparing two files.
+std::u16string Answers(const WCHAR* file) {
+  std::vector<WCHAR> buf(4096);
+  std::u16string out;
+  auto add = [&](DWORD n) {
+    for (DWORD i = 0; i < n; ++i) out += buf[i] ? buf[i] : u'|';
+    out += u"\n";
+  };
+  add(GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf.data(), 4096, file));
+  std::vector<std::u16string> sections;
+  for (const WCHAR* s = buf.data(); *s; s += std::u16string(s).size() + 1) sections.emplace_back(s);
+  for (const auto& s : sections) {
+    add(GetPrivateProfileSectionW(s.c_str(), buf.data(), 4096, file));
+    add(GetPrivateProfileStringW(s.c_str(), nullptr, nullptr, buf.data(), 4096, file));
+    std::vector<std::u16string> keys;
+    for (const WCHAR* k = buf.data(); *k; k += std::u16string(k).size() + 1) keys.emplace_back(k);
+    for (const auto& k : keys) add(GetPrivateProfileStringW(s.c_str(), k.c_str(), u"-", buf.data(), 4096, file));
+  }
+  return out;
+}
+
+// The lines kept after a write answer as the written bytes read afresh (a
+// copy of the file under another name is parsed anew).
+TEST_F(Profile, KeptLinesAnswerAsTheBytesOnDisk) {
+  struct Case {
+    std::string start;
+    const char16_t* app;
+    const char16_t* key;
+    const char16_t* value;
+  } cases[] = {
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"2"},
+      {"[s]\r\nk=1", u"s", u"j", u"2"},
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"line\nbreak"},     // a value that reads back as two lines
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"\u4e00 \u00e9"},  // not in 1252: read back as '?'
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"  padded  "},
+      {"[s]\r\nk=1\r\n", u"s", u"new", u"[t]"},
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"a\rb"},
+      {"[s]\r\nk=1\r\n", u"s", u"k", u"end\r"},
+      {"[a]\r\nx=1\r\n[s]\r\nk=1\r\n", u"a", nullptr, nullptr},
+      {Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0"), u"s", u"k", u"\u263a\nx"},
+      {Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0"), u"s", u"j", u"\u263a"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    Ini(c.start);
+    Answers(kIni);  // the file kept as read
+    ASSERT_TRUE(WritePrivateProfileStringW(c.app, c.key, c.value, kIni));
+    std::string copy = "c/copy" + std::to_string(n++) + ".ini";
+    MakeFile(copy, IniBytes());
+    std::u16string copyName = u"C:\\" + std::u16string(copy.begin() + 2, copy.end());
+    EXPECT_EQ(Answers(kIni), Answers(copyName.c_str()));
+  }
+}
+
+// A change of the same size made right after a read or write, within the
+// file clock's tick, or a while later, is seen.
+TEST_F(Profile, SameSizeChangesBehindItsBackAreSeen) {
+  for (int waitMs : {0, 120}) {
+    SCOPED_TRACE(waitMs);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", kIni));
+    EXPECT_EQ(Get(u"s", u"k", u""), u"1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    EXPECT_EQ(Get(u"s", u"k", u""), u"1");
+    Ini("[s]\r\nk=2\r\n");
+    EXPECT_EQ(Get(u"s", u"k", u""), u"2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    Ini("[s]\r\nk=3\r\n");
+    EXPECT_EQ(GetPrivateProfileIntW(u"s", u"k", 0, kIni), 3u);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"j", u"4", kIni));
+    EXPECT_EQ(IniBytes(), "[s]\r\nk=3\r\nj=4\r\n");
+  }
 }
 
 }  // namespace

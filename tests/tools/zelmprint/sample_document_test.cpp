@@ -30,7 +30,12 @@ class SampleDocumentTest : public zwin_test::MachineTest, public ::testing::With
   void SetUp() override {
     MachineTest::SetUp();
     std::string message;
-    ASSERT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+    // Installed once per process, copied per test.
+    ASSERT_TRUE(CopyTemplateRoot(
+        "zelmprint-sample",
+        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
+        &message))
+        << message;
   }
 
   void TearDown() override {
