@@ -1441,7 +1441,7 @@ constinit const ControlRecord g_controlRows[kControlCount] = {
     {1845, 3145, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10420}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_MEDIATYPE
     {1846, 3146, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_MEDIATYPE
     {1847, 3147, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10425}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_RESOLUTION
-    {1848, 3148, 48, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_COMBO_RESOLUTION
+    {1848, 3148, 48, 0, {0, 0, 0}, 0, 0, nullptr, {10434}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_COMBO_RESOLUTION
     {1849, 3149, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10421}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP
     {1850, 3150, 61, 0, {0, 0, 0}, 0, 0, nullptr, {0}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_EDIT_NUP
     {1851, 3151, 22, 0, {0, 0, 0}, 0, 0, nullptr, {10422}, 0, nullptr, 0, 0, nullptr, 0, 0, 0},  // ZVX_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY

@@ -99,6 +99,7 @@ static constinit const LONG kKeyedList405[] = {1, 2, 3, 257, 258, 259, 260, 261,
 static constinit const LONG kKeyedList406[] = {1, 2, 3, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299, 300, 301, 302, 385, 386, 513, 514, 515, 516, 517, 518, 519, 520, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040};  // map
 static constinit const LONG kKeyedList407[] = {1, 2, 3, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299, 300, 301, 302, 385, 386, 513, 514, 515, 516, 517, 518, 519, 520, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038, 1039, 1040};  // map
 static constinit const LONG kKeyedList444[] = {1, 2, 3, 4, 5, 6, 7, 17, 18, 19, 20, 33, 34, 35, 36, 37};  // map
+static constinit const LONG kKeyedList10434[] = {1, 2, 3, 4, 5, 6, 7, 17, 18, 19, 20, 33, 34, 35, 36, 37};  // map
 static constinit const LONG kKeyedList511[] = {0, 1, 2, 3};  // map
 static constinit const LONG kKeyedList512[] = {0, 1, 2, 3, 4, 5, 6, 7};  // map
 static constinit const LONG kKeyedList522[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // map
@@ -326,7 +327,7 @@ constinit const ValueListRow g_keyedValueLists[kKeyedValueListCount + 1] = {
     {10279, 0, 49, kKeyedList10279},
     {10280, 0, 49, kKeyedList10280},
     {10288, VALUE_LIST_UNKNOWN, 0, nullptr},
-    {10434, VALUE_LIST_UNKNOWN, 0, nullptr},
+    {10434, 0, 16, kKeyedList10434},
     {918, 0, 49, kKeyedList918},
     {919, 0, 2, kKeyedList919},
     {923, VALUE_LIST_UNKNOWN, 0, nullptr},

@@ -176,8 +176,9 @@ void PaintButtonFace(Window* w, HDC dc, UINT check, bool pushed, bool focus, boo
     }
     return;
   }
-  FillRect(dc, &r, brush);
   if (type == BS_GROUPBOX) {
+    // The frame and the caption only: the controls inside the box show
+    // through, whichever of them was created first.
     SIZE size{};
     GetTextExtentPoint32W(dc, Text(w->text), static_cast<int>(w->text.size()), &size);
     LONG line = size.cy / 2;
@@ -193,6 +194,7 @@ void PaintButtonFace(Window* w, HDC dc, UINT check, bool pushed, bool focus, boo
     }
     return;
   }
+  FillRect(dc, &r, brush);
   // Check boxes and radio buttons: the mark at the left, the text after it.
   constexpr LONG kMark = 13;
   LONG top = (r.bottom - r.top - kMark) / 2;

@@ -323,18 +323,18 @@ TEST(ModelDatabase, PagesMatchTheirSummaryAndControlsBindToItems) {
 }
 
 TEST(ModelDatabase, ControlItemsAboveTheBreakAreItemNumbers) {
-  // Eighteen controls show items above 10000, the two authentication mode
-  // boxes and nine of the lock dialog's boxes among them; they hold the
-  // number, not a row address.
+  // Nineteen controls show items above 10000, the two authentication mode
+  // boxes, nine of the lock dialog's boxes and its resolution combo among
+  // them; they hold the number, not a row address.
   std::set<ULONG_PTR> high;
   for (const ControlRecord& c : g_controlRows) {
     if (c.itemNumber > 10000) high.insert(c.itemNumber);
   }
   EXPECT_EQ(high, (std::set<ULONG_PTR>{10001, 10002, 10003, 10012, 10271, 10272, 10354, 10355, 10418, 10419, 10420,
-                                       10421, 10422, 10423, 10424, 10425, 10426}));
+                                       10421, 10422, 10423, 10424, 10425, 10426, 10434}));
   int count = 0;
   for (const ControlRecord& c : g_controlRows) count += c.itemNumber > 10000;
-  EXPECT_EQ(count, 18);
+  EXPECT_EQ(count, 19);
 }
 
 TEST(ModelDatabase, SymbolTables) {
@@ -423,13 +423,13 @@ TEST(ModelDatabase, Resolutions) {
 }
 
 // The lock dialog's boxes name the lock bits they set; its resolution combo
-// stays unbound (the locked resolution has no value list to offer).
+// names the locked resolution.
 TEST(ModelDatabase, LockDialogControlsBindTheLockBits) {
   struct Binding {
     WORD controlId;
     ULONG_PTR item;
   };
-  const Binding bindings[] = {{3141, 10419}, {3143, 10424}, {3145, 10420}, {3147, 10425}, {3148, 0},
+  const Binding bindings[] = {{3141, 10419}, {3143, 10424}, {3145, 10420}, {3147, 10425}, {3148, 10434},
                               {3149, 10421}, {3151, 10422}, {3152, 10423}, {3153, 10426}, {3156, 10418}};
   const PageRecord* page = nullptr;
   for (const PageRecord& row : g_pageRows)
@@ -444,9 +444,8 @@ TEST(ModelDatabase, LockDialogControlsBindTheLockBits) {
     const IdentifierRecord* id = IdentifierFind(control->identifier);
     ASSERT_NE(id, nullptr) << b.controlId;
     EXPECT_EQ(id->item, b.item) << id->name;
-    if (b.item) {
-      EXPECT_TRUE(StorageIsBit(ItemRow(b.item)->storage)) << id->name;
-    }
+    // The boxes bind lock bits; the resolution combo the locked resolution.
+    EXPECT_EQ(StorageIsBit(ItemRow(b.item)->storage), b.controlId != 3148) << id->name;
   }
 }
 

@@ -370,6 +370,33 @@ INT_PTR CALLBACK Drawing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
+// A group box created after the controls it frames (as a template that
+// lists the box last makes it) paints its frame and caption, not its inside.
+TEST_F(PaintTest, AGroupBoxListedAfterItsControlsLeavesThemShowing) {
+  HWND top = MakeWindow(u"Top", WS_POPUP | WS_VISIBLE);
+  SetWindowPos(top, nullptr, 0, 0, 200, 120, 0x0014);  // SWP_NOZORDER | SWP_NOACTIVATE
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 30, 60, 20, top, nullptr,
+                              nullptr, nullptr);
+  HWND radio = CreateWindowExW(0, u"BUTTON", u"Portrait", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 20, 60, 80,
+                               16, top, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(0, u"BUTTON", u"Orientation", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 150, 90,
+                             top, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(radio, nullptr);
+  ASSERT_NE(box, nullptr);
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+  Canvas c(200, 120);
+  HDC whole = GetDC(top);
+  BitBlt(c.dc, 0, 0, 200, 120, whole, 0, 0, SRCCOPY);
+  ReleaseDC(top, whole);
+  EXPECT_EQ(c.At(40, 40), kWhite) << "the edit inside the box";
+  // The radio's ring: its white inside at the mark's middle.
+  EXPECT_EQ(c.At(20 + 6, 60 + 8), kWhite) << "the radio inside the box";
+  EXPECT_EQ(c.At(10, 90), 0x00A0A0A0u) << "the box's frame";
+  EXPECT_EQ(c.At(120, 50), c.At(180, 50)) << "the window's own background shows inside the box";
+}
+
 TEST_F(PaintTest, SampleDialogPictureShowsItsControls) {
   unsigned before = zwin::test::OpenGdiObjectCount();
   HWND dlg = CreateDialogParamW(reinterpret_cast<HINSTANCE>(Dialogs()), MAKEINTRESOURCEW(100), nullptr, Drawing, 0);

@@ -224,6 +224,27 @@ TEST(LimitationNupText, JoinStopsWhenFull) {
 }
 
 // The status dialog paints the summary into its list.
+// The resolution combo offers the sample's lockable resolutions (600 and
+// 1200 dpi) and keeps the one picked as a resolution row id in item 10434,
+// which the lock at the confirmation and the resolution limit read.
+TEST_F(LimitationPages, ResolutionComboOffersTheLockableResolutions) {
+  ItemSet(context_, 10434, 3);
+  Ui ui;
+  ui.Then(Ready{[&](Ui& u, HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 3148);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    u.Pick(combo, 1);
+  }});
+  ui.Then(Ready{[&](Ui&, HWND dialog) {
+    EXPECT_EQ(ItemGet(context_, 10434, nullptr), 4u);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }});
+  OpenDriverDialog(context_, kDriverDialogModal, 4031, nullptr);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
 TEST_F(LimitationPages, StatusDialogShows) {
   PageRecord* page = PageFind(context_, 4032);
   ASSERT_NE(page, nullptr);

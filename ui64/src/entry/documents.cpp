@@ -11,6 +11,7 @@
 #include "settings/driver_values.h"
 #include "settings/item_rules.h"
 #include "settings/os_checks.h"
+#include "services/memory.h"
 #include "settings/spooler_query.h"
 #include "settings/ui_messages.h"
 #include "setup/printer_init.h"
@@ -205,11 +206,15 @@ ZELMUI_API BOOL PrinterProperties(HWND window, HANDLE printer) {
   DEVICEPROPERTYHEADER header = {};
   header.cbSize = sizeof(header);
   header.hPrinter = printer;
+  // The sheet's title names the printer, as the document sheet's does.
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  if (info) header.pszPrinterName = info->pPrinterName;
   const DWORD one = 1;
   if (!DrvWritePermission(printer, &one, sizeof(one))) header.Flags |= DPS_NOPERMISSION;
   DWORD word = CPSUI_CANCEL;
   LONG r = CallCommonPropertySheetUI(window, &DrvDevicePropertySheets,
                                      reinterpret_cast<LPARAM>(&header), &word);
+  MemFree(info);
   if (r < 0) return FALSE;
   return word != CPSUI_CANCEL ? TRUE : FALSE;
 }

@@ -1,0 +1,445 @@
+// How the pages and dialogs of both sheets read: every template and every
+// page of an open sheet lays out its controls without one hiding another or
+// a caption running past its control, measured with the stand-in's text
+// metrics in the dialog's font; no text of a template has the shape of an
+// identifier; both sheets' titles name the printer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/model_db.h"
+#include "settings/context.h"
+#include "support/ui_driver.h"
+#include "ui_fixture.h"
+#include "zwin/controls.h"
+#include "zwin/gdi/draw.h"
+#include "zwin/gdi/user.h"
+#include "zwin/sheets.h"
+
+namespace {
+
+using zwin::test::Ui;
+
+std::string Narrow(const std::u16string& s) { return zwin::test::Narrow(s); }
+
+std::u16string TextOf(HWND w) {
+  WCHAR buffer[512] = {};
+  GetWindowTextW(w, buffer, 512);
+  return buffer;
+}
+
+std::u16string ClassOf(HWND w) {
+  WCHAR buffer[64] = {};
+  GetClassNameW(w, buffer, 64);
+  return buffer;
+}
+
+// Class names compare without regard to case, as the window manager does.
+bool SameClass(const std::u16string& a, const char16_t* b) {
+  const std::u16string other(b);
+  if (a.size() != other.size()) return false;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(other[i])) return false;
+  return true;
+}
+
+RECT RectIn(HWND parent, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool IsGroupBox(HWND w) {
+  return SameClass(ClassOf(w), u"Button") && (GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+std::string Name(HWND w) {
+  return std::to_string(GetDlgCtrlID(w)) + " \"" + Narrow(TextOf(w)) + "\"";
+}
+
+// The width and height the control's caption needs in its own font.
+SIZE Measure(HWND w, const std::u16string& text, LONG wrapWidth) {
+  HDC dc = GetDC(w);
+  auto font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 10000, 0};
+  UINT format = DT_CALCRECT | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), -1, &r, format);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Where a caption of the stand-in's controls has its room: push buttons
+// inside a 3-pixel edge, check boxes and radios after their 13-pixel mark
+// and its gap, a group box's caption 10 pixels in, statics their whole box
+// (word-wrapped).
+std::string CaptionFault(HWND w) {
+  const std::u16string text = TextOf(w);
+  if (text.empty()) return {};
+  const std::u16string cls = ClassOf(w);
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  RECT r{};
+  GetClientRect(w, &r);
+  const LONG cx = r.right, cy = r.bottom;
+  LONG room = 0;
+  if (SameClass(cls, u"Button")) {
+    switch (style & BS_TYPEMASK) {
+      case BS_PUSHBUTTON:
+      case BS_DEFPUSHBUTTON: room = cx - 6; break;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: room = cx - 17; break;
+      case BS_GROUPBOX: room = cx - 14; break;
+      default: return {};
+    }
+    const SIZE need = Measure(w, text, 0);
+    if (need.cx > room) return "caption " + Name(w) + " needs " + std::to_string(need.cx) + " px, has " + std::to_string(room);
+    return {};
+  }
+  if (SameClass(cls, u"Static")) {
+    const LONG type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT) return {};
+    const SIZE line = Measure(w, text, 0);
+    if (line.cx <= cx && line.cy <= cy) return {};
+    const SIZE wrapped = Measure(w, text, cx);
+    if (wrapped.cx <= cx && wrapped.cy <= cy) return {};
+    return "caption " + Name(w) + " needs " + std::to_string(line.cx) + "x" + std::to_string(line.cy) + " px (" +
+           std::to_string(wrapped.cy) + " px high wrapped), has " + std::to_string(cx) + "x" + std::to_string(cy);
+  }
+  return {};
+}
+
+// Every fault of one dialog or page: two shown controls that overlap (a
+// control inside its group box is meant to), a caption that does not fit.
+// A control counts as shown by its own style: a template's page is not
+// shown itself.
+std::vector<std::string> LayoutFaults(HWND parent, const std::string& where) {
+  std::vector<HWND> shown;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) shown.push_back(c);
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const RECT a = RectIn(parent, shown[i]);
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const RECT b = RectIn(parent, shown[j]);
+      if (!Overlap(a, b)) continue;
+      if (IsGroupBox(shown[i]) && Inside(b, a)) continue;
+      if (IsGroupBox(shown[j]) && Inside(a, b)) continue;
+      faults.push_back(where + ": " + Name(shown[i]) + " overlaps " + Name(shown[j]));
+    }
+    const std::string cut = CaptionFault(shown[i]);
+    if (!cut.empty()) faults.push_back(where + ": " + cut);
+  }
+  return faults;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+// The shape of a text made from an identifier: a kind word before a
+// lower-case name or a number ("Static papersize", "Radiolist 1",
+// "Item 1090"), or underscores.
+bool LooksLikeIdentifier(const std::u16string& text) {
+  if (text.find(u'_') != std::u16string::npos) return true;
+  static const char16_t* const kKinds[] = {u"Static", u"Choice", u"Button", u"Group", u"Radiolist", u"Bmp",
+                                           u"Dialog", u"Idd", u"Item"};
+  for (const char16_t* kind : kKinds) {
+    const std::u16string prefix = std::u16string(kind) + u" ";
+    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+      const char16_t next = text[prefix.size()];
+      if ((next >= u'a' && next <= u'z') || (next >= u'0' && next <= u'9')) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ResourceTextShape, KindWordsBeforeNamesAndUnderscoresAreIdentifiers) {
+  struct Case {
+    const char16_t* text;
+    bool identifier;
+  };
+  const Case cases[] = {
+      {u"Static papersize", true}, {u"Radiolist 1", true},     {u"Item 1090", true},
+      {u"Choice centering", true}, {u"ZVX_IDD_PRESET", true},  {u"Group orientation", true},
+      {u"Paper size:", false},     {u"Status of the printer:", false},      {u"Button", false},
+      {u"Restore Defaults", false}, {u"2-sided printing", false}, {u"A4 (210 x 297 mm)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeIdentifier(c.text), c.identifier) << Narrow(c.text);
+}
+
+// The page id the engine keeps for a page window of an open sheet.
+int PageIdOf(HWND page) {
+  const auto* context = reinterpret_cast<const SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
+  if (!context || !context->pages) return 0;
+  for (INT_PTR i = 0; i < context->pages->count; ++i)
+    if (context->pages->rows[i].window == page) return context->pages->rows[i].pageId;
+  return 0;
+}
+
+class SheetLayoutTest : public ui_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    if (HasFatalFailure()) return;
+    resources_ = LoadLibraryW((zwin::setup::DriverDirectory() + u"zelmui_us.dll").c_str());
+    ASSERT_NE(resources_, nullptr);
+    host_ = CreateWindowExW(0, u"STATIC", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 900, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(host_, nullptr);
+  }
+  void TearDown() override {
+    if (host_) DestroyWindow(host_);
+    if (resources_) FreeLibrary(resources_);
+    UiTest::TearDown();
+  }
+
+  // Every template of the resource library: one per page of the page table.
+  template <typename F>
+  void ForEachTemplate(F&& look) {
+    std::set<WORD> seen;
+    for (const PageRecord& page : g_pageRows) {
+      if (!seen.insert(page.pageId).second) continue;
+      HWND dialog = CreateDialogParamW(reinterpret_cast<HINSTANCE>(resources_), MAKEINTRESOURCEW(page.pageId),
+                                       host_, &PlainDialogProc, 0);
+      if (!dialog) {
+        ADD_FAILURE() << "no template " << page.pageId;
+        continue;
+      }
+      look(page.pageId, dialog);
+      DestroyWindow(dialog);
+    }
+  }
+
+  // Each page of an open sheet in turn, as the person who clicks its tab sees it.
+  static std::vector<std::string> SheetFaults(HWND sheet, const std::string& which) {
+    std::vector<std::string> faults;
+    HWND tabs = nullptr;
+    for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (SameClass(ClassOf(c), u"SysTabControl32")) tabs = c;
+    if (!tabs) return {which + ": no tabs"};
+    const LRESULT pages = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < pages; ++i) {
+      SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+      MSG msg;
+      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      const std::vector<std::string> more =
+          LayoutFaults(page, which + " page " + std::to_string(PageIdOf(page)) + " (tab " +
+                                 std::to_string(i) + ")");
+      faults.insert(faults.end(), more.begin(), more.end());
+    }
+    return faults;
+  }
+
+  HMODULE resources_ = nullptr;
+  HWND host_ = nullptr;
+};
+
+TEST_F(SheetLayoutTest, NoTemplateTextHasTheShapeOfAnIdentifier) {
+  std::vector<std::string> found;
+  ForEachTemplate([&](WORD id, HWND dialog) {
+    const std::u16string title = TextOf(dialog);
+    if (LooksLikeIdentifier(title)) found.push_back(std::to_string(id) + " title \"" + Narrow(title) + "\"");
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (LooksLikeIdentifier(TextOf(c))) found.push_back(std::to_string(id) + ": " + Name(c));
+    }
+  });
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+TEST_F(SheetLayoutTest, EveryTemplateShowsEachControlWholeWithItsCaptionInside) {
+  std::vector<std::string> faults;
+  ForEachTemplate([&](WORD id, HWND dialog) {
+    const std::vector<std::string> more = LayoutFaults(dialog, "template " + std::to_string(id));
+    faults.insert(faults.end(), more.begin(), more.end());
+  });
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+TEST_F(SheetLayoutTest, EveryPageOfBothSheetsShowsEachControlWholeWithItsCaptionInside) {
+  std::vector<std::string> faults;
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      faults = SheetFaults(sheet, "document sheet");
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    std::vector<BYTE> out(65536, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                        DM_COPY | DM_PROMPT);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      const std::vector<std::string> more = SheetFaults(sheet, "printer sheet");
+      faults.insert(faults.end(), more.begin(), more.end());
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// Lists that hold the user's own entries (the chapter table 2813, the saved
+// quality settings 2134) and are empty until the user adds one; the density
+// combo 3027 names no item.
+constexpr int kListsWithoutModelRows[] = {2813, 2134, 3027};
+
+// The visible lists of one page that show no row.
+std::vector<std::string> EmptyLists(HWND page, const std::string& where) {
+  std::vector<std::string> empty;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    if (std::count(std::begin(kListsWithoutModelRows), std::end(kListsWithoutModelRows), GetDlgCtrlID(c))) continue;
+    const std::u16string cls = ClassOf(c);
+    LRESULT rows = -1;
+    if (SameClass(cls, u"ComboBox")) rows = SendMessageW(c, CB_GETCOUNT, 0, 0);
+    else if (SameClass(cls, u"ListBox")) rows = SendMessageW(c, LB_GETCOUNT, 0, 0);
+    if (rows == 0) empty.push_back(where + ": list " + std::to_string(GetDlgCtrlID(c)));
+  }
+  return empty;
+}
+
+TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
+  std::vector<std::string> empty;
+  auto walk = [&](HWND sheet, const std::string& which) {
+    HWND tabs = nullptr;
+    for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (SameClass(ClassOf(c), u"SysTabControl32")) tabs = c;
+    ASSERT_NE(tabs, nullptr);
+    const LRESULT pages = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < pages; ++i) {
+      SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+      MSG msg;
+      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      const std::vector<std::string> more = EmptyLists(page, which + " page " + std::to_string(PageIdOf(page)));
+      empty.insert(empty.end(), more.begin(), more.end());
+    }
+  };
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      walk(sheet, "document sheet");
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    std::vector<BYTE> out(65536, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                        DM_COPY | DM_PROMPT);
+  }
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      walk(sheet, "printer sheet");
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+  }
+  EXPECT_TRUE(empty.empty()) << Join(empty);
+}
+
+// The rows of a combo box as it shows them.
+std::vector<std::string> ComboRows(HWND combo) {
+  std::vector<std::string> rows;
+  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    rows.push_back(Narrow(text));
+  }
+  return rows;
+}
+
+// The basic page's lists choose the same items as the preset page's and
+// show the same rows: the sample model's papers, output sizes, colour
+// modes, print methods, media and output trays.
+TEST_F(SheetLayoutTest, BasicPageListsShowTheSampleModelsValues) {
+  struct Pair {
+    const char* what;
+    int presetControl;  // page 1001
+    int basicControl;   // page 1002
+  };
+  const Pair pairs[] = {{"paper size", 2017, 2017}, {"output size", 2023, 2053}, {"colour", 2013, 2044},
+                        {"print method", 2032, 2041}, {"media type", 2009, 2064}, {"output tray", 2011, 2066}};
+  std::vector<std::vector<std::string>> preset, basic;
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      for (int tab : {0, 1}) {
+        SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+        MSG msg;
+        for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        EXPECT_EQ(PageIdOf(page), tab == 0 ? 1001 : 1002);
+        for (const Pair& p : pairs)
+          (tab == 0 ? preset : basic).push_back(ComboRows(GetDlgItem(page, tab == 0 ? p.presetControl : p.basicControl)));
+      }
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    std::vector<BYTE> out(65536, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                        DM_COPY | DM_PROMPT);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  ASSERT_EQ(preset.size(), std::size(pairs));
+  ASSERT_EQ(basic.size(), std::size(pairs));
+  // What the sample offers: 3 output trays, 2 colour modes, 4 media, 6 print methods.
+  const size_t fewest[] = {10, 10, 2, 6, 4, 3};
+  for (size_t i = 0; i < std::size(pairs); ++i) {
+    EXPECT_GE(basic[i].size(), fewest[i]) << pairs[i].what;
+    EXPECT_EQ(basic[i], preset[i]) << pairs[i].what;
+  }
+}
+
+// Both sheets' titles name the printer.// Both sheets' titles name the printer.
+TEST_F(SheetLayoutTest, BothSheetTitlesNameThePrinter) {
+  std::u16string documentTitle, printerTitle;
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      documentTitle = TextOf(sheet);
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    std::vector<BYTE> out(65536, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                        DM_COPY | DM_PROMPT);
+  }
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      printerTitle = TextOf(sheet);
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+  }
+  const std::u16string expected = name_ + u" Properties";
+  EXPECT_EQ(Narrow(documentTitle), Narrow(expected));
+  EXPECT_EQ(Narrow(printerTitle), Narrow(expected));
+}
+
+}  // namespace
