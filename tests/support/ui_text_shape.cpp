@@ -25,7 +25,7 @@ std::vector<std::u16string_view> Words(std::u16string_view text) {
 bool IsKindWord(std::u16string_view word, bool capital) {
   static constexpr std::u16string_view kKinds[] = {u"static", u"choice",    u"button", u"group", u"radio",
                                                    u"radiolist", u"bmp",    u"edit",   u"spin",  u"combo",
-                                                   u"listbox",   u"scrollbar", u"dialog", u"iconlist"};
+                                                   u"listbox",   u"scrollbar", u"dialog", u"iconlist", u"item",  u"idd"};
   if (word.empty() || IsUpper(word[0]) != capital) return false;
   for (std::u16string_view kind : kKinds) {
     if (kind.size() != word.size()) continue;

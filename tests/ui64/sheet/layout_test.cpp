@@ -13,6 +13,7 @@
 #include "model/model_db.h"
 #include "settings/context.h"
 #include "support/ui_driver.h"
+#include "support/ui_text_shape.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
@@ -159,22 +160,7 @@ std::string Join(const std::vector<std::string>& lines) {
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
-// The shape of a text made from an identifier: a kind word before a
-// lower-case name or a number ("Static papersize", "Radiolist 1",
-// "Item 1090"), or underscores.
-bool LooksLikeIdentifier(const std::u16string& text) {
-  if (text.find(u'_') != std::u16string::npos) return true;
-  static const char16_t* const kKinds[] = {u"Static", u"Choice", u"Button", u"Group", u"Radiolist", u"Bmp",
-                                           u"Dialog", u"Idd", u"Item"};
-  for (const char16_t* kind : kKinds) {
-    const std::u16string prefix = std::u16string(kind) + u" ";
-    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
-      const char16_t next = text[prefix.size()];
-      if ((next >= u'a' && next <= u'z') || (next >= u'0' && next <= u'9')) return true;
-    }
-  }
-  return false;
-}
+using zwin::test::LooksLikeIdentifier;
 
 TEST(ResourceTextShape, KindWordsBeforeNamesAndUnderscoresAreIdentifiers) {
   struct Case {
