@@ -16,6 +16,7 @@
 #include "settings/names.h"
 #include "settings/resource_libs.h"
 #include "settings/context.h"
+#include "sheet/sheet_apply.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/dialogs.h"
@@ -231,6 +232,76 @@ TEST_F(IndicatorSheetTest, TrayLockedInTheLockDialogShowsLockedOnThePresetPage) 
   EXPECT_EQ(boxes[0].text, ResourceString(kLockText));
   SettingsContextDestroy(admin, 1);
   UcfRegisterWindowHooks(nullptr);
+}
+
+// The administrator locks the tray in the lock dialog and applies the
+// printer sheet: the lock reaches the printer, so a document sheet opened
+// afterwards on fresh settings shows the tray combo locked.
+TEST_F(IndicatorSheetTest, TrayLockedAtThePrinterSheetsApplyShowsLockedInAFreshDocumentSheet) {
+  // The printer folder opens the printer sheet on a handle that may
+  // administer the printer.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &all));
+  ZelmuiRegisterWindowHooks();
+  SettingsContext* admin = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(admin, nullptr);
+  admin->workArea->sheetKind = kSheetPrinter;
+  zwin::test::ClearMessageBoxes();
+  {
+    Ui ui;
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Tick(GetDlgItem(dialog, kTrayLockBox)); }});
+    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
+    ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+    ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
+    OpenDriverDialog(admin, kDriverDialogModal, 4031, nullptr);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  ASSERT_EQ(admin->workArea->lockChanged, 1u);
+  {
+    Ui ui;
+    ui.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); });
+    // The printer sheet's first page, alone.
+    PROPSHEETPAGEW tab = {};
+    tab.dwSize = sizeof tab;
+    tab.hInstance = ResourceDllGet(admin);
+    tab.pszTemplate = MAKEINTRESOURCEW(4019);
+    tab.pfnDlgProc = DriverPageProc;
+    tab.lParam = reinterpret_cast<LPARAM>(admin);
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.hInstance = tab.hInstance;
+    header.pszCaption = PrinterNameGet(admin);
+    header.nPages = 1;
+    header.ppsp = &tab;
+    PropertySheetW(&header);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  EXPECT_EQ(admin->workArea->lockChanged, 0u);
+  SettingsContextDestroy(admin, 1);
+  ClosePrinter(printer);
+  UcfRegisterWindowHooks(nullptr);
+  BYTE bits = 0;
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<WCHAR*>(u"zdmLock000InfoBit"), &type, &bits, 1, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(bits & 0x2, 0x2);
+  Ui ui;
+  ui.Then([](Ui&, HWND sheet) {
+    HWND page = ShowTab(sheet, 0);
+    HWND tray = GetDlgItem(page, kTrayCombo);
+    ASSERT_NE(tray, nullptr);
+    const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(tray, GWLP_USERDATA));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->lockWord, kLockText);
+    HWND icon = IconOf(page, kTrayCombo);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(IsWindowVisible(icon));
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(DocumentSheet(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
 }
 
 }  // namespace
