@@ -94,8 +94,10 @@ size_t RoundUp4(size_t n) { return (n + 3) / 4 * 4; }
 size_t DevmodeBlockSize(const uint8_t* data, size_t size) {
   uint8_t fields[kSizeFields] = {};
   if (size) std::memcpy(fields, data, size < kSizeFields ? size : kSizeFields);
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(fields);
-  const size_t claimed = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
+  WORD dmSize = 0, dmDriverExtra = 0;
+  std::memcpy(&dmSize, fields + offsetof(DEVMODEW, dmSize), sizeof dmSize);
+  std::memcpy(&dmDriverExtra, fields + offsetof(DEVMODEW, dmDriverExtra), sizeof dmDriverExtra);
+  const size_t claimed = static_cast<size_t>(dmSize) + dmDriverExtra;
   return RoundUp4(claimed < kSizeFields ? kSizeFields : claimed);
 }
 
