@@ -1,0 +1,143 @@
+// The changed-status report, called as the set pipeline calls it: the
+// before-state, a change the test makes in place of a set handler, then the
+// report. Rules whose items the sample model leaves disabled run on a small
+// model description that enables them.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "api/api_levels.h"
+#include "api/status_set.h"
+#include "api/status_table.h"
+#include "model/mdl_image.h"
+#include "model_fixture.h"
+#include "settings/context.h"
+#include "settings/item_access.h"
+
+namespace exc_api_test {
+namespace {
+
+class ReportRulesTest : public ModelTest {
+ protected:
+  // Before-state, the change, then the report into a bitmap the walk must
+  // clear first.
+  void Report(int id, int* record, const std::function<void()>& change) {
+    const DrvStatusRow* row = DrvFindStatusRow(id);
+    ASSERT_NE(row, nullptr);
+    DrvTakeBeforeState(ctx_, row, record, changed_);
+    change();
+    memset(changed_, 0xFF, sizeof changed_);
+    ASSERT_EQ(DrvAfterSetStatus(ctx_, row, record, changed_), 1);
+  }
+  LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
+  void Put(WORD item, LONG value) { ItemSet(ctx_, item, static_cast<ULONGLONG>(static_cast<ULONG>(value))); }
+  void PutText(WORD item, const char16_t* text) { ItemSetString(ctx_, ItemFind(ctx_, item), text); }
+  void Slot(ItemDescriptor* d, WORD item, WORD type, void* values) {
+    std::memset(static_cast<void*>(d), 0, sizeof(ItemDescriptor));
+    d->item = item;
+    d->type = type;
+    d->values = values;
+    image_->header.slots[MdlSlotIndex(item)] = d;
+  }
+  bool Marked(int id) const { return DrvBitmapHas(changed_, id); }
+
+  BYTE changed_[64] = {};
+};
+
+// Status 19 marks itself only when the separation sheet is offered (the
+// capability answers the cycle's maximum), switched on, and the requested
+// cycle differs from the one the model kept. The model database has no
+// identifier for items 388 and 411; descriptors are put in the model's slots.
+TEST_F(ReportRulesTest, SeparationSheetMarksItselfWhenTheCycleWasNotKept) {
+  struct Case {
+    bool offered;    // the model describes the two items
+    LONG sheet;      // item 388 after the set
+    LONG cycle;      // item 411 after the set
+    int requested;   // record offset 12
+    bool marked;
+  } const cases[] = {
+      {true, 1, 3, 5, true},  {true, 1, 5, 5, false}, {true, 0, 3, 5, false},
+      {true, 1, 1, 9, true},  {false, 1, 3, 5, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "offered " << k.offered << ", sheet " << k.sheet << ", cycle " << k.cycle
+                                    << ", requested " << k.requested);
+    UseModel("");
+    NumericRange range{{}, 1, 1, 10};
+    ItemDescriptor sheet{}, cycle{};
+    if (k.offered) {
+      Slot(&sheet, 388, MDL_TYPE_BOOLEAN, nullptr);
+      Slot(&cycle, 411, MDL_TYPE_NUMERIC, &range);
+    }
+    int record[8] = {1, 0, 0, k.requested};
+    Report(19, record, [&] {
+      Put(388, k.sheet);
+      Put(411, k.cycle);
+    });
+    ASSERT_EQ(Item(388), k.sheet);
+    ASSERT_EQ(Item(411), k.cycle);
+    EXPECT_EQ(Marked(19), k.marked);
+  }
+}
+
+// Status 28 marks itself from level 14 when the rotation mode changed
+// together with the N-up or the booklet layout; the mode alone, or a layout
+// alone, does not.
+TEST_F(ReportRulesTest, PaperRotationMarksItselfOnModeAndLayoutChange) {
+  struct Case {
+    int level;
+    bool mode, nup, book;
+    bool marked;
+  } const cases[] = {
+      {14, true, true, false, true},   {14, true, false, true, true},  {16, true, true, true, true},
+      {14, true, false, false, false}, {14, false, true, true, false}, {13, true, true, true, false},
+      {12, true, true, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << k.level << ", mode " << k.mode << ", nup " << k.nup << ", book "
+                                    << k.book);
+    SetLevel(k.level);
+    // The sample's rules hold the rotation mode at 1: a mode change is one
+    // from another mode back to 1.
+    Put(602, k.mode ? 2 : 1);
+    int record[8] = {3, 0, 1, 0, 0};
+    Report(28, record, [&] {
+      if (k.nup) Put(679, Item(679) ^ 1);
+      if (k.book) Put(680, Item(680) ^ 1);
+    });
+    ASSERT_EQ(ItemGetLoaded(ctx_, 602, nullptr) != ItemGet(ctx_, 602, nullptr), k.mode);
+    ASSERT_EQ(ItemGetLoaded(ctx_, 679, nullptr) != ItemGet(ctx_, 679, nullptr), k.nup);
+    ASSERT_EQ(ItemGetLoaded(ctx_, 680, nullptr) != ItemGet(ctx_, 680, nullptr), k.book);
+    EXPECT_EQ(Marked(28), k.marked);
+  }
+}
+
+// The print-method texts are compared as text: a new text marks status 10
+// even with the method unchanged, the same text written again does not.
+TEST_F(ReportRulesTest, PrintMethodTextsMarkByTheirText) {
+  struct Case {
+    WORD item;
+    const char16_t* first;
+    const char16_t* second;
+    bool marked;
+  } const cases[] = {
+      {202, u"alpha", u"beta", true},
+      {202, u"alpha", u"alpha", false},
+      {202, u"alpha", u"alphabet", true},
+      {204, u"1234", u"5678", true}, {205, u"x", u"y", true}, {206, u"x", u"y", true},
+      {207, u"x", u"y", true}, {208, u"x", u"y", true}, {953, u"x", u"y", true}, {208, u"x", u"x", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << k.item);
+    PutText(k.item, k.first);
+    int record[8] = {1, 0};
+    const LONG method = Item(209);
+    Report(2, record, [&] { PutText(k.item, k.second); });
+    ASSERT_EQ(Item(209), method);
+    ItemRecord* r = nullptr; ULONGLONG now = ItemGet(ctx_, k.item, &r); ULONGLONG before = ItemGetLoaded(ctx_, k.item, nullptr);
+    EXPECT_EQ(Marked(10), k.marked) << std::hex << now << " " << before << " type " << (r ? StorageType(r->storage) : 999) << " " << (now ? (const char*)(ULONG_PTR)now : "-") << " / " << (before ? (const char*)(ULONG_PTR)before : "-");
+  }
+}
+
+}  // namespace
+}  // namespace exc_api_test
