@@ -139,5 +139,76 @@ TEST_F(ReportRulesTest, PrintMethodTextsMarkByTheirText) {
   }
 }
 
+// A related item that the set hides is not reported; one that was disabled
+// before and still is is not reported; one disabled only by the set, or
+// enabled by it, is. Item 183 (status 22) is hidden or disabled while item
+// 184 is on.
+TEST_F(ReportRulesTest, HiddenAndStillDisabledItemsAreNotReported) {
+  struct Case {
+    const char* rule;  // hide and disable Judges of item 183
+    LONG gateBefore, gateAfter;
+    bool marked;
+  } const cases[] = {
+      {"Gate NULL", 0, 0, true},  {"Gate NULL", 0, 1, false}, {"Gate NULL", 1, 1, false},
+      {"NULL Gate", 0, 0, true},  {"NULL Gate", 1, 1, false}, {"NULL Gate", 0, 1, true},
+      {"NULL Gate", 1, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.rule << ", gate " << k.gateBefore << " -> " << k.gateAfter);
+    UseModel(BooleanItem(183) + BooleanItem(184) + "*Judge 3=Gate: " + IdentName(184) + " == 1\n*Exclusive: { { " +
+             IdentName(183) + " " + k.rule + " NULL NULL NULL NULL NULL } }\n");
+    Put(183, 0);
+    Put(184, k.gateBefore);
+    int record[8] = {1, 0};
+    Report(2, record, [&] {
+      Put(183, 1);
+      Put(184, k.gateAfter);
+    });
+    ASSERT_EQ(Item(183), 1);
+    ASSERT_EQ(Item(184), k.gateAfter);
+    EXPECT_EQ(Marked(22), k.marked);
+  }
+}
+
+// The switch gates: status 12 reports nothing while its switch 65 is hidden
+// or disabled; 12 and 13 report no cover or mark paper type (124, 122) while
+// the switch is 0, but other items; status 18 reports only when its switch
+// 67 changed, and not for the switch alone.
+TEST_F(ReportRulesTest, SwitchGatesHoldBackTheirRows) {
+  struct Case {
+    int status;
+    WORD sw;
+    const char* switchRule;  // hide and disable Judges of the switch; null: not described
+    LONG switchBefore, switchAfter;
+    WORD item;  // changed by the set; 0: none
+    bool marked;
+  } const cases[] = {
+      {12, 65, "Yes NULL", 1, 1, 125, false}, {12, 65, "NULL Yes", 1, 1, 125, false},
+      {12, 65, "No No", 1, 1, 125, true},     {12, 65, nullptr, 1, 1, 125, true},
+      {12, 65, nullptr, 0, 0, 124, false},    {12, 65, nullptr, 1, 1, 124, true},
+      {13, 64, nullptr, 0, 0, 122, false},    {13, 64, nullptr, 1, 1, 122, true},
+      {13, 64, nullptr, 0, 0, 123, true},     {13, 64, "Yes NULL", 1, 1, 123, true},
+      {18, 67, nullptr, 0, 0, 95, false},     {18, 67, nullptr, 0, 1, 95, true},
+      {18, 67, nullptr, 0, 1, 0, false},      {18, 67, nullptr, 1, 1, 95, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.status << ", switch " << (k.switchRule ? k.switchRule : "-") << " "
+                                    << k.switchBefore << " -> " << k.switchAfter << ", item " << k.item);
+    UseModel(k.switchRule ? BooleanItem(k.sw) + "*Exclusive: { { " + IdentName(k.sw) + " " + k.switchRule +
+                                " NULL NULL NULL NULL NULL } }\n"
+                          : std::string());
+    Put(k.sw, k.switchBefore);
+    if (k.item) Put(k.item, 1);
+    int record[8] = {1, 0};
+    Report(2, record, [&] {
+      Put(k.sw, k.switchAfter);
+      if (k.item) Put(k.item, 2);
+    });
+    ASSERT_EQ(Item(k.sw), k.switchAfter);
+    if (k.item) ASSERT_EQ(Item(k.item), 2);
+    EXPECT_EQ(Marked(k.status), k.marked);
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
