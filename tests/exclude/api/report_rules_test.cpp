@@ -210,5 +210,48 @@ TEST_F(ReportRulesTest, SwitchGatesHoldBackTheirRows) {
   }
 }
 
+// The colour rows report a change of their item's text, line or image
+// variant as their own.
+TEST_F(ReportRulesTest, ColourRowsReportTheirObjectVariants) {
+  struct Case {
+    int status;
+    WORD item;
+  } const cases[] = {
+      {39, 964}, {39, 965}, {39, 966}, {40, 971}, {43, 980}, {43, 984}, {43, 987}, {46, 1075}, {267, 960}, {269, 962},
+  };
+  UseModel("");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.status << ", item " << k.item);
+    int record[8] = {1, 0};
+    Report(2, record, [&] { Put(k.item, Item(k.item) ^ 1); });
+    ASSERT_NE(ItemGetLoaded(ctx_, k.item, nullptr), ItemGet(ctx_, k.item, nullptr));
+    EXPECT_TRUE(Marked(k.status));
+  }
+}
+
+// The scale row: the length scale (90) counts only for scale type 3; the
+// width scale (89) counts for type 2 even when the model hides it.
+TEST_F(ReportRulesTest, ScaleRowReadsTheScaleType) {
+  struct Case {
+    LONG scaleType;
+    WORD item;
+    bool marked;
+  } const cases[] = {
+      {0, 90, false}, {1, 90, false}, {2, 90, false}, {3, 90, true},
+      {2, 89, true},  {3, 89, false}, {1, 89, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "scale type " << k.scaleType << ", item " << k.item);
+    UseModel(NumericItem(89, 25, 400) + "*Exclusive: { { " + IdentName(89) + " Yes NULL NULL NULL NULL NULL NULL } }\n");
+    Put(87, k.scaleType);
+    Put(k.item, 100);
+    int record[8] = {1, 0};
+    Report(2, record, [&] { Put(k.item, 200); });
+    ASSERT_EQ(Item(87), k.scaleType);
+    ASSERT_EQ(Item(k.item), 200);
+    EXPECT_EQ(Marked(11), k.marked);
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
