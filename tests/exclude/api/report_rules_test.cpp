@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "api/api_levels.h"
 #include "api/status_set.h"
@@ -13,6 +15,15 @@
 #include "model_fixture.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+
+static std::vector<WORD>* g_rulesRun = nullptr;
+
+extern "C" WORD __real__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(const ItemDescriptor*, SettingsContext*);
+extern "C" WORD __wrap__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(const ItemDescriptor* d,
+                                                                                   SettingsContext* c) {
+  if (g_rulesRun && d) g_rulesRun->push_back(d->item);
+  return __real__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(d, c);
+}
 
 namespace exc_api_test {
 namespace {
@@ -250,6 +261,45 @@ TEST_F(ReportRulesTest, ScaleRowReadsTheScaleType) {
     ASSERT_EQ(Item(87), k.scaleType);
     ASSERT_EQ(Item(k.item), 200);
     EXPECT_EQ(Marked(11), k.marked);
+  }
+}
+
+// The follow-up rules: after a set, the model's rules of the items that
+// the status (and for the print method, its method and flags) names run,
+// and no others. The test link wraps RuleRunItemActions (CMakeLists.txt):
+// the items whose rules ran from another file are noted while a report runs.
+TEST_F(ReportRulesTest, FollowUpRulesRunForTheirStatusOnly) {
+  struct Case {
+    int status;
+    int method, flags;  // record offsets 4 and 8
+    LONG scaleType;     // item 87
+    WORD rules;
+    bool ran;
+  } const cases[] = {
+      {3, 0, 0, 0, 54, true},      {14, 0, 0, 0, 91, true},     {14, 0, 0, 0, 92, true},
+      {15, 0, 0, 0, 94, true},     {19, 0, 0, 0, 119, true},    {20, 0, 0, 0, 121, true},
+      {21, 0, 0, 0, 120, true},    {51, 0, 0, 0, 511, true},    {262, 0, 0, 0, 176, true},
+      {262, 0, 0, 0, 179, true},   {2, 0, 0, 0, 91, false},     {20, 0, 0, 0, 120, false},
+      {21, 0, 0, 0, 121, false},   {15, 0, 0, 0, 92, false},
+      {11, 0, 0, 1, 87, true},     {11, 0, 0, 1, 89, true},     {11, 0, 0, 3, 90, true},
+      {11, 0, 0, 1, 90, false},    {11, 0, 0, 0, 89, false},    {11, 0, 0, 2, 89, false},
+      {10, 0, 0x1, 0, 202, true},  {10, 1, 0x80, 0, 207, true}, {10, 2, 0x2, 0, 207, false},
+      {10, 3, 0x100, 0, 208, true}, {10, 3, 0x8, 0, 204, true}, {10, 8, 0x200, 0, 206, true},
+      {10, 8, 0x400, 0, 206, false}, {10, 9, 0x800, 0, 208, true}, {10, 10, 0x2000, 0, 208, true},
+      {10, 7, 0x40, 0, 953, true}, {10, 5, 0x20, 0, 205, true}, {10, 4, 0x20, 0, 205, false},
+      {10, 6, 0x1, 0, 202, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.status << ", method " << k.method << ", flags " << k.flags
+                                    << ", scale type " << k.scaleType << ", rules of " << k.rules);
+    UseModel(BooleanItem(k.rules));
+    Put(87, k.scaleType);
+    int record[128] = {1, k.method, k.flags};
+    std::vector<WORD> ran;
+    g_rulesRun = &ran;
+    Report(k.status, record, [] {});
+    g_rulesRun = nullptr;
+    EXPECT_EQ(std::find(ran.begin(), ran.end(), k.rules) != ran.end(), k.ran);
   }
 }
 
