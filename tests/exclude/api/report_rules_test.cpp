@@ -13,15 +13,18 @@
 #include "api/status_table.h"
 #include "model/mdl_image.h"
 #include "model_fixture.h"
+#include "modules/chapter_table.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 
 static std::vector<WORD>* g_rulesRun = nullptr;
+static std::function<void(WORD)> g_onRules;
 
 extern "C" WORD __real__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(const ItemDescriptor*, SettingsContext*);
 extern "C" WORD __wrap__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(const ItemDescriptor* d,
                                                                                    SettingsContext* c) {
   if (g_rulesRun && d) g_rulesRun->push_back(d->item);
+  if (g_onRules && d) g_onRules(d->item);
   return __real__Z18RuleRunItemActionsPK14ItemDescriptorP15SettingsContext(d, c);
 }
 
@@ -300,6 +303,39 @@ TEST_F(ReportRulesTest, FollowUpRulesRunForTheirStatusOnly) {
     Report(k.status, record, [] {});
     g_rulesRun = nullptr;
     EXPECT_EQ(std::find(ran.begin(), ran.end(), k.rules) != ran.end(), k.ran);
+  }
+}
+
+// The chapter check: when the rules that run after the set move a chapter
+// entry, status 67 is marked, whatever status was set; the handler's own
+// chapter changes are before the report's copy and count for nothing.
+TEST_F(ReportRulesTest, ChapterMovedByTheRulesMarksTheChapterStatus) {
+  struct Case {
+    int status;
+    bool moveInHandler;
+    bool marked;
+  } const cases[] = {
+      {14, false, true}, {15, false, true}, {2, false, false}, {2, true, false},
+  };
+  UseModel(BooleanItem(91) + BooleanItem(94));
+  ASSERT_NE(ChapterArrayEnsure(ctx_), nullptr);
+  Put(kItemChapterNum, 1);
+  ASSERT_NE(ChapterEntryAt(ctx_, 0), nullptr);
+  auto move = [&] { ChapterEntryAt(ctx_, 0)->startPage = static_cast<SHORT>(ChapterEntryAt(ctx_, 0)->startPage + 3); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.status << ", moved in the handler " << k.moveInHandler);
+    // The record asks for what the item holds: 14 and 15 do not mark
+    // themselves.
+    int record[8] = {1, static_cast<int>(Item(k.status == 14 ? 92 : 94))};
+    g_onRules = [&](WORD item) {
+      if (item == 91 || item == 94) move();
+    };
+    Report(k.status, record, [&] {
+      if (k.moveInHandler) move();
+    });
+    g_onRules = nullptr;
+    ASSERT_NE(ChapterEntryAt(ctx_, 0), nullptr);
+    EXPECT_EQ(Marked(67), k.marked);
   }
 }
 
