@@ -6,6 +6,7 @@
 
 #include "api/api_devmode.h"
 #include "api_fixture.h"
+#include "model_fixture.h"
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
@@ -14,7 +15,7 @@
 namespace exc_api_test {
 namespace {
 
-class DevmodeKindsTest : public InstanceTest {
+class DevmodeKindsTest : public ModelTest {
  protected:
   std::vector<BYTE> Get(int flags) {
     std::vector<BYTE> out(kDriverDevmodeSize, 0xCD);
@@ -22,6 +23,7 @@ class DevmodeKindsTest : public InstanceTest {
     return out;
   }
   LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
+  void Put(WORD item, LONG value) { ItemSet(ctx_, item, static_cast<ULONGLONG>(static_cast<ULONG>(value))); }
 };
 
 // A caller's device mode that gives its paper by length and width keeps
@@ -55,6 +57,29 @@ TEST_F(DevmodeKindsTest, MergeKeepsACustomSizeGivenByLengthAndWidth) {
     } else {
       EXPECT_TRUE(got->dmFields & DM_PAPERSIZE);
     }
+  }
+}
+
+// The merge keeps a finishing type whose switch the model leaves without
+// its off option (option 0 disabled); with the switch free, the merged
+// device mode's type wins.
+TEST_F(DevmodeKindsTest, MergeKeepsTheTypeOfAFinishingSwitchWithoutOff) {
+  struct Case {
+    WORD sw, type;
+    bool disabled;
+  } const cases[] = {
+      {58, 94, true}, {63, 121, true}, {62, 120, true}, {78, 511, true},
+      {58, 94, false}, {63, 121, false}, {62, 120, false}, {78, 511, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "switch " << k.sw << ", type " << k.type << ", disabled " << k.disabled);
+    UseModel(BooleanItem(k.sw, true) + "*Exclusive: { { " + IdentName(k.sw) + (k.disabled ? " NULL Yes" : " NULL No") +
+             " NULL NULL NULL NULL NULL } }\n");
+    Put(k.type, 2);
+    std::vector<BYTE> in(GetItemAreas(ctx_)->bytes, GetItemAreas(ctx_)->bytes + kDriverDevmodeSize);
+    Put(k.type, 1);
+    ASSERT_EQ(DrvMergeKeepFinishing(ctx_, reinterpret_cast<const DEVMODEW*>(in.data())), 1);
+    EXPECT_EQ(Item(k.type), k.disabled ? 1 : 2);
   }
 }
 
