@@ -2,6 +2,8 @@
 // custom size of a merged device mode and the finishing types the merge
 // keeps.
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "api/api_devmode.h"
@@ -10,7 +12,46 @@
 #include "settings/context.h"
 #include "settings/devmode_layout.h"
 #include "settings/item_access.h"
+#include "settings/value_checks.h"
 #include "zwin/devmode.h"
+
+// The test link wraps the calls the option bits and kind 4 make
+// (CMakeLists.txt): they are noted while a test records, and the device
+// query answers as the test says.
+struct OptionCalls {
+  int probes = 0;
+  int refreshes = 0;
+  int queries = 0;
+  std::vector<int> qualitySaves;
+  int queryAnswer = 0;
+  std::function<void(SettingsContext*)> onQuery;
+};
+static OptionCalls* g_calls = nullptr;
+
+extern "C" {
+void __real__Z22PrintNotificationProbeP15SettingsContexti(SettingsContext*, int);
+void __wrap__Z22PrintNotificationProbeP15SettingsContexti(SettingsContext* c, int mode) {
+  if (g_calls) ++g_calls->probes;
+  __real__Z22PrintNotificationProbeP15SettingsContexti(c, mode);
+}
+int __real__Z17PresetListRefreshP15SettingsContexti(SettingsContext*, int);
+int __wrap__Z17PresetListRefreshP15SettingsContexti(SettingsContext* c, int ask) {
+  if (g_calls) ++g_calls->refreshes;
+  return __real__Z17PresetListRefreshP15SettingsContexti(c, ask);
+}
+int __real__Z18QualitySaveByIndexP15SettingsContexti(SettingsContext*, int);
+int __wrap__Z18QualitySaveByIndexP15SettingsContexti(SettingsContext* c, int index) {
+  if (g_calls) g_calls->qualitySaves.push_back(index);
+  return __real__Z18QualitySaveByIndexP15SettingsContexti(c, index);
+}
+int __real__Z20DrvQueryDeviceConfigP15SettingsContextP6HWND__t(SettingsContext*, HWND, WORD);
+int __wrap__Z20DrvQueryDeviceConfigP15SettingsContextP6HWND__t(SettingsContext* c, HWND owner, WORD flags) {
+  if (!g_calls) return __real__Z20DrvQueryDeviceConfigP15SettingsContextP6HWND__t(c, owner, flags);
+  ++g_calls->queries;
+  if (g_calls->onQuery) g_calls->onQuery(c);
+  return g_calls->queryAnswer;
+}
+}
 
 namespace exc_api_test {
 namespace {
@@ -21,6 +62,10 @@ class DevmodeKindsTest : public ModelTest {
     std::vector<BYTE> out(kDriverDevmodeSize, 0xCD);
     EXPECT_EQ(ZELMDrvGetDevmode(handle_, flags, reinterpret_cast<DEVMODEW*>(out.data())), 1236) << flags;
     return out;
+  }
+  void TearDown() override {
+    g_calls = nullptr;
+    ModelTest::TearDown();
   }
   LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
   void Put(WORD item, LONG value) { ItemSet(ctx_, item, static_cast<ULONGLONG>(static_cast<ULONG>(value))); }
@@ -80,6 +125,118 @@ TEST_F(DevmodeKindsTest, MergeKeepsTheTypeOfAFinishingSwitchWithoutOff) {
     Put(k.type, 1);
     ASSERT_EQ(DrvMergeKeepFinishing(ctx_, reinterpret_cast<const DEVMODEW*>(in.data())), 1);
     EXPECT_EQ(Item(k.type), k.disabled ? 1 : 2);
+  }
+}
+
+// The notification probe (0x20) from level 10 and the preset refresh (0x40)
+// from level 11, with kinds 1, 2 and 4 alike.
+TEST_F(DevmodeKindsTest, OptionBitsOpenAtTheirLevels) {
+  struct Case {
+    int flags, level;
+    int probes, refreshes;
+  } const cases[] = {
+      {0x21, 9, 0, 0},  {0x21, 10, 1, 0}, {0x41, 10, 0, 0}, {0x41, 11, 0, 1}, {0x62, 11, 1, 1},
+      {0x62, 10, 1, 0}, {0x64, 11, 1, 1}, {0x64, 9, 0, 0},  {0x04, 16, 0, 0}, {0x01, 16, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << k.flags << std::dec << ", level " << k.level);
+    SetLevel(k.level);
+    OptionCalls calls;
+    g_calls = &calls;
+    Get(k.flags);
+    g_calls = nullptr;
+    EXPECT_EQ(calls.probes, k.probes);
+    EXPECT_EQ(calls.refreshes, k.refreshes);
+  }
+}
+
+// Option 0x10 (kinds 1 and 2): after a successful device query the
+// printer's default trays become the cover, back cover, mark paper, reverse
+// cover and chapter trays; a failed query copies nothing, kind 4 asks
+// nothing.
+TEST_F(DevmodeKindsTest, DeviceQueryCopiesTheDefaultTrays) {
+  struct Copy {
+    WORD to, from;
+  } const copies[] = {{125, 10276}, {127, 10276}, {123, 10277}, {408, 10288}, {1003, 10278}};
+  struct Case {
+    int flags;
+    int answer;
+    int queries;
+    bool copied;
+  } const cases[] = {
+      {0x11, 1, 1, true}, {0x12, 1, 1, true}, {0x11, 0, 1, false}, {0x14, 1, 0, false}, {0x01, 1, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << k.flags << std::dec << ", answer " << k.answer);
+    // The query leaves in each default-tray item a tray that every item it
+    // goes to allows and none holds yet.
+    OptionCalls calls;
+    calls.queryAnswer = k.answer;
+    LONG wanted[std::size(copies)] = {};
+    LONG before[std::size(copies)] = {};
+    calls.onQuery = [&](SettingsContext* c) {
+      for (WORD from : {10276, 10277, 10288, 10278}) {
+        for (LONG v = 1; v < 1000; ++v) {
+          bool fits = true;
+          for (const Copy& copy : copies)
+            if (copy.from == from) {
+              const int valid = IsItemValueValid(copy.to, static_cast<ULONGLONG>(v), c);
+              fits = fits && valid >= 1 && static_cast<LONG>(ItemGet(c, copy.to, nullptr)) != v;
+            }
+          if (!fits) continue;
+          ItemSet(c, from, static_cast<ULONGLONG>(v));
+          break;
+        }
+      }
+      for (size_t i = 0; i < std::size(copies); ++i) {
+        before[i] = static_cast<LONG>(ItemGet(c, copies[i].to, nullptr));
+        wanted[i] = static_cast<LONG>(ItemGet(c, copies[i].from, nullptr));
+      }
+    };
+    g_calls = &calls;
+    Get(k.flags);
+    g_calls = nullptr;
+    EXPECT_EQ(calls.queries, k.queries);
+    for (size_t i = 0; i < std::size(copies); ++i) {
+      SCOPED_TRACE(testing::Message() << "item " << copies[i].to);
+      // Kind 1 reloads the stored work items (the chapter tray) after the
+      // options.
+      if (k.flags == 0x11 && copies[i].to == 1003) continue;
+      if (!calls.queries) continue;
+      ASSERT_NE(wanted[i], before[i]);
+      if (k.copied) {
+        EXPECT_EQ(Item(copies[i].to), wanted[i]);
+      } else {
+        EXPECT_NE(Item(copies[i].to), wanted[i]);
+      }
+    }
+  }
+}
+
+// Kind 4 saves the settings as quality entry 128 when the user macro is on
+// and names macro 160; other kinds, or another macro, save nothing.
+TEST_F(DevmodeKindsTest, CheckKindSavesTheUserMacroAsEntry128) {
+  struct Case {
+    int flags;
+    LONG useMacro, macro;
+    bool saved;
+  } const cases[] = {
+      {4, 1, 160, true}, {4, 1, 32, false}, {4, 0, 160, false}, {2, 1, 160, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << k.flags << ", macro " << k.useMacro << "/" << k.macro);
+    Put(176, k.useMacro);
+    Put(179, k.macro);
+    OptionCalls calls;
+    g_calls = &calls;
+    Get(k.flags);
+    g_calls = nullptr;
+    if (k.flags == 4) {
+      ASSERT_EQ(Item(176), k.useMacro);
+      ASSERT_EQ(Item(179), k.macro);
+    }
+    // Entry 128 is saved once or not at all; other entries are the merge's.
+    EXPECT_EQ(std::count(calls.qualitySaves.begin(), calls.qualitySaves.end(), 128), k.saved ? 1 : 0);
   }
 }
 
