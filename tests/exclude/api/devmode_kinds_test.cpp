@@ -168,16 +168,17 @@ TEST_F(DevmodeKindsTest, DeviceQueryCopiesTheDefaultTrays) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << k.flags << std::dec << ", answer " << k.answer);
-    // The query leaves in each default-tray item a tray that every item it
-    // goes to allows and none holds yet.
+    // The query leaves in each default-tray item its own tray, one that
+    // every item it goes to allows (or does not check) and none holds yet.
     OptionCalls calls;
     calls.queryAnswer = k.answer;
     LONG wanted[std::size(copies)] = {};
     LONG before[std::size(copies)] = {};
     calls.onQuery = [&](SettingsContext* c) {
+      std::vector<LONG> taken;
       for (WORD from : {10276, 10277, 10288, 10278}) {
         for (LONG v = 1; v < 1000; ++v) {
-          bool fits = true;
+          bool fits = std::find(taken.begin(), taken.end(), v) == taken.end();
           for (const Copy& copy : copies)
             if (copy.from == from) {
               const int valid = IsItemValueValid(copy.to, static_cast<ULONGLONG>(v), c);
@@ -185,6 +186,7 @@ TEST_F(DevmodeKindsTest, DeviceQueryCopiesTheDefaultTrays) {
             }
           if (!fits) continue;
           ItemSet(c, from, static_cast<ULONGLONG>(v));
+          taken.push_back(v);
           break;
         }
       }
