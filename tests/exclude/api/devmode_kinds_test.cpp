@@ -153,7 +153,8 @@ TEST_F(DevmodeKindsTest, OptionBitsOpenAtTheirLevels) {
 // Option 0x10 (kinds 1 and 2): after a successful device query the
 // printer's default trays become the cover, back cover, mark paper, reverse
 // cover and chapter trays; a failed query copies nothing, kind 4 asks
-// nothing.
+// nothing. Each case gives one default tray a new value: exactly the items
+// it goes to take it.
 TEST_F(DevmodeKindsTest, DeviceQueryCopiesTheDefaultTrays) {
   struct Copy {
     WORD to, from;
@@ -161,56 +162,50 @@ TEST_F(DevmodeKindsTest, DeviceQueryCopiesTheDefaultTrays) {
   struct Case {
     int flags;
     int answer;
+    WORD from;
     int queries;
     bool copied;
   } const cases[] = {
-      {0x11, 1, 1, true}, {0x12, 1, 1, true}, {0x11, 0, 1, false}, {0x14, 1, 0, false}, {0x01, 1, 0, false},
+      {0x11, 1, 10276, 1, true},  {0x11, 1, 10277, 1, true},  {0x11, 1, 10288, 1, true},
+      {0x12, 1, 10276, 1, true},  {0x12, 1, 10277, 1, true},  {0x12, 1, 10288, 1, true},
+      {0x12, 1, 10278, 1, true},  {0x11, 0, 10276, 1, false}, {0x12, 0, 10277, 1, false},
+      {0x14, 1, 10276, 0, false}, {0x01, 1, 10276, 0, false},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << k.flags << std::dec << ", answer " << k.answer);
-    // The query leaves in each default-tray item its own tray, one that
-    // every item it goes to allows (or does not check) and none holds yet.
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << k.flags << std::dec << ", answer " << k.answer
+                                    << ", default tray " << k.from);
     OptionCalls calls;
     calls.queryAnswer = k.answer;
-    LONG wanted[std::size(copies)] = {};
     LONG before[std::size(copies)] = {};
+    LONG tray = -1;
+    // The query gives the default tray a value that every item it goes to
+    // allows (or does not check) and none holds yet; the other default trays
+    // hold what their items hold.
     calls.onQuery = [&](SettingsContext* c) {
-      std::vector<LONG> taken;
-      for (WORD from : {10276, 10277, 10288, 10278}) {
-        for (LONG v = 1; v < 1000; ++v) {
-          bool fits = std::find(taken.begin(), taken.end(), v) == taken.end();
-          for (const Copy& copy : copies)
-            if (copy.from == from) {
-              const int valid = IsItemValueValid(copy.to, static_cast<ULONGLONG>(v), c);
-              fits = fits && valid >= 1 && static_cast<LONG>(ItemGet(c, copy.to, nullptr)) != v;
-            }
-          if (!fits) continue;
-          ItemSet(c, from, static_cast<ULONGLONG>(v));
-          taken.push_back(v);
-          break;
-        }
-      }
       for (size_t i = 0; i < std::size(copies); ++i) {
         before[i] = static_cast<LONG>(ItemGet(c, copies[i].to, nullptr));
-        wanted[i] = static_cast<LONG>(ItemGet(c, copies[i].from, nullptr));
+        if (copies[i].from != k.from) ItemSet(c, copies[i].from, static_cast<ULONGLONG>(before[i]));
       }
+      for (LONG v = 1; v < 1000 && tray < 0; ++v) {
+        bool fits = true;
+        for (size_t i = 0; i < std::size(copies); ++i)
+          if (copies[i].from == k.from) fits = fits && IsItemValueValid(copies[i].to, static_cast<ULONGLONG>(v), c) >= 1 && before[i] != v;
+        if (fits) tray = v;
+      }
+      ItemSet(c, k.from, static_cast<ULONGLONG>(tray));
     };
     g_calls = &calls;
     Get(k.flags);
     g_calls = nullptr;
     EXPECT_EQ(calls.queries, k.queries);
+    if (!calls.queries) continue;
+    ASSERT_GE(tray, 1);
     for (size_t i = 0; i < std::size(copies); ++i) {
       SCOPED_TRACE(testing::Message() << "item " << copies[i].to);
       // Kind 1 reloads the stored work items (the chapter tray) after the
       // options.
       if (k.flags == 0x11 && copies[i].to == 1003) continue;
-      if (!calls.queries) continue;
-      ASSERT_NE(wanted[i], before[i]);
-      if (k.copied) {
-        EXPECT_EQ(Item(copies[i].to), wanted[i]);
-      } else {
-        EXPECT_NE(Item(copies[i].to), wanted[i]);
-      }
+      EXPECT_EQ(Item(copies[i].to), k.copied && copies[i].from == k.from ? tray : before[i]);
     }
   }
 }
