@@ -24,6 +24,9 @@ struct OptionCalls {
   int queries = 0;
   std::vector<int> qualitySaves;
   int queryAnswer = 0;
+  int dstFits = -1;  // -1: the library's own answer
+  int scaledFits = -1;
+  int duplexSource = -1;
   std::function<void(SettingsContext*)> onQuery;
 };
 static OptionCalls* g_calls = nullptr;
@@ -43,6 +46,21 @@ int __real__Z18QualitySaveByIndexP15SettingsContexti(SettingsContext*, int);
 int __wrap__Z18QualitySaveByIndexP15SettingsContexti(SettingsContext* c, int index) {
   if (g_calls) g_calls->qualitySaves.push_back(index);
   return __real__Z18QualitySaveByIndexP15SettingsContexti(c, index);
+}
+int __real__Z24IsDstPaperWithinDotLimitP15SettingsContext(SettingsContext*);
+int __wrap__Z24IsDstPaperWithinDotLimitP15SettingsContext(SettingsContext* c) {
+  if (g_calls && g_calls->dstFits >= 0) return g_calls->dstFits;
+  return __real__Z24IsDstPaperWithinDotLimitP15SettingsContext(c);
+}
+int __real__Z27IsScaledPaperWithinDotLimitP15SettingsContext(SettingsContext*);
+int __wrap__Z27IsScaledPaperWithinDotLimitP15SettingsContext(SettingsContext* c) {
+  if (g_calls && g_calls->scaledFits >= 0) return g_calls->scaledFits;
+  return __real__Z27IsScaledPaperWithinDotLimitP15SettingsContext(c);
+}
+int __real__Z21HasDuplexSourceOptionP15SettingsContext(SettingsContext*);
+int __wrap__Z21HasDuplexSourceOptionP15SettingsContext(SettingsContext* c) {
+  if (g_calls && g_calls->duplexSource >= 0) return g_calls->duplexSource;
+  return __real__Z21HasDuplexSourceOptionP15SettingsContext(c);
 }
 int __real__Z20DrvQueryDeviceConfigP15SettingsContextP6HWND__t(SettingsContext*, HWND, WORD);
 int __wrap__Z20DrvQueryDeviceConfigP15SettingsContextP6HWND__t(SettingsContext* c, HWND owner, WORD flags) {
@@ -234,6 +252,51 @@ TEST_F(DevmodeKindsTest, CheckKindSavesTheUserMacroAsEntry128) {
     }
     // Entry 128 is saved once or not at all; other entries are the merge's.
     EXPECT_EQ(std::count(calls.qualitySaves.begin(), calls.qualitySaves.end(), 128), k.saved ? 1 : 0);
+  }
+}
+
+// Kind 4 drops machine 130 to 600 dpi (38 and 39 600, 152 3) when the paper
+// does not fit at its resolution, or when the duplex source option, the
+// duplex switch, the memory that goes with the finisher and resolution 4
+// come together; other machines keep their resolution.
+TEST_F(DevmodeKindsTest, Machine130FallsBackTo600Dpi) {
+  struct Case {
+    LONG machine;
+    int dstFits, scaledFits, duplexSource;
+    LONG duplex, finisherUnit, finisherType, memory;
+    bool fallback;
+  } const cases[] = {
+      {130, 0, 1, 0, 0, 0, 0, 0, true},      {130, 1, 0, 0, 0, 0, 0, 0, true},
+      {130, 1, 1, 0, 0, 0, 0, 0, false},     {131, 1, 1, 1, 1, 0, 0, 32, false},
+      {130, 1, 1, 1, 1, 0, 0, 32, true},     {130, 1, 1, 1, 1, 1, 1, 160, true},
+      {130, 1, 1, 1, 1, 1, 0, 160, false},   {130, 1, 1, 1, 1, 1, 1, 32, false},
+      {130, 1, 1, 1, 0, 0, 0, 32, false},    {130, 1, 1, 0, 1, 0, 0, 32, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "machine " << k.machine << ", fits " << k.dstFits << "/" << k.scaledFits
+                                    << ", duplex source " << k.duplexSource << ", duplex " << k.duplex << ", finisher "
+                                    << k.finisherUnit << "/" << k.finisherType << ", memory " << k.memory);
+    Get(1);
+    Put(35, k.machine);
+    Put(38, 1200);
+    Put(39, 1200);
+    Put(152, 4);
+    Put(58, k.duplex);
+    Put(293, k.finisherUnit);
+    Put(10063, k.finisherType);
+    Put(10012, k.memory);
+    OptionCalls calls;
+    calls.dstFits = k.dstFits;
+    calls.scaledFits = k.scaledFits;
+    calls.duplexSource = k.duplexSource;
+    g_calls = &calls;
+    Get(4);
+    g_calls = nullptr;
+    EXPECT_EQ(Item(152), k.fallback ? 3 : 4);
+    if (k.fallback) {
+      EXPECT_EQ(Item(38), 600);
+      EXPECT_EQ(Item(39), 600);
+    }
   }
 }
 
