@@ -1,0 +1,93 @@
+// Write paths of statuses whose items the sample model does not describe:
+// the item rows get an identifier and the model's slots a descriptor in
+// memory, so the handlers reach their writes.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "api/status_handlers.h"
+#include "model/mdl_image.h"
+#include "model_fixture.h"
+#include "settings/item_access.h"
+#include "settings/value_checks.h"
+
+namespace exc_api_test {
+namespace {
+
+class UnmarkedRowsTest : public ModelTest {
+ protected:
+  // Item `item` described as a number from `minimum` to `maximum`.
+  void DescribeNumber(WORD item, LONG minimum, LONG maximum) {
+    auto range = std::make_unique<NumericRange>();
+    std::memset(range.get(), 0, sizeof(NumericRange));
+    range->defaultValue = minimum;
+    range->minimum = minimum;
+    range->maximum = maximum;
+    auto d = std::make_unique<ItemDescriptor>();
+    std::memset(static_cast<void*>(d.get()), 0, sizeof(ItemDescriptor));
+    d->item = item;
+    d->type = MDL_TYPE_NUMERIC;
+    d->values = range.get();
+    ItemRecord* row = ItemFind(ctx_, item);
+    ASSERT_NE(row, nullptr);
+    if (!row->identifier) row->identifier = static_cast<WORD>(0xF000 + item);
+    image_->header.slots[MdlSlotIndex(item)] = d.get();
+    ranges_.push_back(std::move(range));
+    descriptors_.push_back(std::move(d));
+  }
+  LONG Item(WORD item) { return static_cast<LONG>(ItemGet(ctx_, item, nullptr)); }
+  void Put(WORD item, LONG value) { ItemSet(ctx_, item, static_cast<ULONGLONG>(static_cast<ULONG>(value))); }
+
+  std::vector<std::unique_ptr<NumericRange>> ranges_;
+  std::vector<std::unique_ptr<ItemDescriptor>> descriptors_;
+};
+
+// Status 28, versions 2 and 3: the rotation mode, the rotation with mode 2
+// and the two layouts with mode 1 where the model offers them.
+TEST_F(UnmarkedRowsTest, PaperRotationWritesModeAndLayouts) {
+  struct Case {
+    int version, level;
+    LONG rotation, mode, nup, book;
+    bool bookOffered;
+    int answer;
+    LONG item194, item602, item679, item680;  // after the set
+  } const cases[] = {
+      {2, 12, 1, 2, 0, 0, true, 1, 1, 2, 0, 0},
+      {2, 12, 1, 1, 0, 0, true, 1, 0, 1, 0, 0},   // mode 1: the rotation stays
+      {2, 12, 1, 5, 0, 0, true, -1, 0, 0, 0, 0},  // no such mode
+      {2, 12, 9, 2, 0, 0, true, -1, 0, 0, 0, 0},  // no such rotation
+      {2, 11, 1, 2, 0, 0, true, -1, 0, 0, 0, 0},  // version 2 needs level 12
+      {3, 14, 1, 1, 2, 3, true, 1, 0, 1, 2, 3},
+      {3, 14, 1, 1, 2, 9, false, 1, 0, 1, 2, 0},  // no booklet layout offered: its value is not read
+      {3, 14, 1, 2, 2, 3, true, 1, 1, 2, 0, 0},   // mode 2: rotation, no layouts
+      {3, 14, 1, 0, 2, 3, true, 1, 0, 0, 0, 0},   // mode 0 changes nothing
+      {3, 14, 1, 1, 7, 3, true, -1, 0, 0, 0, 0},  // no such N-up layout
+      {3, 13, 1, 1, 2, 3, true, -1, 0, 0, 0, 0},  // version 3 needs level 14
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << k.version << ", level " << k.level << ", mode " << k.mode
+                                    << ", layouts " << k.nup << "/" << k.book << ", booklet offered " << k.bookOffered);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    DescribeNumber(194, 0, 1);
+    DescribeNumber(602, 0, 2);
+    DescribeNumber(679, 0, 4);
+    if (k.bookOffered) DescribeNumber(680, 0, 4);
+    ASSERT_EQ(IsItemValueValid(602, 2, ctx_), 1);
+    SetLevel(k.level);
+    for (WORD item : {194, 602, 679, 680}) Put(item, 0);
+    int record[8] = {k.version, k.rotation, k.mode, k.nup, k.book};
+    EXPECT_EQ(DrvSetStatusPaperRotation(ctx_, 28, record, nullptr, 0), k.answer);
+    if (k.answer == 1) {
+      EXPECT_EQ(Item(194), k.item194);
+      EXPECT_EQ(Item(602), k.item602);
+      EXPECT_EQ(Item(679), k.item679);
+      EXPECT_EQ(Item(680), k.item680);
+      EXPECT_EQ(DrvCheckSetStatusPaperRotation(ctx_, 28, record, nullptr, 0), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace exc_api_test
