@@ -89,5 +89,46 @@ TEST_F(UnmarkedRowsTest, PaperRotationWritesModeAndLayouts) {
   }
 }
 
+// Status 19, version 2: with the separation sheet offered, the sheet and,
+// for sheet 1, the cycle are written; without it, or with version 1, the
+// two items are never touched.
+TEST_F(UnmarkedRowsTest, SortWritesTheSeparationSheet) {
+  struct Case {
+    int version, level;
+    bool offered;
+    LONG sheet, cycle;
+    int answer;
+    LONG item388, item411;  // after the set; the set starts from 0 and 2
+  } const cases[] = {
+      {2, 10, true, 1, 4, 1, 1, 4},   {2, 10, true, 0, 4, 1, 0, 2},  {2, 10, true, 1, 20, -1, 0, 2},
+      {2, 10, true, 3, 4, -1, 0, 2},  {1, 10, true, 1, 4, 1, 0, 2},  {2, 9, true, 1, 4, -1, 0, 2},
+      {2, 10, false, 3, 20, 1, 0, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << k.version << ", level " << k.level << ", offered " << k.offered
+                                    << ", sheet " << k.sheet << ", cycle " << k.cycle);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    DescribeNumber(119, 0, 5);
+    if (k.offered) {
+      DescribeNumber(388, 0, 1);
+      DescribeNumber(411, 1, 10);
+    }
+    SetLevel(k.level);
+    Put(119, 0);
+    Put(388, 0);
+    Put(411, 2);
+    int record[8] = {k.version, 3, k.sheet, k.cycle, 0, 0, 0, 1};
+    EXPECT_EQ(DrvSetStatusSort(ctx_, 19, record, nullptr, 0), k.answer);
+    EXPECT_EQ(Item(388), k.item388);
+    EXPECT_EQ(Item(411), k.item411);
+    if (k.answer == 1) {
+      EXPECT_EQ(Item(119), 3);
+      EXPECT_EQ(DrvCheckSetStatusSort(ctx_, 19, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
