@@ -130,5 +130,45 @@ TEST_F(UnmarkedRowsTest, SortWritesTheSeparationSheet) {
   }
 }
 
+// Status 79 on: the switch, the two bits and the type are written, and the
+// detail item of types 5, 6 and 7 (694, 695, 696) and no other; 255 only
+// switches folding off.
+TEST_F(UnmarkedRowsTest, FoldingWritesTypeBitsAndItsOwnDetail) {
+  struct Case {
+    LONG type, detail, bits;
+    int answer;
+    LONG sw, punch, corner, type693, d694, d695, d696;  // after the set; all start at 0, details at 7
+  } const cases[] = {
+      {5, 30, 3, 1, 1, 1, 1, 5, 30, 7, 7},    {6, 31, 1, 1, 1, 1, 0, 6, 7, 31, 7},
+      {7, 32, 2, 1, 1, 0, 1, 7, 7, 7, 32},    {2, 33, 0, 1, 1, 0, 0, 2, 7, 7, 7},
+      {255, 34, 3, 1, 0, 0, 0, 0, 7, 7, 7},   {5, 500, 0, -1, 0, 0, 0, 0, 7, 7, 7},
+      {9, 30, 0, -1, 0, 0, 0, 0, 7, 7, 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << k.type << ", detail " << k.detail << ", bits " << k.bits);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    for (WORD item : {543, 544, 545}) DescribeNumber(item, 0, 1);
+    DescribeNumber(693, 0, 7);
+    for (WORD item : {694, 695, 696}) DescribeNumber(item, 0, 100);
+    for (WORD item : {543, 544, 545, 693}) Put(item, 0);
+    for (WORD item : {694, 695, 696}) Put(item, 7);
+    if (k.type == 255) Put(543, 1);
+    int record[8] = {1, k.type, k.detail, k.bits};
+    EXPECT_EQ(DrvSetStatusFolding(ctx_, 79, record, nullptr, 0), k.answer);
+    EXPECT_EQ(Item(543), k.sw);
+    EXPECT_EQ(Item(544), k.punch);
+    EXPECT_EQ(Item(545), k.corner);
+    EXPECT_EQ(Item(693), k.type693);
+    EXPECT_EQ(Item(694), k.d694);
+    EXPECT_EQ(Item(695), k.d695);
+    EXPECT_EQ(Item(696), k.d696);
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusFolding(ctx_, 79, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
