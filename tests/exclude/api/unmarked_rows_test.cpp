@@ -170,5 +170,57 @@ TEST_F(UnmarkedRowsTest, FoldingWritesTypeBitsAndItsOwnDetail) {
   }
 }
 
+// Statuses 70 and 71 write their items and switch the margin (67) on,
+// only while the model describes the margin switch with its off option
+// free. Creep margins travel as 0.1 mm and are kept as 1200-dpi dots.
+TEST_F(UnmarkedRowsTest, CropsAndCreepMarginsWriteUnderTheMarginSwitch) {
+  struct Case {
+    int status;
+    bool marginDescribed;
+    LONG a, b;  // record +4, +8
+    int answer;
+    LONG first, second;  // 81/82 (one bit each) or 691/692 after the set; start 0 and 0 or 9
+    LONG margin;
+  } const cases[] = {
+      {70, true, 1, 1, 1, 1, 1, 1},     {70, true, 0, 1, 1, 0, 0, 1},   {70, true, 2, 1, -1, 0, 0, 0},
+      {70, false, 1, 1, -1, 0, 0, 0},   {71, true, 25, 100, 1, 118, 472, 1},
+      {71, true, 25, 5000, -1, 0, 9, 0}, {71, false, 25, 100, -1, 0, 9, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << k.status << ", margin described " << k.marginDescribed << ", "
+                                    << k.a << "/" << k.b);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    if (k.marginDescribed) DescribeNumber(67, 0, 1);
+    DescribeNumber(81, 0, 1);
+    DescribeNumber(82, 0, 1);
+    DescribeNumber(691, 0, 2000);
+    DescribeNumber(692, 0, 2000);
+    const WORD first = k.status == 70 ? 81 : 691;
+    const WORD second = k.status == 70 ? 82 : 692;
+    Put(67, 0);
+    Put(first, 0);
+    Put(second, k.status == 70 ? 0 : 9);
+    int record[8] = {1, k.a, k.b};
+    const int answer = k.status == 70 ? DrvSetStatusCrops(ctx_, 70, record, nullptr, 0)
+                                      : DrvSetStatusCreepMargin(ctx_, 71, record, nullptr, 0);
+    EXPECT_EQ(answer, k.answer);
+    EXPECT_EQ(Item(first), k.first);
+    EXPECT_EQ(Item(second), k.second);
+    EXPECT_EQ(Item(67), k.margin);
+    if (k.answer != 1) continue;
+    EXPECT_EQ(k.status == 70 ? DrvCheckSetStatusCrops(ctx_, 70, record, nullptr, 0)
+                             : DrvCheckSetStatusCreepMargin(ctx_, 71, record, nullptr, 0),
+              1);
+    if (k.status == 71) {
+      int out[8] = {1};
+      DrvGetStatusCreepMargin(ctx_, 71, out, 1);
+      EXPECT_EQ(out[1], k.a);
+      EXPECT_EQ(out[2], k.b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
