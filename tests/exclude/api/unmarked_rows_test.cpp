@@ -222,5 +222,37 @@ TEST_F(UnmarkedRowsTest, CropsAndCreepMarginsWriteUnderTheMarginSwitch) {
   }
 }
 
+// Status 68 on writes the margin switch, the edge-corner switch and the
+// corner position; off clears only the edge-corner switch.
+TEST_F(UnmarkedRowsTest, EdgeCornerWritesItsPositionWhenOn) {
+  struct Case {
+    LONG position, on;
+    int answer;
+    LONG margin, corner, item690;  // after the set; they start at 0, 1 and 2
+  } const cases[] = {
+      {3, 1, 1, 1, 1, 3}, {3, 0, 1, 0, 0, 2}, {50, 1, -1, 0, 1, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << k.position << ", on " << k.on);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    DescribeNumber(67, 0, 1);
+    DescribeNumber(537, 0, 1);
+    DescribeNumber(690, 0, 10);
+    Put(67, 0);
+    Put(537, 1);
+    Put(690, 2);
+    int record[8] = {1, k.position, 0, 0, 0, 0, 0, k.on};
+    EXPECT_EQ(DrvSetStatusEdgeCorner(ctx_, 68, record, nullptr, 0), k.answer);
+    EXPECT_EQ(Item(67), k.margin);
+    EXPECT_EQ(Item(537), k.corner);
+    EXPECT_EQ(Item(690), k.item690);
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusEdgeCorner(ctx_, 68, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
