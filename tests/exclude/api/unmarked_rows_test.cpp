@@ -254,5 +254,43 @@ TEST_F(UnmarkedRowsTest, EdgeCornerWritesItsPositionWhenOn) {
   }
 }
 
+// Status 65, modes 1 and 2: switch, type and tray are written, the outside
+// item only where the model offers it; a refused outside value leaves the
+// trial's writes undone.
+TEST_F(UnmarkedRowsTest, ReverseCoverWritesModeTrayAndOutside) {
+  struct Case {
+    LONG mode, tray, outside;
+    bool outsideOffered;
+    int answer;
+    LONG sw, type, trayItem, outsideItem;  // after the set; all start at 0 (the switch at 1 for mode 0)
+  } const cases[] = {
+      {1, 3, 1, true, 1, 1, 1, 3, 1},    {2, 4, 1, false, 1, 1, 2, 4, 0},  {2, 4, 5, true, -1, 0, 0, 0, 0},
+      {2, 4, 5, false, 1, 1, 2, 4, 0},   {3, 4, 1, true, -1, 0, 0, 0, 0},  {1, 50, 1, true, -1, 0, 0, 0, 0},
+      {0, 4, 1, true, 1, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << ", tray " << k.tray << ", outside " << k.outside
+                                    << (k.outsideOffered ? " offered" : " not offered"));
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    DescribeNumber(70, 0, 1);
+    DescribeNumber(408, 0, 10);
+    DescribeNumber(410, 0, 2);
+    if (k.outsideOffered) DescribeNumber(387, 0, 1);
+    for (WORD item : {408, 410, 387}) Put(item, 0);
+    Put(70, k.mode == 0 ? 1 : 0);
+    int record[8] = {1, k.mode, k.tray, k.outside};
+    EXPECT_EQ(DrvSetStatusReverseCover(ctx_, 65, record, nullptr, 0), k.answer);
+    EXPECT_EQ(Item(70), k.sw);
+    EXPECT_EQ(Item(410), k.type);
+    EXPECT_EQ(Item(408), k.trayItem);
+    EXPECT_EQ(Item(387), k.outsideItem);
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusReverseCover(ctx_, 65, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
