@@ -292,5 +292,45 @@ TEST_F(UnmarkedRowsTest, ReverseCoverWritesModeTrayAndOutside) {
   }
 }
 
+// Status 43: red, green and blue go to the main items, or with per-object
+// adjustment on to the adjusted object's items, and nowhere else.
+TEST_F(UnmarkedRowsTest, ColorBalanceWritesTheAdjustedObject) {
+  // Main item, then its text, line and image items.
+  const WORD items[3][4] = {{141, 979, 980, 981}, {142, 982, 983, 984}, {143, 985, 986, 987}};
+  struct Case {
+    LONG adjust, object;
+    SHORT red, green, blue;
+    int answer;
+    int written;  // 0 main, 1 + object, -1 none
+  } const cases[] = {
+      {0, 0, 5, 6, 7, 1, 0},  {1, 0, 5, 6, 7, 1, 1},  {1, 1, 5, 6, 7, 1, 2},
+      {1, 2, 5, 6, 7, 1, 3},  {0, 2, 5, 60, 7, -1, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "adjust " << k.adjust << ", object " << k.object << ", " << k.red << "/"
+                                    << k.green << "/" << k.blue);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    for (WORD item : {141, 142, 143}) DescribeNumber(item, 0, 50);
+    for (const auto& row : items)
+      for (WORD item : row) Put(item, 1);
+    Put(128, k.adjust);
+    Put(129, k.object);
+    ASSERT_EQ(Item(128), k.adjust);
+    ASSERT_EQ(Item(129), k.object);
+    int record[8] = {1};
+    const SHORT values[3] = {k.red, k.green, k.blue};
+    std::memcpy(reinterpret_cast<BYTE*>(record) + 8, values, sizeof values);
+    EXPECT_EQ(DrvSetStatusColorBalance(ctx_, 43, record, nullptr, 0), k.answer);
+    for (int colour = 0; colour < 3; ++colour)
+      for (int at = 0; at < 4; ++at)
+        EXPECT_EQ(Item(items[colour][at]), at == k.written ? values[colour] : 1) << "item " << items[colour][at];
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusColorBalance(ctx_, 43, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
