@@ -332,5 +332,35 @@ TEST_F(UnmarkedRowsTest, ColorBalanceWritesTheAdjustedObject) {
   }
 }
 
+// Status 35: each plane goes to its own item; all four off, or one value
+// the model refuses, writes nothing.
+TEST_F(UnmarkedRowsTest, ColorPlanesWriteEachPlane) {
+  struct Case {
+    LONG cyan, magenta, yellow, black;
+    int answer;
+  } const cases[] = {
+      {1, 0, 1, 0, 1}, {0, 1, 0, 1, 1}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, -1}, {1, 1, 2, 1, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.cyan << k.magenta << k.yellow << k.black);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    for (WORD item : {144, 145, 146, 147}) {
+      DescribeNumber(item, 0, 1);
+      Put(item, 1);
+    }
+    Put(144, 0);  // a start that no case repeats
+    const LONG before[4] = {0, 1, 1, 1};
+    int record[8] = {1, k.cyan, k.magenta, k.yellow, k.black};
+    EXPECT_EQ(DrvSetStatusColorPlanes(ctx_, 35, record, nullptr, 0), k.answer);
+    for (int plane = 0; plane < 4; ++plane)
+      EXPECT_EQ(Item(static_cast<WORD>(144 + plane)), k.answer == 1 ? record[1 + plane] : before[plane]) << plane;
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusColorPlanes(ctx_, 35, record, nullptr, 0), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exc_api_test
