@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "api/api_test_hooks.h"
+#include "api/cap_table.h"
 #include "api/status_handlers.h"
 #include "model/mdl_image.h"
 #include "model_fixture.h"
+#include "modules/chapter_list_op.h"
 #include "settings/item_access.h"
 #include "settings/value_checks.h"
 
@@ -358,6 +361,61 @@ TEST_F(UnmarkedRowsTest, ColorPlanesWriteEachPlane) {
       EXPECT_EQ(Item(static_cast<WORD>(144 + plane)), k.answer == 1 ? record[1 + plane] : before[plane]) << plane;
     if (k.answer == 1) {
       EXPECT_EQ(DrvCheckSetStatusColorPlanes(ctx_, 35, record, nullptr, 0), 1);
+    }
+  }
+}
+
+int g_capAnswer = 0;
+int CapAnswer(SettingsContext*, int, void*) { return g_capAnswer; }
+
+// Status 269: with the colour-matching-mode capability offered and colour
+// matching off, a value below 200 plus the user profiles is written to the
+// main item or the adjusted object's item; 200 plus the profiles is refused.
+TEST_F(UnmarkedRowsTest, ColorMatchingModeWritesBelowTheProfileLimit) {
+  constexpr SHORT kLimit = -2, kLast = -3;  // 200 + profiles, and one below it
+  struct Case {
+    int cap;
+    LONG matching, adjust, object;
+    SHORT value;
+    int answer;
+    LONG main, image;  // 133 and its image item 963 after the set; both start at 1
+  } const cases[] = {
+      {2, 0, 0, 0, 5, 1, 5, 1},    {2, 0, 0, 0, 199, 1, 199, 1}, {2, 0, 0, 0, kLimit, -1, 1, 1},
+      {2, 0, 0, 0, kLast, 1, kLast, 1},
+      {2, 0, 1, 2, 7, 1, 1, 7},    {2, 1, 0, 0, 5, -1, 1, 1},    {0, 0, 0, 0, 5, -1, 1, 1},
+      {2, 0, 0, 0, -1, -1, 1, 1},
+  };
+  ChapterListBlock block{};
+  ASSERT_EQ(ChapterListOp(ctx_, 0, &block), 1);
+  const int profiles = block.a[0];
+  ASSERT_GE(profiles, 0);
+  ASSERT_LT(profiles, 100);
+  DrvCapRow row = *DrvFindCapRowAt(281, 16);
+  row.handler = CapAnswer;
+  DrvTestSwapCapRow(&row);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "capability " << k.cap << ", matching " << k.matching << ", adjust "
+                                    << k.adjust << "/" << k.object << ", value " << k.value);
+    UseModel("");
+    ranges_.clear();
+    descriptors_.clear();
+    DescribeNumber(133, 0, 300);
+    g_capAnswer = k.cap;
+    Put(130, k.matching);
+    Put(128, k.adjust);
+    Put(129, k.object);
+    Put(133, 1);
+    Put(963, 1);
+    const SHORT value = k.value == kLimit ? static_cast<SHORT>(200 + profiles)
+                        : k.value == kLast ? static_cast<SHORT>(199 + profiles)
+                                           : k.value;
+    int record[8] = {1};
+    std::memcpy(reinterpret_cast<BYTE*>(record) + 8, &value, sizeof value);
+    EXPECT_EQ(DrvSetStatusColorMatchingMode(ctx_, 269, record, nullptr, 0), k.answer);
+    EXPECT_EQ(Item(133), k.main == kLast ? value : k.main);
+    EXPECT_EQ(Item(963), k.image);
+    if (k.answer == 1) {
+      EXPECT_EQ(DrvCheckSetStatusColorMatchingMode(ctx_, 269, record, nullptr, 0), 1);
     }
   }
 }
