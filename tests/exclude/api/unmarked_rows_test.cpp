@@ -394,8 +394,11 @@ TEST_F(UnmarkedRowsTest, ColorMatchingModeWritesBelowTheProfileLimit) {
   row.handler = CapAnswer;
   DrvTestSwapCapRow(&row);
   for (const Case& k : cases) {
+    const SHORT value = k.value == kLimit ? static_cast<SHORT>(200 + profiles)
+                        : k.value == kLast ? static_cast<SHORT>(199 + profiles)
+                                           : k.value;
     SCOPED_TRACE(testing::Message() << "capability " << k.cap << ", matching " << k.matching << ", adjust "
-                                    << k.adjust << "/" << k.object << ", value " << k.value);
+                                    << k.adjust << "/" << k.object << ", value " << value);
     UseModel("");
     ranges_.clear();
     descriptors_.clear();
@@ -406,9 +409,6 @@ TEST_F(UnmarkedRowsTest, ColorMatchingModeWritesBelowTheProfileLimit) {
     Put(129, k.object);
     Put(133, 1);
     Put(963, 1);
-    const SHORT value = k.value == kLimit ? static_cast<SHORT>(200 + profiles)
-                        : k.value == kLast ? static_cast<SHORT>(199 + profiles)
-                                           : k.value;
     int record[8] = {1};
     std::memcpy(reinterpret_cast<BYTE*>(record) + 8, &value, sizeof value);
     EXPECT_EQ(DrvSetStatusColorMatchingMode(ctx_, 269, record, nullptr, 0), k.answer);
