@@ -16,6 +16,8 @@
 #include "modules/chapter_table.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "store/lock_data.h"
+#include "model/mdl_cache.h"
 
 static std::vector<WORD>* g_rulesRun = nullptr;
 static std::function<void(WORD)> g_onRules;
@@ -336,6 +338,32 @@ TEST_F(ReportRulesTest, ChapterMovedByTheRulesMarksTheChapterStatus) {
     g_onRules = nullptr;
     ASSERT_NE(ChapterEntryAt(ctx_, 0), nullptr);
     EXPECT_EQ(Marked(67), k.marked);
+  }
+}
+
+// The resolution row reads how the model gives the resolution: a list
+// (38) reports item 38 and not 152, a number reports 152 and not 38, no
+// description reports neither.
+TEST_F(ReportRulesTest, ResolutionRowFollowsTheResolutionKind) {
+  enum Model { kNone, kList, kNumber };
+  struct Case {
+    Model model;
+    WORD item;
+    bool marked;
+  } const cases[] = {
+      {kNone, 38, false}, {kNone, 152, false}, {kList, 38, true},
+      {kList, 152, false}, {kNumber, 38, false}, {kNumber, 152, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "model " << k.model << ", item " << k.item);
+    // The list names resolutions 600 and 1200 by their resource ids.
+    UseModel(k.model == kList ? PickOneItem(38, {86, 87}) : k.model == kNumber ? NumericItem(38, 300, 1200) : "");
+    Put(38, 600);
+    Put(152, 3);
+    int record[8] = {1, 0};
+    Report(2, record, [&] { Put(k.item, k.item == 38 ? 1200 : 4); });
+    ASSERT_EQ(Item(k.item), k.item == 38 ? 1200 : 4);
+    EXPECT_EQ(Marked(34), k.marked) << "kind " << GetResolutionItemKind(ctx_) << " type " << MdlGetItemType(38, ctx_) << " values " << MdlGetValueCount(38, ctx_);
   }
 }
 
