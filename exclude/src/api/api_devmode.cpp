@@ -117,6 +117,28 @@ DriverDevmode* Devmode(SettingsContext* context) {
   return reinterpret_cast<DriverDevmode*>(GetItemAreas(context)->bytes);
 }
 
+// A paper given by length and width (both dmFields bits, both sides non-zero).
+struct CustomSize {
+  int given;
+  SHORT width;
+  SHORT length;
+};
+
+CustomSize OwnCustomSize(SettingsContext* context) {
+  const DEVMODEW& pub = Devmode(context)->pub;
+  const int given = (pub.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
+                    pub.dmPaperLength && pub.dmPaperWidth;
+  return CustomSize{given, pub.dmPaperWidth, pub.dmPaperLength};
+}
+
+void PutCustomSize(SettingsContext* context, const CustomSize& size) {
+  if (!size.given) return;
+  DEVMODEW& pub = Devmode(context)->pub;
+  pub.dmFields = (pub.dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
+  pub.dmPaperLength = size.length;
+  pub.dmPaperWidth = size.width;
+}
+
 // The model's rules of every descriptor of the item.
 void RunItemRules(SettingsContext* context, WORD item) {
   if (!context->modelImage) return;
@@ -415,7 +437,11 @@ extern "C" int ZELMDrvGetDevmodeEx(ZELMDRVHANDLE handle, int flags, DEVMODEW* ou
     DrvSetLastErrorCode(handle, ZELM_ERR_MISSING_ARGUMENT);
   } else if (DrvMergeKeepFinishing(context, in)) {
     const LONG uiMode = Get(context, kItemUiModeChange);
+    // The reset rebuilds the paper from dmPaperSize; a size the merge took
+    // by length and width stays.
+    const CustomSize size = OwnCustomSize(context);
     CommonReset(context, flags, 0);
+    PutCustomSize(context, size);
     ShiftMarginReset(context);
     JcFetchValues(context, kJobInfoMask);
     if (DrvMergeKeepFinishing(context, nullptr)) {
