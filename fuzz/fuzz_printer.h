@@ -18,6 +18,9 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
+#include "zwin/profile.h"
+#include "zwin/window.h"
+#include "zwin/dialogs.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -101,6 +104,22 @@ inline void WriteBytes(const char16_t* path, const uint8_t* data, size_t size) {
   DWORD written = 0;
   if (size) Check(WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
   CloseHandle(file);
+}
+
+// Puts the file back to the bytes every input finds and reads it once as a
+// profile, so the stand-in's parse cache holds the same lines after each
+// input: an input then frees what it allocates, and libFuzzer's leak check
+// stays the cheap count instead of a full scan after every input.
+inline void RestoreFile(const char16_t* path, const std::string& bytes = std::string()) {
+  WriteBytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  GetPrivateProfileIntW(u"-", u"-", 0, path);
+}
+
+// The stand-in's records of an input's boxes and its closed windows go at
+// the end of the input, for the same reason.
+inline void ForgetWindows() {
+  zwin::test::ClearMessageBoxes();
+  zwin::test::ResetWindows();
 }
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
