@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
+#include "zwin/profile.h"
+#include "zwin/window.h"
+#include "zwin/dialogs.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -101,6 +105,36 @@ inline void WriteBytes(const char16_t* path, const uint8_t* data, size_t size) {
   DWORD written = 0;
   if (size) Check(WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
   CloseHandle(file);
+}
+
+// Puts the file back to the bytes every input finds and reads it once as a
+// profile, so the stand-in's parse cache holds the same lines after each
+// input: an input then frees what it allocates, and libFuzzer's leak check
+// stays the cheap count instead of a full scan after every input.
+// A file whose folder the input did not make is left alone.
+inline void RestoreFile(const char16_t* path, const std::string& bytes = std::string()) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (!bytes.empty()) Check(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(file);
+  GetPrivateProfileIntW(u"-", u"-", 0, path);
+}
+
+// The file's bytes now (empty when it cannot be read).
+inline std::string FileBytes(const char16_t* path) {
+  std::string host;
+  DWORD error = 0;
+  if (!zwin::test::MapPath(path, &host, &error)) return {};
+  std::ifstream in(host, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The stand-in's records of an input's boxes and its closed windows go at
+// the end of the input, for the same reason.
+inline void ForgetWindows() {
+  zwin::test::ClearMessageBoxes();
+  zwin::test::ResetWindows();
 }
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CreateDirectoryW(folder.c_str(), nullptr);
   size_t split = size / 2;
   if (const void* mark = size ? std::memchr(data, 0xFF, size) : nullptr) split = static_cast<const uint8_t*>(mark) - data;
+  static const std::string iniBefore = zelm_fuzz::FileBytes(ini.c_str());
   Write(ini, data, split);
   const size_t rest = split < size ? split + 1 : size;
   const std::u16string profile = folder + u"\\fuzz.qcm";
@@ -76,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(duplicate >= -1 && duplicate < 16);
   Check(PresetFindByName(context, u"", -1) < 16);
   PresetListAppend(context, u"C:\\fuzz.qst", u"Fuzz", u"");
+  zelm_fuzz::RestoreFile(ini.c_str(), iniBefore);
+  zelm_fuzz::RestoreFile(profile.c_str());
+  zelm_fuzz::ForgetWindows();
   return 0;
 }

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nul != std::u16string::npos) text.resize(nul);
   const WCHAR* ini = UserIniPath(context);
   Check(ini != nullptr);
+  static const std::string iniBefore = zelm_fuzz::FileBytes(ini);
   const std::string digits = std::to_string(count);
   WritePrivateProfileStringW(PrinterNameGet(context), u"Count", std::u16string(digits.begin(), digits.end()).c_str(),
                              ini);
@@ -66,5 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(before >= 16 ? afterMany == before : afterMany <= 16);
   if (!text.empty()) PresetImportOneFile(context, nullptr, text.c_str());
   Check(PresetCountGet(context) <= (before > 16 ? before : 16));
+  zelm_fuzz::RestoreFile(u"C:\\in\\a b.qst");
+  zelm_fuzz::RestoreFile(u"C:\\in\\a.qst");
+  zelm_fuzz::RestoreFile(ini, iniBefore);
+  zelm_fuzz::ForgetWindows();
   return 0;
 }

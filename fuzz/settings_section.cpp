@@ -89,5 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(text.find("\n" + narrow + "=") == std::string::npos);
     }
   }
+  zelm_fuzz::RestoreFile(path);
+  zelm_fuzz::RestoreFile(u"C:\\out.qst");
+  zelm_fuzz::ForgetWindows();
   return 0;
 }
