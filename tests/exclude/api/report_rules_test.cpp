@@ -221,7 +221,9 @@ TEST_F(ReportRulesTest, SwitchGatesHoldBackTheirRows) {
       if (k.item) Put(k.item, 2);
     });
     ASSERT_EQ(Item(k.sw), k.switchAfter);
-    if (k.item) ASSERT_EQ(Item(k.item), 2);
+    if (k.item) {
+      ASSERT_EQ(Item(k.item), 2);
+    }
     EXPECT_EQ(Marked(k.status), k.marked);
   }
 }
