@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int version = static_cast<int8_t>(Take(data, size, 1));
       const int mode = Take(data, size, 1) % 3;
       const int n = ZELMDrvGetStatus(h, id, nullptr, version > 0 ? version : 1);
-      std::vector<uint8_t> record(n >= 4 && n < 4096 ? static_cast<size_t>(n) : 64);
+      // A version the get does not size may still be taken by the set as its
+      // newest layout; the caller then holds the largest record there is.
+      std::vector<uint8_t> record(n >= 4 && n < 4096 ? static_cast<size_t>(n) : 4096);
       Fill(record.data(), record.size(), data, size);
       memcpy(record.data(), &version, sizeof(version));
       unsigned char changed[64];
