@@ -201,3 +201,9 @@ int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
     SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   return 1;
 }
+
+int FileRestoreBytes(const WCHAR* path, int absent, const BYTE* bytes, DWORD size) {
+  if (!path) return 0;
+  if (absent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
+  return FileHoldsBytes(path, bytes, size) || FileReplaceBytes(path, bytes, size);
+}

@@ -88,6 +88,10 @@ int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
 // failed write (a full disk) leaves the old file whole. 1 when the new file
 // is in place; 0 and the old file untouched otherwise.
 int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
+// Puts a file back as it was kept: removed when it was absent, else holding
+// these bytes, rewritten (by FileReplaceBytes) only when it differs. 1 when
+// the file is as kept.
+int FileRestoreBytes(const WCHAR* path, int absent, const BYTE* bytes, DWORD size);
 
 // ---------------------------------------------------------------------------
 // Small text helpers every path and name builder uses.

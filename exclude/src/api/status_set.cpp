@@ -152,9 +152,7 @@ void TakeIniBefore(SettingsContext* context, DrvApiState* state) {
 int PutIniBack(SettingsContext* context, DrvApiState* state) {
   const WCHAR* path = UserIniPath(context);
   if (!path || !path[0]) return 0;
-  if (state->iniBeforeAbsent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-  if (FileHoldsBytes(path, state->iniBefore, state->iniBeforeSize)) return 1;
-  return FileReplaceBytes(path, state->iniBefore, state->iniBeforeSize);
+  return FileRestoreBytes(path, state->iniBeforeAbsent, state->iniBefore, state->iniBeforeSize);
 }
 
 // Writes back what the call wrote to a store: the settings ini as it was,

@@ -115,13 +115,7 @@ void HoldIni(SettingsContext* c, IniHold* hold) {
 int PutIniBack(SettingsContext* c, IniHold* hold) {
   const WCHAR* path = UserIniPath(c);
   int ok = 1;
-  if (hold->taken && path && path[0]) {
-    if (hold->absent) {
-      ok = DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-    } else if (!FileHoldsBytes(path, hold->bytes, hold->size)) {
-      ok = FileReplaceBytes(path, hold->bytes, hold->size);
-    }
-  }
+  if (hold->taken && path && path[0]) ok = FileRestoreBytes(path, hold->absent, hold->bytes, hold->size);
   MemFree(hold->bytes);
   *hold = IniHold{};
   return ok;

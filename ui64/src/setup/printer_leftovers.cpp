@@ -8,6 +8,7 @@
 #include "services/memory.h"
 #include "settings/names.h"
 #include "services/path_ini.h"
+#include "services/paths.h"
 #include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/spooler_query.h"
@@ -47,41 +48,10 @@ bool Join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
   return true;
 }
 
-bool WriteAll(HANDLE h, const BYTE* bytes, size_t length) {
-  while (length) {
-    DWORD chunk = length > 0x10000000u ? 0x10000000u : static_cast<DWORD>(length), written = 0;
-    if (!WriteFile(h, bytes, chunk, &written, nullptr) || written != chunk) return false;
-    bytes += chunk;
-    length -= chunk;
-  }
-  return true;
-}
-
 // Replaces the file by a new one written beside it, so a failed write never
 // leaves it empty or cut.
 bool ReplaceFile(const WCHAR* path, const BYTE* bytes, size_t length) {
-  size_t n = zwin_wcsnlen(path, kChars);
-  if (n + 16 >= kChars) return false;
-  WCHAR temp[kChars];
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (DWORD attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    wsprintfW(temp, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt) & 0xFFFFFu);
-    // A new name, never one someone placed there.
-    h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, bytes, length);
-  CloseHandle(h);
-  DWORD attributes = GetFileAttributesW(path);
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) {
-    DeleteFileW(temp);
-    return false;
-  }
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-  return true;
+  return length <= 0xFFFFFFFFu && FileReplaceBytes(path, bytes, static_cast<DWORD>(length));
 }
 
 }  // namespace
