@@ -258,7 +258,11 @@ int KindPrinter(SettingsContext* context, int flags) {
 }
 
 int KindCheck(SettingsContext* context, int flags) {
+  // As in the merge: the reset rebuilds the paper from dmPaperSize, and a
+  // size given by length and width stays.
+  const CustomSize size = OwnCustomSize(context);
   CommonReset(context, flags, 1);
+  PutCustomSize(context, size);
   ApplyOptions(context, flags, 0);
   if (GetResolutionItemKind(context) == 1) {
     Set(context, kItemWorkPrompt, 1);

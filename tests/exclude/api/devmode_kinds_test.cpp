@@ -123,6 +123,39 @@ TEST_F(DevmodeKindsTest, MergeKeepsACustomSizeGivenByLengthAndWidth) {
   }
 }
 
+// Kind 4 re-validates the settings a merge left: a paper the merge took by
+// length and width stays through its reset and own merge.
+TEST_F(DevmodeKindsTest, CheckKeepsACustomSizeTheMergeTook) {
+  struct Case {
+    SHORT width, length;
+    DWORD fields;
+    bool kept;
+  } const cases[] = {
+      {2100, 1480, DM_PAPERLENGTH | DM_PAPERWIDTH, true},
+      {1000, 1500, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE, true},
+      {2100, 1480, DM_PAPERWIDTH, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.width << " x " << k.length << ", fields 0x" << std::hex << k.fields);
+    std::vector<BYTE> in = Get(1);
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) | k.fields;
+    dm->dmPaperWidth = k.width;
+    dm->dmPaperLength = k.length;
+    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, nullptr, dm), 1236);
+    const std::vector<BYTE> out = Get(4);
+    const auto* got = reinterpret_cast<const DEVMODEW*>(out.data());
+    if (k.kept) {
+      EXPECT_EQ(got->dmPaperWidth, k.width);
+      EXPECT_EQ(got->dmPaperLength, k.length);
+      EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
+    } else {
+      EXPECT_TRUE(got->dmFields & DM_PAPERSIZE);
+      EXPECT_EQ(got->dmPaperSize, 9);
+    }
+  }
+}
+
 // The merge keeps a finishing type whose switch the model leaves without
 // its off option (option 0 disabled); with the switch free, the merged
 // device mode's type wins.
