@@ -38,6 +38,9 @@ done
 for dialog in 4031 4032; do
   "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
 done
+# The lock dialog as the administrator opens it: the printer sheet's setting-lock button.
+"$build/tools/zelmsheet/zelmsheet" --root "$root" --device --press cancel --png "$out/sheets/lock-button" \
+  --page 4019 --click 3140 --snap lock-dialog
 
 echo "== printing the sample document (A4, monochrome, 600 dpi), with page pictures and the page check"
 "$build/tools/zelmprint/zelmprint" print --root "$root" --out "$out/sample.zelm" \
@@ -60,4 +63,4 @@ echo "   sample-page-2.png  page 2 as the driver drew it"
 echo "   sample-vector.zelm the same document as vector pages"
 echo "   sample-vector.txt  the decoder's listing of it"
 echo "   sample-vector-page-1.png, -page-2.png  each vector page painted from the job"
-echo "   sheets/            each page of the document and printer sheets, the preset menu and the pages' dialogs"
+echo "   sheets/            each page of the document and printer sheets, the preset menu, the lock dialog opened with its button and the pages' dialogs"

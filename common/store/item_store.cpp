@@ -349,6 +349,7 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
   bool changedOnly = context->workArea->mode == 0 && area == ITEM_AREA_PRINTER &&
                      context->workArea->loadedCopy != nullptr && !force;
   bool connection = IsPrinterConnection(context) != 0;
+  int result = 1;
   INT_PTR count = context->items->count;
   for (INT_PTR index = 0; index < count; ++index) {
     ItemRecord* row = &context->items->rows[index];
@@ -363,7 +364,9 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
     if (IsValueInIndexedList(kFontListValueList, static_cast<LONG>(item))) continue;
     if (locks) {
       if (const LockRun* run = FindLockRun(item)) {
-        if (item == run->head) DrvSaveLockBits(printer, context, row, 0, run->type, run->name);
+        // A refused lock write is the walk's failure: the printer keeps its
+        // old locks, and the caller must not act as if the new ones held.
+        if (item == run->head && !DrvSaveLockBits(printer, context, row, 0, run->type, run->name)) result = 0;
         continue;
       }
     }
@@ -385,7 +388,7 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
   UnlockGlobalMutex(context);
   // The chapter items go out by name after every plain save of area 3.
   if (area == ITEM_AREA_WORK && flags == 0) DrvSavePrinterItems(printer, context, ITEM_AREA_WORK, kSaveByName);
-  return 1;
+  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -419,8 +422,7 @@ int DrvSaveLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, 
                     const WCHAR* valueName) {
   if (!head) return 0;
   ItemRecord group = GroupHead(head, valueName, typeCode);
-  DrvWriteItemToStore(printer, context, &group, UserIniPath(context));
-  return 1;
+  return DrvWriteItemToStore(printer, context, &group, UserIniPath(context));
 }
 
 // ---------------------------------------------------------------------------

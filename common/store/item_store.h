@@ -30,19 +30,24 @@ int DrvLoadSettingsAtOpen(SettingsContext* context);
 // sets those items and their counts to 0. 1.
 int DrvFreeFontTables(SettingsContext* context);
 
-// Compositions; each answers 1.
+// Compositions; each answers 1 unless said otherwise below.
 int DrvLoadStoredItems(HANDLE printer, int kind, SettingsContext* context);
 // An item value in the text the settings-file writer gives it (16 characters).
 void DrvFormatIniNumber(const ItemRecord* row, ULONGLONG value, WCHAR* text);
 int DrvLoadAreaItems(HANDLE printer, SettingsContext* context, int area, int mode);
 int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int mode, ManagedServerState* state);
 int DrvSaveDocumentItems(HANDLE printer, SettingsContext* context);
+// These two: 1 when the item save and the font save both give 1.
 int DrvSavePrinterItemsAndFonts(HANDLE printer, SettingsContext* context);
 int DrvSavePrinterItemsAndAllFonts(HANDLE printer, SettingsContext* context);
+// 1, or 0 when the printer refused a combined lock value (the other items
+// are written all the same).
 int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWORD flags);
 
 // The combined lock values: the head row read or written under the group's
 // name and type code. store 1 or 3: the settings ini, else printer data.
+// The save answers the write's result: 0 when the printer refused it (a
+// handle without administrator rights), the stored value then unchanged.
 int DrvLoadLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, int store, UINT typeCode,
                     const WCHAR* valueName, WORD first, WORD last);
 int DrvSaveLockBits(HANDLE printer, SettingsContext* context, ItemRecord* head, int store, UINT typeCode,

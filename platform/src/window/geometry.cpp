@@ -2,6 +2,7 @@
 // have no frame or caption here: the client area is the whole window (a
 // written difference), so GetClientRect is the window's size.
 #include <algorithm>
+#include <functional>
 
 #include "internal/threads.h"
 #include "window/wm.h"
@@ -59,14 +60,24 @@ Window* WindowAt(POINT screen) {
   std::lock_guard<std::recursive_mutex> lock(WmLock());
   DWORD me = CurrentThreadId();
   auto& top = TopLevelWindows();
-  // Topmost windows (an open menu) first, then the active window, then the newest.
-  std::vector<Window*> order;
+  // Topmost windows (an open menu) first, then the active window, then the
+  // newest; a window's owned windows always lie above it (a modal dialog
+  // over the sheet that owns it, even while the sheet is the active one).
+  std::vector<Window*> ranked;
   for (auto it = top.rbegin(); it != top.rend(); ++it)
-    if ((*it)->exStyle & WS_EX_TOPMOST) order.push_back(*it);
+    if ((*it)->exStyle & WS_EX_TOPMOST) ranked.push_back(*it);
   Window* active = PeekWindowRecord(GetActiveWindow());
-  if (active && std::find(order.begin(), order.end(), active) == order.end()) order.push_back(active);
+  if (active && std::find(ranked.begin(), ranked.end(), active) == ranked.end()) ranked.push_back(active);
   for (auto it = top.rbegin(); it != top.rend(); ++it)
-    if (std::find(order.begin(), order.end(), *it) == order.end()) order.push_back(*it);
+    if (std::find(ranked.begin(), ranked.end(), *it) == ranked.end()) ranked.push_back(*it);
+  std::vector<Window*> order;
+  std::function<void(Window*)> place = [&](Window* w) {
+    if (std::find(order.begin(), order.end(), w) != order.end()) return;
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+      if ((*it)->owner == w && *it != w) place(*it);
+    order.push_back(w);
+  };
+  for (Window* t : ranked) place(t);
   for (Window* t : order) {
     if (t->dead || !(t->style & WS_VISIBLE) || (t->thread && t->thread != me)) continue;
     if (!Contains(ScreenRect(t), screen)) continue;

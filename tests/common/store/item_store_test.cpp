@@ -68,6 +68,27 @@ TEST_F(ItemStore, OneChangeWritesItAndTheLockValues) {
   EXPECT_EQ(Writes(), 8u);
 }
 
+// A printer that refuses the lock write (a handle without administrator
+// rights) keeps its locks, and both the lock save and the walk say so; the
+// same save goes through once the printer takes it.
+TEST_F(ItemStore, RefusedLockWriteFailsAndKeepsTheStoredLocks) {
+  Put(u"zdmLock000InfoBit", {0x00});
+  SettingsContext* context = Make();
+  ASSERT_NE(context, nullptr);
+  ItemSet(context, 10418, 1);
+  ItemSet(context, 10419, 1);  // the tray lock
+  ItemRecord* head = ItemFind(context, 10418);
+  ASSERT_NE(head, nullptr);
+  zwin::test::RefusePrinterDataWrites(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DrvSaveLockBits(printer_, context, head, 0, ITEM_TYPE_UINT8, u"zdmLock000InfoBit"), 0);
+  EXPECT_EQ(DrvSavePrinterItems(printer_, context, 2, 0), 0);
+  zwin::test::RefusePrinterDataWrites(0);
+  EXPECT_EQ(Get(u"zdmLock000InfoBit").bytes, std::vector<BYTE>(1, 0x00));
+  EXPECT_EQ(DrvSaveLockBits(printer_, context, head, 0, ITEM_TYPE_UINT8, u"zdmLock000InfoBit"), 1);
+  EXPECT_EQ(Get(u"zdmLock000InfoBit").bytes, std::vector<BYTE>(1, 0x03));
+  EXPECT_EQ(DrvSavePrinterItems(printer_, context, 2, 0), 1);
+}
+
 TEST_F(ItemStore, ForcedSaveWritesEveryNamedArea2Item) {
   SettingsContext* context = Make();
   ASSERT_NE(context, nullptr);

@@ -153,6 +153,34 @@ TEST_F(Illustration, DisabledCaptionIsEngraved) {
   DestroyWindow(caption);
 }
 
+// A picture control painted into a DC lands in the rectangle it is given,
+// wherever that lies (a list's later rows), and nowhere else.
+TEST_F(Illustration, PictureControlPaintsIntoTheGivenRectangle) {
+  OptionEntry entry{};
+  entry.optionId = 6001;
+  ItemDescriptor descriptor{};
+  descriptor.type = 2;
+  descriptor.values = &entry;
+  ControlRecord control{};
+  control.optionNode = &descriptor;
+  struct Case {
+    RECT target;
+    POINT outside;  // the centre of the other place
+  };
+  const Case cases[] = {
+      {{0, 0, 108, 91}, {144, 100}},
+      {{90, 55, 198, 146}, {54, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.top);
+    Fill(RGB(0, 0, 255));
+    PaintPictureControl(context_.get(), nullptr, &control, dc_, &c.target);
+    const POINT centre{(c.target.left + c.target.right) / 2, (c.target.top + c.target.bottom) / 2};
+    EXPECT_NE(At(centre.x, centre.y), Device(RGB(0, 0, 255)));
+    EXPECT_EQ(At(c.outside.x, c.outside.y), Device(RGB(0, 0, 255)));
+  }
+}
+
 // A picture control tells the modules once per painting about the first
 // page picture it draws (event 7), sized by the picture's orientation; other
 // pictures send nothing.

@@ -25,6 +25,7 @@
 #include "zwin/gdi/objects.h"
 #include "zwin/gdi/user.h"
 #include "zwin/loader.h"
+#include "zwin/profile.h"
 #include "zwin/resource.h"
 #include "zwin/sheets.h"
 #include "zwin/window.h"
@@ -39,6 +40,7 @@ constexpr int kDuplexBox = 2086;       // page 1003, disabled for bypass-only pa
 constexpr WORD kDuplexExplanation = 2001;
 constexpr int kTrayCombo = 2007;       // page 1001, dmDefaultSource
 constexpr int kTrayLockBox = 3141;     // lock dialog 4031
+constexpr int kLockButton = 3140;      // printer sheet, opens the lock dialog
 constexpr WORD kLockText = 2009;
 constexpr uint32_t kIndicatorMark = 0xD02020;  // the mark of picture 7006
 
@@ -234,59 +236,87 @@ TEST_F(IndicatorSheetTest, TrayLockedInTheLockDialogShowsLockedOnThePresetPage) 
   UcfRegisterWindowHooks(nullptr);
 }
 
-// The administrator locks the tray in the lock dialog and applies the
-// printer sheet: the lock reaches the printer, so a document sheet opened
-// afterwards on fresh settings shows the tray combo locked.
-TEST_F(IndicatorSheetTest, TrayLockedAtThePrinterSheetsApplyShowsLockedInAFreshDocumentSheet) {
+// The lock dialog's steps: tick the tray lock, OK, and OK to the question.
+void LockTrayInTheLockDialog(Ui& ui) {
+  ui.Then(Ready{[](Ui& u, HWND dialog) {
+    ASSERT_NE(GetDlgItem(dialog, kTrayLockBox), nullptr);
+    u.Tick(GetDlgItem(dialog, kTrayLockBox));
+  }});
+  ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
+  ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
+  ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
+}
+
+// The printer sheet's page with the setting-lock button.
+HWND LockButtonPage(HWND sheet) {
+  for (int tab = 0; tab < 8; ++tab) {
+    HWND page = ShowTab(sheet, tab);
+    if (page && GetDlgItem(page, kLockButton)) return page;
+  }
+  return nullptr;
+}
+
+// The printer sheet opened on the handle, the lock dialog opened with the
+// setting-lock button, the tray locked there and the sheet closed with OK.
+BOOL LockTrayThroughThePrinterSheet(HMODULE ui, HANDLE printer) {
+  Ui script;
+  script.Then([](Ui& u, HWND sheet) {
+    HWND page = LockButtonPage(sheet);
+    ASSERT_NE(page, nullptr);
+    u.Click(GetDlgItem(page, kLockButton));
+  });
+  LockTrayInTheLockDialog(script);
+  script.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); });
+  auto properties = reinterpret_cast<BOOL (*)(HWND, HANDLE)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  const BOOL result = properties(nullptr, printer);
+  EXPECT_EQ(script.StepsLeft(), 0u);
+  return result;
+}
+
+BYTE StoredLockBits(HANDLE printer) {
+  BYTE bits = 0;
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer, const_cast<WCHAR*>(u"zdmLock000InfoBit"), &type, &bits, 1, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  return bits;
+}
+
+// Every preset file of the printer, section by section, as text.
+std::vector<std::u16string> PresetFiles(HANDLE printer) {
+  std::vector<std::u16string> files;
+  SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
+  if (!context) return files;
+  const std::u16string ini = UserIniPath(context);
+  const std::u16string section = PrinterNameGet(context);
+  for (int i = 0; i < 16; ++i) {
+    std::u16string key = u"PresetList";
+    if (i >= 10) key += u'1';
+    key += static_cast<char16_t>(u'0' + i % 10);
+    WCHAR path[MAX_PATH] = {};
+    if (!GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", path, MAX_PATH, ini.c_str())) continue;
+    std::vector<WCHAR> text(32768, 0);
+    const DWORD n = GetPrivateProfileSectionW(section.c_str(), text.data(), 32768, path);
+    files.push_back(std::u16string(path) + u"|" + std::u16string(text.data(), n));
+  }
+  SettingsContextDestroy(context, 1);
+  return files;
+}
+
+// The administrator opens the lock dialog with the printer sheet's
+// setting-lock button, locks the tray and closes the sheet with OK: the lock
+// reaches the printer, so a document sheet opened afterwards on fresh
+// settings shows the tray combo locked.
+TEST_F(IndicatorSheetTest, TrayLockedThroughThePrinterSheetsButtonShowsLockedInAFreshDocumentSheet) {
   // The printer folder opens the printer sheet on a handle that may
   // administer the printer.
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &all));
-  ZelmuiRegisterWindowHooks();
-  SettingsContext* admin = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
-  ASSERT_NE(admin, nullptr);
-  admin->workArea->sheetKind = kSheetPrinter;
   zwin::test::ClearMessageBoxes();
-  {
-    Ui ui;
-    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Tick(GetDlgItem(dialog, kTrayLockBox)); }});
-    ui.Then(Ready{[](Ui& u, HWND dialog) { u.Click(GetDlgItem(dialog, IDOK)); }});
-    ui.Then([](Ui& u, HWND) { u.Answer(IDOK); });
-    ui.Then([](Ui&, HWND) {});  // OK looks for a pending conflict message first
-    OpenDriverDialog(admin, kDriverDialogModal, 4031, nullptr);
-    EXPECT_EQ(ui.StepsLeft(), 0u);
-  }
-  ASSERT_EQ(admin->workArea->lockChanged, 1u);
-  {
-    Ui ui;
-    ui.Then([](Ui&, HWND sheet) { PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); });
-    // The printer sheet's first page, alone.
-    PROPSHEETPAGEW tab = {};
-    tab.dwSize = sizeof tab;
-    tab.hInstance = ResourceDllGet(admin);
-    tab.pszTemplate = MAKEINTRESOURCEW(4019);
-    tab.pfnDlgProc = DriverPageProc;
-    tab.lParam = reinterpret_cast<LPARAM>(admin);
-    PROPSHEETHEADERW header = {};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    header.hInstance = tab.hInstance;
-    header.pszCaption = PrinterNameGet(admin);
-    header.nPages = 1;
-    header.ppsp = &tab;
-    PropertySheetW(&header);
-    EXPECT_EQ(ui.StepsLeft(), 0u);
-  }
-  EXPECT_EQ(admin->workArea->lockChanged, 0u);
-  SettingsContextDestroy(admin, 1);
+  EXPECT_EQ(LockTrayThroughThePrinterSheet(ui_, printer), TRUE);
   ClosePrinter(printer);
-  UcfRegisterWindowHooks(nullptr);
-  BYTE bits = 0;
-  DWORD type = 0, needed = 0;
-  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<WCHAR*>(u"zdmLock000InfoBit"), &type, &bits, 1, &needed),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(bits & 0x2, 0x2);
+  EXPECT_EQ(StoredLockBits(printer_) & 0x2, 0x2);
   Ui ui;
   ui.Then([](Ui&, HWND sheet) {
     HWND page = ShowTab(sheet, 0);
@@ -298,6 +328,30 @@ TEST_F(IndicatorSheetTest, TrayLockedAtThePrinterSheetsApplyShowsLockedInAFreshD
     HWND icon = IconOf(page, kTrayCombo);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(IsWindowVisible(icon));
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(DocumentSheet(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
+// A user without administrator rights gets as far: the printer refuses the
+// lock, so it keeps its old locks, and the presets are not rewritten for a
+// lock it does not hold; a document sheet shows the tray free.
+TEST_F(IndicatorSheetTest, TrayLockRefusedByThePrinterChangesNoLockData) {
+  const std::vector<std::u16string> presets = PresetFiles(printer_);
+  ASSERT_FALSE(presets.empty());
+  const BYTE before = StoredLockBits(printer_);
+  ASSERT_EQ(before & 0x2, 0);
+  zwin::test::ClearMessageBoxes();
+  LockTrayThroughThePrinterSheet(ui_, printer_);
+  EXPECT_EQ(StoredLockBits(printer_), before);
+  EXPECT_EQ(PresetFiles(printer_), presets);
+  Ui ui;
+  ui.Then([](Ui&, HWND sheet) {
+    HWND page = ShowTab(sheet, 0);
+    ASSERT_NE(GetDlgItem(page, kTrayCombo), nullptr);
+    HWND icon = IconOf(page, kTrayCombo);
+    EXPECT_TRUE(!icon || !IsWindowVisible(icon));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   });
   EXPECT_EQ(DocumentSheet(), IDCANCEL);

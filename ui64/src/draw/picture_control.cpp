@@ -98,8 +98,9 @@ void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlReco
     }
     if (rules && CondIsOptionHidden(descriptor, option, context)) continue;
     if (dc && rect) {
-      RECT at{0, 0, rect->right - rect->left, rect->bottom - rect->top};
-      DrvDrawIllustration(context, page, control, nullptr, &at, option, flags, 1);
+      // Into the given rectangle: a list row's picture lies where its row is
+      // (only event 7 names the rectangle at the composition's origin).
+      DrvDrawIllustration(context, page, control, nullptr, rect, option, flags, 1);
     } else {
       DrvDrawIllustration(context, page, control, control->window, nullptr, option, flags, 0);
     }
@@ -112,8 +113,7 @@ void PaintPictureControl(SettingsContext* context, PageRecord* page, ControlReco
     flags = kLayoutOverlay;
   }
   if (dc && rect) {
-    RECT at{0, 0, rect->right - rect->left, rect->bottom - rect->top};
-    EndComposite(context, nullptr, &at);
+    EndComposite(context, nullptr, rect);
   } else {
     EndComposite(context, control->window, nullptr);
   }

@@ -137,8 +137,7 @@ int DeviceSheetSave(SettingsContext* context) { return DeviceSettingsSave(contex
 int DeviceSettingsSave(SettingsContext* context, int refreshMode) {
   UserCodeSaveForPrinter(context);
   DmRefreshDerivedFields(Current(context), context, refreshMode);
-  DrvSavePrinterItemsAndFonts(context->printerHandle, context);
-  return 1;
+  return DrvSavePrinterItemsAndFonts(context->printerHandle, context);
 }
 
 int DocumentSheetFinish(SettingsContext* context) { return DocumentSettingsFinish(context, 3); }

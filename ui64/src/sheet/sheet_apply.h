@@ -10,11 +10,14 @@ constexpr DWORD kSheetPrinter = 2;
 
 // Number of pages the common UI accepted.
 int AddPropertyPages(SettingsContext* context, DWORD pageFlag);
+// The printer sheet's apply answers its save's result: 0 when the printer
+// refused the lock values (a handle without administrator rights).
 int SheetApply(SettingsContext* context);
 int SheetApplySettings(SettingsContext* context);
 // Steps 1-5 of the printer sheet's apply: the network key and the secure
 // mode closed out through the job-information plug-in.
 void PrinterSheetAuthCloseOut(SettingsContext* context);
+// The result of the printer items' save (DrvSavePrinterItemsAndFonts).
 int DeviceSheetSave(SettingsContext* context);
 int DeviceSettingsSave(SettingsContext* context, int refreshMode);
 int DocumentSheetFinish(SettingsContext* context);

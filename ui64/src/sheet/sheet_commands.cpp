@@ -313,9 +313,12 @@ void LockApply(SettingsContext* context) {
   }
 }
 
-void LockApplyAfter(SettingsContext* context) {
+// saved: the apply's save result. When the printer refused the lock values
+// the old locks stay in force, so the presets, quality lists and lock
+// defaults are not rewritten for locks it does not hold.
+void LockApplyAfter(SettingsContext* context, int saved) {
   ContextWorkArea* work = context->workArea;
-  if (!IsLockingOn(context) && work->lockChanged) {
+  if (!IsLockingOn(context) && work->lockChanged && saved) {
     UcfNotifyModules(context, 60, nullptr);
     UcfNotifyModules(context, 59, nullptr);
     if (IsDefaultLocked(context)) {
@@ -469,10 +472,11 @@ INT_PTR PageNotify(SettingsContext* context, PageRecord* page, HWND dialog, LPAR
       ((flags & (PAGE_DOCUMENT_SHEET | PAGE_PRINTER_SHEET)) || ((flags & PAGE_PRESET_CHOICE) && !modeChange))) {
     if (flags & PAGE_DOCUMENT_SHEET) UcfRunActionHooks(context, 326);
     if (flags & PAGE_PRINTER_SHEET) LockApply(context);
+    int saved = 1;
     if (IsWindows2000OrLater()) {
       SendMessageW(sheet, PSM_UNCHANGED, reinterpret_cast<WPARAM>(dialog), 0);
       ItemSet(context, kItemUiStart, 0);
-      SheetApply(context);
+      saved = SheetApply(context);
       ItemSet(context, kItemUiStart, 1);
     } else {
       ItemSet(context, kItemUiStart, 0);
@@ -483,7 +487,7 @@ INT_PTR PageNotify(SettingsContext* context, PageRecord* page, HWND dialog, LPAR
       context->items->rows[k].state &= ~static_cast<ULONG_PTR>(0x3);
     RefreshPage(context, page, 1);
     if (flags & PAGE_DOCUMENT_SHEET) UcfNotifyModules(context, 28, nullptr);
-    if (flags & PAGE_PRINTER_SHEET) LockApplyAfter(context);
+    if (flags & PAGE_PRINTER_SHEET) LockApplyAfter(context, saved);
   }
   work->inApply = 0;
   return TRUE;
