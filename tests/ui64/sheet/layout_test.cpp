@@ -402,6 +402,29 @@ TEST_F(SheetLayoutTest, NoListRowOfBothSheetsHasTheShapeOfAnIdentifier) {
   EXPECT_TRUE(found.empty()) << Join(found);
 }
 
+// The shown push buttons of one page without a caption: the stand-in's
+// templates make them plain push buttons, which draw no icon in its place.
+std::vector<std::string> BlankButtons(HWND page, const std::string& where) {
+  std::vector<std::string> blank;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c) || !SameClass(ClassOf(c), u"Button")) continue;
+    const LONG type = GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK;
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) continue;
+    if (TextOf(c).empty()) blank.push_back(where + ": button " + std::to_string(GetDlgCtrlID(c)));
+  }
+  return blank;
+}
+
+TEST_F(SheetLayoutTest, EveryPushButtonOfBothSheetsHasACaption) {
+  std::vector<std::string> blank;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
+                          [&](HWND page, const std::string& where) {
+                            const std::vector<std::string> more = BlankButtons(page, where);
+                            blank.insert(blank.end(), more.begin(), more.end());
+                          });
+  EXPECT_TRUE(blank.empty()) << Join(blank);
+}
+
 // The rows of a combo box as it shows them.
 std::vector<std::string> ComboRows(HWND combo) {
   std::vector<std::string> rows;
