@@ -46,6 +46,8 @@
 
 #define WC_TABCONTROLW u"SysTabControl32"
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCM_GETROWCOUNT (TCM_FIRST + 44)
+#define TCS_MULTILINE 0x0200u
 
 // ---- Tree view --------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "dialogs/dlgbuild.h"
 #include "window/wm.h"
+#include "zwin/commctrl.h"
 #include "zwin/kernel.h"
 #include "zwin/resource.h"
 #include "zwin/sheets.h"
@@ -198,6 +199,31 @@ LRESULT Notify(Sheet* s, HWND page, UINT code, LPARAM lp = 0) {
   return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
 }
 
+// Tabs that wrap into more rows than one push the page area, the buttons
+// and the sheet's bottom edge down by the rows added.
+void MakeRoomForTabRows(Sheet* s, HWND tab) {
+  const LRESULT rows = SendMessageW(tab, TCM_GETROWCOUNT, 0, 0);
+  if (rows <= 1) return;
+  const LONG extra = static_cast<LONG>(rows - 1) * kTabRowHeight;
+  auto grow = [](HWND h, LONG dy) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+  };
+  grow(tab, extra);
+  for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP}) {
+    HWND button = GetDlgItem(s->window, id);
+    if (!button) continue;
+    RECT r{};
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, s->window, reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(button, nullptr, r.left, r.top + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  s->pageArea.top += extra;
+  s->pageArea.bottom += extra;
+  grow(s->window, extra);
+}
+
 HWND CurrentPage(Sheet* s) { return s->current >= 0 ? s->pages[static_cast<size_t>(s->current)].window : nullptr; }
 
 bool MakePage(Sheet* s, int index) {
@@ -327,6 +353,7 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SendMessageW(tab, TCM_INSERTITEMW, s->tabs.size(), reinterpret_cast<LPARAM>(&item));
         s->tabs.push_back(static_cast<int>(i));
       }
+      MakeRoomForTabRows(s, tab);
       // The start page is made first; the sheet fails without it.
       if (!MakePage(s, static_cast<int>(s->start))) {
         s->startFailed = true;
@@ -502,7 +529,9 @@ ZWINAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW lppsph) {
   DialogBuilder b(DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                   (lppsph->dwFlags & PSH_NOCONTEXTHELP) ? 0 : WS_EX_CONTEXTHELP, 0, 0, width,
                   static_cast<SHORT>(buttonsY + 20), caption);
-  b.Control(IDC_SHEET_TAB, 0, u"SysTabControl32", u"", WS_TABSTOP | WS_GROUP, 4, 4, static_cast<SHORT>(cx + 8),
+  // Tabs that do not fit the width wrap into more rows, as a property
+  // sheet's tabs do.
+  b.Control(IDC_SHEET_TAB, 0, u"SysTabControl32", u"", WS_TABSTOP | WS_GROUP | TCS_MULTILINE, 4, 4, static_cast<SHORT>(cx + 8),
             static_cast<SHORT>(cy + 22));
   struct Button {
     int id;

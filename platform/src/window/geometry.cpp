@@ -14,12 +14,12 @@ namespace {
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // Group boxes and statics without SS_NOTIFY answer HTTRANSPARENT: the mouse
-// falls through to what lies below. So does a tab control below its row of
+// falls through to what lies below. So does a tab control below its rows of
 // tabs, where a property sheet's page lies over it.
 bool Transparent(const Window* w, POINT screen) {
   if (ClassIs(w, u"BUTTON")) return (w->style & BS_TYPEMASK) == BS_GROUPBOX;
   if (ClassIs(w, u"STATIC")) return !(w->style & SS_NOTIFY);
-  if (ClassIs(w, u"SysTabControl32")) return screen.y >= ScreenRect(w).top + kTabRowHeight;
+  if (ClassIs(w, u"SysTabControl32")) return screen.y >= ScreenRect(w).top + TabStripHeight(w);
   return false;
 }
 

@@ -98,6 +98,8 @@ bool ClassIs(const Window* w, const char16_t* name);
 // Height of a tab control's row of tabs; below it the control lets the mouse
 // through to the pages it shows (sheet/tab.cpp).
 constexpr int kTabRowHeight = 20;
+// Height of all the rows of a tab control's tabs (sheet/tab.cpp).
+LONG TabStripHeight(const Window* w);
 
 // ---- Queue (queue.cpp) -------------------------------------------------------------
 

@@ -165,12 +165,24 @@ TEST_F(DriverInfoTest, SwitchesHeaderFlagsAndTrackingId) {
     EXPECT_EQ(r.u.n.value, c.expected) << c.subId;
   }
 
-  // Item 704 has no model description: no value is valid for it here.
-  ZelmDriverInfoRecord r = Rec(254);
-  r.u.n.value = 3;
-  EXPECT_EQ(Set(&r), -1);
+  // Item 704: the sample offers job binding off and pass-through only.
+  struct Flag {
+    LONG value;
+    int result;
+    LONG after;  // item 704 after the set
+  } const flags[] = {{1, 0, 1}, {0, 0, 0}, {3, -1, 0}, {2, -1, 0}};
+  ZelmDriverInfoRecord r{};
+  for (const Flag& f : flags) {
+    r = Rec(254);
+    r.u.n.value = f.value;
+    EXPECT_EQ(Set(&r), f.result) << f.value;
+    EXPECT_EQ(static_cast<LONG>(ItemGet(ctx_, 704, nullptr)), f.after) << f.value;
+    r.u.n.value = -5;
+    ASSERT_EQ(Get(&r), 300);
+    EXPECT_EQ(r.u.n.value, f.after) << f.value;
+  }
   ItemSet(ctx_, 704, 3);
-  r.u.n.value = 0;
+  r = Rec(254);
   ASSERT_EQ(Get(&r), 300);
   EXPECT_EQ(r.u.n.value, 3);
 

@@ -1,10 +1,12 @@
 // Property sheets and the common property-sheet UI, as message logs of the
 // pages' procedures, driven as a person drives them.
+#include <algorithm>
 #include <functional>
 #include <map>
 
 #include "support/window_png.h"
 #include "window_fixture.h"
+#include "zwin/commctrl.h"
 #include "zwin/gdi/user.h"
 #include "zwin/dialogs.h"
 #include "zwin/loader.h"
@@ -379,6 +381,90 @@ TEST_F(SheetTest, APageThatFailsLaterIsDroppedFromTheTabs) {
   h.ppsp = pages_;
   EXPECT_EQ(PropertySheetW(&h), 1);
   EXPECT_EQ(zwin::test::DroppedSheetPages(), before + 1);
+}
+
+// Tabs that do not fit the sheet's width wrap into more rows, as a property
+// sheet's tabs do: every tab whole inside the control and clear of the
+// others, the selected tab's row next to the page, the page and the buttons
+// below every row; choosing a tab of another row brings that row down.
+TEST_F(SheetTest, TabsThatDoNotFitWrapIntoRowsWithTheSelectedRowNextToThePage) {
+  const char16_t* titles[] = {u"General", u"Paper", u"Layout", u"Finishing", u"Covers",
+                              u"Quality", u"Other", u"Setup",  u"Utilities"};
+  constexpr size_t kPages = std::size(titles);
+  PROPSHEETPAGEW many[kPages];
+  for (size_t i = 0; i < kPages; ++i) {
+    many[i] = Page(500, static_cast<LPARAM>(i));
+    many[i].dwFlags |= PSP_USETITLE;
+    many[i].pszTitle = titles[i];
+  }
+  // What one look at the sheet finds wrong; the row count it saw.
+  auto faults = [&](HWND sheet, LRESULT* rowsSeen) {
+    std::vector<std::string> found;
+    HWND tab = GetDlgItem(sheet, IDC_SHEET_TAB);
+    const LRESULT rows = SendMessageW(tab, TCM_GETROWCOUNT, 0, 0);
+    *rowsSeen = rows;
+    RECT control{};
+    GetClientRect(tab, &control);
+    const LRESULT current = SendMessageW(tab, TCM_GETCURSEL, 0, 0);
+    std::vector<RECT> rects(kPages);
+    for (size_t i = 0; i < kPages; ++i) {
+      SendMessageW(tab, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&rects[i]));
+      const RECT& r = rects[i];
+      if (r.left < 0 || r.right > control.right || r.top < 0 || r.bottom > rows * 20 || r.right <= r.left)
+        found.push_back("tab " + std::to_string(i) + " outside the control's rows");
+      for (size_t j = 0; j < i; ++j)
+        if (r.left < rects[j].right && rects[j].left < r.right && r.top < rects[j].bottom && rects[j].top < r.bottom)
+          found.push_back("tab " + std::to_string(i) + " overlaps tab " + std::to_string(j));
+    }
+    if (current < 0 || rects[static_cast<size_t>(current)].bottom != rows * 20)
+      found.push_back("the selected tab's row is not next to the page");
+    // The page and the buttons lie below the rows of tabs.
+    RECT strip{};
+    GetWindowRect(tab, &strip);
+    strip.bottom = strip.top + static_cast<LONG>(rows) * 20;
+    RECT page{};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), &page);
+    if (page.top < strip.bottom) found.push_back("the page covers the tabs");
+    RECT ok{};
+    GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
+    if (ok.top < page.bottom) found.push_back("OK lies over the page");
+    RECT whole{};
+    GetWindowRect(sheet, &whole);
+    if (ok.bottom > whole.bottom) found.push_back("OK lies past the sheet's bottom edge");
+    return found;
+  };
+  LRESULT rows = 0;
+  size_t topRowTab = 0;
+  ui_->Then([&](Ui& ui, HWND sheet) {
+    EXPECT_EQ(faults(sheet, &rows), std::vector<std::string>{});
+    EXPECT_GE(rows, 2);
+    // A tab of the top row: chosen by a click on it, its row comes down.
+    HWND tab = GetDlgItem(sheet, IDC_SHEET_TAB);
+    for (size_t i = 0; i < kPages; ++i) {
+      RECT r{};
+      SendMessageW(tab, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+      if (r.top == 0) topRowTab = i;
+    }
+    ClickTab(ui, sheet, static_cast<int>(topRowTab));
+  });
+  ui_->Then([&](Ui& ui, HWND sheet) {
+    HWND tab = GetDlgItem(sheet, IDC_SHEET_TAB);
+    EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), static_cast<LRESULT>(topRowTab));
+    const std::string made = "500:INIT lParam=" + std::to_string(topRowTab);
+    EXPECT_NE(std::find(log.begin(), log.end(), made), log.end()) << made;
+    LRESULT again = 0;
+    EXPECT_EQ(faults(sheet, &again), std::vector<std::string>{});
+    EXPECT_EQ(again, rows);
+    ui.Click(GetDlgItem(sheet, IDCANCEL));
+  });
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE;
+  h.hInstance = reinterpret_cast<HINSTANCE>(Dialogs());
+  h.pszCaption = u"Printer";
+  h.nPages = static_cast<UINT>(kPages);
+  h.ppsp = many;
+  EXPECT_EQ(PropertySheetW(&h), 0);
 }
 
 // ---- The common property-sheet UI ------------------------------------------------------

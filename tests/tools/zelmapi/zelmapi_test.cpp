@@ -146,7 +146,12 @@ TEST_F(ZelmapiTest, HeaderFooterDriverInfoAndAuthenticationFields) {
   EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
   ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "50", "subId=256"}, &out), 0) << out;
   EXPECT_NE(out.find("text: \""), std::string::npos) << out;
-  // Authentication: the mode reads; the sets are refused on the sample.
+  // The job-binder flag word takes the values the sample offers, off and
+  // pass-through, and no other.
+  ASSERT_EQ(RunTool({"--root", root, "--level", "16", "set", "50", "subId=254", "value=1"}, &out), 0) << out;
+  EXPECT_EQ(out.rfind("result 0\n", 0), 0u) << out;
+  EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "50", "subId=254", "value=3"}, &out), 1) << out;
+  // Authentication: the mode reads; the sets are refused on every printer.
   ASSERT_EQ(RunTool({"--root", root, "--level", "16", "get", "60"}, &out), 0) << out;
   EXPECT_NE(out.find("mode: 0\n"), std::string::npos) << out;
   EXPECT_EQ(RunTool({"--root", root, "--level", "16", "set", "60", "mode=1"}, &out), 1) << out;

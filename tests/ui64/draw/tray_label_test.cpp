@@ -2,10 +2,13 @@
 // feed arrow; a slot from outside the tray items paints the label alone.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "draw_fixture.h"
 #include "engine/engine_services.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
+#include "settings/resource_libs.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/window.h"
 
@@ -54,12 +57,63 @@ TEST_F(TrayLabel, ArrowForEverySlotButTwentyNine) {
   LONG alone = Paint(99);  // outside 0..31: the label only
   EXPECT_GT(alone, 0);
   EXPECT_EQ(Paint(2, 2), alone);  // mode 2: the label only
-  LONG multi = Paint(28);
-  LONG noArrow = Paint(29);
-  EXPECT_GT(multi, noArrow);  // slot 28 shows the feed arrow
-  EXPECT_GE(noArrow, alone);
+  // Slot 28's item has no value map, so no paper: what follows the label is
+  // the feed arrow.
+  EXPECT_GT(Paint(28), alone);
+  // Slot 29 shows the label and its paper and nothing after them: the same
+  // pixels as that text painted alone.
+  WCHAR paper[128] = {}, separator[16] = {};
+  DrvLoadString(context_.get(), static_cast<UINT>(ItemGetUi(context_.get(), 10204, nullptr)), paper, 128, FALSE);
+  DrvLoadString(context_.get(), 854, separator, 16, FALSE);
+  ASSERT_NE(paper[0], 0);
+  const LONG noArrow = Paint(29);
+  std::vector<ULONG> painted;
+  for (LONG y = 0; y < height_; ++y)
+    for (LONG x = 0; x < width_; ++x) painted.push_back(At(x, y));
+  SetWindowTextW(label_, (std::u16string(u"Tray 1") + separator + paper).c_str());
+  EXPECT_EQ(Paint(99), noArrow);
+  std::vector<ULONG> text;
+  for (LONG y = 0; y < height_; ++y)
+    for (LONG x = 0; x < width_; ++x) text.push_back(At(x, y));
+  EXPECT_EQ(painted, text);
+  SetWindowTextW(label_, u"Tray 1");
   EXPECT_EQ(PaintTrayLabel(context_.get(), &page_, &control_, WM_SETTEXT, 28, 0), 0);
   EXPECT_EQ(PaintTrayLabel(context_.get(), &page_, &control_, WM_ERASEBKGND, 28, 0), 1);
+}
+
+// On the initial-settings page a tray's label reads "Tray 1: " and the paper
+// its slot item shows, as the options page's tray list names it; a stored
+// value is never taken for a string id. The same label painted as one text
+// (a slot outside the items paints the window's text alone) gives the
+// expected pixels.
+TEST_F(TrayLabel, PaperFollowsTheLabelAsTheSlotItemShowsIt) {
+  struct Case {
+    const char* what;
+    WORD paper;  // the option (string id) item 10175 shows
+  };
+  const Case cases[] = {{"A4", 41}, {"A3", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetUi(context_.get(), 10175, c.paper);
+    ASSERT_EQ(ItemGetUi(context_.get(), 10175, nullptr), c.paper);
+    ASSERT_NE(ItemGet(context_.get(), 10175, nullptr), c.paper);  // stored as another number
+    WCHAR paper[128] = {}, separator[16] = {};
+    DrvLoadString(context_.get(), c.paper, paper, 128, FALSE);
+    DrvLoadString(context_.get(), 854, separator, 16, FALSE);
+    ASSERT_NE(paper[0], 0);
+    const std::u16string whole = std::u16string(u"Tray 1") + separator + paper;
+    SetWindowTextW(label_, whole.c_str());
+    const LONG right = Paint(99);
+    std::vector<ULONG> expected;
+    for (LONG y = 0; y < height_; ++y)
+      for (LONG x = 0; x < right; ++x) expected.push_back(At(x, y));
+    SetWindowTextW(label_, u"Tray 1");
+    EXPECT_GT(Paint(0), right);  // the arrow and the paper type follow
+    std::vector<ULONG> painted;
+    for (LONG y = 0; y < height_; ++y)
+      for (LONG x = 0; x < right; ++x) painted.push_back(At(x, y));
+    EXPECT_EQ(painted, expected);
+  }
 }
 
 TEST_F(TrayLabel, DisabledLabelIsGreyOnButtonFace) {

@@ -2,6 +2,8 @@
 // no row carries, a row chosen again, and the preset list's rows.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/mdl_image.h"
 #include "page_fixture.h"
 #include "settings/item_access.h"
@@ -77,6 +79,51 @@ TEST_F(ListKindsTest, ValueNoRowCarriesAndTheSameRowAgain) {
     EXPECT_EQ(Selected(c), k.keepsSelection ? row : -1);
     DestroyWindow(c.window);
   }
+}
+
+// An owner-drawn combo row shows the text it was added with: the preset
+// combos add each preset's name over the option whose string is the
+// preset's settings key.
+TEST_F(ListKindsTest, OwnerDrawnComboRowsShowTheTextTheyWereAddedWith) {
+  ControlRecord c = AsKind(48);
+  ASSERT_NE(c.window, nullptr);
+  SendMessageW(c.window, CB_RESETCONTENT, 0, 0);
+  auto draw = [&](const char16_t* text, ULONG_PTR option) {
+    SendMessageW(c.window, CB_RESETCONTENT, 0, 0);
+    SendMessageW(c.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageW(c.window, CB_SETITEMDATA, 0, static_cast<LPARAM>(option));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 120, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.CtlID = c.controlId;
+    dis.itemID = 0;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = c.window;
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, 0, 120, 16};
+    dis.itemData = option;
+    EXPECT_EQ(OwnerDrawComboOnMessage(context_, page_, &c, WM_DRAWITEM, c.controlId, reinterpret_cast<LPARAM>(&dis)), 1);
+    std::vector<ULONG> pixels;
+    SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 120; ++x)
+        pixels.push_back(reinterpret_cast<const ULONG*>(static_cast<const BYTE*>(so->pvScan0) + so->lDelta * y)[x]);
+    EngUnlockSurface(so);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+  };
+  // String 119 is the first preset's key, "PresetList0".
+  const std::vector<ULONG> name = draw(u"Draft", 119);
+  EXPECT_NE(name, draw(u"PresetList0", 119)) << "the row drew its option's string, not its own text";
+  EXPECT_EQ(name, draw(u"Draft", 120));
+  // A row added without text (an option list filled without strings) shows
+  // the option's display text.
+  EXPECT_EQ(draw(u"", 119), draw(u"PresetList0", 119));
+  DestroyWindow(c.window);
 }
 
 TEST_F(ListKindsTest, PresetRowsAreDrawnWithTheirNameBand) {

@@ -311,8 +311,43 @@ std::vector<std::string> EmptyLists(HWND page, const std::string& where) {
   return empty;
 }
 
-TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
-  std::vector<std::string> empty;
+// The preset icon lists (2001 on the preset page, 2139 in preset
+// maintenance) keep each row's settings key as its text and draw the
+// preset's name and picture from it.
+constexpr int kListsKeyedByRowText[] = {2001, 2139};
+
+// The rows of every combo and list box of one page, shown or not, that read
+// as an identifier. An owner-drawn list without strings keeps no text to read.
+std::vector<std::string> IdentifierRows(HWND page, const std::string& where) {
+  std::vector<std::string> found;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (std::count(std::begin(kListsKeyedByRowText), std::end(kListsKeyedByRowText), GetDlgCtrlID(c))) continue;
+    const std::u16string cls = ClassOf(c);
+    const LONG style = GetWindowLongW(c, GWL_STYLE);
+    const bool combo = SameClass(cls, u"ComboBox"), list = SameClass(cls, u"ListBox");
+    if (!combo && !list) continue;
+    const bool ownerDrawn = combo ? (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0
+                                  : (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    const bool strings = combo ? (style & CBS_HASSTRINGS) != 0 : (style & LBS_HASSTRINGS) != 0;
+    if (ownerDrawn && !strings) continue;
+    const LRESULT rows = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < rows; ++i) {
+      const LRESULT length = SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+      if (length <= 0) continue;
+      std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+      SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<size_t>(length));
+      if (LooksLikeIdentifier(text))
+        found.push_back(where + ": list " + std::to_string(GetDlgCtrlID(c)) + " row " + std::to_string(i) + " \"" +
+                        Narrow(text) + "\"");
+    }
+  }
+  return found;
+}
+
+// Each page of both sheets in turn, as the person who clicks its tab sees it.
+template <typename F>
+void ForEachPageOfBothSheets(HANDLE printer, std::u16string& name, BOOL (*printerProperties)(HWND, HANDLE), F&& look) {
   auto walk = [&](HWND sheet, const std::string& which) {
     HWND tabs = nullptr;
     for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -324,8 +359,7 @@ TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
       MSG msg;
       for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
       HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-      const std::vector<std::string> more = EmptyLists(page, which + " page " + std::to_string(PageIdOf(page)));
-      empty.insert(empty.end(), more.begin(), more.end());
+      look(page, which + " page " + std::to_string(PageIdOf(page)));
     }
   };
   {
@@ -335,7 +369,7 @@ TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
       PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     });
     std::vector<BYTE> out(65536, 0);
-    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+    DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
                         DM_COPY | DM_PROMPT);
   }
   {
@@ -344,9 +378,51 @@ TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
       walk(sheet, "printer sheet");
       PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     });
-    Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+    printerProperties(nullptr, printer);
   }
+}
+
+TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
+  std::vector<std::string> empty;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), [&](HWND page, const std::string& where) {
+    const std::vector<std::string> more = EmptyLists(page, where);
+    empty.insert(empty.end(), more.begin(), more.end());
+  });
   EXPECT_TRUE(empty.empty()) << Join(empty);
+}
+
+// A list row reads as the model's or the user's name for it: a preset by
+// its name, never the settings key it is stored under.
+TEST_F(SheetLayoutTest, NoListRowOfBothSheetsHasTheShapeOfAnIdentifier) {
+  std::vector<std::string> found;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), [&](HWND page, const std::string& where) {
+    const std::vector<std::string> more = IdentifierRows(page, where);
+    found.insert(found.end(), more.begin(), more.end());
+  });
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+// The shown push buttons of one page without a caption: the stand-in's
+// templates make them plain push buttons, which draw no icon in its place.
+std::vector<std::string> BlankButtons(HWND page, const std::string& where) {
+  std::vector<std::string> blank;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c) || !SameClass(ClassOf(c), u"Button")) continue;
+    const LONG type = GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK;
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) continue;
+    if (TextOf(c).empty()) blank.push_back(where + ": button " + std::to_string(GetDlgCtrlID(c)));
+  }
+  return blank;
+}
+
+TEST_F(SheetLayoutTest, EveryPushButtonOfBothSheetsHasACaption) {
+  std::vector<std::string> blank;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
+                          [&](HWND page, const std::string& where) {
+                            const std::vector<std::string> more = BlankButtons(page, where);
+                            blank.insert(blank.end(), more.begin(), more.end());
+                          });
+  EXPECT_TRUE(blank.empty()) << Join(blank);
 }
 
 // The rows of a combo box as it shows them.
@@ -402,7 +478,7 @@ TEST_F(SheetLayoutTest, BasicPageListsShowTheSampleModelsValues) {
   }
 }
 
-// Both sheets' titles name the printer.// Both sheets' titles name the printer.
+// Both sheets' titles name the printer.
 TEST_F(SheetLayoutTest, BothSheetTitlesNameThePrinter) {
   std::u16string documentTitle, printerTitle;
   {

@@ -40,13 +40,21 @@ ItemRecord* ControlItem(SettingsContext* context, const ControlRecord* control) 
   return control->item;
 }
 
-// The text of a slot's stored value through the value map of a choice's item.
-void SlotText(SettingsContext* context, ControlRecord* choice, WORD item, WCHAR* text, int size) {
+// The text of a slot's paper or paper type: the option its item shows, as
+// the options page's tray list shows it. The slot item's own value map turns
+// the stored value into the option; the choices of the options page (items
+// 1548 and 1549) carry no map. A value no map row names (a slot item
+// without a map passes the stored number through) shows nothing: a stored
+// number taken as a string id would name an unrelated text ("Tray 2" for 3).
+void SlotText(SettingsContext* context, WORD item, WCHAR* text, int size) {
   text[0] = 0;
-  ItemRecord* record = ControlItem(context, choice);
-  if (!record) return;
-  ULONGLONG option = ItemRawToUi(context, record, ItemGet(context, item, nullptr));
-  if (option) DrvLoadString(context, static_cast<UINT>(option), text, size, FALSE);
+  ItemRecord* record = nullptr;
+  const ULONGLONG option = ItemGetUi(context, item, &record);
+  if (!option || !record || !record->mapBlock || !record->mapBlock->valueMap) return;
+  const ValueMapRow* row = record->mapBlock->valueMap;
+  while (row->shown != 0 && row->shown != option) ++row;
+  if (row->shown == 0 || row->shown == kValueNotOffered) return;
+  DrvLoadString(context, static_cast<UINT>(option), text, size, FALSE);
 }
 
 LONG Width(HDC dc, const WCHAR* text) {
@@ -84,15 +92,20 @@ int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* co
   SIZE cell{};
   MeasureText(dc, nullptr, &cell);
   // The label: the window's own text on the initial-settings dialog, else
-  // the text of the control's value; the separator unless label only.
+  // the text of the control's value; the separator unless label only. The
+  // initial-settings labels take it only when the paper follows, so that the
+  // tray's name and its paper do not run together.
   WCHAR label[kWorkTextChars] = {};
-  if (page && page->pageId == kPageInit) {
+  const bool initPage = page && page->pageId == kPageInit;
+  // A slot from outside 0..31 names no tray items: the label alone.
+  const bool traySlotValid = traySlot >= 0 && traySlot <= 31;
+  if (initPage) {
     GetWindowTextW(window, label, kWorkTextChars);
   } else if (ItemRecord* record = ControlItem(context, control)) {
     UINT option = static_cast<UINT>(ItemValueReadUi(context, record));
     if (option) DrvLoadString(context, option, label, kWorkTextChars, FALSE);
   }
-  if (mode != kLabelOnly && !(page && page->pageId == kPageInit)) {
+  if (mode != kLabelOnly && (!initPage || (traySlotValid && AnyPageControl(context, kPaperSizeChoice)))) {
     WCHAR separator[16] = {};
     DrvLoadString(context, kSeparatorText, separator, 16, FALSE);
     size_t n = 0;
@@ -103,18 +116,17 @@ int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* co
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
   DrawTextW(dc, label, -1, &r, line);
   r.left += Width(dc, label);
-  // A slot from outside 0..31 names no tray items: the label alone.
-  bool traySlotValid = traySlot >= 0 && traySlot <= 31;
   if (mode != kLabelOnly && traySlotValid) {
     ControlRecord* paperChoice = AnyPageControl(context, kPaperSizeChoice);
     ControlRecord* typeChoice = mode == kPaperType ? AnyPageControl(context, kPaperTypeChoice) : nullptr;
     WCHAR typeText[kWorkTextChars] = {u'/'};
-    if (typeChoice) SlotText(context, typeChoice, static_cast<WORD>(kTrayMedia + traySlot), typeText + 1,
-                             kWorkTextChars - 1);
+    if (typeChoice) SlotText(context, static_cast<WORD>(kTrayMedia + traySlot), typeText + 1, kWorkTextChars - 1);
+    // No paper type: no separator left standing alone after the arrow.
+    if (!typeText[1]) typeChoice = nullptr;
     if (paperChoice) {
       LONG reserve = (traySlot == kSlotWithoutArrow ? 0 : cell.cy) + (typeChoice ? Width(dc, typeText) : 0);
       WCHAR paper[kWorkTextChars] = {};
-      SlotText(context, paperChoice, static_cast<WORD>(kTrayPaper + traySlot), paper, kWorkTextChars);
+      SlotText(context, static_cast<WORD>(kTrayPaper + traySlot), paper, kWorkTextChars);
       LONG room = std::max<LONG>(0, r.right - r.left - reserve);
       LONG width = std::min(room, Width(dc, paper));
       RECT box{r.left, r.top, r.left + width, r.bottom};

@@ -130,6 +130,11 @@ INT_PTR StaticTextOnUpdate(SettingsContext* context, PageRecord*, ControlRecord*
 INT_PTR ButtonOnInit(SettingsContext* context, PageRecord*, ControlRecord* control, UINT, WPARAM, LPARAM) {
   if (!control || !control->window) return 0;
   WORD id = LookupControlTextId(context, control->controlId);
+  // A button listed without a caption shows its options' icons, which only
+  // an owner-drawn button draws; a plain push button keeps its template's
+  // caption rather than going blank.
+  const bool ownerDrawn = (GetWindowLongW(control->window, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW;
+  if (id == kNoCaption && !ownerDrawn) id = 0;
   if (id) {
     WCHAR text[kWorkTextChars];
     CaptionText(context, id, true, text);

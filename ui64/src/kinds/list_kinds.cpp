@@ -117,11 +117,31 @@ COLORREF RowBackground(const ControlRecord* control, const DRAWITEMSTRUCT* dis) 
   return GetSysColor(COLOR_WINDOW);
 }
 
-// The text of an owner-drawn row: the option's display text.
-void RowText(SettingsContext* context, const DRAWITEMSTRUCT* dis, WCHAR* text) {
+// The option's display text of an owner-drawn row.
+void OptionText(SettingsContext* context, const DRAWITEMSTRUCT* dis, WCHAR* text) {
   text[0] = 0;
   if (dis->itemData && dis->itemData != static_cast<ULONG_PTR>(-1))
     DrvLoadString(context, static_cast<UINT>(dis->itemData), text, kWorkTextChars, TRUE);
+}
+
+// The text an owner-drawn row shows: the text it was added with, which a
+// module may have given in place of the option's string (a preset's name
+// for its key); a row added without text shows the option's display text.
+void RowText(SettingsContext* context, const ControlRecord* control, const DRAWITEMSTRUCT* dis, WCHAR* text) {
+  text[0] = 0;
+  const bool combo = IsCombo(control);
+  const LONG style = dis->hwndItem ? GetWindowLongW(dis->hwndItem, GWL_STYLE) : 0;
+  if (dis->itemID != static_cast<UINT>(-1) && (style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS))) {
+    const LRESULT length =
+        SendMessageW(dis->hwndItem, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(dis->itemID), 0);
+    if (length > 0 && length < static_cast<LRESULT>(kWorkTextChars)) {
+      SendMessageW(dis->hwndItem, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(dis->itemID),
+                   reinterpret_cast<LPARAM>(text));
+      text[length] = 0;
+      return;
+    }
+  }
+  OptionText(context, dis, text);
 }
 
 void DrawRowText(HDC dc, RECT r, const WCHAR* text, COLORREF colour, COLORREF back) {
@@ -136,7 +156,7 @@ void DrawRowText(HDC dc, RECT r, const WCHAR* text, COLORREF colour, COLORREF ba
 void DrawOptionRow(SettingsContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* dis,
                    COLORREF back, bool combo) {
   WCHAR text[kWorkTextChars];
-  RowText(context, dis, text);
+  RowText(context, control, dis, text);
   RECT r = dis->rcItem;
   LONG height = r.bottom - r.top;
   RefuseBlock block{};
@@ -463,7 +483,7 @@ INT_PTR CheckListOnMessage(SettingsContext* context, PageRecord* page, ControlRe
                                                             context);
   FillRow(dis->hDC, dis->rcItem, disabled ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW));
   WCHAR text[kWorkTextChars];
-  RowText(context, dis, text);
+  OptionText(context, dis, text);
   TEXTMETRICW tm{};
   GetTextMetricsW(dis->hDC, &tm);
   RECT t = dis->rcItem;
