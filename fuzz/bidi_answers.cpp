@@ -118,5 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(result == 0 || result == 1);
   if (!result) Check(std::memcmp(before.data(), area, kPrinterAreaSize) == 0);
   for (int i = 0; i < 4; ++i) Check(ItemGet(context, kPointers[i], nullptr) == pointers[i]);
+  // The answers go with the input that gave them: kept, the next input would
+  // free what this one allocated, and libFuzzer would take that for a leak
+  // and scan the whole heap.
+  std::vector<Record>().swap(g_records);
   return 0;
 }

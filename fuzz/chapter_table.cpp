@@ -95,5 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChapterSave(context, path);
   CheckTable(context);
   MemFree(other);
+  zelm_fuzz::RestoreFile(path);
+  zelm_fuzz::ForgetWindows();
   return 0;
 }

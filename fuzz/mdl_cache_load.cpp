@@ -3,6 +3,21 @@
 // relocates. A refused image must be left as it was; an accepted one is
 // walked through every reference the lookups and the evaluator follow, each
 // of which must stay inside the image.
+//
+// The header alone is larger than the fuzzer's usual input cap, and almost
+// all of it is the slot table, mostly zero; so the input gives the image in
+// a compact form the target expands:
+//   bytes 0-47     the header up to the slot table (version, total size,
+//                  zero word, descriptor list head)
+//   bytes 48-135   the header after the slot table (names, programs, font
+//                  lists, exclusives, font counts)
+//   bytes 136-137  n, the number of slot records (16-bit)
+//   n x 10 bytes   a slot index (16-bit; taken modulo the slot count; a
+//                  later record for a slot wins) and its 8-byte reference
+//   the rest       the image after the header
+// Numbers are little-endian, as in the file; fuzz/mdl_cache_compact.py
+// turns a cache file into this form.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -140,20 +155,51 @@ struct Walker {
   }
 };
 
+// The image the compact input stands for, in a block of exactly its size
+// (MdlAlloc); null when the input is too short to name one.
+constexpr size_t kHeadBytes = offsetof(ModelImageHeader, slots);
+constexpr size_t kTailOffset = offsetof(ModelImageHeader, uiResDllName);
+constexpr size_t kTailBytes = kMdlHeaderSize - kTailOffset;
+constexpr size_t kSlotsAt = kHeadBytes + kTailBytes;
+constexpr size_t kSlotRecordBytes = 10;
+static_assert(kHeadBytes == 48 && kTailBytes == 88 && kSlotsAt == 136);
+
+ModelImage* Expand(const uint8_t* data, size_t size, size_t* imageSize) {
+  if (size < kSlotsAt + 2) return nullptr;
+  const size_t slotCount = data[kSlotsAt] | data[kSlotsAt + 1] << 8;
+  const size_t bodyAt = kSlotsAt + 2 + slotCount * kSlotRecordBytes;
+  if (bodyAt > size) return nullptr;
+  const size_t total = kMdlHeaderSize + (size - bodyAt);
+  if (total > (4u << 20)) return nullptr;
+  auto* image = static_cast<ModelImage*>(MdlAlloc(total));
+  Check(image != nullptr);
+  auto* bytes = reinterpret_cast<BYTE*>(image);
+  std::memset(bytes, 0, kMdlHeaderSize);
+  std::memcpy(bytes, data, kHeadBytes);
+  std::memcpy(bytes + kTailOffset, data + kHeadBytes, kTailBytes);
+  for (size_t i = 0; i < slotCount; ++i) {
+    const uint8_t* record = data + kSlotsAt + 2 + i * kSlotRecordBytes;
+    const size_t slot = (record[0] | record[1] << 8) % kMdlSlotCount;
+    std::memcpy(bytes + kHeadBytes + slot * sizeof(ULONGLONG), record + 2, sizeof(ULONGLONG));
+  }
+  if (size > bodyAt) std::memcpy(bytes + kMdlHeaderSize, data + bodyAt, size - bodyAt);
+  *imageSize = total;
+  return image;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size <= kMdlHeaderSize || size > (4u << 20)) return 0;
-  auto* image = static_cast<ModelImage*>(MdlAlloc(size));
-  Check(image != nullptr);
-  std::memcpy(image, data, size);
-  image->header.totalSize = static_cast<DWORD>(size);
-  std::vector<BYTE> before(reinterpret_cast<BYTE*>(image), reinterpret_cast<BYTE*>(image) + size);
+  size_t imageSize = 0;
+  ModelImage* image = Expand(data, size, &imageSize);
+  if (!image) return 0;
+  image->header.totalSize = static_cast<DWORD>(imageSize);
+  std::vector<BYTE> before(reinterpret_cast<BYTE*>(image), reinterpret_cast<BYTE*>(image) + imageSize);
   if (MdlRelocateImage(image)) {
-    Walker walker{reinterpret_cast<const BYTE*>(image), size, {}};
+    Walker walker{reinterpret_cast<const BYTE*>(image), imageSize, {}};
     walker.Run(image);
   } else {
-    Check(std::memcmp(before.data(), image, size) == 0);
+    Check(std::memcmp(before.data(), image, imageSize) == 0);
   }
   MdlFree(image);
   return 0;

@@ -124,5 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::u16string> after = ReadList(nullptr, whole, false);
   for (size_t i = 0; i < sections.size() && i < after.size(); ++i) Check(sections[i] == after[i]);
   Check(after.size() >= sections.size());
+
+  // The stand-in keeps each file's parsed lines until the file changes: left
+  // with this input's lines, the next input would free what this one
+  // allocated, and libFuzzer's leak check would scan the whole heap after
+  // every input that grows the file. An empty file read again leaves the
+  // same kept lines after every input.
+  h = CreateFileW(kIni, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  Check(h != INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  Check(GetPrivateProfileIntW(u"-", u"-", 7, kIni) == 7);
   return 0;
 }

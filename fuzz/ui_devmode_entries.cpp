@@ -164,5 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Convert(printer, data, size);
   else
     Document(printer, entry, data, size);
+  // The stand-in logs every printer open for the tests to read: emptied
+  // after each input, the log does not grow the heap from input to input
+  // (libFuzzer would take the growth for a leak and scan the whole heap).
+  zwin::test::ResetSpoolerCalls();
   return 0;
 }

@@ -238,9 +238,13 @@ void Release(Target* t) {
   t->so = nullptr;
 }
 
+// Called for single pixels by the icon and text painters: the clip is met
+// in place, with no list made per call.
 void FillPixels(Target& t, const RECT& r, ULONG colour) {
   if (!t.so) return;
-  for (const RECT& c : ClipTo(t.clip, r)) {
+  for (const RECT& clip : t.clip) {
+    const RECT c = Meet(clip, r);
+    if (Empty(c)) continue;
     for (LONG y = c.top; y < c.bottom; ++y) {
       auto* row = reinterpret_cast<ULONG*>(static_cast<BYTE*>(t.so->pvScan0) + LONGLONG{t.so->lDelta} * y);
       std::fill(row + c.left, row + c.right, colour);
