@@ -15,7 +15,7 @@
 //   n x 10 bytes   a slot index (16-bit; taken modulo the slot count; a
 //                  later record for a slot wins) and its 8-byte reference
 //   the rest       the image after the header
-// Numbers are little-endian, as in the file; fuzz/mdl_cache_compact.py
+// Numbers are little-endian, as in the file; tools/mdl_cache_compact.py
 // turns a cache file into this form.
 #include <cstddef>
 #include <cstdint>
