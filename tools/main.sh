@@ -31,7 +31,7 @@ echo "== opening both property sheets headless, one picture per page"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --device --press cancel --png "$out/sheets/printer"
 "$build/tools/zelmsheet/zelmsheet" --root "$root" --document --press cancel --png "$out/sheets/menus" \
   --page 1001 --rclick 2001 --snap preset-menu
-for dialog in 1013 1023 4003 1007 1032 1020; do
+for dialog in 1013 1023 4003 1007 1032 1020 1024 1044 4017; do
   "$build/tools/zelmsheet/zelmsheet" --root "$root" --dialog "$dialog" --png "$out/sheets/dialogs"
 done
 # The setting-lock dialogs (the installed-options page is the printer sheet's first).

@@ -13,7 +13,7 @@ TEST_F(DeviceTest, QueryShowsTheDeviceItems) {
   ASSERT_EQ(Run("install --root " + Root(), &output), 0) << output;
   ASSERT_EQ(Run("query --root " + Root(), &output), 0) << output;
   for (const char* line : {"query: 1", "zdmTrayField0 = 1", "zdmSourceOptionTypeDuplex = 1",
-                           "zdmPrinterMemory = 262144", "zdmSystemVersion = \"SYS 2.10\"", "printer data BidiFlag: 1",
+                           "zdmPrinterMemory = 256", "zdmSystemVersion = \"SYS 2.10\"", "printer data BidiFlag: 1",
                            "device mode bidi active: 1", "device mode BidiFunc: 0x1", "device cache section: 0"})
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   // A device that does not answer: the query fails.

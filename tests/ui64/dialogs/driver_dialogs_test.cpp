@@ -191,8 +191,10 @@ TEST_F(DialogTest, SheetPagesOpenedAsDialogsCarryTheirButtons) {
   for (WORD id : {WORD{1009}, WORD{1010}, WORD{1011}, WORD{1015}, WORD{4023}}) {
     for (int press : {IDCANCEL, IDOK}) {
       Ui ui;
-      // The opening page; the script's end takes it down with the rest.
-      HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 800, nullptr, nullptr,
+      // The opening page, as large as a sheet's page area (these templates
+      // are child windows and show only inside it); the script's end takes
+      // it down with the rest.
+      HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                    nullptr, nullptr);
       ASSERT_NE(owner, nullptr);
       WhenReady(ui, [&](Ui& u, HWND dialog) {

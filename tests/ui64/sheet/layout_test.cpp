@@ -504,4 +504,106 @@ TEST_F(SheetLayoutTest, BothSheetTitlesNameThePrinter) {
   EXPECT_EQ(Narrow(printerTitle), Narrow(expected));
 }
 
+// The shown drop-down lists of one page that hold rows but choose none: a
+// value the list cannot show leaves the field blank.
+std::vector<std::string> CombosWithoutChoice(HWND page, const std::string& where) {
+  std::vector<std::string> blank;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c) || !SameClass(ClassOf(c), u"ComboBox")) continue;
+    if (SendMessageW(c, CB_GETCOUNT, 0, 0) > 0 && SendMessageW(c, CB_GETCURSEL, 0, 0) < 0)
+      blank.push_back(where + ": list " + std::to_string(GetDlgCtrlID(c)));
+  }
+  return blank;
+}
+
+TEST_F(SheetLayoutTest, EveryDropDownListOfBothSheetsShowsAChoice) {
+  std::vector<std::string> blank;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
+                          [&](HWND page, const std::string& where) {
+                            const std::vector<std::string> more = CombosWithoutChoice(page, where);
+                            blank.insert(blank.end(), more.begin(), more.end());
+                          });
+  EXPECT_TRUE(blank.empty()) << Join(blank);
+}
+
+// The sample printer reports 256 MB; the options page shows it.
+TEST_F(SheetLayoutTest, OptionsPageShowsThePrintersMemory) {
+  std::string shown;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
+                          [&](HWND page, const std::string&) {
+                            HWND memory = GetDlgItem(page, 2617);
+                            if (!memory || PageIdOf(page) != 1011) return;
+                            const LRESULT row = SendMessageW(memory, CB_GETCURSEL, 0, 0);
+                            const std::vector<std::string> rows = ComboRows(memory);
+                            shown = row >= 0 && static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)]
+                                                                                       : "(none)";
+                          });
+  EXPECT_EQ(shown, "256 MB");
+}
+
+// Where a window lies against the screen: empty when wholly on it.
+std::string OffScreen(HWND w, const std::string& what) {
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT r{};
+  GetWindowRect(w, &r);
+  if (Inside(r, screen)) return {};
+  return what + " at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
+         "," + std::to_string(r.bottom) + ") leaves the " + std::to_string(screen.right) + "x" +
+         std::to_string(screen.bottom) + " screen";
+}
+
+// Both sheets, and every dialog of the resource library opened over them as
+// the pages open theirs, lie wholly on the screen: nothing, OK and Cancel
+// least of all, is out of reach.
+TEST_F(SheetLayoutTest, BothSheetsAndTheirDialogsFitTheScreen) {
+  // The page table names every template; the pop-up ones are dialogs.
+  std::set<WORD> dialogs;
+  for (const PageRecord& page : g_pageRows) {
+    HWND probe = CreateDialogParamW(reinterpret_cast<HINSTANCE>(resources_), MAKEINTRESOURCEW(page.pageId), host_,
+                                    &PlainDialogProc, 0);
+    if (probe && !(GetWindowLongW(probe, GWL_STYLE) & WS_CHILD)) dialogs.insert(page.pageId);
+    if (probe) DestroyWindow(probe);
+  }
+  ASSERT_FALSE(dialogs.empty());
+
+  std::vector<std::string> faults;
+  auto look = [&](HWND sheet, const std::string& which) {
+    const std::string sheetFault = OffScreen(sheet, which);
+    if (!sheetFault.empty()) faults.push_back(sheetFault);
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    for (WORD id : dialogs) {
+      HWND dialog = CreateDialogParamW(reinterpret_cast<HINSTANCE>(resources_), MAKEINTRESOURCEW(id), page,
+                                       &PlainDialogProc, 0);
+      if (!dialog) {
+        faults.push_back(which + ": no dialog " + std::to_string(id));
+        continue;
+      }
+      const std::string fault = OffScreen(dialog, which + " dialog " + std::to_string(id));
+      if (!fault.empty()) faults.push_back(fault);
+      DestroyWindow(dialog);
+    }
+  };
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      look(sheet, "document sheet");
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    std::vector<BYTE> out(65536, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                        DM_COPY | DM_PROMPT);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  {
+    Ui ui;
+    ui.Then([&](Ui&, HWND sheet) {
+      look(sheet, "printer sheet");
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
 }  // namespace
