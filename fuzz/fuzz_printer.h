@@ -22,6 +22,7 @@
 #include "zwin/profile.h"
 #include "zwin/window.h"
 #include "zwin/dialogs.h"
+#include "zwin/printui.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -136,6 +137,10 @@ inline void ForgetWindows() {
   zwin::test::ClearMessageBoxes();
   zwin::test::ResetWindows();
 }
+
+// The stand-in's record of spooler calls grows with every printer an input
+// opens; it goes at the end of the input, for the same reason.
+inline void ForgetSpoolerCalls() { zwin::test::ResetSpoolerCalls(); }
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 
