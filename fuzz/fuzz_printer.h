@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/context.h"
@@ -141,6 +144,112 @@ inline void ForgetWindows() {
 // The stand-in's record of spooler calls grows with every printer an input
 // opens; it goes at the end of the input, for the same reason.
 inline void ForgetSpoolerCalls() { zwin::test::ResetSpoolerCalls(); }
+
+// The files of a machine root as they were when taken, kept in memory. After
+// an input, Restore puts back each file the input changed or removed and
+// removes what it made (files and folders), so every input starts from the
+// same root and the root does not grow; then the stand-in's kept profile
+// lines go, so the lines an input left kept are not counted as its
+// allocations. A file is compared by its inode, size and change time only.
+class RootFiles {
+ public:
+  void Take(const std::string& root) {
+    root_ = root;
+    files_.clear();
+    folders_.clear();
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (it->is_directory(ec)) {
+        folders_[path] = true;
+        continue;
+      }
+      struct stat st;
+      if (!it->is_regular_file(ec) || ::stat(path.c_str(), &st) != 0) continue;
+      Kept& kept = files_[path];
+      kept.bytes = FileAt(path);
+      kept.stamp = StampOf(st);
+    }
+  }
+
+  void Restore() {
+    std::vector<std::string> made;
+    std::vector<std::string> madeFolders;
+    std::error_code ec;
+    size_t seen = 0;
+    for (std::filesystem::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (it->is_directory(ec)) {
+        if (!folders_.count(path)) {
+          madeFolders.push_back(path);
+          it.disable_recursion_pending();
+        }
+        continue;
+      }
+      auto kept = files_.find(path);
+      if (kept == files_.end()) {
+        made.push_back(path);
+        continue;
+      }
+      ++seen;
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && StampOf(st) == kept->second.stamp) continue;
+      Put(path, &kept->second);
+    }
+    for (const std::string& path : made) ::unlink(path.c_str());
+    for (const std::string& path : madeFolders) std::filesystem::remove_all(path, ec);
+    if (seen != files_.size()) {
+      for (auto& [path, kept] : files_) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) Put(path, &kept);
+      }
+    }
+    zwin::test::ForgetProfileFiles();
+  }
+
+ private:
+  struct Stamp {
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime = 0;
+    long long ctime = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Kept {
+    std::string bytes;
+    Stamp stamp;
+  };
+
+  static Stamp StampOf(const struct stat& st) {
+    return Stamp{st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+  }
+
+  static std::string FileAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // The kept bytes written in place; the new stamp is kept with them.
+  static void Put(const std::string& path, Kept* kept) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Check(fd >= 0);
+    size_t done = 0;
+    while (done < kept->bytes.size()) {
+      const ssize_t n = ::write(fd, kept->bytes.data() + done, kept->bytes.size() - done);
+      Check(n > 0);
+      done += static_cast<size_t>(n);
+    }
+    struct stat st;
+    Check(::fstat(fd, &st) == 0);
+    ::close(fd);
+    kept->stamp = StampOf(st);
+  }
+
+  std::string root_;
+  std::map<std::string, Kept> files_;
+  std::map<std::string, bool> folders_;
+};
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 
