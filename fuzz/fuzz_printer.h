@@ -148,9 +148,11 @@ inline void ForgetSpoolerCalls() { zwin::test::ResetSpoolerCalls(); }
 // The files of a machine root as they were when taken, kept in memory. After
 // an input, Restore puts back each file the input changed or removed and
 // removes what it made (files and folders), so every input starts from the
-// same root and the root does not grow; then the stand-in's kept profile
-// lines go, so the lines an input left kept are not counted as its
-// allocations. A file is compared by its inode, size and change time only.
+// same root and the root does not grow. A file put back on drive C: is read
+// once as a profile, so the stand-in keeps the same lines for it as before
+// the input; when the input made files, the kept lines of all files go
+// instead. Either way an input is not charged with lines it left kept.
+// A file is compared by its inode, size and change times only.
 class RootFiles {
  public:
   void Take(const std::string& root) {
@@ -204,7 +206,12 @@ class RootFiles {
         if (::stat(path.c_str(), &st) != 0) Put(path, &kept);
       }
     }
-    zwin::test::ForgetProfileFiles();
+    if (!made.empty() || !madeFolders.empty()) {
+      zwin::test::ForgetProfileFiles();
+    } else {
+      for (const std::u16string& name : put_) GetPrivateProfileIntW(u"-", u"-", 0, name.c_str());
+    }
+    put_.clear();
   }
 
  private:
@@ -231,7 +238,7 @@ class RootFiles {
   }
 
   // The kept bytes written in place; the new stamp is kept with them.
-  static void Put(const std::string& path, Kept* kept) {
+  void Put(const std::string& path, Kept* kept) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     Check(fd >= 0);
     size_t done = 0;
@@ -244,11 +251,19 @@ class RootFiles {
     Check(::fstat(fd, &st) == 0);
     ::close(fd);
     kept->stamp = StampOf(st);
+    // Its name on drive C:, for the profile read after the restore.
+    const std::string drive = root_ + "/c/";
+    if (path.compare(0, drive.size(), drive) != 0 || path.find(':', drive.size()) != std::string::npos) return;
+    std::u16string name = u"C:\\";
+    for (size_t i = drive.size(); i < path.size(); ++i)
+      name.push_back(path[i] == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(path[i])));
+    put_.push_back(name);
   }
 
   std::string root_;
   std::map<std::string, Kept> files_;
   std::map<std::string, bool> folders_;
+  std::vector<std::u16string> put_;
 };
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
