@@ -84,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   }
+  zelm_fuzz::ForgetSpoolerCalls();
   return 0;
 }

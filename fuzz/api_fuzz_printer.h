@@ -17,6 +17,7 @@ namespace zelm_fuzz {
 struct ApiInstance {
   ZELMDRVHANDLE handle = 0;
   std::string root;
+  RootFiles files;  // the root as the handle found it
   ApiInstance(const char* prefix, bool memoryStores) {
     KeepLibrariesLoaded();
     if (memoryStores) UseMemoryStores();
@@ -25,6 +26,13 @@ struct ApiInstance {
     Check(ZpInstall(root, ZELMPRINT_PACKAGE_DIR, &message) == 1);
     handle = ZELMDrvEnable("ZELM Sample");
     Check(handle != 0);
+    files.Take(root);
+  }
+  // After an input that writes: the root's files as the handle found them and
+  // no record left of the input's calls.
+  void EndInput() {
+    files.Restore();
+    ForgetSpoolerCalls();
   }
   ~ApiInstance() {
     ZELMDrvDisable(handle);

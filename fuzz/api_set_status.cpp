@@ -44,7 +44,7 @@ std::vector<uint8_t> Snapshot(SettingsContext* context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zelm_fuzz::ApiInstance instance("zelm-fuzz-set-", false);
+  static zelm_fuzz::ApiInstance instance("zelm-fuzz-set-", true);
   const ZELMDRVHANDLE h = instance.handle;
   SettingsContext* context = DrvApiContext(h);
   ApiInitRecord init{8, 6 + Take(data, size, 1) % 11};
@@ -75,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ZELMDrvGetDevmodeEx(h, 8, reinterpret_cast<DEVMODEW*>(out.data()), reinterpret_cast<const DEVMODEW*>(in.data()));
     }
   }
+  instance.EndInput();
   return 0;
 }

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/context.h"
@@ -22,6 +25,7 @@
 #include "zwin/profile.h"
 #include "zwin/window.h"
 #include "zwin/dialogs.h"
+#include "zwin/printui.h"
 #include "zwin/spooler.h"
 
 namespace zelm_fuzz {
@@ -136,6 +140,131 @@ inline void ForgetWindows() {
   zwin::test::ClearMessageBoxes();
   zwin::test::ResetWindows();
 }
+
+// The stand-in's record of spooler calls grows with every printer an input
+// opens; it goes at the end of the input, for the same reason.
+inline void ForgetSpoolerCalls() { zwin::test::ResetSpoolerCalls(); }
+
+// The files of a machine root as they were when taken, kept in memory. After
+// an input, Restore puts back each file the input changed or removed and
+// removes what it made (files and folders), so every input starts from the
+// same root and the root does not grow. A file put back on drive C: is read
+// once as a profile, so the stand-in keeps the same lines for it as before
+// the input; when the input made files, the kept lines of all files go
+// instead. Either way an input is not charged with lines it left kept.
+// A file is compared by its inode, size and change times only.
+class RootFiles {
+ public:
+  void Take(const std::string& root) {
+    root_ = root;
+    files_.clear();
+    folders_.clear();
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (it->is_directory(ec)) {
+        folders_[path] = true;
+        continue;
+      }
+      struct stat st;
+      if (!it->is_regular_file(ec) || ::stat(path.c_str(), &st) != 0) continue;
+      Kept& kept = files_[path];
+      kept.bytes = FileAt(path);
+      kept.stamp = StampOf(st);
+    }
+  }
+
+  void Restore() {
+    std::vector<std::string> made;
+    std::vector<std::string> madeFolders;
+    std::error_code ec;
+    size_t seen = 0;
+    for (std::filesystem::recursive_directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (it->is_directory(ec)) {
+        if (!folders_.count(path)) {
+          madeFolders.push_back(path);
+          it.disable_recursion_pending();
+        }
+        continue;
+      }
+      auto kept = files_.find(path);
+      if (kept == files_.end()) {
+        made.push_back(path);
+        continue;
+      }
+      ++seen;
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && StampOf(st) == kept->second.stamp) continue;
+      Put(path, &kept->second);
+    }
+    for (const std::string& path : made) ::unlink(path.c_str());
+    for (const std::string& path : madeFolders) std::filesystem::remove_all(path, ec);
+    if (seen != files_.size()) {
+      for (auto& [path, kept] : files_) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) Put(path, &kept);
+      }
+    }
+    if (!made.empty() || !madeFolders.empty()) {
+      zwin::test::ForgetProfileFiles();
+    } else {
+      for (const std::u16string& name : put_) GetPrivateProfileIntW(u"-", u"-", 0, name.c_str());
+    }
+    put_.clear();
+  }
+
+ private:
+  struct Stamp {
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime = 0;
+    long long ctime = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Kept {
+    std::string bytes;
+    Stamp stamp;
+  };
+
+  static Stamp StampOf(const struct stat& st) {
+    return Stamp{st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+  }
+
+  static std::string FileAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // The kept bytes written in place; the new stamp is kept with them.
+  void Put(const std::string& path, Kept* kept) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Check(fd >= 0);
+    size_t done = 0;
+    while (done < kept->bytes.size()) {
+      const ssize_t n = ::write(fd, kept->bytes.data() + done, kept->bytes.size() - done);
+      Check(n > 0);
+      done += static_cast<size_t>(n);
+    }
+    struct stat st;
+    Check(::fstat(fd, &st) == 0);
+    ::close(fd);
+    kept->stamp = StampOf(st);
+    // Its name on drive C:, for the profile read after the restore.
+    const std::string drive = root_ + "/c/";
+    if (path.compare(0, drive.size(), drive) != 0 || path.find(':', drive.size()) != std::string::npos) return;
+    std::u16string name = u"C:\\";
+    for (size_t i = drive.size(); i < path.size(); ++i)
+      name.push_back(path[i] == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(path[i])));
+    put_.push_back(name);
+  }
+
+  std::string root_;
+  std::map<std::string, Kept> files_;
+  std::map<std::string, bool> folders_;
+  std::vector<std::u16string> put_;
+};
 
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 

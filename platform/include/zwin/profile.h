@@ -35,5 +35,9 @@ ZWIN_CXX void ResetProfileCounters();
 ZWIN_CXX unsigned long ProfileKeyReads();
 ZWIN_CXX unsigned long ProfileKeyWrites();
 ZWIN_CXX unsigned long ProfileSectionWrites();
+// Drops every file's kept lines; the next call on a file reads it again.
+// Fuzz targets call it after each input, so the lines an input left kept do
+// not count as its allocations.
+ZWIN_CXX void ForgetProfileFiles();
 }  // namespace zwin::test
 #endif

@@ -163,6 +163,11 @@ void Forget(const std::string& host) {
   if (g_kept) g_kept->erase(host);
 }
 
+void ForgetAll() {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (g_kept) g_kept->clear();
+}
+
 // The parsed lines of the file open at fd (host names it).
 DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc>* doc) {
   long long now = RealtimeNs();
@@ -563,6 +568,7 @@ void ResetProfileCounters() {
 unsigned long ProfileKeyReads() { return g_keyReads; }
 unsigned long ProfileKeyWrites() { return g_keyWrites; }
 unsigned long ProfileSectionWrites() { return g_sectionWrites; }
+void ForgetProfileFiles() { zwin_profile::ForgetAll(); }
 }  // namespace zwin::test
 
 using namespace zwin_profile;

@@ -481,6 +481,21 @@ TEST_F(Profile, KeptLinesAnswerAsTheBytesOnDisk) {
   }
 }
 
+// Dropping the kept lines between calls changes no answer, also of a file
+// written through the kept lines just before.
+TEST_F(Profile, ForgottenFilesAnswerAsBefore) {
+  Ini("[s]\r\nk=1\r\n[t]\r\nj=2\r\n");
+  const auto before = Answers(kIni);
+  zwin::test::ForgetProfileFiles();
+  EXPECT_EQ(Answers(kIni), before);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"3", kIni));
+  zwin::test::ForgetProfileFiles();
+  EXPECT_EQ(Get(u"s", u"k", u"-"), u"3");
+  EXPECT_EQ(Get(u"t", u"j", u"-"), u"2");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"j", u"4", kIni));
+  EXPECT_EQ(IniBytes(), "[s]\r\nk=3\r\n[t]\r\nj=4\r\n");
+}
+
 // A change of the same size made right after a read or write, within the
 // file clock's tick, or a while later, is seen.
 TEST_F(Profile, SameSizeChangesBehindItsBackAreSeen) {
