@@ -199,8 +199,9 @@ LRESULT Notify(Sheet* s, HWND page, UINT code, LPARAM lp = 0) {
   return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
 }
 
-// Tabs that wrap into more rows than one push the page area, the buttons
-// and the sheet's bottom edge down by the rows added.
+// Tabs that wrap into more rows than one push the tab control's bottom (and
+// with it the page area), the buttons and the sheet's bottom edge down by
+// the rows added.
 void MakeRoomForTabRows(Sheet* s, HWND tab) {
   const LRESULT rows = SendMessageW(tab, TCM_GETROWCOUNT, 0, 0);
   if (rows <= 1) return;
@@ -219,8 +220,6 @@ void MakeRoomForTabRows(Sheet* s, HWND tab) {
     MapWindowPoints(nullptr, s->window, reinterpret_cast<POINT*>(&r), 2);
     SetWindowPos(button, nullptr, r.left, r.top + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
-  s->pageArea.top += extra;
-  s->pageArea.bottom += extra;
   grow(s->window, extra);
 }
 
@@ -354,6 +353,12 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         s->tabs.push_back(static_cast<int>(i));
       }
       MakeRoomForTabRows(s, tab);
+      // The pages fill the tab control's display area, inside its frame.
+      RECT area{};
+      GetWindowRect(tab, &area);
+      MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&area), 2);
+      SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+      s->pageArea = area;
       // The start page is made first; the sheet fails without it.
       if (!MakePage(s, static_cast<int>(s->start))) {
         s->startFailed = true;
@@ -551,10 +556,6 @@ ZWINAPI INT_PTR PropertySheetW(LPCPROPSHEETHEADERW lppsph) {
     b.Control(static_cast<DWORD>(bt.id), kButtonClass, u"", bt.text, style, x, buttonsY, 50, 14);
     x = static_cast<SHORT>(x + 54);
   }
-  RECT area{12, 26 + 2, 12 + cx, 26 + 2 + cy};
-  area = RECT{MulDiv(area.left, 6, 4), MulDiv(area.top, 13, 8), MulDiv(area.right, 6, 4), MulDiv(area.bottom, 13, 8)};
-  sheet.pageArea = area;
-
   INT_PTR r = DialogBoxIndirectParamW(lppsph->hInstance, b.Bytes().data(), lppsph->hwndParent, SheetProc,
                                       reinterpret_cast<LPARAM>(&sheet));
   release();

@@ -386,7 +386,8 @@ TEST_F(SheetTest, APageThatFailsLaterIsDroppedFromTheTabs) {
 // Tabs that do not fit the sheet's width wrap into more rows, as a property
 // sheet's tabs do: every tab whole inside the control and clear of the
 // others, the selected tab's row next to the page, the page and the buttons
-// below every row; choosing a tab of another row brings that row down.
+// below every row, the page inside the tab control's frame; choosing a tab
+// of another row brings that row down.
 TEST_F(SheetTest, TabsThatDoNotFitWrapIntoRowsWithTheSelectedRowNextToThePage) {
   const char16_t* titles[] = {u"General", u"Paper", u"Layout", u"Finishing", u"Covers",
                               u"Quality", u"Other", u"Setup",  u"Utilities"};
@@ -425,6 +426,10 @@ TEST_F(SheetTest, TabsThatDoNotFitWrapIntoRowsWithTheSelectedRowNextToThePage) {
     RECT page{};
     GetWindowRect(reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), &page);
     if (page.top < strip.bottom) found.push_back("the page covers the tabs");
+    RECT frame{};
+    GetWindowRect(tab, &frame);
+    if (page.left < frame.left + 2 || page.right > frame.right - 2 || page.bottom > frame.bottom - 2)
+      found.push_back("the page covers the tab control's frame");
     RECT ok{};
     GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
     if (ok.top < page.bottom) found.push_back("OK lies over the page");

@@ -17,6 +17,7 @@
 #include "modules/window_hooks.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "settings/resource_libs.h"
 #include "support/ui_driver.h"
 #include "ui_fixture.h"
 #include "zwin/commctrl.h"
@@ -259,6 +260,38 @@ TEST_F(OptionPage, PrinterSheetTogglesOptionsAndEditsTrays) {
     EXPECT_EQ(Ui::Checked(GetDlgItem(page, 2551)), UINT(BST_CHECKED));
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   });
+  Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
+// Each tray row's paper size lies whole in its column, clear of the feed
+// arrow drawn in the next one.
+TEST_F(OptionPage, TrayListPaperColumnHoldsEveryRowsPaperSize) {
+  Ui ui;
+  ui.Then(Ready{[&](Ui&, HWND page) {
+    auto* c = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    ASSERT_NE(c, nullptr);
+    HWND list = GetDlgItem(page, 2166);
+    const LONG column = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(page, WM_GETFONT, 0, 0)));
+    const std::vector<LPARAM> trays = Trays(list);
+    EXPECT_FALSE(trays.empty());
+    for (LPARAM tray : trays) {
+      const int slot = OptionTraySlot(static_cast<LONG>(tray));
+      const ULONGLONG paper = slot < 0 ? 0 : ItemGetUi(c, static_cast<WORD>(kItemTrayPaperBase + slot), nullptr);
+      if (!paper) continue;
+      WCHAR text[256] = {};
+      DrvLoadString(c, static_cast<UINT>(paper), text, 256, TRUE);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text, static_cast<int>(std::char_traits<char16_t>::length(text)), &size);
+      EXPECT_GT(size.cx, 0);
+      EXPECT_LE(size.cx + 4, column) << "tray " << tray;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    PostMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  }});
   Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
   EXPECT_EQ(ui.StepsLeft(), 0u);
 }

@@ -137,6 +137,33 @@ TEST_F(PagePictureTest, PagePictureFollowsOrientationAndPagesPerSheet) {
   EXPECT_NE(combined.rgb, landscape.rgb);
 }
 
+// A disabled list of the layout page (pages per sheet and 2-sided are off)
+// shows the button face to its bottom edge, below its rows too: the page
+// answers the list's colour message with the disabled brush.
+TEST_F(PagePictureTest, DisabledListsAreGreyBelowTheirRows) {
+  const struct {
+    int list;
+    const char* what;
+  } cases[] = {{2085, "page-order pictures"}, {2466, "second page-order list"}, {2087, "binding pictures"},
+               {2467, "second binding list"}};
+  Ui ui;
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND page = ShowTab(sheet, 2);
+    for (const auto& c : cases) {
+      HWND list = GetDlgItem(page, c.list);
+      ASSERT_NE(list, nullptr) << c.what;
+      ASSERT_FALSE(IsWindowEnabled(list)) << c.what;
+      const Shown shown = ShownIn(sheet, list);
+      ASSERT_GT(shown.height, 2) << c.what;
+      const uint32_t below = shown.rgb[static_cast<size_t>((shown.height - 1) * shown.width + shown.width / 2)];
+      EXPECT_EQ(below, 0xF0F0F0u) << c.what;
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(DocumentSheet(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
 // Every row of the preset list shows its preset's picture inside the row.
 TEST_F(PagePictureTest, EveryPresetRowShowsItsPicture) {
   Ui ui;

@@ -81,7 +81,14 @@ INT_PTR RouteControlMessage(SettingsContext* context, PageRecord* page, ControlR
   if ((control->state & 0x3) != 0) return 0;
   if (message == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
   INT_PTR handled = UcfRunControlHooks(context, page, control, message, wParam, lParam) != 0;
-  if (!handled) handled = ControlMessage(context, page, control, message, wParam, lParam) != 0;
+  if (!handled) {
+    const INT_PTR answer = ControlMessage(context, page, control, message, wParam, lParam);
+    handled = answer != 0;
+    // A kind answers a colour message with its brush; the page's procedure
+    // hands on what the message result holds.
+    if (handled && (message == WM_CTLCOLORLISTBOX || message == WM_CTLCOLORSCROLLBAR) && page && page->window)
+      SetWindowLongPtrW(page->window, DWLP_MSGRESULT, answer);
+  }
   if (handled && message != WM_DRAWITEM && message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR &&
       page && page->window) {
     PostMessageW(page->window, WM_PAINT, 0, 0);

@@ -3,6 +3,8 @@
 // item, saved with the printer when its sheet closes with OK.
 #include "modules/option_page.h"
 
+#include <algorithm>
+
 #include "engine/engine_services.h"
 #include "modules/option_table.h"
 #include "settings/allowed_values.h"
@@ -116,16 +118,20 @@ bool AliasShown(const ItemDescriptor* descriptor, WORD tray, SettingsContext* co
   return false;
 }
 
+// The feed column holds only its small arrow; of the rest the paper size,
+// the longest text, takes half, the tray and the paper type a quarter each.
 void InsertColumns(SettingsContext* context, HWND list) {
   RECT client{};
   GetClientRect(list, &client);
-  const int width = (client.right - client.left) / kColumns;
+  const int arrow = GetSystemMetrics(SM_CXSMICON) + 4;
+  const int rest = std::max(0, static_cast<int>(client.right - client.left) - arrow);
+  const int widths[kColumns] = {rest / 4, rest - 2 * (rest / 4), arrow, rest / 4};
   for (int i = 0; i < kColumns; ++i) {
     WCHAR title[kWorkTextChars] = {};
     DrvLoadString(context, kColumnTitles + i, title, kWorkTextChars, TRUE);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.cx = width;
+    column.cx = widths[i];
     column.pszText = title;
     column.iSubItem = i;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
