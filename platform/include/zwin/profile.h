@@ -35,5 +35,9 @@ ZWIN_CXX void ResetProfileCounters();
 ZWIN_CXX unsigned long ProfileKeyReads();
 ZWIN_CXX unsigned long ProfileKeyWrites();
 ZWIN_CXX unsigned long ProfileSectionWrites();
+// Drops the parses kept of profile files (the next read parses the file
+// again). A fuzz target calls it after each input, so no input leaves
+// blocks behind that the next one frees.
+ZWIN_CXX void ForgetKeptProfiles();
 }  // namespace zwin::test
 #endif
