@@ -255,13 +255,21 @@ bool SameVolume(const WinPath& a, const WinPath& b) {
   return EqualNoCase(a.server, b.server) && EqualNoCase(a.share, b.share);
 }
 
-std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+namespace {
+
+// The stored name, and when the name is stored as given, the stat of it
+// (statted false otherwise): the resolver needs that stat next.
+std::string FindStoredNameStat(const std::string& folder, const std::u16string& name, struct stat* st,
+                               bool* statted) {
+  *statted = false;
   // "." and ".." are never stored names: answering them would let a share or
   // server name such as "\\..\.." climb out of the machine root.
   if (name.empty() || name == u"." || name == u"..") return std::string();
   std::string exact = ToHost(name);
-  struct stat st;
-  if (StatPath(folder + "/" + exact, &st)) return exact;
+  if (StatPath(folder + "/" + exact, st)) {
+    *statted = true;
+    return exact;
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::string();
   std::string found;
@@ -276,6 +284,14 @@ std::string FindStoredName(const std::string& folder, const std::u16string& name
   ::closedir(dir);
   if (found.empty()) found = FindAliasedName(folder, name);
   return found;
+}
+
+}  // namespace
+
+std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+  struct stat st;
+  bool statted = false;
+  return FindStoredNameStat(folder, name, &st, &statted);
 }
 
 DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
@@ -306,20 +322,23 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     *out = result;
     return 0;
   }
+  // A name stored as given was statted by the lookup; only a name found
+  // another way is statted again.
+  bool statted = false;
   for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
-    std::string stored = FindStoredName(dir, path.elements[i]);
+    std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
     if (stored.empty()) return ERROR_PATH_NOT_FOUND;
     dir += "/" + stored;
-    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    if (!(statted || StatPath(dir, &st)) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   }
   const std::u16string& last = path.elements.back();
-  std::string stored = FindStoredName(dir, last);
+  std::string stored = FindStoredNameStat(dir, last, &st, &statted);
   result.parent = dir;
   if (stored.empty()) {
     result.host = dir + "/" + ToHost(last);
   } else {
     result.host = dir + "/" + stored;
-    if (StatPath(result.host, &st)) {
+    if (statted || StatPath(result.host, &st)) {
       result.exists = true;
       result.isDir = S_ISDIR(st.st_mode);
     }
