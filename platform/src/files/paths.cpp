@@ -26,17 +26,14 @@ bool AllDots(const std::u16string& s) {
 }
 
 std::vector<std::u16string> Split(const std::u16string& s, size_t from) {
+  // Each part built once, in place: every path lookup splits a path.
   std::vector<std::u16string> parts;
-  std::u16string cur;
-  for (size_t i = from; i < s.size(); ++i) {
-    if (IsSep(s[i])) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += s[i];
-    }
+  size_t start = from;
+  for (size_t i = from; i <= s.size(); ++i) {
+    if (i < s.size() && !IsSep(s[i])) continue;
+    if (i > start) parts.emplace_back(s, start, i - start);
+    start = i + 1;
   }
-  if (!cur.empty()) parts.push_back(cur);
   return parts;
 }
 
@@ -50,10 +47,11 @@ DWORD CheckElement(const std::u16string& e, bool wildcards) {
 // Applies "." and "..", and the Windows trimming of dots and blanks: an
 // element ending in one '.' loses it; the last element (when the path does not
 // end in a separator) loses all trailing dots and blanks.
-void AddElements(const std::vector<std::u16string>& parts, bool trailingSep, bool keepLast,
+void AddElements(std::vector<std::u16string>&& parts, bool trailingSep, bool keepLast,
                  std::vector<std::u16string>* elements) {
+  elements->reserve(elements->size() + parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::u16string e = parts[i];
+    std::u16string e = std::move(parts[i]);
     bool last = i + 1 == parts.size();
     if (e == u".") continue;
     if (e == u"..") {
@@ -68,7 +66,7 @@ void AddElements(const std::vector<std::u16string>& parts, bool trailingSep, boo
       }
     }
     if (e.empty()) continue;
-    elements->push_back(e);
+    elements->push_back(std::move(e));
   }
 }
 
@@ -225,7 +223,7 @@ DWORD ParseWinPath(const WCHAR* path, unsigned flags, WinPath* out) {
   }
   // A search pattern keeps its dots ("*." means names without one).
   bool keepLast = wildcards && !parts.empty() && parts.back().find_first_of(u"*?") != std::u16string::npos;
-  AddElements(parts, trailingSep, keepLast, &result.elements);
+  AddElements(std::move(parts), trailingSep, keepLast, &result.elements);
   result.trailingSeparator = trailingSep && !result.elements.empty();
   *out = std::move(result);
   return 0;
@@ -319,7 +317,7 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     result.isRoot = true;
     result.exists = true;
     result.isDir = true;
-    *out = result;
+    *out = std::move(result);
     return 0;
   }
   // A name stored as given was statted by the lookup; only a name found
@@ -328,7 +326,8 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
     std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
     if (stored.empty()) return ERROR_PATH_NOT_FOUND;
-    dir += "/" + stored;
+    dir += '/';
+    dir += stored;
     if (!(statted || StatPath(dir, &st)) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   }
   const std::u16string& last = path.elements.back();
@@ -343,7 +342,7 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
       result.isDir = S_ISDIR(st.st_mode);
     }
   }
-  *out = result;
+  *out = std::move(result);
   return 0;
 }
 
