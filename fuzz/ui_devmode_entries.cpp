@@ -72,10 +72,6 @@ struct Printer {
     profile.isAdmin = true;
     zwin::SetMachineProfile(profile);
     zelm_fuzz::Check(OpenPrinterW(name.data(), &handle, nullptr));
-    Load();
-    zwin::test::KeepMemoryStores();
-  }
-  void Load() {
     ui = LoadLibraryW((zwin::setup::DriverDirectory() + u"zelmui.dll").c_str());
     zelm_fuzz::Check(ui != nullptr);
     convert = reinterpret_cast<PFN_DrvConvertDevMode>(
@@ -83,13 +79,7 @@ struct Printer {
     sheets = reinterpret_cast<PFN_DrvDocumentPropertySheets>(
         reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
     zelm_fuzz::Check(convert && sheets);
-  }
-  // The library parks the contexts it releases for the next call; what a
-  // parked context holds depends on the input. Its process detach destroys
-  // them, so each input leaves none behind.
-  void Reload() {
-    FreeLibrary(ui);
-    Load();
+    zwin::test::KeepMemoryStores();
   }
   ~Printer() {
     FreeLibrary(ui);
@@ -181,12 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // after each input, the log does not grow the heap from input to input
   // (libFuzzer would take the growth for a leak and scan the whole heap).
   zwin::test::ResetSpoolerCalls();
-  // The same for what an input leaves in caches whose size it decides: the
-  // parses the stand-in keeps of the settings files it changed, the printer
-  // data a conversion saved (the stores go back to the installed printer's)
-  // and the contexts the library parked.
-  zwin::test::ForgetKeptProfiles();
+  // The same for what an input leaves in the stand-in's caches: the parses
+  // of the settings files it changed, and the printer data a conversion
+  // saved (the stores go back to the installed printer's).
+  zwin::test::ForgetProfileFiles();
   zwin::test::RestoreMemoryStores();
-  printer.Reload();
   return 0;
 }

@@ -35,9 +35,9 @@ ZWIN_CXX void ResetProfileCounters();
 ZWIN_CXX unsigned long ProfileKeyReads();
 ZWIN_CXX unsigned long ProfileKeyWrites();
 ZWIN_CXX unsigned long ProfileSectionWrites();
-// Drops the parses kept of profile files (the next read parses the file
-// again). A fuzz target calls it after each input, so no input leaves
-// blocks behind that the next one frees.
-ZWIN_CXX void ForgetKeptProfiles();
+// Drops every file's kept lines; the next call on a file reads it again.
+// Fuzz targets call it after each input, so the lines an input left kept do
+// not count as its allocations.
+ZWIN_CXX void ForgetProfileFiles();
 }  // namespace zwin::test
 #endif

@@ -30,9 +30,6 @@ UINT ReadInt(const std::u16string& app, const std::u16string& key, INT def, cons
 DWORD WriteString(const std::u16string* app, const std::u16string* key, const std::u16string* value, const WCHAR* file);
 DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>* lines, const WCHAR* file);
 
-// Drops every kept parse of a file.
-void ForgetAll();
-
 // Splits "a\0b\0\0" into its strings.
 std::vector<std::u16string> SplitList(const WCHAR* s);
 

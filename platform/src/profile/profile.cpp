@@ -158,19 +158,14 @@ void Keep(const std::string& host, const FileKey& key, long long keptAt, std::st
   (*g_kept)[host] = KeptFile{key, keptAt, std::move(bytes), std::move(doc), ++g_useClock};
 }
 
-}  // namespace
-
-void ForgetAll() {
-  std::lock_guard<std::mutex> lock(g_keptLock);
-  delete g_kept;
-  g_kept = nullptr;
-}
-
-namespace {
-
 void Forget(const std::string& host) {
   std::lock_guard<std::mutex> lock(g_keptLock);
   if (g_kept) g_kept->erase(host);
+}
+
+void ForgetAll() {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (g_kept) g_kept->clear();
 }
 
 // The parsed lines of the file open at fd (host names it).
@@ -571,7 +566,7 @@ void ResetProfileCounters() {
 unsigned long ProfileKeyReads() { return g_keyReads; }
 unsigned long ProfileKeyWrites() { return g_keyWrites; }
 unsigned long ProfileSectionWrites() { return g_sectionWrites; }
-void ForgetKeptProfiles() { zwin_profile::ForgetAll(); }
+void ForgetProfileFiles() { zwin_profile::ForgetAll(); }
 }  // namespace zwin::test
 
 using namespace zwin_profile;
