@@ -27,6 +27,8 @@
 #include "zwin/loader.h"
 #include "zwin/machine.h"
 #include "zwin/printui.h"
+#include "zwin/profile.h"
+#include "zwin/registry.h"
 #include "zwin/spooler.h"
 
 namespace {
@@ -77,6 +79,7 @@ struct Printer {
     sheets = reinterpret_cast<PFN_DrvDocumentPropertySheets>(
         reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
     zelm_fuzz::Check(convert && sheets);
+    zwin::test::KeepMemoryStores();
   }
   ~Printer() {
     FreeLibrary(ui);
@@ -168,5 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // after each input, the log does not grow the heap from input to input
   // (libFuzzer would take the growth for a leak and scan the whole heap).
   zwin::test::ResetSpoolerCalls();
+  // The same for what an input leaves in the stand-in's caches: the parses
+  // of the settings files it changed, and the printer data a conversion
+  // saved (the stores go back to the installed printer's).
+  zwin::test::ForgetProfileFiles();
+  zwin::test::RestoreMemoryStores();
   return 0;
 }

@@ -106,4 +106,12 @@ namespace zwin::test {
 // keys) fails with it. 0 turns the hook off.
 ZWIN_CXX void RefuseRegistryWrites(LONG error);
 
+// Under ZWIN_MEMORY_STORES: keeps the registry and spooler stores as they
+// are now, and puts them back (the changes made since are dropped; the
+// generation still moves on, so a reader that kept an older tree reads
+// again). A fuzz target keeps them once and puts them back after each
+// input: every input starts from the same stores and frees what it built.
+ZWIN_CXX void KeepMemoryStores();
+ZWIN_CXX void RestoreMemoryStores();
+
 }  // namespace zwin::test

@@ -19,9 +19,26 @@ constexpr char kSuffix[] = ":zm";  // ':' never occurs in a Windows name
 std::atomic<unsigned> g_tmpCounter{0};
 
 // <root>/meta/<relative host path> (no suffix), or empty outside the root.
+// True when lexical normalising would leave the path as it is: no empty,
+// "." or ".." element.
+bool IsNormal(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t at = 1; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const size_t n = end - at;
+    if (n == 0 && end != path.size()) return false;
+    if ((n == 1 && path[at] == '.') || (n == 2 && path[at] == '.' && path[at + 1] == '.')) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 std::string MirrorOf(const std::string& hostPath) {
   std::string root = zwin::MachineRoot();
-  std::string normal = std::filesystem::path(hostPath).lexically_normal().string();
+  // Every record lookup comes here: the common plain path skips the
+  // element-by-element normalising.
+  std::string normal = IsNormal(hostPath) ? hostPath : std::filesystem::path(hostPath).lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   if (normal.size() <= root.size() + 1 || normal.compare(0, root.size(), root) != 0 || normal[root.size()] != '/')
     return std::string();

@@ -26,17 +26,14 @@ bool AllDots(const std::u16string& s) {
 }
 
 std::vector<std::u16string> Split(const std::u16string& s, size_t from) {
+  // Each part built once, in place: every path lookup splits a path.
   std::vector<std::u16string> parts;
-  std::u16string cur;
-  for (size_t i = from; i < s.size(); ++i) {
-    if (IsSep(s[i])) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += s[i];
-    }
+  size_t start = from;
+  for (size_t i = from; i <= s.size(); ++i) {
+    if (i < s.size() && !IsSep(s[i])) continue;
+    if (i > start) parts.emplace_back(s, start, i - start);
+    start = i + 1;
   }
-  if (!cur.empty()) parts.push_back(cur);
   return parts;
 }
 
@@ -50,10 +47,11 @@ DWORD CheckElement(const std::u16string& e, bool wildcards) {
 // Applies "." and "..", and the Windows trimming of dots and blanks: an
 // element ending in one '.' loses it; the last element (when the path does not
 // end in a separator) loses all trailing dots and blanks.
-void AddElements(const std::vector<std::u16string>& parts, bool trailingSep, bool keepLast,
+void AddElements(std::vector<std::u16string>&& parts, bool trailingSep, bool keepLast,
                  std::vector<std::u16string>* elements) {
+  elements->reserve(elements->size() + parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::u16string e = parts[i];
+    std::u16string e = std::move(parts[i]);
     bool last = i + 1 == parts.size();
     if (e == u".") continue;
     if (e == u"..") {
@@ -68,7 +66,7 @@ void AddElements(const std::vector<std::u16string>& parts, bool trailingSep, boo
       }
     }
     if (e.empty()) continue;
-    elements->push_back(e);
+    elements->push_back(std::move(e));
   }
 }
 
@@ -225,7 +223,7 @@ DWORD ParseWinPath(const WCHAR* path, unsigned flags, WinPath* out) {
   }
   // A search pattern keeps its dots ("*." means names without one).
   bool keepLast = wildcards && !parts.empty() && parts.back().find_first_of(u"*?") != std::u16string::npos;
-  AddElements(parts, trailingSep, keepLast, &result.elements);
+  AddElements(std::move(parts), trailingSep, keepLast, &result.elements);
   result.trailingSeparator = trailingSep && !result.elements.empty();
   *out = std::move(result);
   return 0;
@@ -255,13 +253,21 @@ bool SameVolume(const WinPath& a, const WinPath& b) {
   return EqualNoCase(a.server, b.server) && EqualNoCase(a.share, b.share);
 }
 
-std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+namespace {
+
+// The stored name, and when the name is stored as given, the stat of it
+// (statted false otherwise): the resolver needs that stat next.
+std::string FindStoredNameStat(const std::string& folder, const std::u16string& name, struct stat* st,
+                               bool* statted) {
+  *statted = false;
   // "." and ".." are never stored names: answering them would let a share or
   // server name such as "\\..\.." climb out of the machine root.
   if (name.empty() || name == u"." || name == u"..") return std::string();
   std::string exact = ToHost(name);
-  struct stat st;
-  if (StatPath(folder + "/" + exact, &st)) return exact;
+  if (StatPath(folder + "/" + exact, st)) {
+    *statted = true;
+    return exact;
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::string();
   std::string found;
@@ -276,6 +282,14 @@ std::string FindStoredName(const std::string& folder, const std::u16string& name
   ::closedir(dir);
   if (found.empty()) found = FindAliasedName(folder, name);
   return found;
+}
+
+}  // namespace
+
+std::string FindStoredName(const std::string& folder, const std::u16string& name) {
+  struct stat st;
+  bool statted = false;
+  return FindStoredNameStat(folder, name, &st, &statted);
 }
 
 DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
@@ -303,28 +317,32 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     result.isRoot = true;
     result.exists = true;
     result.isDir = true;
-    *out = result;
+    *out = std::move(result);
     return 0;
   }
+  // A name stored as given was statted by the lookup; only a name found
+  // another way is statted again.
+  bool statted = false;
   for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
-    std::string stored = FindStoredName(dir, path.elements[i]);
+    std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
     if (stored.empty()) return ERROR_PATH_NOT_FOUND;
-    dir += "/" + stored;
-    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    dir += '/';
+    dir += stored;
+    if (!(statted || StatPath(dir, &st)) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   }
   const std::u16string& last = path.elements.back();
-  std::string stored = FindStoredName(dir, last);
+  std::string stored = FindStoredNameStat(dir, last, &st, &statted);
   result.parent = dir;
   if (stored.empty()) {
     result.host = dir + "/" + ToHost(last);
   } else {
     result.host = dir + "/" + stored;
-    if (StatPath(result.host, &st)) {
+    if (statted || StatPath(result.host, &st)) {
       result.exists = true;
       result.isDir = S_ISDIR(st.st_mode);
     }
   }
-  *out = result;
+  *out = std::move(result);
   return 0;
 }
 

@@ -256,9 +256,10 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   IniDoc doc;
   struct stat st;
   bool existed = ::stat(h.host.c_str(), &st) == 0;
+  // Read once: the read-only test and the kept creation time both use it.
+  zwin_internal::PathMeta meta;
   if (existed) {
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
-    zwin_internal::PathMeta meta;
     zwin_internal::LoadPathMeta(h.host, &meta);
     if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     int fd = -1;
@@ -279,8 +280,6 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   if (bom != doc.utf16) parseAgain = true;
   if (existed) {
     // The replacement is a new host file: keep the creation time with the path.
-    zwin_internal::PathMeta meta;
-    zwin_internal::LoadPathMeta(h.host, &meta);
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (meta.creationTime == 0 && zwin_files::QueryInfo(h.host, &info) == 0) {
       meta.creationTime = zwin_files::TicksFromFileTime(info.ftCreationTime);
@@ -332,7 +331,6 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   } else {
     Forget(h.host);
   }
-  zwin_internal::PathMeta meta;
   bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
   if (!existed) {
     zwin_internal::PathMeta fresh{FILE_ATTRIBUTE_ARCHIVE, 0, {}};

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "registry/names.h"
+#include "zwin/registry.h"
 #include "zwin/errors.h"
 
 namespace zwin_internal::hive {
@@ -482,3 +483,34 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
 }
 
 }  // namespace zwin_internal::hive
+
+namespace {
+std::map<std::string, zwin_internal::hive::Cached>* g_keptStores;  // never freed, as the cache
+}  // namespace
+
+namespace zwin::test {
+
+void KeepMemoryStores() {
+  using namespace zwin_internal::hive;
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  if (!g_keptStores) g_keptStores = new std::map<std::string, Cached>();
+  *g_keptStores = Cache();
+}
+
+void RestoreMemoryStores() {
+  using namespace zwin_internal::hive;
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  if (!g_keptStores) return;
+  std::map<std::string, Cached>& cache = Cache();
+  // Entry by entry, so the map keeps its nodes when the paths are the same.
+  for (auto it = cache.begin(); it != cache.end();)
+    it = g_keptStores->count(it->first) ? std::next(it) : cache.erase(it);
+  for (const auto& [path, kept] : *g_keptStores) {
+    Cached& c = cache[path];
+    const ULONGLONG generation = std::max(c.generation, kept.generation);
+    c = kept;
+    if (c.memory) c.generation = generation + 1;
+  }
+}
+
+}  // namespace zwin::test

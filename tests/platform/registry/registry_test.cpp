@@ -447,4 +447,36 @@ TEST_F(RegistryTest, MemoryStoresKeepChangesOutOfTheFiles) {
   unsetenv("ZWIN_MEMORY_STORES");
 }
 
+// Stores put back: a value changed and one added since they were kept read
+// as they were; the files stay untouched throughout.
+TEST_F(RegistryTest, MemoryStoresPutBackWhatWasKept) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Kept", &key));
+  setenv("ZWIN_MEMORY_STORES", "1", 1);
+  DWORD value = 1;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
+  zwin::test::KeepMemoryStores();
+  value = 2;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"added", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
+  zwin::test::RestoreMemoryStores();
+  DWORD got = 0, size = 4;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size));
+  EXPECT_EQ(1u, got);
+  size = 4;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(key, u"added", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size));
+  // Writes after a put-back land on the kept tree, and a second put-back drops them again.
+  value = 3;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4));
+  size = 4;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size));
+  EXPECT_EQ(3u, got);
+  zwin::test::RestoreMemoryStores();
+  size = 4;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size));
+  EXPECT_EQ(1u, got);
+  RegCloseKey(key);
+  unsetenv("ZWIN_MEMORY_STORES");
+}
+
 }  // namespace
