@@ -382,23 +382,29 @@ void ForEachPageOfBothSheets(HANDLE printer, std::u16string& name, BOOL (*printe
   }
 }
 
-TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
-  std::vector<std::string> empty;
-  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), [&](HWND page, const std::string& where) {
-    const std::vector<std::string> more = EmptyLists(page, where);
-    empty.insert(empty.end(), more.begin(), more.end());
+// What `find` names on every page of both sheets.
+std::vector<std::string> FoundOnBothSheets(HANDLE printer, std::u16string& name,
+                                           BOOL (*printerProperties)(HWND, HANDLE),
+                                           std::vector<std::string> (*find)(HWND, const std::string&)) {
+  std::vector<std::string> found;
+  ForEachPageOfBothSheets(printer, name, printerProperties, [&](HWND page, const std::string& where) {
+    const std::vector<std::string> more = find(page, where);
+    found.insert(found.end(), more.begin(), more.end());
   });
+  return found;
+}
+
+TEST_F(SheetLayoutTest, EveryListOfBothSheetsShowsRows) {
+  const std::vector<std::string> empty =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), EmptyLists);
   EXPECT_TRUE(empty.empty()) << Join(empty);
 }
 
 // A list row reads as the model's or the user's name for it: a preset by
 // its name, never the settings key it is stored under.
 TEST_F(SheetLayoutTest, NoListRowOfBothSheetsHasTheShapeOfAnIdentifier) {
-  std::vector<std::string> found;
-  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), [&](HWND page, const std::string& where) {
-    const std::vector<std::string> more = IdentifierRows(page, where);
-    found.insert(found.end(), more.begin(), more.end());
-  });
+  const std::vector<std::string> found =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), IdentifierRows);
   EXPECT_TRUE(found.empty()) << Join(found);
 }
 
@@ -416,12 +422,8 @@ std::vector<std::string> BlankButtons(HWND page, const std::string& where) {
 }
 
 TEST_F(SheetLayoutTest, EveryPushButtonOfBothSheetsHasACaption) {
-  std::vector<std::string> blank;
-  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
-                          [&](HWND page, const std::string& where) {
-                            const std::vector<std::string> more = BlankButtons(page, where);
-                            blank.insert(blank.end(), more.begin(), more.end());
-                          });
+  const std::vector<std::string> blank =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), BlankButtons);
   EXPECT_TRUE(blank.empty()) << Join(blank);
 }
 
@@ -517,12 +519,8 @@ std::vector<std::string> CombosWithoutChoice(HWND page, const std::string& where
 }
 
 TEST_F(SheetLayoutTest, EveryDropDownListOfBothSheetsShowsAChoice) {
-  std::vector<std::string> blank;
-  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
-                          [&](HWND page, const std::string& where) {
-                            const std::vector<std::string> more = CombosWithoutChoice(page, where);
-                            blank.insert(blank.end(), more.begin(), more.end());
-                          });
+  const std::vector<std::string> blank =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), CombosWithoutChoice);
   EXPECT_TRUE(blank.empty()) << Join(blank);
 }
 
