@@ -164,6 +164,53 @@ TEST_F(PagePictureTest, DisabledListsAreGreyBelowTheirRows) {
   EXPECT_EQ(ui.StepsLeft(), 0u);
 }
 
+// The second lists of the layout and finishing pages hold the landscape
+// pictures: hidden while the sheet is portrait, shown after a click on
+// landscape, each row drawn as its picture (dark sheet edges), not as an
+// empty text row.
+TEST_F(PagePictureTest, LandscapeListsShowTheirPicturesOnlyInLandscape) {
+  const struct {
+    int tab, list;
+    const char* what;
+  } cases[] = {{2, 2466, "landscape page orders"},
+               {2, 2467, "landscape binding edges"},
+               {3, 2476, "landscape staple positions"},
+               {3, 2477, "landscape punch positions"}};
+  Ui ui;
+  ui.Then([&](Ui& u, HWND sheet) {
+    for (const auto& c : cases) {
+      HWND list = GetDlgItem(ShowTab(sheet, c.tab), c.list);
+      ASSERT_NE(list, nullptr) << c.what;
+      EXPECT_FALSE(IsWindowVisible(list)) << c.what << " in portrait";
+    }
+    HWND radio = GetDlgItem(ShowTab(sheet, 0), kLandscape);
+    ASSERT_NE(radio, nullptr);
+    u.Click(radio);
+  });
+  ui.Then([&](Ui&, HWND sheet) {
+    for (const auto& c : cases) {
+      HWND list = GetDlgItem(ShowTab(sheet, c.tab), c.list);
+      ASSERT_NE(list, nullptr) << c.what;
+      EXPECT_TRUE(IsWindowVisible(list)) << c.what << " in landscape";
+      const LRESULT rows = SendMessageW(list, LB_GETCOUNT, 0, 0);
+      EXPECT_GT(rows, 0) << c.what;
+      for (LRESULT row = 0; row < rows; ++row) {
+        RECT item{}, client{};
+        GetClientRect(list, &client);
+        if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) == LB_ERR ||
+            item.top >= client.bottom)
+          continue;  // scrolled out of sight
+        item.bottom = std::min(item.bottom, client.bottom);
+        MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&item), 2);
+        EXPECT_GT(ShownIn(sheet, item).Box().right, 0) << c.what << " row " << row;
+      }
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(DocumentSheet(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+}
+
 // Every row of the preset list shows its preset's picture inside the row.
 TEST_F(PagePictureTest, EveryPresetRowShowsItsPicture) {
   Ui ui;
