@@ -127,8 +127,13 @@ std::string LargeDescription(const std::string& sample, int copies) {
   for (std::sregex_iterator m(described.begin(), described.end(), openUI), end; m != end; ++m)
     optionNames.push_back((*m)[1]);
   std::vector<std::string> labels;
-  for (std::sregex_iterator m(ruleText.begin(), ruleText.end(), label), end; m != end; ++m)
+  int highest = 0;
+  for (std::sregex_iterator m(ruleText.begin(), ruleText.end(), label), end; m != end; ++m) {
     labels.push_back((*m)[3]);
+    highest = std::max(highest, std::stoi((*m)[2]));
+  }
+  // Each copy's rule numbers lie above every number of the one before.
+  const int stride = (highest / 100 + 1) * 100;
   // Items of the model database that the sample does not name.
   std::vector<std::string> unused;
   for (INT_PTR i = 0; i < g_identifierTable.count; ++i) {
@@ -164,12 +169,12 @@ std::string LargeDescription(const std::string& sample, int copies) {
     }
     for (const std::string& name : labels)
       text = std::regex_replace(text, std::regex("\\b" + name + "\\b"), name + "_" + suffix);
-    // Rule numbers of copy k start at 100 k.
+    // Rule numbers of copy k start at stride k.
     std::string numbered;
     auto last = text.cbegin();
     for (std::sregex_iterator m(text.begin(), text.end(), label), end; m != end; ++m) {
       numbered.append(last, (*m)[2].first);
-      numbered += std::to_string(100 * k + std::stoi((*m)[2]));
+      numbered += std::to_string(stride * k + std::stoi((*m)[2]));
       last = (*m)[2].second;
     }
     numbered.append(last, text.cend());
