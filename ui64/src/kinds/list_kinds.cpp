@@ -6,7 +6,6 @@
 #include "kinds/control_kinds.h"
 #include "subclass/subclass.h"
 #include "model/mdl_image.h"
-#include "model/ui_tables.h"
 #include "modules/preset_select.h"
 #include "modules/ucf_modules.h"
 #include "settings/cond_eval.h"
@@ -182,17 +181,6 @@ void DrawOptionRow(SettingsContext* context, PageRecord* page, ControlRecord* co
     DrvDrawIllustration(context, page, control, nullptr, &icon, rowIcon, 0, 1);
   }
   DrawRowText(dis->hDC, t, text, colour, back);
-}
-
-// A row of a text list whose option has no text but is a picture of the
-// layout table (the landscape lists of pages 1003 and 1004 offer the
-// landscape pictures) shows that picture, not an empty row.
-bool TextlessPictureRow(SettingsContext* context, const ControlRecord* control, const DRAWITEMSTRUCT* dis) {
-  const WORD option = static_cast<WORD>(dis->itemData);
-  if (!option || !FindIllustrationLayoutRow(option)) return false;
-  WCHAR text[kWorkTextChars];
-  RowText(context, control, dis, text);
-  return text[0] == 0;
 }
 
 void FillRow(HDC dc, const RECT& r, COLORREF colour) {
@@ -371,7 +359,7 @@ INT_PTR OwnerDrawListOnMessage(SettingsContext* context, PageRecord* page, Contr
     return 0;
   COLORREF back = RowBackground(control, dis);
   FillRow(dis->hDC, dis->rcItem, back);
-  if ((control->flags & 0x8000000u) || TextlessPictureRow(context, control, dis)) {
+  if (control->flags & 0x8000000u) {
     // The picture's see-through pixels take the row's colour.
     ContextWorkArea* work = DrawState(context);
     const COLORREF savedBackground = work ? work->backgroundColour : 0;
