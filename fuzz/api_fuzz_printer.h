@@ -1,6 +1,5 @@
 // The sample printer installed once per process and one application-API
-// handle on it, for the fuzz targets that drive zelmexc.dll's exports; and
-// the big-endian reader of an input's leading bytes they share.
+// handle on it, for the fuzz targets that drive zelmexc.dll's exports.
 #pragma once
 
 #include <cstddef>
@@ -40,18 +39,5 @@ struct ApiInstance {
     std::filesystem::remove_all(root, ec);
   }
 };
-
-// The next `bytes` input bytes as one big-endian number; missing bytes read 0.
-inline int Take(const uint8_t*& data, size_t& size, int bytes) {
-  int value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value = (value << 8) | (size ? *data : 0);
-    if (size) {
-      ++data;
-      --size;
-    }
-  }
-  return value;
-}
 
 }  // namespace zelm_fuzz

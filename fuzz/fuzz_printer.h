@@ -266,6 +266,19 @@ class RootFiles {
   std::vector<std::u16string> put_;
 };
 
+// The next `bytes` input bytes as one big-endian number; missing bytes read 0.
+inline int Take(const uint8_t*& data, size_t& size, int bytes) {
+  int value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value = (value << 8) | (size ? *data : 0);
+    if (size) {
+      ++data;
+      --size;
+    }
+  }
+  return value;
+}
+
 inline void KeepLibrariesLoaded() { setenv("ZWIN_KEEP_MODULES", "1", 1); }
 
 }  // namespace zelm_fuzz

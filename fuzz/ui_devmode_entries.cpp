@@ -33,24 +33,12 @@
 
 namespace {
 
+using zelm_fuzz::Take;
 using zelm_test::GuardBuffer;
 
 constexpr DWORD kCdmConvert = 1;
 constexpr DWORD kCdmConvert351 = 2;
 constexpr DWORD kCdmDriverDefault = 4;
-
-// The next `bytes` input bytes as one big-endian number; missing bytes read 0.
-int Take(const uint8_t*& data, size_t& size, int bytes) {
-  int value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value = (value << 8) | (size ? *data : 0);
-    if (size) {
-      ++data;
-      --size;
-    }
-  }
-  return value;
-}
 
 constexpr size_t kSizeFields = offsetof(DEVMODEW, dmFields);  // dmSize and dmDriverExtra end here
 
