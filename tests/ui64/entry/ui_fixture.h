@@ -66,6 +66,14 @@ class UiTest : public zwin_test::MachineTest {
     return out;
   }
 
+  // The document sheet as an application opens it (DM_COPY | DM_PROMPT); the
+  // sheet's answer.
+  LONG DocumentSheet() {
+    std::vector<BYTE> out(1236, 0);
+    return DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                               DM_COPY | DM_PROMPT);
+  }
+
   // The printer's stored default device mode.
   std::vector<BYTE> StoredDevmode() {
     DWORD needed = 0;

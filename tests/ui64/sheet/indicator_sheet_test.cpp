@@ -112,14 +112,7 @@ std::u16string ResourceString(WORD id) {
   return text;
 }
 
-class IndicatorSheetTest : public ui_test::UiTest {
- protected:
-  LONG DocumentSheet() {
-    std::vector<BYTE> out(1236, 0);
-    return DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                               DM_COPY | DM_PROMPT);
-  }
-};
+using IndicatorSheetTest = ui_test::UiTest;
 
 // A paper only the bypass feeds disables duplex printing: the duplex box of
 // the edit page gets the icon, drawn with picture 7006; the pointer over it

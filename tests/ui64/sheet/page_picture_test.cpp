@@ -94,14 +94,7 @@ Shown ShownIn(HWND sheet, HWND window) {
   return ShownIn(sheet, r);
 }
 
-class PagePictureTest : public ui_test::UiTest {
- protected:
-  LONG DocumentSheet() {
-    std::vector<BYTE> out(1236, 0);
-    return DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                               DM_COPY | DM_PROMPT);
-  }
-};
+using PagePictureTest = ui_test::UiTest;
 
 // The layout page's picture shows a portrait sheet; after a click on
 // landscape it shows a landscape one, and with pages per sheet on another
