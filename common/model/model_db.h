@@ -456,7 +456,7 @@ static_assert(offsetof(SettingsContext, secondResourceDll) == 112);
 
 constexpr int kItemCount = 1989;
 constexpr int kItemBreak = 1555;          // rows before item 10001
-constexpr int kValueMapRowCount = 4181;   // all sections with their end rows
+constexpr int kValueMapRowCount = 4164;   // all sections with their end rows
 constexpr int kValueMapCount = 103;
 constexpr int kPageCount = 79;
 constexpr int kControlCount = 1397;

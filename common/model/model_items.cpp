@@ -1993,5 +1993,5 @@ constinit const ItemDbRecord g_itemRows[kItemCount] = {
     {10431, 0, StorageDescriptor(2, 21, 1), 341, 1, nullptr, nullptr, nullptr, 0, 0, u"zdmLock001InfoBit5"},
     {10432, 0, StorageDescriptor(2, 22, 1), 341, 1, nullptr, nullptr, nullptr, 0, 0, u"zdmLock001InfoBit6"},
     {10433, 0, StorageDescriptor(2, 23, 1), 341, 1, nullptr, nullptr, nullptr, 0, 0, u"zdmLock001InfoBit7"},
-    {10434, 0, StorageDescriptor(2, 5, 2), 342, 1, nullptr, nullptr, &g_valueMapRows[4164], 0, 0, u"zdmLockDstResolutionBoth"},
+    {10434, 0, StorageDescriptor(2, 5, 2), 342, 1, nullptr, nullptr, &g_valueMapRows[1558], 0, 0, u"zdmLockDstResolutionBoth"},  // the resolutions of item 444
 };

@@ -198,8 +198,9 @@ TEST(ModelDatabase, StateFlagItemsSitAtTheEndOfTheDeviceMode) {
 
 TEST(ModelDatabase, ValueMapsAreSectionedAscendingAndEnded) {
   int rows = 0;
+  std::set<const ValueMapRow*> seen;  // an item may share another's map
   for (const ItemDbRecord& row : g_itemRows) {
-    if (!row.valueMap) continue;
+    if (!row.valueMap || !seen.insert(row.valueMap).second) continue;
     ULONG_PTR n = row.itemNumber;
     int sections = (n == 92 || n == 94 || n == 120 || n == 121) ? 2 : 1;
     const ValueMapRow* p = row.valueMap;
