@@ -90,8 +90,10 @@ class DevmodeKindsTest : public ModelTest {
 };
 
 // A caller's device mode that gives its paper by length and width keeps
-// that size through the merge, whatever dmPaperSize it left behind.
-TEST_F(DevmodeKindsTest, MergeKeepsACustomSizeGivenByLengthAndWidth) {
+// that size through the merge (flags 8), whatever dmPaperSize it left
+// behind, and through kind 4's re-validation after it (its common reset
+// rebuilds the paper from dmPaperSize).
+TEST_F(DevmodeKindsTest, MergeAndCheckKeepACustomSizeGivenByLengthAndWidth) {
   struct Case {
     SHORT width, length;
     DWORD fields;
@@ -110,48 +112,20 @@ TEST_F(DevmodeKindsTest, MergeKeepsACustomSizeGivenByLengthAndWidth) {
     dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) | k.fields;
     dm->dmPaperWidth = k.width;
     dm->dmPaperLength = k.length;
-    std::vector<BYTE> out(kDriverDevmodeSize);
-    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), 1236);
-    const auto* got = reinterpret_cast<const DEVMODEW*>(out.data());
-    if (k.kept) {
-      EXPECT_EQ(got->dmPaperWidth, k.width);
-      EXPECT_EQ(got->dmPaperLength, k.length);
-      EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
-    } else {
-      EXPECT_TRUE(got->dmFields & DM_PAPERSIZE);
-    }
-  }
-}
-
-// Kind 4 re-validates the settings a merge left: a paper the merge took by
-// length and width stays through its reset and own merge.
-TEST_F(DevmodeKindsTest, CheckKeepsACustomSizeTheMergeTook) {
-  struct Case {
-    SHORT width, length;
-    DWORD fields;
-    bool kept;
-  } const cases[] = {
-      {2100, 1480, DM_PAPERLENGTH | DM_PAPERWIDTH, true},
-      {1000, 1500, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE, true},
-      {2100, 1480, DM_PAPERWIDTH, false},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.width << " x " << k.length << ", fields 0x" << std::hex << k.fields);
-    std::vector<BYTE> in = Get(1);
-    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
-    dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) | k.fields;
-    dm->dmPaperWidth = k.width;
-    dm->dmPaperLength = k.length;
-    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, nullptr, dm), 1236);
-    const std::vector<BYTE> out = Get(4);
-    const auto* got = reinterpret_cast<const DEVMODEW*>(out.data());
-    if (k.kept) {
-      EXPECT_EQ(got->dmPaperWidth, k.width);
-      EXPECT_EQ(got->dmPaperLength, k.length);
-      EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
-    } else {
-      EXPECT_TRUE(got->dmFields & DM_PAPERSIZE);
-      EXPECT_EQ(got->dmPaperSize, 9);
+    std::vector<BYTE> merged(kDriverDevmodeSize);
+    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(merged.data()), dm), 1236);
+    std::vector<BYTE> checked = Get(4);
+    for (const std::vector<BYTE>* out : {&merged, &checked}) {
+      SCOPED_TRACE(out == &merged ? "merge" : "check");
+      const auto* got = reinterpret_cast<const DEVMODEW*>(out->data());
+      if (k.kept) {
+        EXPECT_EQ(got->dmPaperWidth, k.width);
+        EXPECT_EQ(got->dmPaperLength, k.length);
+        EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
+      } else {
+        EXPECT_TRUE(got->dmFields & DM_PAPERSIZE);
+        EXPECT_EQ(got->dmPaperSize, 9);
+      }
     }
   }
 }
