@@ -141,13 +141,23 @@ int ItemCheckNoChange(WORD, ULONGLONG, ItemRecord*, LONG, int, SettingsContext*)
 
 int ItemCheckRowFind(WORD item, ItemCheckRow* row) {
   if (item < kItemCheckFirst || item > kItemCheckLast) return 0;
-  for (int i = 0; i < g_itemCheckRangeCount; ++i) {
-    const ItemCheckRangeRow& range = g_itemCheckRanges[i];
-    if (item < range.first || item > range.last) continue;
-    if (row) *row = ItemCheckRow{item, range.handler, range.defaultValue};
-    return 1;
+  // The ranges follow each other in item order (the table test holds them
+  // to it): the first range ending at or after the item is the only one
+  // that can hold it.
+  int low = 0;
+  int high = g_itemCheckRangeCount;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (g_itemCheckRanges[middle].last < item)
+      low = middle + 1;
+    else
+      high = middle;
   }
-  return 0;
+  if (low >= g_itemCheckRangeCount) return 0;
+  const ItemCheckRangeRow& range = g_itemCheckRanges[low];
+  if (item < range.first) return 0;
+  if (row) *row = ItemCheckRow{item, range.handler, range.defaultValue};
+  return 1;
 }
 
 void ItemCheckAll(DriverDevmode*, SettingsContext* context, int mode) {

@@ -210,6 +210,25 @@ TEST(ItemCheckTable, RangesCoverItems35To615InOrder) {
   EXPECT_EQ(row.defaultValue, 1027);
 }
 
+// Every item of the walk finds the row of the range that holds it.
+TEST(ItemCheckTable, RowFindAnswersTheRangeOfEachItem) {
+  for (int item = 0; item <= kItemCheckWalkLast + 1; ++item) {
+    const ItemCheckRangeRow* holder = nullptr;
+    for (int i = 0; i < g_itemCheckRangeCount; ++i) {
+      if (item >= g_itemCheckRanges[i].first && item <= g_itemCheckRanges[i].last) {
+        holder = &g_itemCheckRanges[i];
+        break;
+      }
+    }
+    ItemCheckRow row{};
+    ASSERT_EQ(ItemCheckRowFind(static_cast<WORD>(item), &row), holder ? 1 : 0) << item;
+    if (!holder) continue;
+    EXPECT_EQ(row.item, static_cast<DWORD>(item));
+    EXPECT_EQ(row.handler, holder->handler) << item;
+    EXPECT_EQ(row.defaultValue, holder->defaultValue) << item;
+  }
+}
+
 class ItemCheckWalkTest : public ModelContextTest {};
 
 TEST_F(ItemCheckWalkTest, InitialiseAgainstCheck) {
