@@ -37,10 +37,22 @@ void Write(const std::u16string& path, const uint8_t* data, size_t size) {
   CloseHandle(file);
 }
 
+// Made once per process. libFuzzer calls LLVMFuzzerInitialize before it
+// starts its clock; the replay makes it at its first input.
+Printer& ThePrinter() {
+  static Printer printer;
+  return printer;
+}
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ThePrinter();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Printer printer;
+  Printer& printer = ThePrinter();
   SettingsContext* context = printer.context;
   const std::u16string ini = UserIniPath(context);
   const std::u16string folder = ini.substr(0, ini.rfind(u'\\'));
