@@ -25,8 +25,18 @@ namespace {
 
 using zelm_fuzz::Check;
 
+// The settings ini's folder is made once: no input removes a folder.
 struct Printer : zelm_fuzz::FuzzPrinter {
-  Printer() : FuzzPrinter("zelm-fuzz-modlists-", 0, CTXK_UI) {}
+  std::u16string ini;
+  std::u16string profile;
+  std::string iniBefore;  // the ini's bytes every input leaves behind
+  Printer() : FuzzPrinter("zelm-fuzz-modlists-", 0, CTXK_UI) {
+    ini = UserIniPath(context);
+    const std::u16string folder = ini.substr(0, ini.rfind(u'\\'));
+    profile = folder + u"\\fuzz.qcm";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    iniBefore = zelm_fuzz::FileBytes(ini.c_str());
+  }
 };
 
 void Write(const std::u16string& path, const uint8_t* data, size_t size) {
@@ -37,20 +47,29 @@ void Write(const std::u16string& path, const uint8_t* data, size_t size) {
   CloseHandle(file);
 }
 
+// Made once per process. libFuzzer calls LLVMFuzzerInitialize before it
+// starts its clock; the replay makes it at its first input.
+Printer& ThePrinter() {
+  static Printer printer;
+  return printer;
+}
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ThePrinter();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Printer printer;
+  Printer& printer = ThePrinter();
   SettingsContext* context = printer.context;
-  const std::u16string ini = UserIniPath(context);
-  const std::u16string folder = ini.substr(0, ini.rfind(u'\\'));
-  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::u16string& ini = printer.ini;
+  const std::u16string& profile = printer.profile;
   size_t split = size / 2;
   if (const void* mark = size ? std::memchr(data, 0xFF, size) : nullptr) split = static_cast<const uint8_t*>(mark) - data;
-  static const std::string iniBefore = zelm_fuzz::FileBytes(ini.c_str());
   Write(ini, data, split);
   const size_t rest = split < size ? split + 1 : size;
-  const std::u16string profile = folder + u"\\fuzz.qcm";
   Write(profile, size ? data + rest : data, size - rest);
 
   const int count = CmmGetCount(context);
@@ -77,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(duplicate >= -1 && duplicate < 16);
   Check(PresetFindByName(context, u"", -1) < 16);
   PresetListAppend(context, u"C:\\fuzz.qst", u"Fuzz", u"");
-  zelm_fuzz::RestoreFile(ini.c_str(), iniBefore);
+  zelm_fuzz::RestoreFile(ini.c_str(), printer.iniBefore);
   zelm_fuzz::RestoreFile(profile.c_str());
   zelm_fuzz::ForgetWindows();
   return 0;

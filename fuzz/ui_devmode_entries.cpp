@@ -146,10 +146,22 @@ void Document(Printer& p, int entry, const uint8_t* data, size_t size) {
   }
 }
 
+// Made once per process. libFuzzer calls LLVMFuzzerInitialize before it
+// starts its clock; the replay makes it at its first input.
+Printer& ThePrinter() {
+  static Printer printer;
+  return printer;
+}
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ThePrinter();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Printer printer;
+  Printer& printer = ThePrinter();
   const int entry = Take(data, size, 1) % 3;
   if (entry == 0)
     Convert(printer, data, size);

@@ -50,11 +50,14 @@ void CopyText(WCHAR* target, const WCHAR* source, int chars) {
   target[i] = 0;
 }
 
-void LoadInto(SettingsContext* context, int index) {
+// count: the list's count as CmmGetCount answers it now. An index past it
+// loads entry 0; a negative one empties both texts (a count is never below
+// 0, so it needs no read).
+void LoadAt(SettingsContext* context, int index, int count) {
   WCHAR* name = CmmEntryText(context, kCmmNameIdentifier);
   WCHAR* path = CmmEntryText(context, kCmmPathIdentifier);
   if (!name || !path) return;
-  if (index >= CmmGetCount(context)) index = 0;
+  if (index >= count) index = 0;
   name[0] = 0;
   path[0] = 0;
   const WCHAR* ini = Ini(context);
@@ -63,6 +66,23 @@ void LoadInto(SettingsContext* context, int index) {
   CmmFormatSection(context, section, index);
   IniReadString(section, u"zdmColorMatchingMode", u"", name, kCmmEntryChars, ini);
   IniReadString(section, u"wdmColorProfilePath", u"", path, kCmmEntryChars, ini);
+}
+
+void LoadInto(SettingsContext* context, int index) {
+  if (!CmmEntryText(context, kCmmNameIdentifier)) return;
+  LoadAt(context, index, index < 0 ? 0 : CmmGetCount(context));
+}
+
+// The entry's two texts into its section, when the index is below count.
+void StoreAt(SettingsContext* context, int index, int count) {
+  const WCHAR* ini = Ini(context);
+  if (!ini || index < 0 || index >= count) return;
+  WCHAR section[kCmmSectionChars];
+  CmmFormatSection(context, section, index);
+  if (const WCHAR* name = CmmEntryText(context, kCmmNameIdentifier))
+    IniWriteString(section, u"zdmColorMatchingMode", name, ini);
+  if (const WCHAR* path = CmmEntryText(context, kCmmPathIdentifier))
+    IniWriteString(section, u"wdmColorProfilePath", path, ini);
 }
 
 ControlRecord* ProfileCombo(SettingsContext* context) {
@@ -79,6 +99,7 @@ constexpr HeaderBytes kHeader[] = {
     {4, {'Q', 'C', 'M', 'S'}}, {12, {'p', 'r', 't', 'r'}}, {20, {'R', 'G', 'B', ' '}},
     {36, {'a', 'c', 's', 'p'}}, {48, {'Q', 'L', 'T', 'O'}},
 };
+constexpr DWORD kHeaderBytes = 52;  // through the last tested field
 
 }  // namespace
 
@@ -128,23 +149,19 @@ void CmmLoadEntry(SettingsContext* context, int index) { LoadInto(context, index
 void CmmLoadEntryByItemId(SettingsContext* context, int index) { LoadInto(context, index); }
 
 void CmmStoreEntry(SettingsContext* context, int index) {
-  const WCHAR* ini = Ini(context);
-  if (!ini || index < 0 || index >= CmmGetCount(context)) return;
-  WCHAR section[kCmmSectionChars];
-  CmmFormatSection(context, section, index);
-  if (const WCHAR* name = CmmEntryText(context, kCmmNameIdentifier))
-    IniWriteString(section, u"zdmColorMatchingMode", name, ini);
-  if (const WCHAR* path = CmmEntryText(context, kCmmPathIdentifier))
-    IniWriteString(section, u"wdmColorProfilePath", path, ini);
+  if (!Ini(context) || index < 0) return;
+  StoreAt(context, index, CmmGetCount(context));
 }
 
 int CmmDeleteEntry(SettingsContext* context, int index) {
   const int count = CmmGetCount(context);
   // No selection (-1) would shift every entry down and lose entry 0.
   if (index < 0 || index >= count) return count;
+  // The shift writes only the entries' own sections: the count read above
+  // holds for every step.
   for (int b = index + 1; b < count; ++b) {
-    CmmLoadEntry(context, b);
-    CmmStoreEntry(context, b - 1);
+    LoadAt(context, b, count);
+    StoreAt(context, b - 1, count);
   }
   CmmSetCount(context, count - 1);
   return count - 1;
@@ -188,18 +205,19 @@ int CheckIccProfileHeaderRead(const WCHAR* path) {
   // The wide path, read-only: an ANSI copy could name another file.
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  int valid = 1;
-  for (const HeaderBytes& field : kHeader) {
-    for (int i = 0; i < 4 && valid; ++i) {
-      BYTE byte = 0;
-      DWORD read = 0;
-      SetFilePointer(file, field.offset + i, nullptr, FILE_BEGIN);
-      if (!ReadFile(file, &byte, 1, &read, nullptr) || read != 1) byte = 0;
-      valid = byte == static_cast<BYTE>(field.bytes[i]);
-    }
-  }
+  // One read of the header's first 52 bytes; bytes the file does not have
+  // count as 0, which no tested byte is.
+  BYTE header[kHeaderBytes] = {};
+  DWORD read = 0;
+  if (!ReadFile(file, header, kHeaderBytes, &read, nullptr)) read = 0;
   CloseHandle(file);
-  return valid;
+  for (const HeaderBytes& field : kHeader)
+    for (int i = 0; i < 4; ++i) {
+      const LONG at = field.offset + i;
+      const BYTE byte = static_cast<DWORD>(at) < read ? header[at] : 0;
+      if (byte != static_cast<BYTE>(field.bytes[i])) return 0;
+    }
+  return 1;
 }
 
 int CmmListsMerged(SettingsContext* context, void* argument) {

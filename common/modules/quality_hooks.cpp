@@ -139,8 +139,11 @@ int ListAction(SettingsContext* context, WORD action) {
     }
     case 112: {
       const int selected = CmmGetSelectedIndex(context);
-      CmmDeleteEntry(context, selected);
-      if (selected >= CmmGetCount(context)) CmmSelectEntry(context, -1);
+      // Without a selection nothing is deleted and no count is below -1.
+      if (selected >= 0) {
+        CmmDeleteEntry(context, selected);
+        if (selected >= CmmGetCount(context)) CmmSelectEntry(context, -1);
+      }
       CmmSaveObjectSelection(context);
       UcfNotifyModules(context, kEventRepair, nullptr);
       if (HasWindows()) RefreshShownPage(context);
@@ -298,8 +301,11 @@ int QualityEventHook(SettingsContext* context, UINT event, void* argument, void*
 
 LONG QualityJudgeHook(SettingsContext* context, WORD item) {
   switch (item) {
-    case 1292:
-      return CmmGetSelectedIndex(context) < CmmGetDefault(context) ? 1 : 0;
+    case 1292: {
+      // No selection (-1) lies below every default (0 to 16): no read.
+      const int selected = CmmGetSelectedIndex(context);
+      return selected < 0 || selected < CmmGetDefault(context) ? 1 : 0;
+    }
     case 1293:
       return CmmGetCount(context) >= CmmGetMax(context) ? 1 : 0;
     case 1294: {
