@@ -10,6 +10,8 @@
 
 #include "services/memory.h"
 #include "services/text_convert.h"
+#include "zwin/codepage.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
@@ -72,6 +74,31 @@ int IndexedKeyLine(const char* section, const char* name, const char** line) {
   if (found == slot->second.end()) return 0;
   *line = section + found->second;
   return 1;
+}
+
+// Whether the value goes out in its stored form (see IniValueEncode): one
+// test per character while no control character comes.
+bool NeedsEscape(const WCHAR* value) {
+  if (value[0] == kIniEscapeMark) return true;
+  for (const WCHAR* p = value;; ++p) {
+    const WCHAR c = *p;
+    if (c > u'\r') continue;
+    if (c == 0) return false;
+    if (c == u'\r' || c == u'\n') return true;
+  }
+}
+
+// The text in ANSI into out (room bytes, its NUL included): the bytes
+// without the NUL; 0 for a text that does not convert (ToAnsi gives it
+// empty too); -1 when the room is short, with the last error as it was.
+int AnsiInto(const WCHAR* text, char* out, int room) {
+  if (!text[0]) return 0;
+  const DWORD lastError = GetLastError();
+  const int written = WideCharToMultiByte(CP_ACP, 0, text, -1, out, room, nullptr, nullptr);
+  if (written > 0) return written - 1;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
+  SetLastError(lastError);
+  return -1;
 }
 
 // The UTF-16 text in ANSI, whole characters, in a buffer of its own.
@@ -258,9 +285,10 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     return static_cast<int>(decoded < size ? decoded : size - 1);
   }
   if (length + 1 > size) length = size - 1;
-  std::vector<char> copy(value, value + length);
-  copy.push_back('\0');
-  AnsiToWide(destination, copy.data(), static_cast<int>(size));
+  // The value's bytes converted where they stand: each byte gives at most
+  // one unit, so the result and its NUL fit, as for a copy ended by a NUL.
+  std::memset(destination, 0, size * sizeof(WCHAR));
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(length), destination, static_cast<int>(size));
   return static_cast<int>(length);
 }
 
@@ -280,20 +308,45 @@ int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD
   return static_cast<int>(IniDecimalValue(text));
 }
 
+namespace {
+
+// The line placed in the buffer when it fits with a NUL behind it.
+int PlaceLine(DWORD* offset, const char* line, size_t bytes, char* buffer, DWORD capacity) {
+  if (*offset >= capacity || bytes >= capacity - *offset) return 0;
+  std::memcpy(buffer + *offset, line, bytes);
+  *offset += static_cast<DWORD>(bytes);
+  return 1;
+}
+
+}  // namespace
+
 int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
+  // A save appends a thousand short lines: each is built on the stack with
+  // one conversion per part; a longer one takes the general way below.
+  const bool escaped = NeedsEscape(value);
+  if (!escaped) {
+    char line[1024];
+    const int keyBytes = AnsiInto(key, line, static_cast<int>(sizeof line) - 3);
+    if (keyBytes >= 0) {
+      char* valueAt = line + keyBytes + 1;
+      const int valueBytes = AnsiInto(value, valueAt, static_cast<int>(sizeof line) - keyBytes - 3);
+      if (valueBytes >= 0) {
+        line[keyBytes] = '=';
+        valueAt[valueBytes] = '\r';
+        valueAt[valueBytes + 1] = '\n';
+        return PlaceLine(offset, line, static_cast<size_t>(keyBytes) + 1 + valueBytes + 2, buffer, capacity);
+      }
+    }
+  }
   std::vector<char> line = ToAnsi(key);
   line.push_back('=');
   std::vector<char> text = ToAnsi(IniValueEncode(value).c_str());
   line.insert(line.end(), text.begin(), text.end());
   line.push_back('\r');
   line.push_back('\n');
-  // The line and a NUL behind it must fit.
-  if (*offset >= capacity || line.size() >= capacity - *offset) return 0;
-  std::memcpy(buffer + *offset, line.data(), line.size());
-  *offset += static_cast<DWORD>(line.size());
-  return 1;
+  return PlaceLine(offset, line.data(), line.size(), buffer, capacity);
 }
 
 WCHAR* SanitizeSectionName(WCHAR* name) {
