@@ -3,6 +3,7 @@
 // written.
 #include "store/settings_files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -261,12 +262,24 @@ WCHAR* BuildSectionList(SectionBuffers* buffers) {
   AnsiToWide(buffers->wide, buffers->ansi, static_cast<int>(chars));
   WCHAR* text = buffers->wide;
   DWORD out = 0;
-  for (DWORD in = 0; text[in]; ++in) {
-    if (text[in] == u'\r' || text[in] == u'\n') {
-      if (text[in] == u'\r' && text[in + 1] == u'\n') ++in;
+  for (DWORD in = 0;; ++in) {
+    // Four units at a time while none of them is below 0x0E (no NUL, CR or
+    // LF among them); out never passes in, so a moved word was read first.
+    while (chars - in >= 4) {
+      uint64_t units;
+      std::memcpy(&units, text + in, sizeof units);
+      if ((units - 0x000E000E000E000Eull) & ~units & 0x8000800080008000ull) break;
+      std::memcpy(text + out, &units, sizeof units);
+      in += 4;
+      out += 4;
+    }
+    const WCHAR c = text[in];
+    if (!c) break;
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && text[in + 1] == u'\n') ++in;
       text[out++] = 0;
     } else {
-      text[out++] = text[in];
+      text[out++] = c;
     }
   }
   // The list ends with a second NUL (an empty list with two).
