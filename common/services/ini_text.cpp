@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +22,16 @@ namespace {
 
 constexpr int kNameBytes = 522;
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Case folding by table: the scans fold every byte they compare.
+struct FoldTable {
+  char map[256];
+  constexpr FoldTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+};
+constexpr FoldTable kFold;
+
+char FoldCase(char c) { return kFold.map[static_cast<unsigned char>(c)]; }
 
 // The text begins with the name's bytes, compared without case. Stops at the
 // text's NUL, so it never reads past the text.
@@ -34,6 +44,13 @@ bool StartsWithNoCase(const char* text, const char* name) {
 
 bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
 
+// Looks a folded key up without a string of its own.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using KeyIndex = std::unordered_map<std::string, DWORD, KeyHash, std::equal_to<>>;
+
 // Texts of IniTextLoad, until IniTextFree: their bytes do not change, so a
 // section's keys are indexed once and a settings read of a thousand keys
 // costs no rescan of the lines before each one (a repeated key answers its
@@ -41,25 +58,25 @@ bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
 struct LoadedText {
   size_t bytes = 0;
   // Section start -> folded key -> offset of the key's first line.
-  std::map<const char*, std::unordered_map<std::string, DWORD>> sections;
+  std::map<const char*, std::unordered_map<std::string, DWORD, KeyHash, std::equal_to<>>> sections;
 };
 std::mutex g_loadedLock;
 std::map<const char*, LoadedText>* g_loaded = nullptr;
 
-void IndexSection(const char* section, std::unordered_map<std::string, DWORD>* keys) {
+void IndexSection(const char* section, KeyIndex* keys) {
   for (const char* line = section; !AtSectionEnd(line); line = IniTextNextLine(line)) {
-    std::string key;
-    const char* p = line;
-    for (; *p && *p != '\n' && *p != '='; ++p) key.push_back(FoldCase(*p));
-    if (*p == '=') keys->emplace(std::move(key), static_cast<DWORD>(line - section));
+    const size_t span = std::strcspn(line, "=\n");
+    if (line[span] != '=') continue;
+    std::string key(line, span);
+    for (char& c : key) c = FoldCase(c);
+    keys->emplace(std::move(key), static_cast<DWORD>(line - section));
   }
 }
 
 // The first line of the key in an indexed section: 1 found, 0 not there, -1
 // when the section is not in a loaded text (the caller scans).
 int IndexedKeyLine(const char* section, const char* name, const char** line) {
-  for (const char* n = name; *n; ++n)
-    if (*n == '=' || *n == '\n') return -1;
+  if (std::strpbrk(name, "=\n")) return -1;
   std::lock_guard<std::mutex> lock(g_loadedLock);
   if (!g_loaded) return -1;
   auto owner = g_loaded->upper_bound(section);
@@ -68,9 +85,11 @@ int IndexedKeyLine(const char* section, const char* name, const char** line) {
   if (section > owner->first + owner->second.bytes) return -1;
   auto [slot, made] = owner->second.sections.try_emplace(section);
   if (made) IndexSection(section, &slot->second);
-  std::string folded;
-  for (const char* n = name; *n; ++n) folded.push_back(FoldCase(*n));
-  auto found = slot->second.find(folded);
+  char folded[kNameBytes];
+  const size_t length = std::strlen(name);
+  if (length >= sizeof folded) return -1;
+  for (size_t i = 0; i < length; ++i) folded[i] = FoldCase(name[i]);
+  auto found = slot->second.find(std::string_view(folded, length));
   if (found == slot->second.end()) return 0;
   *line = section + found->second;
   return 1;
@@ -99,6 +118,18 @@ int AnsiInto(const WCHAR* text, char* out, int room) {
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
   SetLastError(lastError);
   return -1;
+}
+
+// A key name in ANSI, as WideToAnsi gives it into kNameBytes.
+void NameToAnsi(char* name, const WCHAR* key) {
+  if (key) {
+    const int bytes = AnsiInto(key, name, kNameBytes);
+    if (bytes >= 0) {
+      name[bytes] = 0;
+      return;
+    }
+  }
+  WideToAnsi(name, key, kNameBytes);
 }
 
 // The UTF-16 text in ANSI, whole characters, in a buffer of its own.
@@ -208,14 +239,14 @@ int IniTextFree(char* text) {
 
 const char* IniTextNextLine(const char* text) {
   if (!text) return text;
-  while (*text && *text != '\n') ++text;
-  return *text == '\n' ? text + 1 : text;
+  const char* end = std::strchr(text, '\n');
+  return end ? end + 1 : text + std::strlen(text);
 }
 
 const char* IniTextFindSection(const WCHAR* section, const char* text) {
   if (!text) return nullptr;
   char name[kNameBytes];
-  WideToAnsi(name, section, kNameBytes);
+  NameToAnsi(name, section);
   size_t length = std::strlen(name);
   for (const char* line = text; *line; line = IniTextNextLine(line)) {
     if (line[0] == '[' && StartsWithNoCase(line + 1, name) && line[1 + length] == ']') return IniTextNextLine(line);
@@ -231,7 +262,7 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     return CopyDefault(defaultValue, destination, size);
   }
   char name[kNameBytes];
-  WideToAnsi(name, key, kNameBytes);
+  NameToAnsi(name, key);
   size_t nameLength = std::strlen(name);
   DWORD offset = resume ? *resume : 0;
   // The caller keeps the offset between lookups; one past the text counts as
@@ -270,8 +301,7 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     }
   }
   const char* value = line + nameLength + 1;
-  size_t length = 0;
-  while (value[length] && value[length] != '\r' && value[length] != '\n') ++length;
+  size_t length = std::strcspn(value, "\r\n");
   if (resume) *resume = static_cast<DWORD>(IniTextNextLine(line) - section);
   if (static_cast<unsigned char>(value[0]) == kIniEscapeMark) {
     // The whole stored form decoded first, then cut to the destination.

@@ -554,14 +554,22 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
     MemFree(text);
     return result;
   }
-  auto* text = static_cast<WCHAR*>(MemAlloc((size + 1) * sizeof(WCHAR)));
-  if (!text) return 0;
+  // Short texts are read on the stack.
+  WCHAR local[256];
+  WCHAR* block = nullptr;
+  WCHAR* text = local;
+  if (size + 1 <= sizeof local / sizeof local[0]) {
+    std::memset(local, 0, (size + 1) * sizeof(WCHAR));
+  } else {
+    text = block = static_cast<WCHAR*>(MemAlloc((size + 1) * sizeof(WCHAR)));
+    if (!text) return 0;
+  }
   int result = 0;
   if (ReadIniText(row->valueName, u"", text, size, section, iniPath, cursor, offset) > 0 && text[0]) {
     ItemSetString(context, row, text);
     result = 1;
   }
-  MemFree(text);
+  MemFree(block);
   return result;
 }
 
