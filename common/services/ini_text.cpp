@@ -95,14 +95,17 @@ int IndexedKeyLine(const char* section, const char* name, const char** line) {
   return 1;
 }
 
-// Whether the value goes out in its stored form (see IniValueEncode): one
-// test per character while no control character comes.
-bool NeedsEscape(const WCHAR* value) {
+// Whether the value goes out in its stored form (see IniValueEncode), and
+// else its length: one test per character while no control character comes.
+bool NeedsEscape(const WCHAR* value, size_t* length) {
   if (value[0] == kIniEscapeMark) return true;
   for (const WCHAR* p = value;; ++p) {
     const WCHAR c = *p;
     if (c > u'\r') continue;
-    if (c == 0) return false;
+    if (c == 0) {
+      *length = static_cast<size_t>(p - value);
+      return false;
+    }
     if (c == u'\r' || c == u'\n') return true;
   }
 }
@@ -355,19 +358,28 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   if (!key[0]) return 1;
   // A save appends a thousand short lines: each is built on the stack with
   // one conversion per part; a longer one takes the general way below.
-  const bool escaped = NeedsEscape(value);
-  if (!escaped) {
+  size_t valueLength = 0;
+  if (!NeedsEscape(value, &valueLength)) {
+    // "key=value" in one conversion: '=' is a character of its own in every
+    // page, so the parts convert as they would apart.
+    WCHAR wide[512];
     char line[1024];
-    const int keyBytes = AnsiInto(key, line, static_cast<int>(sizeof line) - 3);
-    if (keyBytes >= 0) {
-      char* valueAt = line + keyBytes + 1;
-      const int valueBytes = AnsiInto(value, valueAt, static_cast<int>(sizeof line) - keyBytes - 3);
-      if (valueBytes >= 0) {
-        line[keyBytes] = '=';
-        valueAt[valueBytes] = '\r';
-        valueAt[valueBytes + 1] = '\n';
-        return PlaceLine(offset, line, static_cast<size_t>(keyBytes) + 1 + valueBytes + 2, buffer, capacity);
+    const size_t keyLength = zwin_wcslen(key);
+    if (keyLength + 1 + valueLength <= sizeof wide / sizeof wide[0]) {
+      std::memcpy(wide, key, keyLength * sizeof(WCHAR));
+      wide[keyLength] = u'=';
+      std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
+      const DWORD lastError = GetLastError();
+      const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(keyLength + 1 + valueLength), line,
+                                            static_cast<int>(sizeof line) - 2, nullptr, nullptr);
+      if (bytes > 0) {
+        line[bytes] = '\r';
+        line[bytes + 1] = '\n';
+        return PlaceLine(offset, line, static_cast<size_t>(bytes) + 2, buffer, capacity);
       }
+      // A page that converts nothing leaves both parts empty.
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return PlaceLine(offset, "=\r\n", 3, buffer, capacity);
+      SetLastError(lastError);
     }
   }
   std::vector<char> line = ToAnsi(key);

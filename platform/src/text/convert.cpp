@@ -37,6 +37,11 @@ int AsciiUnits(const WCHAR* src, int n) {
     std::memcpy(&b, src + i + 4, 8);
     if ((a | b) & 0xFF80FF80FF80FF80ull) break;
   }
+  if (n - i >= 4) {
+    uint64_t a;
+    std::memcpy(&a, src + i, 8);
+    if (!(a & 0xFF80FF80FF80FF80ull)) i += 4;
+  }
   while (i < n && src[i] < 0x80) ++i;
   return i;
 }
@@ -48,6 +53,11 @@ int AsciiBytes(const BYTE* src, int n) {
     uint64_t a;
     std::memcpy(&a, src + i, 8);
     if (a & 0x8080808080808080ull) break;
+  }
+  if (n - i >= 4) {
+    uint32_t a;
+    std::memcpy(&a, src + i, 4);
+    if (!(a & 0x80808080u)) i += 4;
   }
   while (i < n && src[i] < 0x80) ++i;
   return i;
