@@ -62,6 +62,10 @@ struct LoadedText {
 };
 std::mutex g_loadedLock;
 std::map<const char*, LoadedText>* g_loaded = nullptr;
+// The section of the last lookup and its index: a read asks one section for
+// key after key. Forgotten whenever a text is released.
+const char* g_lastSection = nullptr;
+KeyIndex* g_lastIndex = nullptr;
 
 void IndexSection(const char* section, KeyIndex* keys) {
   for (const char* line = section; !AtSectionEnd(line); line = IniTextNextLine(line)) {
@@ -79,18 +83,24 @@ int IndexedKeyLine(const char* section, const char* name, const char** line) {
   if (std::strpbrk(name, "=\n")) return -1;
   std::lock_guard<std::mutex> lock(g_loadedLock);
   if (!g_loaded) return -1;
-  auto owner = g_loaded->upper_bound(section);
-  if (owner == g_loaded->begin()) return -1;
-  --owner;
-  if (section > owner->first + owner->second.bytes) return -1;
-  auto [slot, made] = owner->second.sections.try_emplace(section);
-  if (made) IndexSection(section, &slot->second);
+  KeyIndex* index = g_lastIndex;
+  if (section != g_lastSection) {
+    auto owner = g_loaded->upper_bound(section);
+    if (owner == g_loaded->begin()) return -1;
+    --owner;
+    if (section > owner->first + owner->second.bytes) return -1;
+    auto [slot, made] = owner->second.sections.try_emplace(section);
+    if (made) IndexSection(section, &slot->second);
+    index = &slot->second;
+    g_lastSection = section;
+    g_lastIndex = index;
+  }
   char folded[kNameBytes];
   const size_t length = std::strlen(name);
   if (length >= sizeof folded) return -1;
   for (size_t i = 0; i < length; ++i) folded[i] = FoldCase(name[i]);
-  auto found = slot->second.find(std::string_view(folded, length));
-  if (found == slot->second.end()) return 0;
+  auto found = index->find(std::string_view(folded, length));
+  if (found == index->end()) return 0;
   *line = section + found->second;
   return 1;
 }
@@ -226,6 +236,8 @@ char* IniTextLoad(const WCHAR* path) {
 int IniTextFree(char* text) {
   if (text) {
     std::lock_guard<std::mutex> lock(g_loadedLock);
+    g_lastSection = nullptr;
+    g_lastIndex = nullptr;
     if (g_loaded) {
       g_loaded->erase(text);
       // Nothing is kept while no text is loaded: the driver libraries that
