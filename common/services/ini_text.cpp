@@ -121,7 +121,7 @@ bool NeedsEscape(const WCHAR* value, size_t* length) {
 }
 
 // The text in ANSI into out (room bytes, its NUL included): the bytes
-// without the NUL; 0 for a text that does not convert (ToAnsi gives it
+// without the NUL; 0 for a text that does not convert (WideToAnsi gives it
 // empty too); -1 when the room is short, with the last error as it was.
 int AnsiInto(const WCHAR* text, char* out, int room) {
   if (!text[0]) return 0;
@@ -135,7 +135,7 @@ int AnsiInto(const WCHAR* text, char* out, int room) {
 
 // A key name in ANSI, as WideToAnsi gives it into kNameBytes.
 void NameToAnsi(char* name, const WCHAR* key) {
-  if (key) {
+  if (key && key[0]) {
     const int bytes = AnsiInto(key, name, kNameBytes);
     if (bytes >= 0) {
       name[bytes] = 0;
@@ -332,8 +332,12 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
   if (length + 1 > size) length = size - 1;
   // The value's bytes converted where they stand: each byte gives at most
   // one unit, so the result and its NUL fit, as for a copy ended by a NUL.
+  if (length == 0) {
+    AnsiToWide(destination, "", static_cast<int>(size));
+    return 0;
+  }
   std::memset(destination, 0, size * sizeof(WCHAR));
-  if (length > 0) MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(length), destination, static_cast<int>(size));
+  MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(length), destination, static_cast<int>(size));
   return static_cast<int>(length);
 }
 

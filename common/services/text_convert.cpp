@@ -26,7 +26,10 @@ char* WideToAnsi(char* buffer, const WCHAR* text, int size) {
   if (!text) text = u"";
   if (size <= 0) size = static_cast<int>(zwin_wcslen(text)) + 1;
   std::memset(buffer, 0, static_cast<size_t>(size));
-  if (!text[0]) return buffer;
+  if (!text[0]) {
+    WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);  // fails as before on a bad page
+    return buffer;
+  }
   // Nearly every text fits whole: one conversion straight into the buffer.
   // A refusal for room leaves no trace; the cut below then takes over.
   const DWORD lastError = GetLastError();

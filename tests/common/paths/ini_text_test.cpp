@@ -6,6 +6,7 @@
 
 #include "services/ini_text.h"
 #include "support/machine_fixture.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
@@ -226,6 +227,30 @@ TEST_F(IniText, AppendWritesTheAnsiLineOrNothing) {
   EXPECT_EQ(u"日\x30FB", std::u16string(buffer));
   EXPECT_EQ(4, IniTextGetString(u"w", u"d", buffer, 8, section, &resume));
   EXPECT_EQ(u"ab日", std::u16string(buffer));
+}
+
+// On an ANSI page the system cannot convert, every text is empty and the
+// failure is left in the last error.
+TEST_F(IniText, PageThatConvertsNothing) {
+  const char* section = Load("[S]\r\nk=value\r\n", u"S");
+  ASSERT_NE(nullptr, section);
+  zwin::MachineProfile profile = zwin::GetMachineProfile();
+  profile.ansiCodePage = 4711;
+  zwin::SetMachineProfile(profile);
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  DWORD offset = 0;
+  SetLastError(0);
+  EXPECT_EQ(1, IniTextAppend(&offset, u"key", u"value", buffer, sizeof buffer));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(std::string("=\r\n###"), std::string(buffer, 6));
+  // No key name converts: every read gives its default.
+  DWORD resume = 0;
+  WCHAR value[8];
+  SetLastError(0);
+  EXPECT_EQ(1, IniTextGetString(u"k", u"d", value, 8, section, &resume));
+  EXPECT_EQ(u"d", std::u16string(value));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
 TEST_F(IniText, ProfileWrittenFilesReadBackIdentically) {
