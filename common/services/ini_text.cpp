@@ -5,11 +5,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "services/memory.h"
 #include "services/text_convert.h"
+#include "zwin/codepage.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/text.h"
@@ -19,7 +22,16 @@ namespace {
 
 constexpr int kNameBytes = 522;
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Case folding by table: the scans fold every byte they compare.
+struct FoldTable {
+  char map[256];
+  constexpr FoldTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+};
+constexpr FoldTable kFold;
+
+char FoldCase(char c) { return kFold.map[static_cast<unsigned char>(c)]; }
 
 // The text begins with the name's bytes, compared without case. Stops at the
 // text's NUL, so it never reads past the text.
@@ -32,6 +44,13 @@ bool StartsWithNoCase(const char* text, const char* name) {
 
 bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
 
+// Looks a folded key up without a string of its own.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using KeyIndex = std::unordered_map<std::string, DWORD, KeyHash, std::equal_to<>>;
+
 // Texts of IniTextLoad, until IniTextFree: their bytes do not change, so a
 // section's keys are indexed once and a settings read of a thousand keys
 // costs no rescan of the lines before each one (a repeated key answers its
@@ -39,39 +58,91 @@ bool AtSectionEnd(const char* line) { return *line == '\0' || *line == '['; }
 struct LoadedText {
   size_t bytes = 0;
   // Section start -> folded key -> offset of the key's first line.
-  std::map<const char*, std::unordered_map<std::string, DWORD>> sections;
+  std::map<const char*, std::unordered_map<std::string, DWORD, KeyHash, std::equal_to<>>> sections;
 };
 std::mutex g_loadedLock;
 std::map<const char*, LoadedText>* g_loaded = nullptr;
+// The section of the last lookup and its index: a read asks one section for
+// key after key. Forgotten whenever a text is released.
+const char* g_lastSection = nullptr;
+KeyIndex* g_lastIndex = nullptr;
 
-void IndexSection(const char* section, std::unordered_map<std::string, DWORD>* keys) {
+void IndexSection(const char* section, KeyIndex* keys) {
   for (const char* line = section; !AtSectionEnd(line); line = IniTextNextLine(line)) {
-    std::string key;
-    const char* p = line;
-    for (; *p && *p != '\n' && *p != '='; ++p) key.push_back(FoldCase(*p));
-    if (*p == '=') keys->emplace(std::move(key), static_cast<DWORD>(line - section));
+    const size_t span = std::strcspn(line, "=\n");
+    if (line[span] != '=') continue;
+    std::string key(line, span);
+    for (char& c : key) c = FoldCase(c);
+    keys->emplace(std::move(key), static_cast<DWORD>(line - section));
   }
 }
 
 // The first line of the key in an indexed section: 1 found, 0 not there, -1
 // when the section is not in a loaded text (the caller scans).
 int IndexedKeyLine(const char* section, const char* name, const char** line) {
-  for (const char* n = name; *n; ++n)
-    if (*n == '=' || *n == '\n') return -1;
+  if (std::strpbrk(name, "=\n")) return -1;
   std::lock_guard<std::mutex> lock(g_loadedLock);
   if (!g_loaded) return -1;
-  auto owner = g_loaded->upper_bound(section);
-  if (owner == g_loaded->begin()) return -1;
-  --owner;
-  if (section > owner->first + owner->second.bytes) return -1;
-  auto [slot, made] = owner->second.sections.try_emplace(section);
-  if (made) IndexSection(section, &slot->second);
-  std::string folded;
-  for (const char* n = name; *n; ++n) folded.push_back(FoldCase(*n));
-  auto found = slot->second.find(folded);
-  if (found == slot->second.end()) return 0;
+  KeyIndex* index = g_lastIndex;
+  if (section != g_lastSection) {
+    auto owner = g_loaded->upper_bound(section);
+    if (owner == g_loaded->begin()) return -1;
+    --owner;
+    if (section > owner->first + owner->second.bytes) return -1;
+    auto [slot, made] = owner->second.sections.try_emplace(section);
+    if (made) IndexSection(section, &slot->second);
+    index = &slot->second;
+    g_lastSection = section;
+    g_lastIndex = index;
+  }
+  char folded[kNameBytes];
+  const size_t length = std::strlen(name);
+  if (length >= sizeof folded) return -1;
+  for (size_t i = 0; i < length; ++i) folded[i] = FoldCase(name[i]);
+  auto found = index->find(std::string_view(folded, length));
+  if (found == index->end()) return 0;
   *line = section + found->second;
   return 1;
+}
+
+// Whether the value goes out in its stored form (see IniValueEncode), and
+// else its length: one test per character while no control character comes.
+bool NeedsEscape(const WCHAR* value, size_t* length) {
+  if (value[0] == kIniEscapeMark) return true;
+  for (const WCHAR* p = value;; ++p) {
+    const WCHAR c = *p;
+    if (c > u'\r') continue;
+    if (c == 0) {
+      *length = static_cast<size_t>(p - value);
+      return false;
+    }
+    if (c == u'\r' || c == u'\n') return true;
+  }
+}
+
+// The text in ANSI into out (room bytes, its NUL included): the bytes
+// without the NUL; 0 for a text that does not convert (WideToAnsi gives it
+// empty too); -1 when the room is short, with the last error as it was.
+int AnsiInto(const WCHAR* text, char* out, int room) {
+  if (!text[0]) return 0;
+  const DWORD lastError = GetLastError();
+  const int written = WideCharToMultiByte(CP_ACP, 0, text, -1, out, room, nullptr, nullptr);
+  if (written > 0) return written - 1;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
+  SetLastError(lastError);
+  return -1;
+}
+
+// A key name in ANSI, as WideToAnsi gives it into kNameBytes.
+void NameToAnsi(char* name, const WCHAR* key) {
+  if (key && key[0]) {
+    const int bytes = AnsiInto(key, name, kNameBytes);
+    if (bytes >= 0) {
+      name[bytes] = 0;
+      return;
+    }
+  }
+  WideToAnsi(name, key, kNameBytes);
 }
 
 // The UTF-16 text in ANSI, whole characters, in a buffer of its own.
@@ -165,6 +236,8 @@ char* IniTextLoad(const WCHAR* path) {
 int IniTextFree(char* text) {
   if (text) {
     std::lock_guard<std::mutex> lock(g_loadedLock);
+    g_lastSection = nullptr;
+    g_lastIndex = nullptr;
     if (g_loaded) {
       g_loaded->erase(text);
       // Nothing is kept while no text is loaded: the driver libraries that
@@ -181,14 +254,14 @@ int IniTextFree(char* text) {
 
 const char* IniTextNextLine(const char* text) {
   if (!text) return text;
-  while (*text && *text != '\n') ++text;
-  return *text == '\n' ? text + 1 : text;
+  const char* end = std::strchr(text, '\n');
+  return end ? end + 1 : text + std::strlen(text);
 }
 
 const char* IniTextFindSection(const WCHAR* section, const char* text) {
   if (!text) return nullptr;
   char name[kNameBytes];
-  WideToAnsi(name, section, kNameBytes);
+  NameToAnsi(name, section);
   size_t length = std::strlen(name);
   for (const char* line = text; *line; line = IniTextNextLine(line)) {
     if (line[0] == '[' && StartsWithNoCase(line + 1, name) && line[1 + length] == ']') return IniTextNextLine(line);
@@ -204,7 +277,7 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     return CopyDefault(defaultValue, destination, size);
   }
   char name[kNameBytes];
-  WideToAnsi(name, key, kNameBytes);
+  NameToAnsi(name, key);
   size_t nameLength = std::strlen(name);
   DWORD offset = resume ? *resume : 0;
   // The caller keeps the offset between lookups; one past the text counts as
@@ -243,8 +316,7 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     }
   }
   const char* value = line + nameLength + 1;
-  size_t length = 0;
-  while (value[length] && value[length] != '\r' && value[length] != '\n') ++length;
+  size_t length = std::strcspn(value, "\r\n");
   if (resume) *resume = static_cast<DWORD>(IniTextNextLine(line) - section);
   if (static_cast<unsigned char>(value[0]) == kIniEscapeMark) {
     // The whole stored form decoded first, then cut to the destination.
@@ -258,9 +330,14 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     return static_cast<int>(decoded < size ? decoded : size - 1);
   }
   if (length + 1 > size) length = size - 1;
-  std::vector<char> copy(value, value + length);
-  copy.push_back('\0');
-  AnsiToWide(destination, copy.data(), static_cast<int>(size));
+  // The value's bytes converted where they stand: each byte gives at most
+  // one unit, so the result and its NUL fit, as for a copy ended by a NUL.
+  if (length == 0) {
+    AnsiToWide(destination, "", static_cast<int>(size));
+    return 0;
+  }
+  std::memset(destination, 0, size * sizeof(WCHAR));
+  MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(length), destination, static_cast<int>(size));
   return static_cast<int>(length);
 }
 
@@ -280,20 +357,54 @@ int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD
   return static_cast<int>(IniDecimalValue(text));
 }
 
+namespace {
+
+// The line placed in the buffer when it fits with a NUL behind it.
+int PlaceLine(DWORD* offset, const char* line, size_t bytes, char* buffer, DWORD capacity) {
+  if (*offset >= capacity || bytes >= capacity - *offset) return 0;
+  std::memcpy(buffer + *offset, line, bytes);
+  *offset += static_cast<DWORD>(bytes);
+  return 1;
+}
+
+}  // namespace
+
 int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
+  // A save appends a thousand short lines: each is built on the stack with
+  // one conversion per part; a longer one takes the general way below.
+  size_t valueLength = 0;
+  if (!NeedsEscape(value, &valueLength)) {
+    // "key=value" in one conversion: '=' is a character of its own in every
+    // page, so the parts convert as they would apart.
+    WCHAR wide[512];
+    char line[1024];
+    const size_t keyLength = zwin_wcslen(key);
+    if (keyLength + 1 + valueLength <= sizeof wide / sizeof wide[0]) {
+      std::memcpy(wide, key, keyLength * sizeof(WCHAR));
+      wide[keyLength] = u'=';
+      std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
+      const DWORD lastError = GetLastError();
+      const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(keyLength + 1 + valueLength), line,
+                                            static_cast<int>(sizeof line) - 2, nullptr, nullptr);
+      if (bytes > 0) {
+        line[bytes] = '\r';
+        line[bytes + 1] = '\n';
+        return PlaceLine(offset, line, static_cast<size_t>(bytes) + 2, buffer, capacity);
+      }
+      // A page that converts nothing leaves both parts empty.
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return PlaceLine(offset, "=\r\n", 3, buffer, capacity);
+      SetLastError(lastError);
+    }
+  }
   std::vector<char> line = ToAnsi(key);
   line.push_back('=');
   std::vector<char> text = ToAnsi(IniValueEncode(value).c_str());
   line.insert(line.end(), text.begin(), text.end());
   line.push_back('\r');
   line.push_back('\n');
-  // The line and a NUL behind it must fit.
-  if (*offset >= capacity || line.size() >= capacity - *offset) return 0;
-  std::memcpy(buffer + *offset, line.data(), line.size());
-  *offset += static_cast<DWORD>(line.size());
-  return 1;
+  return PlaceLine(offset, line.data(), line.size(), buffer, capacity);
 }
 
 WCHAR* SanitizeSectionName(WCHAR* name) {

@@ -6,6 +6,7 @@
 
 #include "services/services_hooks.h"
 #include "zwin/codepage.h"
+#include "zwin/errors.h"
 #include "zwin/text.h"
 
 WCHAR* AnsiToWide(WCHAR* buffer, const char* text, int size) {
@@ -25,6 +26,18 @@ char* WideToAnsi(char* buffer, const WCHAR* text, int size) {
   if (!text) text = u"";
   if (size <= 0) size = static_cast<int>(zwin_wcslen(text)) + 1;
   std::memset(buffer, 0, static_cast<size_t>(size));
+  if (!text[0]) {
+    WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);  // fails as before on a bad page
+    return buffer;
+  }
+  // Nearly every text fits whole: one conversion straight into the buffer.
+  // A refusal for room leaves no trace; the cut below then takes over.
+  const DWORD lastError = GetLastError();
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, size, nullptr, nullptr) > 0) return buffer;
+  const bool noRoom = GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  if (!noRoom) return buffer;
+  SetLastError(lastError);
   int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (needed <= 1) return buffer;
   std::string all(static_cast<size_t>(needed), '\0');

@@ -125,24 +125,34 @@ ULONGLONG IniNumberToValue(const ItemRecord* row, LONG number) {
   return 0;
 }
 
+// The 32-bit value in decimal, with '-' in front when it is taken as signed
+// and negative (what "%d" or "%u" writes); a save writes a thousand of them.
+void WriteDecimal(WCHAR* text, DWORD value, bool asSigned) {
+  if (asSigned && static_cast<LONG>(value) < 0) {
+    *text++ = u'-';
+    value = 0u - value;
+  }
+  WCHAR digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<WCHAR>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (count) *text++ = digits[--count];
+  *text = 0;
+}
+
 void FormatIniNumber(const ItemRecord* row, ULONGLONG value, WCHAR* text) {
   switch (StorageType(row->storage)) {
-    case ITEM_TYPE_INT8:
-    case ITEM_TYPE_INT16:
-      wsprintfW(text, u"%d", static_cast<INT>(static_cast<DWORD>(value)));
-      return;
-    case ITEM_TYPE_UINT32_3:
-      wsprintfW(text, u"%ld", static_cast<LONG>(static_cast<DWORD>(value)));
-      return;
     case ITEM_TYPE_UINT8:
     case ITEM_TYPE_UINT16:
-      wsprintfW(text, u"%u", static_cast<UINT>(value));
+      WriteDecimal(text, static_cast<UINT>(value), false);
       return;
     case ITEM_TYPE_UINT32:
-      wsprintfW(text, u"%lu", static_cast<ULONG>(value));
+      WriteDecimal(text, static_cast<ULONG>(value), false);
       return;
-    default:
-      wsprintfW(text, u"%d", static_cast<INT>(static_cast<DWORD>(value)));
+    default:  // the signed types and any other: the low 32 bits as signed
+      WriteDecimal(text, static_cast<DWORD>(value), true);
       return;
   }
 }
@@ -544,14 +554,22 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
     MemFree(text);
     return result;
   }
-  auto* text = static_cast<WCHAR*>(MemAlloc((size + 1) * sizeof(WCHAR)));
-  if (!text) return 0;
+  // Short texts are read on the stack.
+  WCHAR local[256];
+  WCHAR* block = nullptr;
+  WCHAR* text = local;
+  if (size + 1 <= sizeof local / sizeof local[0]) {
+    std::memset(local, 0, (size + 1) * sizeof(WCHAR));
+  } else {
+    text = block = static_cast<WCHAR*>(MemAlloc((size + 1) * sizeof(WCHAR)));
+    if (!text) return 0;
+  }
   int result = 0;
   if (ReadIniText(row->valueName, u"", text, size, section, iniPath, cursor, offset) > 0 && text[0]) {
     ItemSetString(context, row, text);
     result = 1;
   }
-  MemFree(text);
+  MemFree(block);
   return result;
 }
 
@@ -576,8 +594,16 @@ int DrvWriteItemToIni(HANDLE, SettingsContext* context, ItemRecord* row, const W
   UINT size = StorageSize(row->storage);
   bool text = ItemIsText(row) || IsTextOrBlockType(type);
   UINT chars = text ? size + 1 : kNumberChars;
-  auto* value = static_cast<WCHAR*>(MemAlloc(chars * sizeof(WCHAR)));
-  if (!value) return 0;
+  // Numbers and short texts are formed on the stack.
+  WCHAR local[256];
+  WCHAR* block = nullptr;
+  WCHAR* value = local;
+  if (chars <= sizeof local / sizeof local[0]) {
+    std::memset(local, 0, chars * sizeof(WCHAR));
+  } else {
+    value = block = static_cast<WCHAR*>(MemAlloc(chars * sizeof(WCHAR)));
+    if (!value) return 0;
+  }
   if (text)
     ItemGetString(context, row, value, chars);
   else
@@ -590,7 +616,7 @@ int DrvWriteItemToIni(HANDLE, SettingsContext* context, ItemRecord* row, const W
     const WCHAR* section = SectionOf(context, row, false);
     result = section && IniWriteString(section, row->valueName, value, iniPath) ? 1 : 0;
   }
-  MemFree(value);
+  MemFree(block);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // written.
 #include "store/settings_files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -125,8 +126,8 @@ void SectionFor(SettingsContext* context, DWORD flags, const WCHAR* named, WCHAR
   SanitizeSectionName(section);
 }
 
-// The row of a walk step; null when the step is skipped.
-ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
+// The row of a walk step and its key name; null when the step is skipped.
+ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index, const WCHAR** key) {
   ItemRecord* row = &context->items->rows[index];
   const ULONG_PTR own = row->itemNumber;
   const bool read = (flags & kXferRead) != 0;
@@ -162,7 +163,8 @@ ItemRecord* SelectRow(SettingsContext* context, DWORD flags, INT_PTR index) {
   if (write && IsSecretItem(static_cast<WORD>(item))) return nullptr;
   // Pointer items hold addresses of this process: never taken from a file.
   if (read && ItemIsPointerItem(item)) return nullptr;
-  if (!ItemKeyName(context, static_cast<WORD>(item))) return nullptr;
+  *key = ItemKeyName(context, static_cast<WORD>(item));
+  if (!*key) return nullptr;
   return row;
 }
 
@@ -261,12 +263,26 @@ WCHAR* BuildSectionList(SectionBuffers* buffers) {
   AnsiToWide(buffers->wide, buffers->ansi, static_cast<int>(chars));
   WCHAR* text = buffers->wide;
   DWORD out = 0;
-  for (DWORD in = 0; text[in]; ++in) {
-    if (text[in] == u'\r' || text[in] == u'\n') {
-      if (text[in] == u'\r' && text[in + 1] == u'\n') ++in;
+  for (DWORD in = 0;; ++in) {
+    // Eight units at a time while none of them is below 0x0E (no NUL, CR
+    // or LF among them); out never passes in, so moved words were read first.
+    while (chars - in >= 8) {
+      uint64_t units[2];
+      std::memcpy(units, text + in, sizeof units);
+      const uint64_t low = ((units[0] - 0x000E000E000E000Eull) & ~units[0]) |
+                           ((units[1] - 0x000E000E000E000Eull) & ~units[1]);
+      if (low & 0x8000800080008000ull) break;
+      std::memcpy(text + out, units, sizeof units);
+      in += 8;
+      out += 8;
+    }
+    const WCHAR c = text[in];
+    if (!c) break;
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && text[in + 1] == u'\n') ++in;
       text[out++] = 0;
     } else {
-      text[out++] = text[in];
+      text[out++] = c;
     }
   }
   // The list ends with a second NUL (an empty list with two).
@@ -624,10 +640,10 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
   DWORD resume = 0;
   for (INT_PTR index = 0; index <= last; ++index) {
     if (!(flags & (kXferSourceFreeSize | kXferFreeSize)) && index >= 696 && index <= 913) continue;
-    ItemRecord* row = SelectRow(context, flags, index);
+    const WCHAR* key = nullptr;
+    ItemRecord* row = SelectRow(context, flags, index, &key);
     if (!row) continue;
     const WORD item = static_cast<WORD>(row->itemNumber);
-    const WCHAR* key = ItemKeyName(context, item);
     if (read) {
       if (!ReadNamed(context, row, section, key, path, cursor, &resume) &&
           !ReadListEmptyText(context, row, flags, section, key, cursor))

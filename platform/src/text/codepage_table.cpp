@@ -165,6 +165,10 @@ const CodePageTable* Build(const PageDef& def) {
   if (encOpened && enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
   t->fromUnicode = rev;
 
+  t->asciiIdentity = true;
+  for (int b = 0; b < 0x80; ++b)
+    if (t->lead[b] || t->single[b] != b || rev[b] != b) t->asciiIdentity = false;
+
   for (int b = 0; b < 256; ++b) {
     t->upper[b] = t->lower[b] = static_cast<BYTE>(b);
     char16_t u = t->single[b];
@@ -214,10 +218,17 @@ UINT ResolveCodePage(UINT codePage) {
 }
 
 const CodePageTable* TableOf(UINT codePage) {
+  // Nearly every call asks for the ANSI page: the last table found answers
+  // without a walk of the page list.
+  static std::atomic<const CodePageTable*> last{nullptr};
+  const CodePageTable* seen = last.load(std::memory_order_acquire);
+  if (seen && seen->codePage == codePage) return seen;
   int i = IndexOf(codePage);
   if (i < 0) return nullptr;
   std::call_once(g_once[i], [i] { g_tables[i].store(Build(kPages[i]), std::memory_order_release); });
-  return g_tables[i].load(std::memory_order_acquire);
+  const CodePageTable* t = g_tables[i].load(std::memory_order_acquire);
+  if (t) last.store(t, std::memory_order_release);
+  return t;
 }
 
 const CodePageTable* AnsiTable() { return TableOf(ResolveCodePage(CP_ACP)); }

@@ -14,6 +14,9 @@ constexpr char16_t kNoChar = 0xFFFF;
 struct CodePageTable {
   UINT codePage;
   UINT maxCharSize;            // 1 or 2
+  // Bytes 0x00-0x7F and units U+0000-U+007F map to each other one to one, so
+  // a run of them converts as a plain copy.
+  bool asciiIdentity;
   char16_t unicodeDefault;     // stands for an undefined byte sequence
   bool lead[256];              // double-byte lead bytes
   char16_t single[256];        // single bytes; kNoChar where undefined or lead

@@ -1,4 +1,6 @@
 // MultiByteToWideChar / WideCharToMultiByte and the code page queries.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "text/codepage_table.h"
@@ -21,11 +23,99 @@ int Fail(DWORD error) {
   return 0;
 }
 
+// Plain-ASCII runs are the common case (key names, numbers): they are found
+// and copied a word at a time, so a text costs a few tests per eight
+// characters instead of several per character.
+static_assert(std::endian::native == std::endian::little);
+
+// Count of leading units below 0x80.
+int AsciiUnits(const WCHAR* src, int n) {
+  int i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src + i, 8);
+    std::memcpy(&b, src + i + 4, 8);
+    if ((a | b) & 0xFF80FF80FF80FF80ull) break;
+  }
+  if (n - i >= 4) {
+    uint64_t a;
+    std::memcpy(&a, src + i, 8);
+    if (!(a & 0xFF80FF80FF80FF80ull)) i += 4;
+  }
+  while (i < n && src[i] < 0x80) ++i;
+  return i;
+}
+
+// Count of leading bytes below 0x80.
+int AsciiBytes(const BYTE* src, int n) {
+  int i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t a;
+    std::memcpy(&a, src + i, 8);
+    if (a & 0x8080808080808080ull) break;
+  }
+  if (n - i >= 4) {
+    uint32_t a;
+    std::memcpy(&a, src + i, 4);
+    if (!(a & 0x80808080u)) i += 4;
+  }
+  while (i < n && src[i] < 0x80) ++i;
+  return i;
+}
+
+// ASCII units to their bytes.
+void NarrowAscii(BYTE* dst, const WCHAR* src, int n) {
+  int i = 0;
+  for (; n - i >= 4; i += 4) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    const uint32_t packed = static_cast<uint32_t>((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
+                                                  ((v >> 24) & 0xFF000000));
+    std::memcpy(dst + i, &packed, 4);
+  }
+  for (; i < n; ++i) dst[i] = static_cast<BYTE>(src[i]);
+}
+
+// ASCII bytes to their units.
+void WidenAscii(WCHAR* dst, const BYTE* src, int n) {
+  int i = 0;
+  for (; n - i >= 4; i += 4) {
+    uint32_t p;
+    std::memcpy(&p, src + i, 4);
+    const uint64_t v = static_cast<uint64_t>(p & 0xFF) | (static_cast<uint64_t>(p & 0xFF00) << 8) |
+                       (static_cast<uint64_t>(p & 0xFF0000) << 16) | (static_cast<uint64_t>(p & 0xFF000000) << 24);
+    std::memcpy(dst + i, &v, 8);
+  }
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
+// The leading ASCII run of a conversion copied as it is: the count of
+// characters done (each one unit and one byte). With a buffer, no more than
+// it holds; the general loop then goes on from there and reports the rest
+// exactly as it would have from the start.
+int CopyAsciiUnits(const WCHAR* src, int n, BYTE* dst, int cap) {
+  int run = AsciiUnits(src, n);
+  if (cap) {
+    if (run > cap) run = cap;
+    NarrowAscii(dst, src, run);
+  }
+  return run;
+}
+
+int CopyAsciiBytes(const BYTE* src, int n, WCHAR* dst, int cap) {
+  int run = AsciiBytes(src, n);
+  if (cap) {
+    if (run > cap) run = cap;
+    WidenAscii(dst, src, run);
+  }
+  return run;
+}
+
 // Bytes of a table page to UTF-16. Returns the units written (or needed when
 // cap is 0); 0 with *error set on failure.
 int TableToWide(const CodePageTable* t, bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* error) {
-  int out = 0;
-  int i = 0;
+  int out = t->asciiIdentity ? CopyAsciiBytes(src, n, dst, cap) : 0;
+  int i = out;
   while (i < n) {
     BYTE b = src[i];
     char16_t u;
@@ -57,8 +147,8 @@ int TableToWide(const CodePageTable* t, bool strict, const BYTE* src, int n, WCH
 }
 
 int Utf8ToWide(bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* error) {
-  int out = 0;
-  int i = 0;
+  int out = CopyAsciiBytes(src, n, dst, cap);
+  int i = out;
   while (i < n) {
     size_t used;
     int32_t cp = zwin_text::DecodeUtf8(src + i, static_cast<size_t>(n - i), &used);
@@ -81,8 +171,8 @@ int Utf8ToWide(bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* 
 int WideToTable(const CodePageTable* t, const WCHAR* src, int n, BYTE* dst, int cap, const BYTE* def, int defLen,
                 BOOL* usedDefault, DWORD* error) {
   const uint16_t* rev = t->fromUnicode;
-  int out = 0;
-  int i = 0;
+  int out = t->asciiIdentity ? CopyAsciiUnits(src, n, dst, cap) : 0;
+  int i = out;
   while (i < n) {
     char16_t u = src[i];
     int used = 1;
@@ -125,8 +215,8 @@ int WideToTable(const CodePageTable* t, const WCHAR* src, int n, BYTE* dst, int 
 }
 
 int WideToUtf8(bool strict, const WCHAR* src, int n, BYTE* dst, int cap, DWORD* error) {
-  int out = 0;
-  int i = 0;
+  int out = CopyAsciiUnits(src, n, dst, cap);
+  int i = out;
   while (i < n) {
     size_t used;
     int32_t cp = zwin_text::DecodeUtf16(src + i, static_cast<size_t>(n - i), &used);

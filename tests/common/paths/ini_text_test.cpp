@@ -6,8 +6,11 @@
 
 #include "services/ini_text.h"
 #include "support/machine_fixture.h"
+#include "zwin/errors.h"
 #include "zwin/files.h"
+#include "zwin/codepage.h"
 #include "zwin/kernel.h"
+#include "zwin/machine.h"
 #include "zwin/profile.h"
 
 namespace {
@@ -167,6 +170,87 @@ TEST_F(IniText, AppendWithinItsCapacity) {
   EXPECT_EQ(0, IniTextAppend(&offset, nullptr, u"b", buffer, sizeof(buffer)));
   EXPECT_EQ(0, IniTextAppend(&offset, u"a", nullptr, buffer, sizeof(buffer)));
   EXPECT_EQ(0, IniTextAppend(&offset, u"a", u"b", nullptr, sizeof(buffer)));
+}
+
+// Lines go out in the ANSI page, whatever their length or form, and a line
+// that does not fit leaves the buffer as it was.
+TEST_F(IniText, AppendWritesTheAnsiLineOrNothing) {
+  zwin::MachineProfile profile = zwin::GetMachineProfile();
+  profile.ansiCodePage = 932;
+  zwin::SetMachineProfile(profile);
+  auto ansi = [](const std::u16string& text) {
+    char bytes[4096] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return std::string(bytes);
+  };
+  const std::u16string longValue(1500, u'x');
+  const std::u16string longWide = std::u16string(700, u'日') + u"end";
+  struct Case {
+    std::u16string key;
+    std::u16string value;
+    std::string line;
+  };
+  const Case cases[] = {
+      {u"zdmCopies", u"3", "zdmCopies=3\r\n"},
+      {u"キー", u"日本 text", ansi(u"キー") + "=" + ansi(u"日本 text") + "\r\n"},
+      {u"euro", u"a\u20ACb", ansi(u"euro=a\u20ACb") + "\r\n"},
+      {u"pair", u"\xD83D\xDE00", ansi(u"pair=\xD83D\xDE00") + "\r\n"},
+      {u"long", longValue, "long=" + std::string(1500, 'x') + "\r\n"},
+      {u"wide", longWide, "wide=" + ansi(longWide) + "\r\n"},
+      {u"lines", u"a\r\nb%", "lines=\x7F" "a%0D%0Ab%25\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    std::vector<char> buffer(4096, '#');
+    DWORD offset = 3;
+    ASSERT_EQ(1, IniTextAppend(&offset, c.key.c_str(), c.value.c_str(), buffer.data(), 4096));
+    EXPECT_EQ(3 + c.line.size(), offset);
+    EXPECT_EQ(c.line, std::string(buffer.data() + 3, c.line.size()));
+    EXPECT_EQ(std::string(4096 - offset, '#'), std::string(buffer.data() + offset, 4096 - offset));
+    // One byte short of the line and its NUL: nothing is written.
+    std::vector<char> tight(4096, '#');
+    const DWORD capacity = static_cast<DWORD>(3 + c.line.size());
+    offset = 3;
+    EXPECT_EQ(0, IniTextAppend(&offset, c.key.c_str(), c.value.c_str(), tight.data(), capacity));
+    EXPECT_EQ(3u, offset);
+    EXPECT_EQ(std::string(4096, '#'), std::string(tight.data(), 4096));
+  }
+
+  // A value cut inside a double-byte character reads its lead byte alone.
+  const char* section = Load("[S]\r\nv=\x93\xFA\x96\x7B\r\nw=ab\x93\xFA\r\n", u"S");
+  ASSERT_NE(nullptr, section);
+  DWORD resume = 0;
+  WCHAR buffer[8];
+  EXPECT_EQ(1, IniTextGetString(u"v", u"d", buffer, 2, section, &resume));
+  EXPECT_EQ(u"\x30FB", std::u16string(buffer));
+  EXPECT_EQ(3, IniTextGetString(u"v", u"d", buffer, 4, section, &resume));
+  EXPECT_EQ(u"日\x30FB", std::u16string(buffer));
+  EXPECT_EQ(4, IniTextGetString(u"w", u"d", buffer, 8, section, &resume));
+  EXPECT_EQ(u"ab日", std::u16string(buffer));
+}
+
+// On an ANSI page the system cannot convert, every text is empty and the
+// failure is left in the last error.
+TEST_F(IniText, PageThatConvertsNothing) {
+  const char* section = Load("[S]\r\nk=value\r\n", u"S");
+  ASSERT_NE(nullptr, section);
+  zwin::MachineProfile profile = zwin::GetMachineProfile();
+  profile.ansiCodePage = 4711;
+  zwin::SetMachineProfile(profile);
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  DWORD offset = 0;
+  SetLastError(0);
+  EXPECT_EQ(1, IniTextAppend(&offset, u"key", u"value", buffer, sizeof buffer));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  EXPECT_EQ(std::string("=\r\n###"), std::string(buffer, 6));
+  // No key name converts: every read gives its default.
+  DWORD resume = 0;
+  WCHAR value[8];
+  SetLastError(0);
+  EXPECT_EQ(1, IniTextGetString(u"k", u"d", value, 8, section, &resume));
+  EXPECT_EQ(u"d", std::u16string(value));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 
 TEST_F(IniText, ProfileWrittenFilesReadBackIdentically) {

@@ -9,6 +9,7 @@
 #include "services/text_convert.h"
 #include "settings/devmode_layout.h"
 #include "support/machine_fixture.h"
+#include "zwin/errors.h"
 #include "zwin/machine.h"
 #include "zwin/ustring.h"
 
@@ -73,7 +74,10 @@ TEST_F(TextConvert, WideToAnsiAlwaysEndsWithinTheSize) {
     SetCodePage(c.codePage);
     char buffer[16];
     std::memset(buffer, '#', sizeof(buffer));
+    // A cut text is no failure: the last error stays as it was.
+    SetLastError(1234);
     EXPECT_EQ(buffer, WideToAnsi(buffer, c.text, c.size));
+    EXPECT_EQ(1234u, GetLastError());
     int size = c.size > 0 ? c.size : static_cast<int>(std::u16string(c.text).size()) + 1;
     EXPECT_EQ(0, buffer[size - 1]) << "no terminator within the size";
     for (int i = size; i < 16; ++i) EXPECT_EQ('#', buffer[i]) << "written past the size";

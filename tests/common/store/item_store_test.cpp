@@ -3,6 +3,7 @@
 // reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,34 @@ TEST_F(ItemStore, IniNumbers) {
   }
   // Not absolute: nothing read, 1.
   EXPECT_EQ(DrvReadItemFromIni(context, row, u"zelmcfg.ini", nullptr, nullptr), 1);
+}
+
+// Number items go out in their type's decimal form of the low 32 bits.
+TEST_F(ItemStore, IniNumbersWrittenInTheirTypesForm) {
+  struct Case {
+    UINT type;
+    ULONGLONG value;
+    const char16_t* text;
+  } cases[] = {
+      {ITEM_TYPE_INT8, 0xFFFFFFFFull, u"-1"},
+      {ITEM_TYPE_INT16, 0x7FFFull, u"32767"},
+      {ITEM_TYPE_UINT32_3, 0x80000000ull, u"-2147483648"},
+      {ITEM_TYPE_UINT32_3, 0x1000000005ull, u"5"},
+      {ITEM_TYPE_UINT8, 0x1FFFFull, u"131071"},
+      {ITEM_TYPE_UINT16, 0, u"0"},
+      {ITEM_TYPE_UINT32, 0xFFFFFFFFull, u"4294967295"},
+      {ITEM_TYPE_UINT32, 1000000000ull, u"1000000000"},
+      {ITEM_TYPE_BIT_FIRST, 0xFFFFFFFEull, u"-2"},
+      {ITEM_TYPE_BLOCK_0, 42, u"42"},
+  };
+  for (const Case& c : cases) {
+    ItemRecord row{};
+    row.storage = StorageDescriptor(ITEM_AREA_DEVMODE, c.type, 4);
+    WCHAR text[16];
+    std::fill(std::begin(text), std::end(text), u'#');
+    DrvFormatIniNumber(&row, c.value, text);
+    EXPECT_EQ(std::u16string(c.text), std::u16string(text)) << c.type << " " << c.value;
+  }
 }
 
 // A settings-section file empties zdmCopyProtectChar with an empty value and

@@ -153,6 +153,12 @@ TEST_F(SettingsSections, TextValuesComeBackWholeAndPlantNoKey) {
       {u"100%0A", u"100%0A"},
       {u"\x7F" u"mark", u"\x7F" u"mark"},
       {std::u16string(u"cut\0here", 8), u"cut"},
+      // Long runs, characters of the ANSI page, characters it lacks and
+      // control characters keep their places.
+      {std::u16string(29, u'z'), std::u16string(29, u'z')},
+      {u"caf\u00E9 cr\u00E8me\tbr\u00FBl\u00E9e", u"caf\u00E9 cr\u00E8me\tbr\u00FBl\u00E9e"},
+      {u"\u65E5\u672C and more", u"?? and more"},
+      {u"a\x01\x02\x0B\x0C\x0E\x1F" u"after eight", u"a\x01\x02\x0B\x0C\x0E\x1F" u"after eight"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(files_test::Narrow(c.back));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -399,3 +400,128 @@ TEST_F(ZwinTextTest, ConcurrentFirstUseOfAPageAgrees) {
 }
 
 }  // namespace
+
+// Texts with long plain-ASCII runs around one other character, converted
+// whole into every buffer size, must give what their characters give one by
+// one: the same units or bytes, the call failing at the first character that
+// does not fit (or, when strict, that has no translation) with the whole
+// characters before it written, and the used-default mark of that character.
+TEST_F(ZwinTextTest, AsciiRunsConvertLikeTheirCharactersOneByOne) {
+  struct Piece {
+    std::string bytes;
+    std::u16string units;
+  };
+  const char* const kRun = "The quick brown fox jumps over 13 lazy dogs.";
+  // What follows the other character never pairs with a lead byte.
+  const char* const kAfter = " 0123456789;:<=>?";
+  const int kRuns[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 33};
+
+  // Bytes to units, each page with characters it holds, lacks or cuts.
+  struct WideCase {
+    UINT cp;
+    std::string special;
+  };
+  const WideCase wideCases[] = {
+      {1252, "\xE9"}, {1252, "\x81"}, {932, "\x93\xFA"}, {932, "\x81"},
+      {936, "\xD6\xD0"}, {437, "\x82"}, {CP_UTF8, "\xC3\xA9"}, {CP_UTF8, "\xF0\x9F\x98\x80"}, {CP_UTF8, "\xC3"},
+  };
+  for (const WideCase& c : wideCases) {
+    for (DWORD flags : {0ul, static_cast<unsigned long>(MB_ERR_INVALID_CHARS)}) {
+      for (int before : kRuns) {
+        for (int after : {0, 5, 12}) {
+          SCOPED_TRACE(testing::Message() << "page " << c.cp << " flags " << flags << " special "
+                                          << (&c - wideCases) << " runs " << before << "/" << after);
+          // Each character alone: its units, or no translation.
+          std::vector<Piece> chars;
+          std::vector<bool> bad;
+          auto add = [&](const std::string& bytes) {
+            WideOut one = ToWide(c.cp, flags, bytes, Len(bytes), 8);
+            chars.push_back({bytes, one.ret > 0 ? one.buf.substr(0, one.ret) : u""});
+            bad.push_back(one.ret == 0);
+          };
+          for (int i = 0; i < before; ++i) add(std::string(1, kRun[i]));
+          add(c.special);
+          for (int i = 0; i < after; ++i) add(std::string(1, kAfter[i]));
+          std::string text;
+          std::u16string whole;
+          for (const Piece& p : chars) {
+            text += p.bytes;
+            whole += p.units;
+          }
+          const bool anyBad = std::find(bad.begin(), bad.end(), true) != bad.end();
+          EXPECT_EQ(ToWide(c.cp, flags, text, Len(text), 0).ret, anyBad ? 0 : Len(whole));
+          for (int cap = 1; cap <= Len(whole) + 1; ++cap) {
+            SCOPED_TRACE(testing::Message() << "cap " << cap);
+            std::u16string written;
+            DWORD error = 0;
+            for (size_t i = 0; i < chars.size() && !error; ++i) {
+              if (bad[i]) error = ERROR_NO_UNICODE_TRANSLATION;
+              else if (Len(written) + Len(chars[i].units) > cap) error = ERROR_INSUFFICIENT_BUFFER;
+              else written += chars[i].units;
+            }
+            WideOut w = ToWide(c.cp, flags, text, Len(text), cap);
+            EXPECT_EQ(w.ret, error ? 0 : Len(whole));
+            EXPECT_EQ(w.error, error);
+            EXPECT_EQ(w.buf.substr(0, written.size()), written);
+            EXPECT_EQ(w.buf.substr(written.size()), std::u16string(w.buf.size() - written.size(), kGuardW));
+          }
+        }
+      }
+    }
+  }
+
+  // Units to bytes, with characters the page holds or lacks.
+  struct BytesCase {
+    UINT cp;
+    std::u16string special;
+  };
+  const BytesCase bytesCases[] = {
+      {1252, u"é"}, {1252, u"中"}, {932, u"日"}, {932, u"é"}, {1251, u"Ж"},
+      {437, u"\xD83D\xDE00"}, {CP_UTF8, u"é"}, {CP_UTF8, u"\xD83D\xDE00"}, {CP_UTF8, u"\xDC00"},
+  };
+  for (const BytesCase& c : bytesCases) {
+    for (int before : kRuns) {
+      for (int after : {0, 5, 12}) {
+        SCOPED_TRACE(testing::Message() << "page " << c.cp << " special " << (&c - bytesCases) << " runs "
+                                        << before << "/" << after);
+        std::vector<Piece> chars;
+        bool usedDefault = false;
+        auto add = [&](const std::u16string& units) {
+          BytesOut one = ToBytes(c.cp, 0, units, Len(units), 8);
+          ASSERT_GT(one.ret, 0);
+          chars.push_back({one.buf.substr(0, one.ret), units});
+          usedDefault = usedDefault || (c.cp != CP_UTF8 && one.usedDefault);
+        };
+        for (int i = 0; i < before; ++i) add(std::u16string(1, static_cast<char16_t>(kRun[i])));
+        add(c.special);
+        for (int i = 0; i < after; ++i) add(std::u16string(1, static_cast<char16_t>(kAfter[i])));
+        std::u16string text;
+        std::string whole;
+        for (const Piece& p : chars) {
+          text += p.units;
+          whole += p.bytes;
+        }
+        EXPECT_EQ(ToBytes(c.cp, 0, text, Len(text), 0).ret, Len(whole));
+        EXPECT_EQ(ToBytes(c.cp, 0, text, -1, 0).ret, Len(whole) + 1);
+        for (int cap = 1; cap <= Len(whole) + 1; ++cap) {
+          SCOPED_TRACE(testing::Message() << "cap " << cap);
+          std::string written;
+          bool full = true;
+          for (const Piece& p : chars) {
+            if (Len(written) + Len(p.bytes) > cap) {
+              full = false;
+              break;
+            }
+            written += p.bytes;
+          }
+          BytesOut b = ToBytes(c.cp, 0, text, Len(text), cap);
+          EXPECT_EQ(b.ret, full ? Len(whole) : 0);
+          EXPECT_EQ(b.error, full ? 0u : static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+          EXPECT_EQ(b.buf.substr(0, written.size()), written);
+          EXPECT_EQ(b.buf.substr(written.size()), std::string(b.buf.size() - written.size(), kGuardA));
+          if (full && c.cp != CP_UTF8) EXPECT_EQ(b.usedDefault != FALSE, usedDefault);
+        }
+      }
+    }
+  }
+}
