@@ -38,4 +38,13 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && CompareNames(a, b) == 0;
 }
 
+uint64_t FoldedNameHash(std::u16string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char16_t c : name) {
+    h ^= FoldNameUnit(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace zwin_internal

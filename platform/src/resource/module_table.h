@@ -22,11 +22,22 @@ struct ModuleTable {
   uint32_t resourceCount = 0;
   const zwin_table::ExportEntry* exports = nullptr;
   uint32_t exportCount = 0;
+  // Filled by IndexResources for tables that stay loaded: the entries named
+  // by id in both type and name, as (type << 48 | name << 32 | entry index)
+  // in ascending order, and the id types present. Lookups by id then skip
+  // the scan of the whole table.
+  bool indexed = false;
+  std::vector<uint64_t> idEntries;
+  std::vector<uint16_t> idTypes;
 };
 
 // Checks a table (data must be 4-byte aligned). false when anything is out
 // of bounds, misaligned or inconsistent.
 bool ParseModuleTable(const uint8_t* data, size_t size, ModuleTable* out);
+
+// Builds t's id index (see ModuleTable). Lookups answer the same with or
+// without it.
+void IndexResources(ModuleTable* t);
 
 // Finds a section by name in an ELF image held in memory. false when the
 // image is not a 64-bit little-endian ELF file with intact section headers,
