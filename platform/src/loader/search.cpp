@@ -62,15 +62,21 @@ bool SameHostFolder(const std::u16string& a, const std::u16string& b) {
   return MapPath(a.c_str(), &ha, &e) && MapPath(b.c_str(), &hb, &e) && ha == hb;
 }
 
+// Fills f for a regular file found at host.
+void Found(const std::string& host, const std::u16string& windowsPath, const std::u16string& fileName,
+           FoundModule* f) {
+  f->hostPath = host;
+  std::u16string w = WindowsPathOf(host);
+  f->windowsPath = w.empty() ? windowsPath : w;
+  f->fileName = fileName;
+}
+
 // Checks one candidate path; fills f when it names a regular file.
 bool TryCandidate(const std::u16string& windowsPath, const std::u16string& fileName, FoundModule* f) {
   std::string host;
   DWORD e = 0;
   if (!MapPath(windowsPath.c_str(), &host, &e) || !IsRegularFile(host)) return false;
-  f->hostPath = host;
-  std::u16string w = WindowsPathOf(host);
-  f->windowsPath = w.empty() ? windowsPath : w;
-  f->fileName = fileName;
+  Found(host, windowsPath, fileName, f);
   return true;
 }
 
@@ -112,10 +118,13 @@ DWORD FindModuleFile(const WCHAR* name, bool lookLoaded, FoundModule* f) {
     if (!MapPath(name, &host, &e)) return ERROR_MOD_NOT_FOUND;
     std::u16string fileName = req.substr(req.find_last_of(u"\\/:") + 1);
     if (fileName.empty() || ListHasName(absent, fileName)) return ERROR_MOD_NOT_FOUND;
-    if (!IsRegularFile(host)) {
-      std::u16string sys = SystemFolder();
-      if (!sys.empty() && SameHostFolder(FolderOf(req), sys)) ProvideSystemModule(sys, fileName);
+    if (IsRegularFile(host)) {
+      Found(host, req, fileName, f);
+      return ERROR_SUCCESS;
     }
+    // A stand-in module put in place now may change how the path maps.
+    std::u16string sys = SystemFolder();
+    if (!sys.empty() && SameHostFolder(FolderOf(req), sys)) ProvideSystemModule(sys, fileName);
     return TryCandidate(req, fileName, f) ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND;
   }
 

@@ -60,6 +60,8 @@ DWORD Grant(ACCESS_MASK desired, ACCESS_MASK* granted) {
 // tree, made once per version. A tree is never changed in place (a write
 // makes a new one), so a view is right for as long as Load hands back the
 // same tree; the view holds the tree, so its address is not reused meanwhile.
+constexpr std::u16string_view kDriverDataKey = u"PrinterDriverData";
+
 struct ValueSlot {
   uint64_t hash;   // FoldedNameHash of the value's name
   uint32_t index;  // in the key's values
@@ -77,6 +79,7 @@ struct PrinterView {
   std::u16string id;  // as the handles hold it
   const Key* printer = nullptr;
   const Key* data = nullptr;  // null when the printer has no data yet
+  const Key* driverData = nullptr;  // data's kDriverDataKey, the key of GetPrinterDataW
   sp::PrinterRecord record;
   // The values of every key below data, by name without case.
   std::unordered_map<const Key*, std::vector<ValueSlot>> values;
@@ -131,7 +134,10 @@ std::shared_ptr<const PrinterView> MakeView(const std::shared_ptr<const Key>& tr
   view->printer = printer;
   view->data = hive::FindSubkey(*printer, u"Data");
   sp::ReadPrinter(*printer, &view->record);
-  if (view->data) IndexValues(*view->data, view.get());
+  if (view->data) {
+    view->driverData = hive::FindSubkey(*view->data, kDriverDataKey);
+    IndexValues(*view->data, view.get());
+  }
   return view;
 }
 
@@ -286,12 +292,13 @@ std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : s
 DWORD GetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName, LPDWORD pType, LPBYTE pData,
               DWORD nSize, LPDWORD pcbNeeded) {
   if (!pcbNeeded || !valueName) return Fail(ERROR_INVALID_PARAMETER);
-  if (!sp::ValidKeyPath(keyPath)) return Fail(ERROR_INVALID_PARAMETER);
+  const bool driverData = keyPath == kDriverDataKey;  // looked up once per view
+  if (!driverData && !sp::ValidKeyPath(keyPath)) return Fail(ERROR_INVALID_PARAMETER);
   std::shared_ptr<const PrinterView> view;
   DWORD r = Resolve(hPrinter, &view);
   if (r != ERROR_SUCCESS) return Fail(r);
-  const Key* key = view->data;
-  for (size_t start = 0; key && start <= keyPath.size();) {
+  const Key* key = driverData ? view->driverData : view->data;
+  for (size_t start = 0; !driverData && key && start <= keyPath.size();) {
     size_t end = keyPath.find(u'\\', start);
     if (end == std::u16string_view::npos) end = keyPath.size();
     key = hive::FindSubkey(*key, keyPath.substr(start, end - start));
@@ -436,16 +443,16 @@ ZWINAPI BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level
 ZWINAPI DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                               LPDWORD pcbNeeded) {
   return zwin_internal::GuardError(
-      [&]() -> DWORD { return GetData(hPrinter, u"PrinterDriverData", pValueName, pType, pData, nSize, pcbNeeded); });
+      [&]() -> DWORD { return GetData(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded); });
 }
 
 ZWINAPI DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
   return zwin_internal::GuardError(
-      [&]() -> DWORD { return SetData(hPrinter, u"PrinterDriverData", pValueName, Type, pData, cbData); });
+      [&]() -> DWORD { return SetData(hPrinter, kDriverDataKey, pValueName, Type, pData, cbData); });
 }
 
 ZWINAPI DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, u"PrinterDriverData", pValueName); });
+  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, kDriverDataKey, pValueName); });
 }
 
 ZWINAPI DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
