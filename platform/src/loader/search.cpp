@@ -47,6 +47,13 @@ std::u16string Trim(const std::u16string& s) {
   return s.substr(b, e - b + 1);
 }
 
+std::u16string_view TrimView(std::u16string_view s) {
+  size_t b = s.find_first_not_of(u" \t");
+  if (b == std::u16string_view::npos) return std::u16string_view();
+  size_t e = s.find_last_not_of(u" \t");
+  return s.substr(b, e - b + 1);
+}
+
 bool IsRegularFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -95,12 +102,14 @@ std::u16string BareFileName(const std::u16string& name) {
 }
 
 bool ListHasName(const std::u16string& list, const std::u16string& item) {
-  std::u16string want = UpperName(Trim(item));
+  if (list.empty()) return false;  // the common case: nothing switched off
+  std::u16string_view want = TrimView(item);
+  if (want.empty()) return false;
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(u';', start);
     if (end == std::u16string::npos) end = list.size();
-    if (UpperName(Trim(list.substr(start, end - start))) == want && !want.empty()) return true;
+    if (UpperNamesEqual(TrimView(std::u16string_view(list).substr(start, end - start)), want)) return true;
     start = end + 1;
   }
   return false;

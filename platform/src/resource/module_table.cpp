@@ -81,6 +81,13 @@ std::u16string UpperName(const std::u16string& s) {
   return out;
 }
 
+bool UpperNamesEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+  return true;
+}
+
 bool ParseModuleTable(const uint8_t* data, size_t size, ModuleTable* out) {
   *out = ModuleTable();
   if (!data || size < sizeof(Header) || reinterpret_cast<uintptr_t>(data) % 4 != 0) return false;

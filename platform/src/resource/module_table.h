@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resource/table_format.h"
@@ -72,6 +73,8 @@ struct ResName {
 // false for an empty text or an id of 0.
 bool MakeResName(const WCHAR* name, ResName* out);
 std::u16string UpperName(const std::u16string& s);
+// UpperName(a) == UpperName(b), without making either.
+bool UpperNamesEqual(std::u16string_view a, std::u16string_view b);
 
 // Language choices of a lookup.
 enum class LangMode { kExact, kFallback };
