@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resource/module_table.h"
@@ -37,6 +38,10 @@ void Walk(const zwin_internal::ModuleTable& t) {
       }
     }
   }
+  // A loaded module's lookups by id go through its index: they must answer
+  // as the scan does.
+  zwin_internal::ModuleTable indexed = t;
+  zwin_internal::IndexResources(&indexed);
   ResName type, name;
   for (uint16_t typeId : {2, 6, 10, 16}) {
     type = ResName();
@@ -44,9 +49,13 @@ void Walk(const zwin_internal::ModuleTable& t) {
     for (uint16_t nameId : {1, 2, 7}) {
       name = ResName();
       name.id = nameId;
-      const zwin_table::ResourceEntry* found = nullptr;
-      zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kFallback, 0x0409, &found);
-      zwin_internal::FindResourceEntry(t, type, name, zwin_internal::LangMode::kExact, 0x0407, &found);
+      for (auto [mode, language] : {std::pair{zwin_internal::LangMode::kFallback, LANGID{0x0409}},
+                                    std::pair{zwin_internal::LangMode::kExact, LANGID{0x0407}}}) {
+        const zwin_table::ResourceEntry *found = nullptr, *viaIndex = nullptr;
+        DWORD e = zwin_internal::FindResourceEntry(t, type, name, mode, language, &found);
+        if (zwin_internal::FindResourceEntry(indexed, type, name, mode, language, &viaIndex) != e || viaIndex != found)
+          __builtin_trap();
+      }
     }
   }
   const zwin_table::ResourceEntry* found = nullptr;

@@ -117,6 +117,7 @@ const ModuleTable* ProgramTable() {
     s.programRead = true;
     s.programHasTable = ReadModuleTable("/proc/self/exe", &s.programBytes) == TableRead::kOk &&
                         ParseModuleTable(s.programBytes.data(), s.programBytes.size(), &s.programTable);
+    if (s.programHasTable) IndexResources(&s.programTable);
   }
   return s.programHasTable ? &s.programTable : nullptr;
 }
@@ -185,6 +186,7 @@ HMODULE LoadDataFile(const FoundModule& f, DWORD flags) {
   m->upperFileName = UpperName(f.fileName);
   m->tableBytes.swap(bytes);
   m->hasTable = r == TableRead::kOk && ParseModuleTable(m->tableBytes.data(), m->tableBytes.size(), &m->table);
+  if (m->hasTable) IndexResources(&m->table);
   uintptr_t bit = (flags & LOAD_LIBRARY_AS_IMAGE_RESOURCE) ? kImageResourceBit : kDataFileBit;
   m->handle = reinterpret_cast<HMODULE>(reinterpret_cast<uintptr_t>(m) | bit);
   S().modules.push_back(m);
@@ -257,6 +259,7 @@ HMODULE LoadImage(const FoundModule& f, DWORD flags) {
   }
   m->hasTable = ReadModuleTable(f.hostPath, &m->tableBytes) == TableRead::kOk &&
                 ParseModuleTable(m->tableBytes.data(), m->tableBytes.size(), &m->table);
+  if (m->hasTable) IndexResources(&m->table);
   m->dllMain = reinterpret_cast<PDLL_MAIN>(OwnSymbol(m, "DllMain"));
   m->refs = 1;
   s.modules.push_back(m);

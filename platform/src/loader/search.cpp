@@ -47,6 +47,13 @@ std::u16string Trim(const std::u16string& s) {
   return s.substr(b, e - b + 1);
 }
 
+std::u16string_view TrimView(std::u16string_view s) {
+  size_t b = s.find_first_not_of(u" \t");
+  if (b == std::u16string_view::npos) return std::u16string_view();
+  size_t e = s.find_last_not_of(u" \t");
+  return s.substr(b, e - b + 1);
+}
+
 bool IsRegularFile(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -62,15 +69,21 @@ bool SameHostFolder(const std::u16string& a, const std::u16string& b) {
   return MapPath(a.c_str(), &ha, &e) && MapPath(b.c_str(), &hb, &e) && ha == hb;
 }
 
+// Fills f for a regular file found at host.
+void Found(const std::string& host, const std::u16string& windowsPath, const std::u16string& fileName,
+           FoundModule* f) {
+  f->hostPath = host;
+  std::u16string w = WindowsPathOf(host);
+  f->windowsPath = w.empty() ? windowsPath : w;
+  f->fileName = fileName;
+}
+
 // Checks one candidate path; fills f when it names a regular file.
 bool TryCandidate(const std::u16string& windowsPath, const std::u16string& fileName, FoundModule* f) {
   std::string host;
   DWORD e = 0;
   if (!MapPath(windowsPath.c_str(), &host, &e) || !IsRegularFile(host)) return false;
-  f->hostPath = host;
-  std::u16string w = WindowsPathOf(host);
-  f->windowsPath = w.empty() ? windowsPath : w;
-  f->fileName = fileName;
+  Found(host, windowsPath, fileName, f);
   return true;
 }
 
@@ -89,12 +102,14 @@ std::u16string BareFileName(const std::u16string& name) {
 }
 
 bool ListHasName(const std::u16string& list, const std::u16string& item) {
-  std::u16string want = UpperName(Trim(item));
+  if (list.empty()) return false;  // the common case: nothing switched off
+  std::u16string_view want = TrimView(item);
+  if (want.empty()) return false;
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(u';', start);
     if (end == std::u16string::npos) end = list.size();
-    if (UpperName(Trim(list.substr(start, end - start))) == want && !want.empty()) return true;
+    if (UpperNamesEqual(TrimView(std::u16string_view(list).substr(start, end - start)), want)) return true;
     start = end + 1;
   }
   return false;
@@ -112,10 +127,13 @@ DWORD FindModuleFile(const WCHAR* name, bool lookLoaded, FoundModule* f) {
     if (!MapPath(name, &host, &e)) return ERROR_MOD_NOT_FOUND;
     std::u16string fileName = req.substr(req.find_last_of(u"\\/:") + 1);
     if (fileName.empty() || ListHasName(absent, fileName)) return ERROR_MOD_NOT_FOUND;
-    if (!IsRegularFile(host)) {
-      std::u16string sys = SystemFolder();
-      if (!sys.empty() && SameHostFolder(FolderOf(req), sys)) ProvideSystemModule(sys, fileName);
+    if (IsRegularFile(host)) {
+      Found(host, req, fileName, f);
+      return ERROR_SUCCESS;
     }
+    // A stand-in module put in place now may change how the path maps.
+    std::u16string sys = SystemFolder();
+    if (!sys.empty() && SameHostFolder(FolderOf(req), sys)) ProvideSystemModule(sys, fileName);
     return TryCandidate(req, fileName, f) ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND;
   }
 

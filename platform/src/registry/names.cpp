@@ -25,17 +25,37 @@ std::u16string FoldName(std::u16string_view name) {
 }
 
 int CompareNames(std::u16string_view a, std::u16string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const char16_t* x = a.data();
+  const char16_t* y = b.data();
   for (size_t i = 0; i < n; ++i) {
-    char16_t x = FoldNameUnit(a[i]), y = FoldNameUnit(b[i]);
-    if (x != y) return x < y ? -1 : 1;
+    if (x[i] == y[i]) continue;  // equal units fold alike
+    char16_t fx = FoldNameUnit(x[i]), fy = FoldNameUnit(y[i]);
+    if (fx != fy) return fx < fy ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && CompareNames(a, b) == 0;
+  if (a.size() != b.size()) return false;
+  const char16_t* x = a.data();
+  const char16_t* y = b.data();
+  for (size_t i = 0, n = a.size(); i < n; ++i)
+    if (x[i] != y[i] && FoldNameUnit(x[i]) != FoldNameUnit(y[i])) return false;
+  return true;
+}
+
+uint64_t FoldedNameHash(std::u16string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char16_t c : name) {
+    if (c < 0x80)
+      h ^= (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;  // as FoldNameUnit, without the call
+    else
+      h ^= FoldNameUnit(c);
+    h *= 1099511628211ull;
+  }
+  return h;
 }
 
 }  // namespace zwin_internal

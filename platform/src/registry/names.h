@@ -1,6 +1,7 @@
 // Names without case, as the registry and the spooler compare them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,7 @@ std::u16string FoldName(std::u16string_view name);
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 // <0, 0, >0 in the order of the folded names (the registry's subkey order).
 int CompareNames(std::u16string_view a, std::u16string_view b);
+// A hash of the folded name: names equal without case hash the same.
+uint64_t FoldedNameHash(std::u16string_view name);
 
 }  // namespace zwin_internal

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "zwin/errors.h"
@@ -78,6 +79,13 @@ std::u16string UpperName(const std::u16string& s) {
   std::u16string out = s;
   for (auto& c : out) c = UpperUnit(c);
   return out;
+}
+
+bool UpperNamesEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+  return true;
 }
 
 bool ParseModuleTable(const uint8_t* data, size_t size, ModuleTable* out) {
@@ -236,6 +244,22 @@ bool MakeResName(const WCHAR* name, ResName* out) {
   return true;
 }
 
+void IndexResources(ModuleTable* t) {
+  t->idEntries.clear();
+  t->idTypes.clear();
+  for (uint32_t i = 0; i < t->resourceCount; ++i) {
+    const ResourceEntry& e = t->resources[i];
+    if (e.type & zwin_table::kNamedBit) continue;
+    t->idTypes.push_back(static_cast<uint16_t>(e.type));
+    if (e.name & zwin_table::kNamedBit) continue;
+    t->idEntries.push_back(static_cast<uint64_t>(e.type) << 48 | static_cast<uint64_t>(e.name) << 32 | i);
+  }
+  std::sort(t->idEntries.begin(), t->idEntries.end());
+  std::sort(t->idTypes.begin(), t->idTypes.end());
+  t->idTypes.erase(std::unique(t->idTypes.begin(), t->idTypes.end()), t->idTypes.end());
+  t->indexed = true;
+}
+
 DWORD FindResourceEntry(const ModuleTable& t, const ResName& type, const ResName& name, LangMode mode,
                         LANGID language, const zwin_table::ResourceEntry** out) {
   *out = nullptr;
@@ -251,24 +275,40 @@ DWORD FindResourceEntry(const ModuleTable& t, const ResName& type, const ResName
                      0x0009};
   const ResourceEntry* best = nullptr;
   int bestRank = 100;
-  for (uint32_t i = 0; i < t.resourceCount; ++i) {
-    const ResourceEntry& e = t.resources[i];
-    if (!Matches(t, e.type, type)) continue;
-    typeSeen = true;
-    if (!Matches(t, e.name, name)) continue;
+  // One entry of the right type and name, in table order; true when it is
+  // the answer of an exact lookup.
+  auto consider = [&](const ResourceEntry& e) {
     if (!first) first = &e;
-    if (mode == LangMode::kExact) {
-      if (e.language == language) {
-        *out = &e;
-        return ERROR_SUCCESS;
-      }
-      continue;
-    }
+    if (mode == LangMode::kExact) return e.language == language;
     for (int r = 0; r < 6 && r < bestRank; ++r) {
       if (e.language == order[r]) {
         best = &e;
         bestRank = r;
         break;
+      }
+    }
+    return false;
+  };
+  if (t.indexed && type.isId && name.isId) {
+    typeSeen = std::binary_search(t.idTypes.begin(), t.idTypes.end(), type.id);
+    const uint64_t prefix = static_cast<uint64_t>(type.id) << 48 | static_cast<uint64_t>(name.id) << 32;
+    for (auto it = std::lower_bound(t.idEntries.begin(), t.idEntries.end(), prefix);
+         it != t.idEntries.end() && (*it & ~0xFFFFFFFFull) == prefix; ++it) {
+      const ResourceEntry& e = t.resources[static_cast<uint32_t>(*it)];
+      if (consider(e)) {
+        *out = &e;
+        return ERROR_SUCCESS;
+      }
+    }
+  } else {
+    for (uint32_t i = 0; i < t.resourceCount; ++i) {
+      const ResourceEntry& e = t.resources[i];
+      if (!Matches(t, e.type, type)) continue;
+      typeSeen = true;
+      if (!Matches(t, e.name, name)) continue;
+      if (consider(e)) {
+        *out = &e;
+        return ERROR_SUCCESS;
       }
     }
   }

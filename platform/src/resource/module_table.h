@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resource/table_format.h"
@@ -22,11 +23,22 @@ struct ModuleTable {
   uint32_t resourceCount = 0;
   const zwin_table::ExportEntry* exports = nullptr;
   uint32_t exportCount = 0;
+  // Filled by IndexResources for tables that stay loaded: the entries named
+  // by id in both type and name, as (type << 48 | name << 32 | entry index)
+  // in ascending order, and the id types present. Lookups by id then skip
+  // the scan of the whole table.
+  bool indexed = false;
+  std::vector<uint64_t> idEntries;
+  std::vector<uint16_t> idTypes;
 };
 
 // Checks a table (data must be 4-byte aligned). false when anything is out
 // of bounds, misaligned or inconsistent.
 bool ParseModuleTable(const uint8_t* data, size_t size, ModuleTable* out);
+
+// Builds t's id index (see ModuleTable). Lookups answer the same with or
+// without it.
+void IndexResources(ModuleTable* t);
 
 // Finds a section by name in an ELF image held in memory. false when the
 // image is not a 64-bit little-endian ELF file with intact section headers,
@@ -61,6 +73,8 @@ struct ResName {
 // false for an empty text or an id of 0.
 bool MakeResName(const WCHAR* name, ResName* out);
 std::u16string UpperName(const std::u16string& s);
+// UpperName(a) == UpperName(b), without making either.
+bool UpperNamesEqual(std::u16string_view a, std::u16string_view b);
 
 // Language choices of a lookup.
 enum class LangMode { kExact, kFallback };

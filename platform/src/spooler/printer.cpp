@@ -1,7 +1,10 @@
 // Printer handles, the printer and driver records, and printer data.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "internal/handles.h"
 #include "registry/guard.h"
@@ -53,18 +56,124 @@ DWORD Grant(ACCESS_MASK desired, ACCESS_MASK* granted) {
   return ERROR_SUCCESS;
 }
 
-// The handle's printer: its id and rights, and the current tree.
-DWORD Resolve(HANDLE h, PrinterHandle* out, std::shared_ptr<const Key>* tree, const Key** printer) {
-  {
-    zwin_internal::HandleUse use(h, &kPrinterKind);
-    if (!use.get()) return ERROR_INVALID_HANDLE;
-    *out = *use.as<PrinterHandle>();
+// What the reading calls need of one printer in one version of the spooler
+// tree, made once per version. A tree is never changed in place (a write
+// makes a new one), so a view is right for as long as Load hands back the
+// same tree; the view holds the tree, so its address is not reused meanwhile.
+constexpr std::u16string_view kDriverDataKey = u"PrinterDriverData";
+
+struct ValueSlot {
+  uint64_t hash;   // FoldedNameHash of the value's name
+  uint32_t index;  // in the key's values
+  bool operator<(const ValueSlot& o) const { return hash != o.hash ? hash < o.hash : index < o.index; }
+};
+
+struct DriverSlot {
+  std::u16string environment;  // the stored spelling
+  bool found = false;
+  sp::DriverRecord record;
+};
+
+struct PrinterView {
+  std::shared_ptr<const Key> tree;
+  std::u16string id;  // as the handles hold it
+  const Key* printer = nullptr;
+  const Key* data = nullptr;  // null when the printer has no data yet
+  const Key* driverData = nullptr;  // data's kDriverDataKey, the key of GetPrinterDataW
+  sp::PrinterRecord record;
+  // The values of every key below data, by name without case.
+  std::unordered_map<const Key*, std::vector<ValueSlot>> values;
+  // Drivers read so far, one per environment asked for.
+  mutable std::mutex driverLock;
+  mutable std::vector<std::unique_ptr<DriverSlot>> drivers;
+
+  const hive::Value* FindValue(const Key& key, std::u16string_view name) const {
+    auto slots = values.find(&key);
+    if (slots == values.end()) return hive::FindValue(key, name);
+    const uint64_t hash = zwin_internal::FoldedNameHash(name);
+    for (auto it = std::lower_bound(slots->second.begin(), slots->second.end(), ValueSlot{hash, 0});
+         it != slots->second.end() && it->hash == hash; ++it) {
+      const hive::Value& v = key.values[it->index];
+      if (zwin_internal::NamesEqual(v.name, name)) return &v;
+    }
+    return nullptr;
   }
+
+  // The printer's driver in a known environment (its stored spelling); null
+  // when there is no such driver.
+  const sp::DriverRecord* Driver(const std::u16string& environment) const {
+    std::lock_guard<std::mutex> lock(driverLock);
+    for (const auto& d : drivers)
+      if (d->environment == environment) return d->found ? &d->record : nullptr;
+    auto slot = std::make_unique<DriverSlot>();
+    slot->environment = environment;
+    if (const Key* key = sp::FindDriver(*tree, environment, record.driverName)) {
+      slot->found = true;
+      sp::ReadDriver(*key, &slot->record);
+    }
+    drivers.push_back(std::move(slot));
+    return drivers.back()->found ? &drivers.back()->record : nullptr;
+  }
+};
+
+void IndexValues(const Key& key, PrinterView* view) {
+  std::vector<ValueSlot>& slots = view->values[&key];
+  slots.reserve(key.values.size());
+  for (size_t i = 0; i < key.values.size(); ++i)
+    slots.push_back(ValueSlot{zwin_internal::FoldedNameHash(key.values[i].name), static_cast<uint32_t>(i)});
+  std::sort(slots.begin(), slots.end());
+  for (const Key& sub : key.subkeys) IndexValues(sub, view);
+}
+
+std::shared_ptr<const PrinterView> MakeView(const std::shared_ptr<const Key>& tree, const std::u16string& id) {
+  const Key* printer = sp::FindPrinterById(*tree, id);
+  if (!printer) return nullptr;
+  auto view = std::make_shared<PrinterView>();
+  view->tree = tree;
+  view->id = id;
+  view->printer = printer;
+  view->data = hive::FindSubkey(*printer, u"Data");
+  sp::ReadPrinter(*printer, &view->record);
+  if (view->data) {
+    view->driverData = hive::FindSubkey(*view->data, kDriverDataKey);
+    IndexValues(*view->data, view.get());
+  }
+  return view;
+}
+
+// The views made last, newest first. A few, so that a process going back
+// and forth between trees (tests restoring a kept store) keeps them.
+constexpr size_t kKeptViews = 8;
+std::mutex g_viewLock;
+std::vector<std::shared_ptr<const PrinterView>>* g_views;  // never freed: printers close from static destructors
+
+std::shared_ptr<const PrinterView> ViewOf(const std::shared_ptr<const Key>& tree, const std::u16string& id) {
+  std::lock_guard<std::mutex> lock(g_viewLock);
+  if (!g_views) g_views = new std::vector<std::shared_ptr<const PrinterView>>();
+  std::vector<std::shared_ptr<const PrinterView>>& views = *g_views;
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (views[i]->tree == tree && views[i]->id == id) {
+      std::rotate(views.begin(), views.begin() + static_cast<std::ptrdiff_t>(i),
+                  views.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return views.front();
+    }
+  }
+  std::shared_ptr<const PrinterView> view = MakeView(tree, id);
+  if (!view) return nullptr;  // deleted since the handle was opened
+  if (views.size() >= kKeptViews) views.pop_back();
+  views.insert(views.begin(), view);
+  return view;
+}
+
+// The handle's printer in the current tree.
+DWORD Resolve(HANDLE h, std::shared_ptr<const PrinterView>* view) {
+  zwin_internal::HandleUse use(h, &kPrinterKind);
+  if (!use.get()) return ERROR_INVALID_HANDLE;
   DWORD error = ERROR_SUCCESS;
-  *tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
-  if (!*tree) return error;
-  *printer = sp::FindPrinterById(**tree, out->id);
-  return *printer ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;  // deleted since it was opened
+  std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
+  if (!tree) return error;
+  *view = ViewOf(tree, use.as<PrinterHandle>()->id);
+  return *view ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
 }
 
 // Lays out one answer block: the fixed record, then its strings and data.
@@ -183,16 +292,19 @@ std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : s
 DWORD GetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName, LPDWORD pType, LPBYTE pData,
               DWORD nSize, LPDWORD pcbNeeded) {
   if (!pcbNeeded || !valueName) return Fail(ERROR_INVALID_PARAMETER);
-  std::vector<std::u16string> path;
-  if (!sp::SplitKeyPath(keyPath, &path)) return Fail(ERROR_INVALID_PARAMETER);
-  PrinterHandle h;
-  std::shared_ptr<const Key> tree;
-  const Key* printer = nullptr;
-  DWORD r = Resolve(hPrinter, &h, &tree, &printer);
+  const bool driverData = keyPath == kDriverDataKey;  // looked up once per view
+  if (!driverData && !sp::ValidKeyPath(keyPath)) return Fail(ERROR_INVALID_PARAMETER);
+  std::shared_ptr<const PrinterView> view;
+  DWORD r = Resolve(hPrinter, &view);
   if (r != ERROR_SUCCESS) return Fail(r);
-  const Key* data = hive::FindSubkey(*printer, u"Data");
-  const Key* key = data ? hive::FindPath(*data, path) : nullptr;
-  const hive::Value* v = key ? hive::FindValue(*key, valueName) : nullptr;
+  const Key* key = driverData ? view->driverData : view->data;
+  for (size_t start = 0; !driverData && key && start <= keyPath.size();) {
+    size_t end = keyPath.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = keyPath.size();
+    key = hive::FindSubkey(*key, keyPath.substr(start, end - start));
+    start = end + 1;
+  }
+  const hive::Value* v = key ? view->FindValue(*key, valueName) : nullptr;
   if (!v) return Fail(ERROR_FILE_NOT_FOUND);
   if (pType) *pType = v->type;
   *pcbNeeded = static_cast<DWORD>(v->data.size());
@@ -297,16 +409,12 @@ ZWINAPI BOOL ClosePrinter(HANDLE hPrinter) {
 ZWINAPI BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   return zwin_internal::GuardFailure([&]() -> BOOL {
     if (!pcbNeeded) return FailBool(ERROR_INVALID_PARAMETER);
-    PrinterHandle h;
-    std::shared_ptr<const Key> tree;
-    const Key* key = nullptr;
-    DWORD r = Resolve(hPrinter, &h, &tree, &key);
+    std::shared_ptr<const PrinterView> view;
+    DWORD r = Resolve(hPrinter, &view);
     if (r != ERROR_SUCCESS) return FailBool(r);
     if (Level != 2) return FailBool(ERROR_INVALID_LEVEL);
-    sp::PrinterRecord record;
-    sp::ReadPrinter(*key, &record);
     return Answer<PRINTER_INFO_2W>(pPrinter, cbBuf, pcbNeeded,
-                                   [&](Packer* p, PRINTER_INFO_2W* out) { PackPrinter2(record, p, out); });
+                                   [&](Packer* p, PRINTER_INFO_2W* out) { PackPrinter2(view->record, p, out); });
   });
 }
 
@@ -314,43 +422,37 @@ ZWINAPI BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level
                                LPDWORD pcbNeeded) {
   return zwin_internal::GuardFailure([&]() -> BOOL {
     if (!pcbNeeded) return FailBool(ERROR_INVALID_PARAMETER);
-    PrinterHandle h;
-    std::shared_ptr<const Key> tree;
-    const Key* key = nullptr;
-    DWORD r = Resolve(hPrinter, &h, &tree, &key);
+    std::shared_ptr<const PrinterView> view;
+    DWORD r = Resolve(hPrinter, &view);
     if (r != ERROR_SUCCESS) return FailBool(r);
     std::u16string environment;
     if (!sp::KnownEnvironment(pEnvironment ? View(pEnvironment) : std::u16string_view(ZWIN_SPOOLER_ENVIRONMENT),
                               &environment, nullptr))
       return FailBool(ERROR_INVALID_ENVIRONMENT);
     if (Level != 2 && Level != 3) return FailBool(ERROR_INVALID_LEVEL);
-    sp::PrinterRecord printer;
-    sp::ReadPrinter(*key, &printer);
-    const Key* driverKey = sp::FindDriver(*tree, environment, printer.driverName);
-    if (!driverKey) return FailBool(ERROR_UNKNOWN_PRINTER_DRIVER);
-    sp::DriverRecord driver;
-    sp::ReadDriver(*driverKey, &driver);
+    const sp::DriverRecord* driver = view->Driver(environment);
+    if (!driver) return FailBool(ERROR_UNKNOWN_PRINTER_DRIVER);
     if (Level == 2)
       return Answer<DRIVER_INFO_2W>(pDriverInfo, cbBuf, pcbNeeded,
-                                    [&](Packer* p, DRIVER_INFO_2W* out) { PackDriver2(driver, p, out); });
+                                    [&](Packer* p, DRIVER_INFO_2W* out) { PackDriver2(*driver, p, out); });
     return Answer<DRIVER_INFO_3W>(pDriverInfo, cbBuf, pcbNeeded,
-                                  [&](Packer* p, DRIVER_INFO_3W* out) { PackDriver3(driver, p, out); });
+                                  [&](Packer* p, DRIVER_INFO_3W* out) { PackDriver3(*driver, p, out); });
   });
 }
 
 ZWINAPI DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                               LPDWORD pcbNeeded) {
   return zwin_internal::GuardError(
-      [&]() -> DWORD { return GetData(hPrinter, u"PrinterDriverData", pValueName, pType, pData, nSize, pcbNeeded); });
+      [&]() -> DWORD { return GetData(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded); });
 }
 
 ZWINAPI DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
   return zwin_internal::GuardError(
-      [&]() -> DWORD { return SetData(hPrinter, u"PrinterDriverData", pValueName, Type, pData, cbData); });
+      [&]() -> DWORD { return SetData(hPrinter, kDriverDataKey, pValueName, Type, pData, cbData); });
 }
 
 ZWINAPI DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, u"PrinterDriverData", pValueName); });
+  return zwin_internal::GuardError([&]() -> DWORD { return DeleteData(hPrinter, kDriverDataKey, pValueName); });
 }
 
 ZWINAPI DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,

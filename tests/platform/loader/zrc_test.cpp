@@ -6,6 +6,7 @@
 
 #include "resource/module_table.h"
 #include "resource/version_block.h"
+#include "zwin/errors.h"
 #include "zrc.h"
 
 namespace {
@@ -235,6 +236,109 @@ TEST(ZrcTest, VersionInformationHasTheWindowsLayout) {
   EXPECT_EQ(v.length, 4u);
   // A limit inside the tree finds only what lies before it.
   EXPECT_FALSE(zwin_internal::QueryVersionBlock(b, 100, u"\\VarFileInfo\\Translation", &v));
+}
+
+// The id index of a loaded module answers every lookup as the scan of the
+// whole table does, also on a table out of order with duplicate entries.
+TEST(ZrcTest, TheIdIndexAnswersAsTheScan) {
+  using zwin_table::kNamedBit;
+  struct Row {
+    uint32_t type, name;
+    uint16_t language;
+  };
+  const uint32_t kNamed = kNamedBit | 0;  // pool offset 0: "NAMED"
+  const Row rows[] = {
+      {6, 2, 0x0407}, {6, 2, 0x0409}, {kNamed, 2, 0},   {6, kNamed, 0},   {6, 2, 0x0407},
+      {3, 1, 0x0410}, {6, 1, 0x0000}, {3, 1, 0x0c07}, {6, 2, 0x0000}, {2, kNamed, 0x0409},
+  };
+  const size_t count = sizeof rows / sizeof rows[0];
+  const std::u16string poolName = u"NAMED";
+  const size_t resourceOffset = sizeof(zwin_table::Header);
+  const size_t poolOffset = resourceOffset + count * sizeof(zwin_table::ResourceEntry);
+  const size_t poolSize = 2 + poolName.size() * 2;
+  std::vector<uint32_t> words((poolOffset + poolSize + 3) / 4, 0);  // 4-aligned storage
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(words.data());
+  zwin_table::Header h{};
+  std::memcpy(h.magic, zwin_table::kMagic, 4);
+  h.version = zwin_table::kVersion;
+  h.headerSize = sizeof h;
+  h.totalSize = static_cast<uint32_t>(words.size() * 4);
+  h.moduleName = zwin_table::kNoString;
+  h.resourceCount = static_cast<uint32_t>(count);
+  h.resourceOffset = static_cast<uint32_t>(resourceOffset);
+  h.poolOffset = static_cast<uint32_t>(poolOffset);
+  h.poolSize = static_cast<uint32_t>(poolSize);
+  std::memcpy(bytes, &h, sizeof h);
+  for (size_t i = 0; i < count; ++i) {
+    zwin_table::ResourceEntry e{};
+    e.type = rows[i].type;
+    e.name = rows[i].name;
+    e.language = rows[i].language;
+    std::memcpy(bytes + resourceOffset + i * sizeof e, &e, sizeof e);
+  }
+  const uint16_t units = static_cast<uint16_t>(poolName.size());
+  std::memcpy(bytes + poolOffset, &units, 2);
+  std::memcpy(bytes + poolOffset + 2, poolName.data(), poolName.size() * 2);
+
+  ModuleTable scan;
+  ASSERT_TRUE(zwin_internal::ParseModuleTable(bytes, words.size() * 4, &scan));
+  ModuleTable indexed = scan;
+  zwin_internal::IndexResources(&indexed);
+  ASSERT_TRUE(indexed.indexed);
+
+  std::vector<zwin_internal::ResName> names;
+  for (uint16_t id : {1, 2, 3, 6, 7}) {
+    zwin_internal::ResName n;
+    n.id = id;
+    names.push_back(n);
+  }
+  zwin_internal::ResName named;
+  ASSERT_TRUE(zwin_internal::MakeResName(u"named", &named));
+  names.push_back(named);
+  auto index = [&](const zwin_table::ResourceEntry* e) { return e ? e - scan.resources : -1; };
+  for (const auto& type : names) {
+    for (const auto& name : names) {
+      for (auto mode : {zwin_internal::LangMode::kExact, zwin_internal::LangMode::kFallback}) {
+        for (LANGID language : {0x0000, 0x0407, 0x0409, 0x0809, 0x0c07, 0x0009}) {
+          SCOPED_TRACE(testing::Message() << "type " << type.id << " name " << name.id << " exact "
+                                          << (mode == zwin_internal::LangMode::kExact) << " language " << language);
+          const zwin_table::ResourceEntry *a = nullptr, *b = nullptr;
+          DWORD ea = zwin_internal::FindResourceEntry(scan, type, name, mode, language, &a);
+          DWORD eb = zwin_internal::FindResourceEntry(indexed, type, name, mode, language, &b);
+          EXPECT_EQ(ea, eb);
+          EXPECT_EQ(index(a), index(b));
+        }
+      }
+    }
+  }
+  // What the scan answers, for the rules themselves: the first of equal
+  // entries, neutral before the language, any entry as the last resort.
+  struct Expect {
+    uint16_t type, name;
+    zwin_internal::LangMode mode;
+    LANGID language;
+    DWORD error;
+    long entry;
+  };
+  const Expect expects[] = {
+      {6, 2, zwin_internal::LangMode::kExact, 0x0407, ERROR_SUCCESS, 0},
+      {6, 2, zwin_internal::LangMode::kExact, 0x0809, ERROR_RESOURCE_LANG_NOT_FOUND, -1},
+      {6, 2, zwin_internal::LangMode::kFallback, 0x0407, ERROR_SUCCESS, 8},
+      {3, 1, zwin_internal::LangMode::kFallback, 0x0c07, ERROR_SUCCESS, 7},
+      {3, 1, zwin_internal::LangMode::kFallback, 0x0411, ERROR_SUCCESS, 5},
+      {3, 2, zwin_internal::LangMode::kFallback, 0x0409, ERROR_RESOURCE_NAME_NOT_FOUND, -1},
+      {7, 1, zwin_internal::LangMode::kFallback, 0x0409, ERROR_RESOURCE_TYPE_NOT_FOUND, -1},
+      {2, 1, zwin_internal::LangMode::kFallback, 0x0409, ERROR_RESOURCE_NAME_NOT_FOUND, -1},
+  };
+  for (const Expect& x : expects) {
+    zwin_internal::ResName type, name;
+    type.id = x.type;
+    name.id = x.name;
+    const zwin_table::ResourceEntry* e = nullptr;
+    EXPECT_EQ(x.error, zwin_internal::FindResourceEntry(indexed, type, name, x.mode, x.language, &e))
+        << x.type << "/" << x.name << " " << x.language;
+    EXPECT_EQ(x.entry, index(e)) << x.type << "/" << x.name << " " << x.language;
+  }
 }
 
 }  // namespace

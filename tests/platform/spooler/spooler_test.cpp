@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,128 @@ TEST_F(SpoolerTest, MissingDataIsFileNotFound) {
             GetPrinterDataExW(h, u"", u"x", &type, buffer, sizeof buffer, &needed));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
             GetPrinterDataW(h, const_cast<LPWSTR>(u"x"), &type, buffer, sizeof buffer, nullptr));
+  ClosePrinter(h);
+}
+
+// Reads through one handle see every change made since: through another
+// handle, by setup, and by another writer of the spooler's file.
+TEST_F(SpoolerTest, ReadsFollowEveryChange) {
+  SetAdmin(true);
+  HANDLE writer = Open(kLocal, PRINTER_ALL_ACCESS);
+  HANDLE reader = Open(kLocal, PRINTER_ACCESS_USE);
+  HANDLE other = Open(kConnection, PRINTER_ALL_ACCESS);
+  ASSERT_TRUE(writer && reader && other);
+  auto set = [&](HANDLE h, const char16_t* name, DWORD value) {
+    return SetPrinterDataW(h, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+  };
+  // The value read, or the error as a negative number.
+  auto get = [&](HANDLE h, const char16_t* name) -> long {
+    DWORD type = 0, needed = 0, value = 0;
+    DWORD r = GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
+    return r == ERROR_SUCCESS ? static_cast<long>(value) : -static_cast<long>(r);
+  };
+  const long kMissing = -static_cast<long>(ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(writer, u"Count", 1));
+  EXPECT_EQ(1, get(reader, u"COUNT"));
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(writer, u"count", 2));
+  EXPECT_EQ(2, get(reader, u"Count"));
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(other, u"Count", 7));
+  EXPECT_EQ(2, get(reader, u"Count"));
+  EXPECT_EQ(7, get(other, u"Count"));
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), DeletePrinterDataW(writer, const_cast<LPWSTR>(u"COUNT")));
+  EXPECT_EQ(kMissing, get(reader, u"Count"));
+  DWORD three = 3;
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"Count", REG_DWORD,
+                                        std::vector<BYTE>(reinterpret_cast<BYTE*>(&three),
+                                                          reinterpret_cast<BYTE*>(&three) + 4)));
+  EXPECT_EQ(3, get(reader, u"count"));
+
+  // Another writer replaces the file with what it held before.
+  const std::string store = zwin::MachineRoot() + "/spooler/spooler.hive";
+  std::string before;
+  {
+    std::ifstream in(store, std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set(writer, u"Count", 4));
+  EXPECT_EQ(4, get(reader, u"Count"));
+  {
+    std::ofstream out(store + ".other", std::ios::binary);
+    out << before;
+  }
+  ASSERT_EQ(0, std::rename((store + ".other").c_str(), store.c_str()));
+  EXPECT_EQ(3, get(reader, u"Count"));
+
+  // The driver as installed last.
+  zwin::setup::DriverSpec driver;
+  driver.name = kDriver;
+  driver.hostFolder = driverFolder_;
+  driver.driverFile = u"zelmgr.dll";
+  driver.dataFile = u"zelm.zmd";
+  driver.configFile = u"zelmui.dll";
+  driver.helpFile = u"zelm.hlp";
+  driver.dependentFiles = {u"zelmdrv.ini"};
+  auto dependents = [&]() {
+    std::vector<BYTE> block = TwoCalls([&](BYTE* b, DWORD n, DWORD* needed) {
+      return GetPrinterDriverW(reader, nullptr, 3, b, n, needed);
+    });
+    size_t count = 0;
+    for (const WCHAR* p = reinterpret_cast<DRIVER_INFO_3W*>(block.data())->pDependentFiles; p && *p;
+         p += std::char_traits<char16_t>::length(p) + 1)
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(2u, dependents());
+  std::string message;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
+  EXPECT_EQ(1u, dependents());
+  ClosePrinter(writer);
+  ClosePrinter(reader);
+  ClosePrinter(other);
+}
+
+// Many values in one key, names beyond ASCII among them: each is found under
+// any spelling of its case, and nothing else is.
+TEST_F(SpoolerTest, ValueNamesCompareWithoutCase) {
+  SetAdmin(true);
+  HANDLE h = Open(kLocal, PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, h);
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 150; ++i) {
+    std::string n = "Item" + std::to_string(i);
+    names.emplace_back(n.begin(), n.end());
+  }
+  names.push_back(u"\u00c4rger");          // Latin-1
+  names.push_back(u"\u0421\u0435\u0442\u044c");  // Cyrillic
+  names.push_back(u"Stra\u00dfe");         // sharp s has no upper case here
+  for (size_t i = 0; i < names.size(); ++i) {
+    DWORD v = static_cast<DWORD>(i);
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetPrinterDataExW(h, u"Many", names[i].c_str(), REG_DWORD,
+                                                                   reinterpret_cast<BYTE*>(&v), 4));
+  }
+  auto get = [&](const std::u16string& name) -> long {
+    DWORD type = 0, needed = 0, value = 0;
+    DWORD r = GetPrinterDataExW(h, u"MANY", name.c_str(), &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
+    return r == ERROR_SUCCESS ? static_cast<long>(value) : -static_cast<long>(r);
+  };
+  auto flip = [](std::u16string s) {
+    for (char16_t& c : s) {
+      if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x430 && c <= 0x44F))
+        c = static_cast<char16_t>(c - 0x20);
+      else if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
+        c = static_cast<char16_t>(c + 0x20);
+    }
+    return s;
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(static_cast<long>(i), get(names[i]));
+    EXPECT_EQ(static_cast<long>(i), get(flip(names[i])));
+  }
+  const long kMissing = -static_cast<long>(ERROR_FILE_NOT_FOUND);
+  for (const char16_t* absent : {u"Item150", u"Item", u"Item1 ", u"\u00c4rge", u"Strasse", u""})
+    EXPECT_EQ(kMissing, get(absent));
   ClosePrinter(h);
 }
 
