@@ -320,10 +320,42 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     *out = std::move(result);
     return 0;
   }
+  // Most paths name every element as it is stored: when the whole path, or
+  // the folder of its last element, stats as written, the element-by-element
+  // walk would take each name as given and find what this one stat found.
+  std::string spelled = dir;
+  size_t parentEnd = dir.size();
+  bool folderFound = false;
+  for (const auto& e : path.elements) {
+    if (e.empty() || e == u"." || e == u"..") {
+      spelled.clear();
+      break;
+    }
+    parentEnd = spelled.size();
+    spelled += '/';
+    spelled += ToHost(e);
+  }
+  if (!spelled.empty()) {
+    if (StatPath(spelled, &st)) {
+      result.parent.assign(spelled, 0, parentEnd);
+      result.host = std::move(spelled);
+      result.exists = true;
+      result.isDir = S_ISDIR(st.st_mode);
+      *out = std::move(result);
+      return 0;
+    }
+    if (path.elements.size() > 1) {
+      std::string folder(spelled, 0, parentEnd);
+      if (StatPath(folder, &st) && S_ISDIR(st.st_mode)) {
+        dir = std::move(folder);
+        folderFound = true;
+      }
+    }
+  }
   // A name stored as given was statted by the lookup; only a name found
   // another way is statted again.
   bool statted = false;
-  for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
+  for (size_t i = folderFound ? path.elements.size() - 1 : 0; i + 1 < path.elements.size(); ++i) {
     std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
     if (stored.empty()) return ERROR_PATH_NOT_FOUND;
     dir += '/';

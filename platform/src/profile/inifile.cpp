@@ -11,49 +11,61 @@ namespace {
 
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r'; }
 
+// The part of s in [from, to) without its leading and trailing blanks.
+void AssignTrimmed(std::u16string* out, const std::u16string& s, size_t from, size_t to) {
+  while (from < to && IsBlank(s[from])) ++from;
+  while (to > from && IsBlank(s[to - 1])) --to;
+  out->assign(s, from, to - from);
+}
+
+// Works on positions in the line's text: every line of every parse and
+// write passes here, so no trimmed copies are made on the way.
 void Classify(IniLine* line) {
-  std::u16string t = TrimBlanks(line->text);
+  const std::u16string& s = line->text;
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
   line->name.clear();
   line->value.clear();
   line->hasEquals = false;
-  if (t.empty()) {
+  if (b == e) {
     line->kind = LineKind::kBlank;
-  } else if (t[0] == u'[') {
-    size_t close = t.find(u']');
+  } else if (s[b] == u'[') {
+    size_t close = b + 1;
+    while (close < e && s[close] != u']') ++close;
     line->kind = LineKind::kSection;
-    line->name = TrimBlanks(t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1));
-  } else if (t[0] == u';') {
+    AssignTrimmed(&line->name, s, b + 1, close);
+  } else if (s[b] == u';') {
     line->kind = LineKind::kComment;
   } else {
-    size_t eq = t.find(u'=');
-    line->name = TrimBlanks(t.substr(0, eq));
+    size_t eq = b;
+    while (eq < e && s[eq] != u'=') ++eq;
+    AssignTrimmed(&line->name, s, b, eq);
     if (line->name.empty()) {
       line->kind = LineKind::kOther;
       return;
     }
     line->kind = LineKind::kKey;
-    if (eq != std::u16string::npos) {
+    if (eq < e) {
       line->hasEquals = true;
-      line->value = TrimBlanks(t.substr(eq + 1));
+      AssignTrimmed(&line->value, s, eq + 1, e);
     }
   }
 }
 
 std::u16string DecodeUtf16(const std::string& bytes) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
+  std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out +=
+    out[i / 2] =
         static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   return out;
 }
 
 std::string EncodeUtf16(const std::u16string& s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char16_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
+  std::string out(s.size() * 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = static_cast<char>(s[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>(s[i] >> 8);
   }
   return out;
 }
@@ -148,23 +160,25 @@ void ParseIni(const std::string& bytes, IniDoc* doc) {
     doc->tail = bytes.substr(bytes.size() - 1);
     return ParseUtf16(bytes.substr(0, bytes.size() - 1), doc);
   }
+  size_t count = 0;
+  for (size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++count;
+  doc->lines.reserve(count + 1);
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
-    IniLine line;
+    IniLine& line = doc->lines.emplace_back();
     if (nl == std::string::npos) {
-      line.raw = bytes.substr(start);
+      line.raw.assign(bytes, start, std::string::npos);
       start = bytes.size();
     } else {
       size_t end = nl;
       if (end > start && bytes[end - 1] == '\r') --end;
-      line.raw = bytes.substr(start, end - start);
-      line.eol = bytes.substr(end, nl + 1 - end);
+      line.raw.assign(bytes, start, end - start);
+      line.eol.assign(bytes, end, nl + 1 - end);
       start = nl + 1;
     }
     line.text = DecodeAnsi(line.raw);
     Classify(&line);
-    doc->lines.push_back(std::move(line));
   }
 }
 
@@ -201,15 +215,20 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
       if (!l.eol.empty()) l.eol.assign("\r\0\n\0", 4);
       continue;
     }
-    l.raw = EncodeAnsi(l.text);
     if (!l.eol.empty()) l.eol = "\r\n";
+    const bool ascii = PlainAscii(l.text) && AsciiPassesThrough();
+    l.raw = EncodeAnsi(l.text);
+    if (ascii) continue;  // such a line reads back as written
     std::u16string back = DecodeAnsi(l.raw);
     if (back != l.text) {
       SetLineText(&l, back);
       l.dirty = false;
     }
   }
+  size_t total = 2 + doc->tail.size();
+  for (const IniLine& l : doc->lines) total += l.raw.size() + l.eol.size();
   std::string out;
+  out.reserve(total);
   if (doc->utf16) out = "\xFF\xFE";
   for (const IniLine& l : doc->lines) {
     out += l.raw;

@@ -121,7 +121,7 @@ struct FileKey {
 struct KeptFile {
   FileKey key;
   long long keptAt = 0;  // realtime ns, taken before the file was looked at
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
   std::shared_ptr<const IniDoc> doc;
   unsigned long long lastUse = 0;
 };
@@ -145,7 +145,7 @@ FileKey KeyOf(const struct stat& st) {
   return FileKey{st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim), GetACP()};
 }
 
-void Keep(const std::string& host, const FileKey& key, long long keptAt, std::string&& bytes,
+void Keep(const std::string& host, const FileKey& key, long long keptAt, std::shared_ptr<const std::string> bytes,
           std::shared_ptr<const IniDoc> doc) {
   std::lock_guard<std::mutex> lock(g_keptLock);
   if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
@@ -168,6 +168,29 @@ void ForgetAll() {
   if (g_kept) g_kept->clear();
 }
 
+// Whether the rest of the file open at fd holds exactly `bytes`. Read in
+// pieces and compared as they come: a file read again just after a change
+// is usually the one kept, and no copy of it is built.
+DWORD SameBytes(int fd, const std::string& bytes, bool* same) {
+  *same = false;
+  char buf[16384];
+  size_t at = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return zwin_files::ErrnoToWin(errno);
+    }
+    if (n == 0) {
+      *same = at == bytes.size();
+      return 0;
+    }
+    const size_t got = static_cast<size_t>(n);
+    if (got > bytes.size() - at || std::memcmp(buf, bytes.data() + at, got) != 0) return 0;
+    at += got;
+  }
+}
+
 // The parsed lines of the file open at fd (host names it).
 DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc>* doc) {
   long long now = RealtimeNs();
@@ -175,7 +198,7 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
   if (::fstat(fd, &st) != 0) return zwin_files::ErrnoToWin(errno);
   FileKey key = KeyOf(st);
   std::shared_ptr<const IniDoc> kept;
-  std::string keptBytes;
+  std::shared_ptr<const std::string> keptBytes;
   {
     std::lock_guard<std::mutex> lock(g_keptLock);
     auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
@@ -192,16 +215,54 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
       }
     }
   }
-  std::string bytes;
-  if (DWORD e = ReadAllFd(fd, &bytes)) return e;
-  if (!kept || bytes != keptBytes) {
-    auto fresh = std::make_shared<IniDoc>();
-    ParseIni(bytes, fresh.get());
-    kept = std::move(fresh);
+  if (kept) {
+    bool same = false;
+    if (DWORD e = SameBytes(fd, *keptBytes, &same)) return e;
+    if (same) {
+      *doc = kept;
+      bool updated = false;
+      {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
+        if (g_kept && it != g_kept->end() && it->second.doc == kept) {
+          it->second.key = key;
+          it->second.keptAt = now;
+          updated = true;
+        }
+      }
+      if (!updated) Keep(host, key, now, std::move(keptBytes), std::move(kept));
+      return 0;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) return zwin_files::ErrnoToWin(errno);
   }
-  *doc = kept;
-  Keep(host, key, now, std::move(bytes), std::move(kept));
+  auto bytes = std::make_shared<std::string>();
+  if (DWORD e = ReadAllFd(fd, bytes.get())) return e;
+  auto fresh = std::make_shared<IniDoc>();
+  ParseIni(*bytes, fresh.get());
+  *doc = fresh;
+  Keep(host, key, now, std::move(bytes), std::move(fresh));
   return 0;
+}
+
+// Takes the file's kept entry out when it holds `doc`, so that a write can
+// change those lines instead of a copy of them. Gives back whether it did.
+bool TakeKept(const std::string& host, const std::shared_ptr<const IniDoc>& doc, KeptFile* out) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) return false;
+  auto it = g_kept->find(host);
+  if (it == g_kept->end() || it->second.doc != doc) return false;
+  *out = std::move(it->second);
+  g_kept->erase(it);
+  return true;
+}
+
+// Puts an entry taken out back, unless the file was kept again meanwhile.
+void PutBack(const std::string& host, KeptFile&& taken) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
+  if (g_kept->count(host) || g_kept->size() >= kKeptFiles) return;
+  taken.lastUse = ++g_useClock;
+  g_kept->emplace(host, std::move(taken));
 }
 
 // The file's lines; an empty document with the error when it cannot be read.
@@ -254,6 +315,9 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   }
   WriterTurn turn;
   IniDoc doc;
+  // The kept entry the lines were taken from; put back when nothing changes.
+  KeptFile taken;
+  bool tookEntry = false, moved = false;
   struct stat st;
   bool existed = ::stat(h.host.c_str(), &st) == 0;
   // Read once: the read-only test and the kept creation time both use it.
@@ -268,9 +332,25 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     DWORD e = ParsedFromFd(h.host, fd, &kept);
     ::close(fd);
     if (e) return e;
-    doc = *kept;
+    tookEntry = TakeKept(h.host, kept, &taken);
+    // Out of the table and held by nobody else (this function and the taken
+    // entry hold the two references): the lines can be moved, not copied.
+    // Every kept document is made as a mutable IniDoc.
+    moved = tookEntry && kept.use_count() == 2;
+    if (moved) {
+      doc = std::move(const_cast<IniDoc&>(*kept));
+    } else {
+      doc = *kept;
+    }
   }
-  if (!change(&doc)) return 0;
+  if (!change(&doc)) {
+    if (tookEntry) {
+      // Nothing changed: the lines go back where they were taken from.
+      if (moved) const_cast<IniDoc&>(*taken.doc) = std::move(doc);
+      PutBack(h.host, std::move(taken));
+    }
+    return 0;
+  }
   bool parseAgain = false;
   std::string bytes = SerializeSettled(&doc, &parseAgain);
   // A first line that now reads as a byte-order mark changes how the whole
@@ -327,7 +407,7 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
     auto kept = std::make_shared<IniDoc>(std::move(doc));
     if (parseAgain) ParseIni(bytes, kept.get());
-    Keep(h.host, KeyOf(now), writtenAt, std::string(bytes), std::move(kept));
+    Keep(h.host, KeyOf(now), writtenAt, std::make_shared<const std::string>(std::move(bytes)), std::move(kept));
   } else {
     Forget(h.host);
   }
