@@ -168,6 +168,18 @@ void ForgetAll() {
   if (g_kept) g_kept->clear();
 }
 
+void ForgetGone() {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) return;
+  for (auto it = g_kept->begin(); it != g_kept->end();) {
+    struct stat st;
+    if (::lstat(it->first.c_str(), &st) != 0)
+      it = g_kept->erase(it);
+    else
+      ++it;
+  }
+}
+
 // Whether the rest of the file open at fd holds exactly `bytes`. Read in
 // pieces and compared as they come: a file read again just after a change
 // is usually the one kept, and no copy of it is built.
@@ -647,6 +659,7 @@ unsigned long ProfileKeyReads() { return g_keyReads; }
 unsigned long ProfileKeyWrites() { return g_keyWrites; }
 unsigned long ProfileSectionWrites() { return g_sectionWrites; }
 void ForgetProfileFiles() { zwin_profile::ForgetAll(); }
+void ForgetGoneProfileFiles() { zwin_profile::ForgetGone(); }
 }  // namespace zwin::test
 
 using namespace zwin_profile;
