@@ -1,6 +1,8 @@
 #include "profile/inifile.h"
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 #include "files/ansi.h"
 #include "files/names.h"
@@ -90,16 +92,26 @@ bool AsciiPassesThrough() {
   return ok;
 }
 
+// Gathers bits over the whole line instead of branching per character:
+// every line of every parse is tested.
 bool PlainAscii(const std::string& s) {
-  for (unsigned char c : s)
-    if (c == 0 || c >= 0x80) return false;
-  return true;
+  unsigned char bits = 0;
+  for (unsigned char c : s) bits |= c;
+  return bits < 0x80 && std::memchr(s.data(), 0, s.size()) == nullptr;
 }
 
-bool PlainAscii(const std::u16string& s) {
-  for (char16_t c : s)
-    if (c == 0 || c >= 0x80) return false;
-  return true;
+// The line's units as bytes, one each; true when they are all plain ASCII
+// (no NUL), so that the bytes are the line's encoding in the ANSI page.
+// Every line of every write is tested.
+bool NarrowPlain(const std::u16string& text, std::string* raw) {
+  raw->resize(text.size());
+  char* out = raw->data();
+  unsigned bits = 0;
+  for (char16_t c : text) {
+    bits |= c;
+    *out++ = static_cast<char>(c);
+  }
+  return bits < 0x80 && std::memchr(raw->data(), 0, raw->size()) == nullptr && AsciiPassesThrough();
 }
 
 std::u16string DecodeAnsi(const std::string& raw) {
@@ -108,9 +120,8 @@ std::u16string DecodeAnsi(const std::string& raw) {
 }
 
 std::string EncodeAnsi(const std::u16string& text) {
-  if (!PlainAscii(text) || !AsciiPassesThrough()) return zwin_files::WideToAnsi(text);
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
+  std::string out;
+  if (!NarrowPlain(text, &out)) return zwin_files::WideToAnsi(text);
   return out;
 }
 
@@ -216,9 +227,8 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
       continue;
     }
     if (!l.eol.empty()) l.eol = "\r\n";
-    const bool ascii = PlainAscii(l.text) && AsciiPassesThrough();
-    l.raw = EncodeAnsi(l.text);
-    if (ascii) continue;  // such a line reads back as written
+    if (NarrowPlain(l.text, &l.raw)) continue;  // such a line reads back as written
+    l.raw = zwin_files::WideToAnsi(l.text);
     std::u16string back = DecodeAnsi(l.raw);
     if (back != l.text) {
       SetLineText(&l, back);
@@ -238,15 +248,15 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
   return out;
 }
 
-IniLine MakeLine(const std::u16string& text) {
+IniLine MakeLine(std::u16string text) {
   IniLine line;
   line.eol = "\r\n";
-  SetLineText(&line, text);
+  SetLineText(&line, std::move(text));
   return line;
 }
 
-void SetLineText(IniLine* line, const std::u16string& text) {
-  line->text = text;
+void SetLineText(IniLine* line, std::u16string text) {
+  line->text = std::move(text);
   line->dirty = true;
   if (line->eol.empty()) line->eol = "\r\n";
   Classify(line);

@@ -40,8 +40,8 @@ std::string SerializeIni(const IniDoc& doc);
 std::string SerializeSettled(IniDoc* doc, bool* parseAgain);
 
 // A new or changed line (classified, marked for encoding, CR LF ended).
-IniLine MakeLine(const std::u16string& text);
-void SetLineText(IniLine* line, const std::u16string& text);
+IniLine MakeLine(std::u16string text);
+void SetLineText(IniLine* line, std::u16string text);
 
 // Gives an unterminated last line its line end before a line is added after it.
 void EnsureEnded(IniDoc* doc, size_t index);

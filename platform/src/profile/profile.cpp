@@ -481,12 +481,12 @@ size_t SectionContentEnd(const IniDoc& doc, size_t header) {
 
 // Lines are built once and moved into place: a section of a thousand keys
 // is written at every settings save.
-void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, const std::vector<std::u16string>& texts) {
+void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, std::vector<std::u16string>&& texts) {
   if (at > 0) EnsureEnded(doc, at - 1);
   std::vector<IniLine> lines;
   lines.reserve(texts.size() + (header ? 1 : 0));
   if (header) lines.push_back(MakeLine(*header));
-  for (const auto& t : texts) lines.push_back(MakeLine(t));
+  for (auto& t : texts) lines.push_back(MakeLine(std::move(t)));
   doc->lines.insert(doc->lines.begin() + static_cast<long>(at), std::make_move_iterator(lines.begin()),
                     std::make_move_iterator(lines.end()));
 }
@@ -604,7 +604,7 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
       if (l.kind == LineKind::kKey && zwin_files::EqualNoCase(l.name, k)) {
         std::u16string text = l.name + u"=" + *value;
         if (TrimBlanks(l.text) == text && !l.eol.empty()) return false;
-        SetLineText(&l, text);
+        SetLineText(&l, std::move(text));
         return true;
       }
     }
@@ -613,19 +613,19 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
   });
 }
 
-DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>* lines, const WCHAR* file) {
+DWORD WriteSection(const std::u16string& app, std::vector<std::u16string>* lines, const WCHAR* file) {
   std::u16string a = TrimBlanks(app);
   if (!lines) return Modify(file, [&](IniDoc* doc) { return RemoveSections(doc, a); });
   return Modify(file, [&](IniDoc* doc) {
     long s = FindSection(*doc, a);
     if (s < 0) {
       const std::u16string header = u"[" + a + u"]";
-      InsertLines(doc, doc->lines.size(), &header, *lines);
+      InsertLines(doc, doc->lines.size(), &header, std::move(*lines));
       return true;
     }
     size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
     doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
-    InsertLines(doc, from, nullptr, *lines);
+    InsertLines(doc, from, nullptr, std::move(*lines));
     return true;
   });
 }
