@@ -220,14 +220,19 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
   for (IniLine& l : doc->lines) {
     if (!l.dirty) continue;
     l.dirty = false;
-    if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
     if (doc->utf16) {
+      if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
       l.raw = EncodeUtf16(l.text);
       if (!l.eol.empty()) l.eol.assign("\r\0\n\0", 4);
       continue;
     }
     if (!l.eol.empty()) l.eol = "\r\n";
-    if (NarrowPlain(l.text, &l.raw)) continue;  // such a line reads back as written
+    if (NarrowPlain(l.text, &l.raw)) {
+      // Such a line reads back as written.
+      if (std::memchr(l.raw.data(), '\n', l.raw.size())) *parseAgain = true;
+      continue;
+    }
+    if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
     l.raw = zwin_files::WideToAnsi(l.text);
     std::u16string back = DecodeAnsi(l.raw);
     if (back != l.text) {

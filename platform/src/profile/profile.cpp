@@ -483,6 +483,13 @@ size_t SectionContentEnd(const IniDoc& doc, size_t header) {
 // is written at every settings save.
 void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, std::vector<std::u16string>&& texts) {
   if (at > 0) EnsureEnded(doc, at - 1);
+  if (at == doc->lines.size()) {
+    // At the end (a new section, or a new file): built in place.
+    doc->lines.reserve(at + texts.size() + (header ? 1 : 0));
+    if (header) doc->lines.push_back(MakeLine(*header));
+    for (auto& t : texts) doc->lines.push_back(MakeLine(std::move(t)));
+    return;
+  }
   std::vector<IniLine> lines;
   lines.reserve(texts.size() + (header ? 1 : 0));
   if (header) lines.push_back(MakeLine(*header));
