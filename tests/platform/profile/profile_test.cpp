@@ -494,6 +494,16 @@ TEST_F(Profile, ForgottenFilesAnswerAsBefore) {
   EXPECT_EQ(Get(u"t", u"j", u"-"), u"2");
   ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"j", u"4", kIni));
   EXPECT_EQ(IniBytes(), "[s]\r\nk=3\r\n[t]\r\nj=4\r\n");
+  // Dropping the lines of removed files keeps the others' answers; a file
+  // made again under a removed name answers with its own lines.
+  MakeFile("c/other.ini", "[o]\r\nk=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 0, u"C:\\other.ini"), 1u);
+  std::filesystem::remove(Host("c/other.ini"));
+  zwin::test::ForgetGoneProfileFiles();
+  EXPECT_EQ(Get(u"t", u"j", u"-"), u"4");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 7, u"C:\\other.ini"), 7u);
+  MakeFile("c/other.ini", "[o]\r\nk=2\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 0, u"C:\\other.ini"), 2u);
 }
 
 // A change of the same size made right after a read or write, within the
