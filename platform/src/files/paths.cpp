@@ -101,6 +101,13 @@ void EnsureSystemFolders(const std::string& root) {
 
 bool StatPath(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
 
+// A name of ASCII units only: its host spelling is the same bytes.
+bool PlainName(const std::u16string& name) {
+  unsigned bits = 0;
+  for (char16_t c : name) bits |= c;
+  return bits < 0x80;
+}
+
 }  // namespace
 
 DWORD ErrnoToWin(int err) {
@@ -308,10 +315,13 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     char letter = static_cast<char>(path.drive - u'A' + 'a');
     if (path.drive == u'C') EnsureSystemFolders(root);
     dir = root + "/" + letter;
-    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   }
+  // The drive folder is statted only when the path as written is not found
+  // (a path found below it shows it is a folder).
+  auto driveMissing = [&] { return !path.unc && (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)); };
   HostPath result;
   if (path.elements.empty()) {
+    if (driveMissing()) return ERROR_PATH_NOT_FOUND;
     result.host = dir;
     result.parent = dir;
     result.isRoot = true;
@@ -333,7 +343,11 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     }
     parentEnd = spelled.size();
     spelled += '/';
-    spelled += ToHost(e);
+    if (PlainName(e)) {
+      for (char16_t c : e) spelled += static_cast<char>(c);
+    } else {
+      spelled += ToHost(e);
+    }
   }
   if (!spelled.empty()) {
     if (StatPath(spelled, &st)) {
@@ -344,6 +358,7 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
       *out = std::move(result);
       return 0;
     }
+    if (driveMissing()) return ERROR_PATH_NOT_FOUND;
     if (path.elements.size() > 1) {
       std::string folder(spelled, 0, parentEnd);
       if (StatPath(folder, &st) && S_ISDIR(st.st_mode)) {
@@ -351,6 +366,8 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
         folderFound = true;
       }
     }
+  } else if (driveMissing()) {
+    return ERROR_PATH_NOT_FOUND;
   }
   // A name stored as given was statted by the lookup; only a name found
   // another way is statted again.
