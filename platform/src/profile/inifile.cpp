@@ -1,5 +1,6 @@
 #include "profile/inifile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -161,7 +162,8 @@ void ParseUtf16(const std::string& bytes, IniDoc* doc) {
   }
 }
 
-void ParseIni(const std::string& bytes, IniDoc* doc) {
+static void ParseLines(const std::string& bytes, IniDoc* doc) {
+  doc->indexed = false;
   doc->lines.clear();
   doc->utf16 =
       bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
@@ -191,6 +193,18 @@ void ParseIni(const std::string& bytes, IniDoc* doc) {
     line.text = DecodeAnsi(line.raw);
     Classify(&line);
   }
+}
+
+void ParseIni(const std::string& bytes, IniDoc* doc) {
+  ParseLines(bytes, doc);
+  IndexSections(doc);
+}
+
+void IndexSections(IniDoc* doc) {
+  doc->headers.clear();
+  for (size_t i = 0; i < doc->lines.size(); ++i)
+    if (doc->lines[i].kind == LineKind::kSection) doc->headers.push_back(i);
+  doc->indexed = true;
 }
 
 std::string SerializeIni(const IniDoc& doc) {
@@ -273,6 +287,11 @@ void EnsureEnded(IniDoc* doc, size_t index) {
 }
 
 long FindSection(const IniDoc& doc, const std::u16string& name) {
+  if (doc.indexed) {
+    for (size_t i : doc.headers)
+      if (zwin_files::EqualNoCase(doc.lines[i].name, name)) return static_cast<long>(i);
+    return -1;
+  }
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     const IniLine& l = doc.lines[i];
     if (l.kind == LineKind::kSection && zwin_files::EqualNoCase(l.name, name)) return static_cast<long>(i);
@@ -281,6 +300,10 @@ long FindSection(const IniDoc& doc, const std::u16string& name) {
 }
 
 size_t SectionEnd(const IniDoc& doc, size_t header) {
+  if (doc.indexed) {
+    auto next = std::upper_bound(doc.headers.begin(), doc.headers.end(), header);
+    return next == doc.headers.end() ? doc.lines.size() : *next;
+  }
   size_t i = header + 1;
   while (i < doc.lines.size() && doc.lines[i].kind != LineKind::kSection) ++i;
   return i;

@@ -354,11 +354,15 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     } else {
       doc = *kept;
     }
+    doc.indexed = false;  // the change edits the lines
   }
   if (!change(&doc)) {
     if (tookEntry) {
       // Nothing changed: the lines go back where they were taken from.
-      if (moved) const_cast<IniDoc&>(*taken.doc) = std::move(doc);
+      if (moved) {
+        IndexSections(&doc);
+        const_cast<IniDoc&>(*taken.doc) = std::move(doc);
+      }
       PutBack(h.host, std::move(taken));
     }
     return 0;
@@ -418,7 +422,11 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   struct stat now;
   if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
     auto kept = std::make_shared<IniDoc>(std::move(doc));
-    if (parseAgain) ParseIni(bytes, kept.get());
+    if (parseAgain) {
+      ParseIni(bytes, kept.get());
+    } else {
+      IndexSections(kept.get());
+    }
     Keep(h.host, KeyOf(now), writtenAt, std::make_shared<const std::string>(std::move(bytes)), std::move(kept));
   } else {
     Forget(h.host);
