@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "files/names.h"
 #include "files/short_names.h"
@@ -353,6 +354,7 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     if (StatPath(spelled, &st)) {
       result.parent.assign(spelled, 0, parentEnd);
       result.host = std::move(spelled);
+      result.asWritten = true;
       result.exists = true;
       result.isDir = S_ISDIR(st.st_mode);
       *out = std::move(result);
@@ -395,11 +397,69 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   return 0;
 }
 
+namespace {
+
+// Absolute drive paths found as written, by their text: parsing such a path
+// gives the same elements whatever the current folder, and while the host
+// path still stats, a fresh lookup would take that same one stat and find it.
+// Most lookups name the same few files again and again.
+struct KnownPath {
+  std::string root;
+  unsigned flags = 0;
+  WinPath win;
+  HostPath host;
+};
+
+constexpr size_t kKnownPaths = 128;
+
+std::mutex g_knownLock;
+std::unordered_map<std::u16string, KnownPath>* g_known;  // never freed: used from static destructors
+
+bool DriveAbsolute(const WCHAR* path) {
+  const WCHAR c = path[0];
+  return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && IsSep(path[2]);
+}
+
+bool FromKnown(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
+  if (!path || !DriveAbsolute(path)) return false;
+  const std::string root = zwin::MachineRoot();
+  WinPath w;
+  HostPath h;
+  {
+    std::lock_guard<std::mutex> lock(g_knownLock);
+    if (!g_known) return false;
+    auto it = g_known->find(std::u16string(path));
+    if (it == g_known->end() || it->second.root != root || it->second.flags != flags) return false;
+    if (win) w = it->second.win;
+    h = it->second.host;
+  }
+  if (path[0] == u'C' || path[0] == u'c') EnsureSystemFolders(root);
+  struct stat st;
+  if (!StatPath(h.host, &st)) return false;
+  h.isDir = S_ISDIR(st.st_mode);
+  if (win) *win = std::move(w);
+  if (host) *host = std::move(h);
+  return true;
+}
+
+void Remember(const WCHAR* path, unsigned flags, const WinPath& win, const HostPath& host) {
+  if (!host.asWritten || !DriveAbsolute(path)) return;
+  KnownPath known{zwin::MachineRoot(), flags, win, host};
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  if (!g_known) g_known = new std::unordered_map<std::u16string, KnownPath>();
+  if (g_known->size() >= kKnownPaths) g_known->erase(g_known->begin());
+  (*g_known)[std::u16string(path)] = std::move(known);
+}
+
+}  // namespace
+
 DWORD ResolvePath(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
+  if (FromKnown(path, flags, win, host)) return 0;
   WinPath w;
   if (DWORD e = ParseWinPath(path, flags, &w)) return e;
   HostPath h;
   if (DWORD e = ResolveWinPath(w, &h)) return e;
+  Remember(path, flags, w, h);
   if (win) *win = std::move(w);
   if (host) *host = std::move(h);
   return 0;
