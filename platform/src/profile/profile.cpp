@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 
@@ -130,7 +130,8 @@ constexpr long long kClockSlackNs = 50'000'000;
 constexpr size_t kKeptFiles = 64;
 
 std::mutex g_keptLock;
-std::map<std::string, KeptFile>* g_kept;  // never freed: used from static destructors of callers
+using KeptFiles = std::unordered_map<std::string, KeptFile>;
+KeptFiles* g_kept;  // never freed: used from static destructors of callers
 unsigned long long g_useClock = 0;
 
 long long Ns(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -148,7 +149,7 @@ FileKey KeyOf(const struct stat& st) {
 void Keep(const std::string& host, const FileKey& key, long long keptAt, std::shared_ptr<const std::string> bytes,
           std::shared_ptr<const IniDoc> doc) {
   std::lock_guard<std::mutex> lock(g_keptLock);
-  if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
+  if (!g_kept) g_kept = new KeptFiles();
   if (g_kept->size() >= kKeptFiles && g_kept->find(host) == g_kept->end()) {
     auto oldest = g_kept->begin();
     for (auto it = g_kept->begin(); it != g_kept->end(); ++it)
@@ -213,7 +214,7 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
   std::shared_ptr<const std::string> keptBytes;
   {
     std::lock_guard<std::mutex> lock(g_keptLock);
-    auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
+    auto it = g_kept ? g_kept->find(host) : KeptFiles::iterator();
     if (g_kept && it != g_kept->end() && it->second.key.acp == key.acp) {
       KeptFile& k = it->second;
       k.lastUse = ++g_useClock;
@@ -235,7 +236,7 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
       bool updated = false;
       {
         std::lock_guard<std::mutex> lock(g_keptLock);
-        auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
+        auto it = g_kept ? g_kept->find(host) : KeptFiles::iterator();
         if (g_kept && it != g_kept->end() && it->second.doc == kept) {
           it->second.key = key;
           it->second.keptAt = now;
@@ -271,7 +272,7 @@ bool TakeKept(const std::string& host, const std::shared_ptr<const IniDoc>& doc,
 // Puts an entry taken out back, unless the file was kept again meanwhile.
 void PutBack(const std::string& host, KeptFile&& taken) {
   std::lock_guard<std::mutex> lock(g_keptLock);
-  if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
+  if (!g_kept) g_kept = new KeptFiles();
   if (g_kept->count(host) || g_kept->size() >= kKeptFiles) return;
   taken.lastUse = ++g_useClock;
   g_kept->emplace(host, std::move(taken));
@@ -281,9 +282,8 @@ void PutBack(const std::string& host, KeptFile&& taken) {
 DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   static const std::shared_ptr<const IniDoc> kEmpty = std::make_shared<IniDoc>();
   *doc = kEmpty;
-  WinPath w;
   HostPath h;
-  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
+  if (DWORD e = ResolveProfile(file, nullptr, &h)) return e;
   if (!h.exists) return ERROR_FILE_NOT_FOUND;
   if (h.isDir) return ERROR_ACCESS_DENIED;
   int fd = -1;
