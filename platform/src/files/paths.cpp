@@ -442,9 +442,14 @@ bool FromKnown(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) 
   return true;
 }
 
-void Remember(const WCHAR* path, unsigned flags, const WinPath& win, const HostPath& host) {
+// `root` is the machine root taken before the lookup: a lookup that ran
+// while the root changed is not remembered under either.
+void Remember(const WCHAR* path, unsigned flags, const std::string& root, const WinPath& win, const HostPath& host) {
   if (!host.asWritten || !DriveAbsolute(path)) return;
-  KnownPath known{zwin::MachineRoot(), flags, win, host};
+  if (host.host.size() <= root.size() || host.host.compare(0, root.size(), root) != 0 || host.host[root.size()] != '/')
+    return;
+  if (zwin::MachineRoot() != root) return;
+  KnownPath known{root, flags, win, host};
   std::lock_guard<std::mutex> lock(g_knownLock);
   if (!g_known) g_known = new std::unordered_map<std::u16string, KnownPath>();
   if (g_known->size() >= kKnownPaths) g_known->erase(g_known->begin());
@@ -455,11 +460,12 @@ void Remember(const WCHAR* path, unsigned flags, const WinPath& win, const HostP
 
 DWORD ResolvePath(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
   if (FromKnown(path, flags, win, host)) return 0;
+  const std::string root = zwin::MachineRoot();
   WinPath w;
   if (DWORD e = ParseWinPath(path, flags, &w)) return e;
   HostPath h;
   if (DWORD e = ResolveWinPath(w, &h)) return e;
-  Remember(path, flags, w, h);
+  Remember(path, flags, root, w, h);
   if (win) *win = std::move(w);
   if (host) *host = std::move(h);
   return 0;
