@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -150,8 +151,9 @@ inline void ForgetSpoolerCalls() { zwin::test::ResetSpoolerCalls(); }
 // removes what it made (files and folders), so every input starts from the
 // same root and the root does not grow. A file put back on drive C: is read
 // once as a profile, so the stand-in keeps the same lines for it as before
-// the input; when the input made files, the kept lines of all files go
-// instead. Either way an input is not charged with lines it left kept.
+// the input, and the kept lines of the files it removed go: an input is not
+// charged with lines it left kept, and the next one finds every file it did
+// not change still parsed.
 // A file is compared by its inode, size and change times only.
 class RootFiles {
  public:
@@ -206,11 +208,8 @@ class RootFiles {
         if (::stat(path.c_str(), &st) != 0) Put(path, &kept);
       }
     }
-    if (!made.empty() || !madeFolders.empty()) {
-      zwin::test::ForgetProfileFiles();
-    } else {
-      for (const std::u16string& name : put_) GetPrivateProfileIntW(u"-", u"-", 0, name.c_str());
-    }
+    if (!made.empty() || !madeFolders.empty()) zwin::test::ForgetGoneProfileFiles();
+    for (const std::u16string& name : put_) GetPrivateProfileIntW(u"-", u"-", 0, name.c_str());
     put_.clear();
   }
 
@@ -233,8 +232,18 @@ class RootFiles {
   }
 
   static std::string FileAt(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
   }
 
   // The kept bytes written in place; the new stamp is kept with them.

@@ -49,6 +49,7 @@ struct Printer {
   HMODULE ui = nullptr;
   PFN_DrvConvertDevMode convert = nullptr;
   PFN_DrvDocumentPropertySheets sheets = nullptr;
+  zelm_fuzz::RootFiles files;  // the root as the installed printer left it
   Printer() {
     zelm_fuzz::KeepLibrariesLoaded();
     zelm_fuzz::UseMemoryStores();
@@ -68,6 +69,7 @@ struct Printer {
         reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
     zelm_fuzz::Check(convert && sheets);
     zwin::test::KeepMemoryStores();
+    files.Take(root);
   }
   ~Printer() {
     FreeLibrary(ui);
@@ -171,10 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // after each input, the log does not grow the heap from input to input
   // (libFuzzer would take the growth for a leak and scan the whole heap).
   zwin::test::ResetSpoolerCalls();
-  // The same for what an input leaves in the stand-in's caches: the parses
-  // of the settings files it changed, and the printer data a conversion
-  // saved (the stores go back to the installed printer's).
-  zwin::test::ForgetProfileFiles();
+  // The same for what an input leaves behind: the settings files it changed
+  // or made (the files go back to the installed printer's, and so do the
+  // stand-in's parses of them), and the printer data a conversion saved
+  // (the stores go back to the installed printer's).
+  printer.files.Restore();
   zwin::test::RestoreMemoryStores();
   return 0;
 }

@@ -39,5 +39,8 @@ ZWIN_CXX unsigned long ProfileSectionWrites();
 // Fuzz targets call it after each input, so the lines an input left kept do
 // not count as its allocations.
 ZWIN_CXX void ForgetProfileFiles();
+// Drops the kept lines of the files no longer there (removed, or their
+// folder removed); those of every other file stay.
+ZWIN_CXX void ForgetGoneProfileFiles();
 }  // namespace zwin::test
 #endif

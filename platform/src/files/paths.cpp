@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "files/names.h"
 #include "files/short_names.h"
@@ -100,6 +101,13 @@ void EnsureSystemFolders(const std::string& root) {
 }
 
 bool StatPath(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
+
+// A name of ASCII units only: its host spelling is the same bytes.
+bool PlainName(const std::u16string& name) {
+  unsigned bits = 0;
+  for (char16_t c : name) bits |= c;
+  return bits < 0x80;
+}
 
 }  // namespace
 
@@ -308,10 +316,13 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     char letter = static_cast<char>(path.drive - u'A' + 'a');
     if (path.drive == u'C') EnsureSystemFolders(root);
     dir = root + "/" + letter;
-    if (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   }
+  // The drive folder is statted only when the path as written is not found
+  // (a path found below it shows it is a folder).
+  auto driveMissing = [&] { return !path.unc && (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)); };
   HostPath result;
   if (path.elements.empty()) {
+    if (driveMissing()) return ERROR_PATH_NOT_FOUND;
     result.host = dir;
     result.parent = dir;
     result.isRoot = true;
@@ -320,10 +331,50 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     *out = std::move(result);
     return 0;
   }
+  // Most paths name every element as it is stored: when the whole path, or
+  // the folder of its last element, stats as written, the element-by-element
+  // walk would take each name as given and find what this one stat found.
+  std::string spelled = dir;
+  size_t parentEnd = dir.size();
+  bool folderFound = false;
+  for (const auto& e : path.elements) {
+    if (e.empty() || e == u"." || e == u"..") {
+      spelled.clear();
+      break;
+    }
+    parentEnd = spelled.size();
+    spelled += '/';
+    if (PlainName(e)) {
+      for (char16_t c : e) spelled += static_cast<char>(c);
+    } else {
+      spelled += ToHost(e);
+    }
+  }
+  if (!spelled.empty()) {
+    if (StatPath(spelled, &st)) {
+      result.parent.assign(spelled, 0, parentEnd);
+      result.host = std::move(spelled);
+      result.asWritten = true;
+      result.exists = true;
+      result.isDir = S_ISDIR(st.st_mode);
+      *out = std::move(result);
+      return 0;
+    }
+    if (driveMissing()) return ERROR_PATH_NOT_FOUND;
+    if (path.elements.size() > 1) {
+      std::string folder(spelled, 0, parentEnd);
+      if (StatPath(folder, &st) && S_ISDIR(st.st_mode)) {
+        dir = std::move(folder);
+        folderFound = true;
+      }
+    }
+  } else if (driveMissing()) {
+    return ERROR_PATH_NOT_FOUND;
+  }
   // A name stored as given was statted by the lookup; only a name found
   // another way is statted again.
   bool statted = false;
-  for (size_t i = 0; i + 1 < path.elements.size(); ++i) {
+  for (size_t i = folderFound ? path.elements.size() - 1 : 0; i + 1 < path.elements.size(); ++i) {
     std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
     if (stored.empty()) return ERROR_PATH_NOT_FOUND;
     dir += '/';
@@ -346,11 +397,75 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   return 0;
 }
 
+namespace {
+
+// Absolute drive paths found as written, by their text: parsing such a path
+// gives the same elements whatever the current folder, and while the host
+// path still stats, a fresh lookup would take that same one stat and find it.
+// Most lookups name the same few files again and again.
+struct KnownPath {
+  std::string root;
+  unsigned flags = 0;
+  WinPath win;
+  HostPath host;
+};
+
+constexpr size_t kKnownPaths = 128;
+
+std::mutex g_knownLock;
+std::unordered_map<std::u16string, KnownPath>* g_known;  // never freed: used from static destructors
+
+bool DriveAbsolute(const WCHAR* path) {
+  const WCHAR c = path[0];
+  return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && IsSep(path[2]);
+}
+
+bool FromKnown(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
+  if (!path || !DriveAbsolute(path)) return false;
+  const std::string root = zwin::MachineRoot();
+  WinPath w;
+  HostPath h;
+  {
+    std::lock_guard<std::mutex> lock(g_knownLock);
+    if (!g_known) return false;
+    auto it = g_known->find(std::u16string(path));
+    if (it == g_known->end() || it->second.root != root || it->second.flags != flags) return false;
+    if (win) w = it->second.win;
+    h = it->second.host;
+  }
+  if (path[0] == u'C' || path[0] == u'c') EnsureSystemFolders(root);
+  struct stat st;
+  if (!StatPath(h.host, &st)) return false;
+  h.isDir = S_ISDIR(st.st_mode);
+  if (win) *win = std::move(w);
+  if (host) *host = std::move(h);
+  return true;
+}
+
+// `root` is the machine root taken before the lookup: a lookup that ran
+// while the root changed is not remembered under either.
+void Remember(const WCHAR* path, unsigned flags, const std::string& root, const WinPath& win, const HostPath& host) {
+  if (!host.asWritten || !DriveAbsolute(path)) return;
+  if (host.host.size() <= root.size() || host.host.compare(0, root.size(), root) != 0 || host.host[root.size()] != '/')
+    return;
+  if (zwin::MachineRoot() != root) return;
+  KnownPath known{root, flags, win, host};
+  std::lock_guard<std::mutex> lock(g_knownLock);
+  if (!g_known) g_known = new std::unordered_map<std::u16string, KnownPath>();
+  if (g_known->size() >= kKnownPaths) g_known->erase(g_known->begin());
+  (*g_known)[std::u16string(path)] = std::move(known);
+}
+
+}  // namespace
+
 DWORD ResolvePath(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) {
+  if (FromKnown(path, flags, win, host)) return 0;
+  const std::string root = zwin::MachineRoot();
   WinPath w;
   if (DWORD e = ParseWinPath(path, flags, &w)) return e;
   HostPath h;
   if (DWORD e = ResolveWinPath(w, &h)) return e;
+  Remember(path, flags, root, w, h);
   if (win) *win = std::move(w);
   if (host) *host = std::move(h);
   return 0;

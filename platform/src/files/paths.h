@@ -40,6 +40,7 @@ struct HostPath {
   bool isRoot = false;
   bool exists = false;
   bool isDir = false;
+  bool asWritten = false;  // every element stored as given, found by one stat of `host`
 };
 
 // Walks the path element by element without case. A missing element before

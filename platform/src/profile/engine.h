@@ -28,7 +28,8 @@ UINT ReadInt(const std::u16string& app, const std::u16string& key, INT def, cons
 
 // Writes: 0 or the Windows error.
 DWORD WriteString(const std::u16string* app, const std::u16string* key, const std::u16string* value, const WCHAR* file);
-DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>* lines, const WCHAR* file);
+// The lines are moved into the file.
+DWORD WriteSection(const std::u16string& app, std::vector<std::u16string>* lines, const WCHAR* file);
 
 // Splits "a\0b\0\0" into its strings.
 std::vector<std::u16string> SplitList(const WCHAR* s);

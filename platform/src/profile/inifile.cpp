@@ -1,6 +1,9 @@
 #include "profile/inifile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 #include "files/ansi.h"
 #include "files/names.h"
@@ -11,49 +14,61 @@ namespace {
 
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r'; }
 
+// The part of s in [from, to) without its leading and trailing blanks.
+void AssignTrimmed(std::u16string* out, const std::u16string& s, size_t from, size_t to) {
+  while (from < to && IsBlank(s[from])) ++from;
+  while (to > from && IsBlank(s[to - 1])) --to;
+  out->assign(s, from, to - from);
+}
+
+// Works on positions in the line's text: every line of every parse and
+// write passes here, so no trimmed copies are made on the way.
 void Classify(IniLine* line) {
-  std::u16string t = TrimBlanks(line->text);
+  const std::u16string& s = line->text;
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
   line->name.clear();
   line->value.clear();
   line->hasEquals = false;
-  if (t.empty()) {
+  if (b == e) {
     line->kind = LineKind::kBlank;
-  } else if (t[0] == u'[') {
-    size_t close = t.find(u']');
+  } else if (s[b] == u'[') {
+    size_t close = b + 1;
+    while (close < e && s[close] != u']') ++close;
     line->kind = LineKind::kSection;
-    line->name = TrimBlanks(t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1));
-  } else if (t[0] == u';') {
+    AssignTrimmed(&line->name, s, b + 1, close);
+  } else if (s[b] == u';') {
     line->kind = LineKind::kComment;
   } else {
-    size_t eq = t.find(u'=');
-    line->name = TrimBlanks(t.substr(0, eq));
+    size_t eq = b;
+    while (eq < e && s[eq] != u'=') ++eq;
+    AssignTrimmed(&line->name, s, b, eq);
     if (line->name.empty()) {
       line->kind = LineKind::kOther;
       return;
     }
     line->kind = LineKind::kKey;
-    if (eq != std::u16string::npos) {
+    if (eq < e) {
       line->hasEquals = true;
-      line->value = TrimBlanks(t.substr(eq + 1));
+      AssignTrimmed(&line->value, s, eq + 1, e);
     }
   }
 }
 
 std::u16string DecodeUtf16(const std::string& bytes) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
+  std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out +=
+    out[i / 2] =
         static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   return out;
 }
 
 std::string EncodeUtf16(const std::u16string& s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char16_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
+  std::string out(s.size() * 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = static_cast<char>(s[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>(s[i] >> 8);
   }
   return out;
 }
@@ -78,16 +93,26 @@ bool AsciiPassesThrough() {
   return ok;
 }
 
+// Gathers bits over the whole line instead of branching per character:
+// every line of every parse is tested.
 bool PlainAscii(const std::string& s) {
-  for (unsigned char c : s)
-    if (c == 0 || c >= 0x80) return false;
-  return true;
+  unsigned char bits = 0;
+  for (unsigned char c : s) bits |= c;
+  return bits < 0x80 && std::memchr(s.data(), 0, s.size()) == nullptr;
 }
 
-bool PlainAscii(const std::u16string& s) {
-  for (char16_t c : s)
-    if (c == 0 || c >= 0x80) return false;
-  return true;
+// The line's units as bytes, one each; true when they are all plain ASCII
+// (no NUL), so that the bytes are the line's encoding in the ANSI page.
+// Every line of every write is tested.
+bool NarrowPlain(const std::u16string& text, std::string* raw) {
+  raw->resize(text.size());
+  char* out = raw->data();
+  unsigned bits = 0;
+  for (char16_t c : text) {
+    bits |= c;
+    *out++ = static_cast<char>(c);
+  }
+  return bits < 0x80 && std::memchr(raw->data(), 0, raw->size()) == nullptr && AsciiPassesThrough();
 }
 
 std::u16string DecodeAnsi(const std::string& raw) {
@@ -96,9 +121,8 @@ std::u16string DecodeAnsi(const std::string& raw) {
 }
 
 std::string EncodeAnsi(const std::u16string& text) {
-  if (!PlainAscii(text) || !AsciiPassesThrough()) return zwin_files::WideToAnsi(text);
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
+  std::string out;
+  if (!NarrowPlain(text, &out)) return zwin_files::WideToAnsi(text);
   return out;
 }
 
@@ -138,7 +162,8 @@ void ParseUtf16(const std::string& bytes, IniDoc* doc) {
   }
 }
 
-void ParseIni(const std::string& bytes, IniDoc* doc) {
+static void ParseLines(const std::string& bytes, IniDoc* doc) {
+  doc->indexed = false;
   doc->lines.clear();
   doc->utf16 =
       bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
@@ -148,24 +173,38 @@ void ParseIni(const std::string& bytes, IniDoc* doc) {
     doc->tail = bytes.substr(bytes.size() - 1);
     return ParseUtf16(bytes.substr(0, bytes.size() - 1), doc);
   }
+  size_t count = 0;
+  for (size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++count;
+  doc->lines.reserve(count + 1);
   size_t start = 0;
   while (start < bytes.size()) {
     size_t nl = bytes.find('\n', start);
-    IniLine line;
+    IniLine& line = doc->lines.emplace_back();
     if (nl == std::string::npos) {
-      line.raw = bytes.substr(start);
+      line.raw.assign(bytes, start, std::string::npos);
       start = bytes.size();
     } else {
       size_t end = nl;
       if (end > start && bytes[end - 1] == '\r') --end;
-      line.raw = bytes.substr(start, end - start);
-      line.eol = bytes.substr(end, nl + 1 - end);
+      line.raw.assign(bytes, start, end - start);
+      line.eol.assign(bytes, end, nl + 1 - end);
       start = nl + 1;
     }
     line.text = DecodeAnsi(line.raw);
     Classify(&line);
-    doc->lines.push_back(std::move(line));
   }
+}
+
+void ParseIni(const std::string& bytes, IniDoc* doc) {
+  ParseLines(bytes, doc);
+  IndexSections(doc);
+}
+
+void IndexSections(IniDoc* doc) {
+  doc->headers.clear();
+  for (size_t i = 0; i < doc->lines.size(); ++i)
+    if (doc->lines[i].kind == LineKind::kSection) doc->headers.push_back(i);
+  doc->indexed = true;
 }
 
 std::string SerializeIni(const IniDoc& doc) {
@@ -195,21 +234,30 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
   for (IniLine& l : doc->lines) {
     if (!l.dirty) continue;
     l.dirty = false;
-    if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
     if (doc->utf16) {
+      if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
       l.raw = EncodeUtf16(l.text);
       if (!l.eol.empty()) l.eol.assign("\r\0\n\0", 4);
       continue;
     }
-    l.raw = EncodeAnsi(l.text);
     if (!l.eol.empty()) l.eol = "\r\n";
+    if (NarrowPlain(l.text, &l.raw)) {
+      // Such a line reads back as written.
+      if (std::memchr(l.raw.data(), '\n', l.raw.size())) *parseAgain = true;
+      continue;
+    }
+    if (l.text.find(u'\n') != std::u16string::npos) *parseAgain = true;
+    l.raw = zwin_files::WideToAnsi(l.text);
     std::u16string back = DecodeAnsi(l.raw);
     if (back != l.text) {
       SetLineText(&l, back);
       l.dirty = false;
     }
   }
+  size_t total = 2 + doc->tail.size();
+  for (const IniLine& l : doc->lines) total += l.raw.size() + l.eol.size();
   std::string out;
+  out.reserve(total);
   if (doc->utf16) out = "\xFF\xFE";
   for (const IniLine& l : doc->lines) {
     out += l.raw;
@@ -219,15 +267,15 @@ std::string SerializeSettled(IniDoc* doc, bool* parseAgain) {
   return out;
 }
 
-IniLine MakeLine(const std::u16string& text) {
+IniLine MakeLine(std::u16string text) {
   IniLine line;
   line.eol = "\r\n";
-  SetLineText(&line, text);
+  SetLineText(&line, std::move(text));
   return line;
 }
 
-void SetLineText(IniLine* line, const std::u16string& text) {
-  line->text = text;
+void SetLineText(IniLine* line, std::u16string text) {
+  line->text = std::move(text);
   line->dirty = true;
   if (line->eol.empty()) line->eol = "\r\n";
   Classify(line);
@@ -239,6 +287,11 @@ void EnsureEnded(IniDoc* doc, size_t index) {
 }
 
 long FindSection(const IniDoc& doc, const std::u16string& name) {
+  if (doc.indexed) {
+    for (size_t i : doc.headers)
+      if (zwin_files::EqualNoCase(doc.lines[i].name, name)) return static_cast<long>(i);
+    return -1;
+  }
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     const IniLine& l = doc.lines[i];
     if (l.kind == LineKind::kSection && zwin_files::EqualNoCase(l.name, name)) return static_cast<long>(i);
@@ -247,6 +300,10 @@ long FindSection(const IniDoc& doc, const std::u16string& name) {
 }
 
 size_t SectionEnd(const IniDoc& doc, size_t header) {
+  if (doc.indexed) {
+    auto next = std::upper_bound(doc.headers.begin(), doc.headers.end(), header);
+    return next == doc.headers.end() ? doc.lines.size() : *next;
+  }
   size_t i = header + 1;
   while (i < doc.lines.size() && doc.lines[i].kind != LineKind::kSection) ++i;
   return i;

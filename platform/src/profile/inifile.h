@@ -28,7 +28,13 @@ struct IniDoc {
   bool utf16 = false;
   std::vector<IniLine> lines;
   std::string tail;  // a UTF-16 file's odd last byte, kept at the very end
+  // The section headers' line indexes in order, valid while `indexed`: a
+  // parse and IndexSections set it, and whoever changes the lines clears it.
+  std::vector<size_t> headers;
+  bool indexed = false;
 };
+
+void IndexSections(IniDoc* doc);
 
 void ParseIni(const std::string& bytes, IniDoc* doc);
 std::string SerializeIni(const IniDoc& doc);
@@ -40,8 +46,8 @@ std::string SerializeIni(const IniDoc& doc);
 std::string SerializeSettled(IniDoc* doc, bool* parseAgain);
 
 // A new or changed line (classified, marked for encoding, CR LF ended).
-IniLine MakeLine(const std::u16string& text);
-void SetLineText(IniLine* line, const std::u16string& text);
+IniLine MakeLine(std::u16string text);
+void SetLineText(IniLine* line, std::u16string text);
 
 // Gives an unterminated last line its line end before a line is added after it.
 void EnsureEnded(IniDoc* doc, size_t index);
@@ -49,7 +55,8 @@ void EnsureEnded(IniDoc* doc, size_t index);
 std::u16string TrimBlanks(const std::u16string& s);
 std::u16string StripQuotes(const std::u16string& v);
 
-// Index of the first header named `name` (without case), or -1.
+// Index of the first header named `name` (without case), or -1. Both
+// lookups take the header index when the document has one.
 long FindSection(const IniDoc& doc, const std::u16string& name);
 // Index of the line after a section's last line (the next header or the end).
 size_t SectionEnd(const IniDoc& doc, size_t header);

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 
@@ -121,7 +121,7 @@ struct FileKey {
 struct KeptFile {
   FileKey key;
   long long keptAt = 0;  // realtime ns, taken before the file was looked at
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
   std::shared_ptr<const IniDoc> doc;
   unsigned long long lastUse = 0;
 };
@@ -130,7 +130,8 @@ constexpr long long kClockSlackNs = 50'000'000;
 constexpr size_t kKeptFiles = 64;
 
 std::mutex g_keptLock;
-std::map<std::string, KeptFile>* g_kept;  // never freed: used from static destructors of callers
+using KeptFiles = std::unordered_map<std::string, KeptFile>;
+KeptFiles* g_kept;  // never freed: used from static destructors of callers
 unsigned long long g_useClock = 0;
 
 long long Ns(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -145,10 +146,10 @@ FileKey KeyOf(const struct stat& st) {
   return FileKey{st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim), GetACP()};
 }
 
-void Keep(const std::string& host, const FileKey& key, long long keptAt, std::string&& bytes,
+void Keep(const std::string& host, const FileKey& key, long long keptAt, std::shared_ptr<const std::string> bytes,
           std::shared_ptr<const IniDoc> doc) {
   std::lock_guard<std::mutex> lock(g_keptLock);
-  if (!g_kept) g_kept = new std::map<std::string, KeptFile>();
+  if (!g_kept) g_kept = new KeptFiles();
   if (g_kept->size() >= kKeptFiles && g_kept->find(host) == g_kept->end()) {
     auto oldest = g_kept->begin();
     for (auto it = g_kept->begin(); it != g_kept->end(); ++it)
@@ -168,6 +169,41 @@ void ForgetAll() {
   if (g_kept) g_kept->clear();
 }
 
+void ForgetGone() {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) return;
+  for (auto it = g_kept->begin(); it != g_kept->end();) {
+    struct stat st;
+    if (::lstat(it->first.c_str(), &st) != 0)
+      it = g_kept->erase(it);
+    else
+      ++it;
+  }
+}
+
+// Whether the rest of the file open at fd holds exactly `bytes`. Read in
+// pieces and compared as they come: a file read again just after a change
+// is usually the one kept, and no copy of it is built.
+DWORD SameBytes(int fd, const std::string& bytes, bool* same) {
+  *same = false;
+  char buf[16384];
+  size_t at = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return zwin_files::ErrnoToWin(errno);
+    }
+    if (n == 0) {
+      *same = at == bytes.size();
+      return 0;
+    }
+    const size_t got = static_cast<size_t>(n);
+    if (got > bytes.size() - at || std::memcmp(buf, bytes.data() + at, got) != 0) return 0;
+    at += got;
+  }
+}
+
 // The parsed lines of the file open at fd (host names it).
 DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc>* doc) {
   long long now = RealtimeNs();
@@ -175,10 +211,10 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
   if (::fstat(fd, &st) != 0) return zwin_files::ErrnoToWin(errno);
   FileKey key = KeyOf(st);
   std::shared_ptr<const IniDoc> kept;
-  std::string keptBytes;
+  std::shared_ptr<const std::string> keptBytes;
   {
     std::lock_guard<std::mutex> lock(g_keptLock);
-    auto it = g_kept ? g_kept->find(host) : std::map<std::string, KeptFile>::iterator();
+    auto it = g_kept ? g_kept->find(host) : KeptFiles::iterator();
     if (g_kept && it != g_kept->end() && it->second.key.acp == key.acp) {
       KeptFile& k = it->second;
       k.lastUse = ++g_useClock;
@@ -192,25 +228,62 @@ DWORD ParsedFromFd(const std::string& host, int fd, std::shared_ptr<const IniDoc
       }
     }
   }
-  std::string bytes;
-  if (DWORD e = ReadAllFd(fd, &bytes)) return e;
-  if (!kept || bytes != keptBytes) {
-    auto fresh = std::make_shared<IniDoc>();
-    ParseIni(bytes, fresh.get());
-    kept = std::move(fresh);
+  if (kept) {
+    bool same = false;
+    if (DWORD e = SameBytes(fd, *keptBytes, &same)) return e;
+    if (same) {
+      *doc = kept;
+      bool updated = false;
+      {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        auto it = g_kept ? g_kept->find(host) : KeptFiles::iterator();
+        if (g_kept && it != g_kept->end() && it->second.doc == kept) {
+          it->second.key = key;
+          it->second.keptAt = now;
+          updated = true;
+        }
+      }
+      if (!updated) Keep(host, key, now, std::move(keptBytes), std::move(kept));
+      return 0;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) return zwin_files::ErrnoToWin(errno);
   }
-  *doc = kept;
-  Keep(host, key, now, std::move(bytes), std::move(kept));
+  auto bytes = std::make_shared<std::string>();
+  if (DWORD e = ReadAllFd(fd, bytes.get())) return e;
+  auto fresh = std::make_shared<IniDoc>();
+  ParseIni(*bytes, fresh.get());
+  *doc = fresh;
+  Keep(host, key, now, std::move(bytes), std::move(fresh));
   return 0;
+}
+
+// Takes the file's kept entry out when it holds `doc`, so that a write can
+// change those lines instead of a copy of them. Gives back whether it did.
+bool TakeKept(const std::string& host, const std::shared_ptr<const IniDoc>& doc, KeptFile* out) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) return false;
+  auto it = g_kept->find(host);
+  if (it == g_kept->end() || it->second.doc != doc) return false;
+  *out = std::move(it->second);
+  g_kept->erase(it);
+  return true;
+}
+
+// Puts an entry taken out back, unless the file was kept again meanwhile.
+void PutBack(const std::string& host, KeptFile&& taken) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  if (!g_kept) g_kept = new KeptFiles();
+  if (g_kept->count(host) || g_kept->size() >= kKeptFiles) return;
+  taken.lastUse = ++g_useClock;
+  g_kept->emplace(host, std::move(taken));
 }
 
 // The file's lines; an empty document with the error when it cannot be read.
 DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   static const std::shared_ptr<const IniDoc> kEmpty = std::make_shared<IniDoc>();
   *doc = kEmpty;
-  WinPath w;
   HostPath h;
-  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
+  if (DWORD e = ResolveProfile(file, nullptr, &h)) return e;
   if (!h.exists) return ERROR_FILE_NOT_FOUND;
   if (h.isDir) return ERROR_ACCESS_DENIED;
   int fd = -1;
@@ -254,6 +327,9 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   }
   WriterTurn turn;
   IniDoc doc;
+  // The kept entry the lines were taken from; put back when nothing changes.
+  KeptFile taken;
+  bool tookEntry = false, moved = false;
   struct stat st;
   bool existed = ::stat(h.host.c_str(), &st) == 0;
   // Read once: the read-only test and the kept creation time both use it.
@@ -268,9 +344,29 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     DWORD e = ParsedFromFd(h.host, fd, &kept);
     ::close(fd);
     if (e) return e;
-    doc = *kept;
+    tookEntry = TakeKept(h.host, kept, &taken);
+    // Out of the table and held by nobody else (this function and the taken
+    // entry hold the two references): the lines can be moved, not copied.
+    // Every kept document is made as a mutable IniDoc.
+    moved = tookEntry && kept.use_count() == 2;
+    if (moved) {
+      doc = std::move(const_cast<IniDoc&>(*kept));
+    } else {
+      doc = *kept;
+    }
+    doc.indexed = false;  // the change edits the lines
   }
-  if (!change(&doc)) return 0;
+  if (!change(&doc)) {
+    if (tookEntry) {
+      // Nothing changed: the lines go back where they were taken from.
+      if (moved) {
+        IndexSections(&doc);
+        const_cast<IniDoc&>(*taken.doc) = std::move(doc);
+      }
+      PutBack(h.host, std::move(taken));
+    }
+    return 0;
+  }
   bool parseAgain = false;
   std::string bytes = SerializeSettled(&doc, &parseAgain);
   // A first line that now reads as a byte-order mark changes how the whole
@@ -326,8 +422,12 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   struct stat now;
   if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
     auto kept = std::make_shared<IniDoc>(std::move(doc));
-    if (parseAgain) ParseIni(bytes, kept.get());
-    Keep(h.host, KeyOf(now), writtenAt, std::string(bytes), std::move(kept));
+    if (parseAgain) {
+      ParseIni(bytes, kept.get());
+    } else {
+      IndexSections(kept.get());
+    }
+    Keep(h.host, KeyOf(now), writtenAt, std::make_shared<const std::string>(std::move(bytes)), std::move(kept));
   } else {
     Forget(h.host);
   }
@@ -389,12 +489,19 @@ size_t SectionContentEnd(const IniDoc& doc, size_t header) {
 
 // Lines are built once and moved into place: a section of a thousand keys
 // is written at every settings save.
-void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, const std::vector<std::u16string>& texts) {
+void InsertLines(IniDoc* doc, size_t at, const std::u16string* header, std::vector<std::u16string>&& texts) {
   if (at > 0) EnsureEnded(doc, at - 1);
+  if (at == doc->lines.size()) {
+    // At the end (a new section, or a new file): built in place.
+    doc->lines.reserve(at + texts.size() + (header ? 1 : 0));
+    if (header) doc->lines.push_back(MakeLine(*header));
+    for (auto& t : texts) doc->lines.push_back(MakeLine(std::move(t)));
+    return;
+  }
   std::vector<IniLine> lines;
   lines.reserve(texts.size() + (header ? 1 : 0));
   if (header) lines.push_back(MakeLine(*header));
-  for (const auto& t : texts) lines.push_back(MakeLine(t));
+  for (auto& t : texts) lines.push_back(MakeLine(std::move(t)));
   doc->lines.insert(doc->lines.begin() + static_cast<long>(at), std::make_move_iterator(lines.begin()),
                     std::make_move_iterator(lines.end()));
 }
@@ -512,7 +619,7 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
       if (l.kind == LineKind::kKey && zwin_files::EqualNoCase(l.name, k)) {
         std::u16string text = l.name + u"=" + *value;
         if (TrimBlanks(l.text) == text && !l.eol.empty()) return false;
-        SetLineText(&l, text);
+        SetLineText(&l, std::move(text));
         return true;
       }
     }
@@ -521,19 +628,19 @@ DWORD WriteString(const std::u16string* app, const std::u16string* key, const st
   });
 }
 
-DWORD WriteSection(const std::u16string& app, const std::vector<std::u16string>* lines, const WCHAR* file) {
+DWORD WriteSection(const std::u16string& app, std::vector<std::u16string>* lines, const WCHAR* file) {
   std::u16string a = TrimBlanks(app);
   if (!lines) return Modify(file, [&](IniDoc* doc) { return RemoveSections(doc, a); });
   return Modify(file, [&](IniDoc* doc) {
     long s = FindSection(*doc, a);
     if (s < 0) {
       const std::u16string header = u"[" + a + u"]";
-      InsertLines(doc, doc->lines.size(), &header, *lines);
+      InsertLines(doc, doc->lines.size(), &header, std::move(*lines));
       return true;
     }
     size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
     doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
-    InsertLines(doc, from, nullptr, *lines);
+    InsertLines(doc, from, nullptr, std::move(*lines));
     return true;
   });
 }
@@ -567,6 +674,7 @@ unsigned long ProfileKeyReads() { return g_keyReads; }
 unsigned long ProfileKeyWrites() { return g_keyWrites; }
 unsigned long ProfileSectionWrites() { return g_sectionWrites; }
 void ForgetProfileFiles() { zwin_profile::ForgetAll(); }
+void ForgetGoneProfileFiles() { zwin_profile::ForgetGone(); }
 }  // namespace zwin::test
 
 using namespace zwin_profile;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "zwin/machine.h"
 
 namespace files_test {
 namespace {
@@ -78,6 +79,43 @@ TEST_F(Paths, MapsEveryFormToTheStoredSpelling) {
       EXPECT_EQ(error, c.error);
     }
   }
+}
+
+// A path looked up before answers as the disk is now: after its file or a
+// folder on the way is stored again in another case, removed, or replaced
+// by a folder, and in another machine root.
+TEST_F(Paths, RepeatedLookupsFollowTheDisk) {
+  auto map = [](const char16_t* path) {
+    std::string host;
+    DWORD error = 0;
+    return zwin::test::MapPath(path, &host, &error) ? host : "error " + std::to_string(error);
+  };
+  MakeFile("c/Data/Sub/x.ini", "x");
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), Host("c/Data/File.TXT"));
+  EXPECT_EQ(map(u"C:\\Data\\Sub\\x.ini"), Host("c/Data/Sub/x.ini"));
+  std::filesystem::rename(Host("c/Data/File.TXT"), Host("c/Data/file.txt"));
+  std::filesystem::rename(Host("c/Data/Sub"), Host("c/Data/SUB"));
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), Host("c/Data/file.txt"));
+  EXPECT_EQ(map(u"C:\\Data\\Sub\\x.ini"), Host("c/Data/SUB/x.ini"));
+  std::filesystem::remove(Host("c/Data/file.txt"));
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), Host("c/Data/File.TXT"));  // missing: the spelling given
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\File.TXT"), INVALID_FILE_ATTRIBUTES);
+  MakeDir("c/Data/File.TXT");
+  EXPECT_NE(GetFileAttributesW(u"C:\\Data\\File.TXT") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  std::filesystem::remove_all(Host("c/Data"));
+  EXPECT_EQ(map(u"C:\\Data\\Sub\\x.ini"), "error " + std::to_string(ERROR_PATH_NOT_FOUND));
+
+  MakeFile("c/Data/File.TXT", "x");
+  const std::string first = Root();
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), first + "/c/Data/File.TXT");
+  const std::string second = first + "-second";
+  std::filesystem::create_directories(second + "/c/data");
+  std::ofstream(second + "/c/data/file.txt") << "y";
+  ASSERT_EQ(zwin::SetMachineRoot(second), 0u);
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), second + "/c/data/file.txt");
+  ASSERT_EQ(zwin::SetMachineRoot(first), 0u);
+  EXPECT_EQ(map(u"C:\\Data\\File.TXT"), first + "/c/Data/File.TXT");
+  std::filesystem::remove_all(second);
 }
 
 TEST_F(Paths, NullPathIsAnError) {

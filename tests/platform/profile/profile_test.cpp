@@ -207,6 +207,28 @@ TEST_F(Profile, WritesKeepOrderAndTheRestOfTheFile) {
   EXPECT_EQ(IniBytes(), "[S1]\r\na=x y\r\n");
 }
 
+// Writes that remove lines through the kept lines of a file read just before
+// find the sections where they now are.
+TEST_F(Profile, RemovalsThroughKeptLinesStayInTheirSection) {
+  struct Case {
+    const char* before;
+    const char16_t* app;
+    const char16_t* key;
+    const char* after;
+  } cases[] = {
+      {"[s]\r\nk=1\r\n[t]\r\nk=2\r\n", u"s", u"k", "[s]\r\n[t]\r\nk=2\r\n"},
+      {"[s]\r\nk=1\r\nK=2\r\n[t]\r\nk=3\r\n", u"s", u"k", "[s]\r\n[t]\r\nk=3\r\n"},
+      {"[a]\r\nx=1\r\n[b]\r\ny=2\r\n[A]\r\nz=3\r\n[c]\r\n", u"a", nullptr, "[b]\r\ny=2\r\n[c]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Ini(c.before);
+    Get(c.app, u"x", u"-");  // the file kept as read
+    ASSERT_TRUE(WritePrivateProfileStringW(c.app, c.key, nullptr, kIni));
+    EXPECT_EQ(IniBytes(), c.after);
+  }
+}
+
 TEST_F(Profile, InsertedKeysGoAfterTheSectionsLastLine) {
   struct Case {
     const char* before;
@@ -465,6 +487,9 @@ TEST_F(Profile, KeptLinesAnswerAsTheBytesOnDisk) {
       {"[s]\r\nk=1\r\n", u"s", u"k", u"a\rb"},
       {"[s]\r\nk=1\r\n", u"s", u"k", u"end\r"},
       {"[a]\r\nx=1\r\n[s]\r\nk=1\r\n", u"a", nullptr, nullptr},
+      {"[s]\r\nk=1\r\n[t]\r\nj=2\r\n", u"new", u"k", u"2"},  // a section added at the end
+      {"[s]\r\nk=1\r\n[t]\r\nj=2\r\n", u"s", u"k", u"1"},    // a write that changes nothing
+      {"[s]\r\nk=1\r\n[t]\r\nj=2\r\n", u"t", u"k", u"1\n[s]\nk=3"},  // reads back as new headers
       {Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0"), u"s", u"k", u"\u263a\nx"},
       {Bytes("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0"), u"s", u"j", u"\u263a"},
   };
@@ -494,6 +519,16 @@ TEST_F(Profile, ForgottenFilesAnswerAsBefore) {
   EXPECT_EQ(Get(u"t", u"j", u"-"), u"2");
   ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"j", u"4", kIni));
   EXPECT_EQ(IniBytes(), "[s]\r\nk=3\r\n[t]\r\nj=4\r\n");
+  // Dropping the lines of removed files keeps the others' answers; a file
+  // made again under a removed name answers with its own lines.
+  MakeFile("c/other.ini", "[o]\r\nk=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 0, u"C:\\other.ini"), 1u);
+  std::filesystem::remove(Host("c/other.ini"));
+  zwin::test::ForgetGoneProfileFiles();
+  EXPECT_EQ(Get(u"t", u"j", u"-"), u"4");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 7, u"C:\\other.ini"), 7u);
+  MakeFile("c/other.ini", "[o]\r\nk=2\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(u"o", u"k", 0, u"C:\\other.ini"), 2u);
 }
 
 // A change of the same size made right after a read or write, within the
