@@ -36,16 +36,9 @@ class SpoolerTest : public zwin_test::MachineTest {
     driverFolder_ = zwin_test::MakeTempFolder("zelm-driver-");
     for (const char* f : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelm.hlp", "zelmdrv.ini"})
       std::ofstream(driverFolder_ + "/" + f) << "contents of " << f;
-    zwin::setup::DriverSpec driver;
-    driver.name = kDriver;
-    driver.hostFolder = driverFolder_;
-    driver.driverFile = u"zelmgr.dll";
-    driver.dataFile = u"zelm.zmd";
-    driver.configFile = u"zelmui.dll";
-    driver.helpFile = u"zelm.hlp";
-    driver.dependentFiles = {u"zelmdrv.ini", u"zelmgr.dll"};
     std::string message;
-    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
+    ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(Driver({u"zelmdrv.ini", u"zelmgr.dll"}), &message))
+        << message;
 
     devMode_.assign(sizeof(DEVMODEW) + 16, 0);
     DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(devMode_.data());
@@ -112,6 +105,19 @@ class SpoolerTest : public zwin_test::MachineTest {
     if (!p) return;
     const BYTE* b = static_cast<const BYTE*>(p);
     EXPECT_TRUE(b >= block.data() && b < block.data() + block.size()) << what;
+  }
+
+  // The test driver's files in driverFolder_, with these dependent files.
+  zwin::setup::DriverSpec Driver(std::vector<std::u16string> dependents) const {
+    zwin::setup::DriverSpec driver;
+    driver.name = kDriver;
+    driver.hostFolder = driverFolder_;
+    driver.driverFile = u"zelmgr.dll";
+    driver.dataFile = u"zelm.zmd";
+    driver.configFile = u"zelmui.dll";
+    driver.helpFile = u"zelm.hlp";
+    driver.dependentFiles = std::move(dependents);
+    return driver;
   }
 
   std::string driverFolder_;
@@ -354,14 +360,7 @@ TEST_F(SpoolerTest, ReadsFollowEveryChange) {
   EXPECT_EQ(3, get(reader, u"Count"));
 
   // The driver as installed last.
-  zwin::setup::DriverSpec driver;
-  driver.name = kDriver;
-  driver.hostFolder = driverFolder_;
-  driver.driverFile = u"zelmgr.dll";
-  driver.dataFile = u"zelm.zmd";
-  driver.configFile = u"zelmui.dll";
-  driver.helpFile = u"zelm.hlp";
-  driver.dependentFiles = {u"zelmdrv.ini"};
+  const zwin::setup::DriverSpec driver = Driver({u"zelmdrv.ini"});
   auto dependents = [&]() {
     std::vector<BYTE> block = TwoCalls([&](BYTE* b, DWORD n, DWORD* needed) {
       return GetPrinterDriverW(reader, nullptr, 3, b, n, needed);
