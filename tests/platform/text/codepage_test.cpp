@@ -519,7 +519,9 @@ TEST_F(ZwinTextTest, AsciiRunsConvertLikeTheirCharactersOneByOne) {
           EXPECT_EQ(b.error, full ? 0u : static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
           EXPECT_EQ(b.buf.substr(0, written.size()), written);
           EXPECT_EQ(b.buf.substr(written.size()), std::string(b.buf.size() - written.size(), kGuardA));
-          if (full && c.cp != CP_UTF8) EXPECT_EQ(b.usedDefault != FALSE, usedDefault);
+          if (full && c.cp != CP_UTF8) {
+            EXPECT_EQ(b.usedDefault != FALSE, usedDefault);
+          }
         }
       }
     }
