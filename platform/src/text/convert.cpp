@@ -24,89 +24,35 @@ int Fail(DWORD error) {
 }
 
 // Plain-ASCII runs are the common case (key names, numbers): they are found
-// and copied a word at a time, so a text costs a few tests per eight
-// characters instead of several per character.
+// a word at a time, so a text costs one test per word instead of several per
+// character.
 static_assert(std::endian::native == std::endian::little);
 
-// Count of leading units below 0x80.
-int AsciiUnits(const WCHAR* src, int n) {
+// Count of leading units (bytes or UTF-16 units) below 0x80.
+template <typename Unit>
+int AsciiRun(const Unit* src, int n) {
+  constexpr int kPerWord = static_cast<int>(8 / sizeof(Unit));
+  constexpr uint64_t kHighBits = sizeof(Unit) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
   int i = 0;
-  for (; n - i >= 8; i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, src + i, 8);
-    std::memcpy(&b, src + i + 4, 8);
-    if ((a | b) & 0xFF80FF80FF80FF80ull) break;
-  }
-  if (n - i >= 4) {
-    uint64_t a;
-    std::memcpy(&a, src + i, 8);
-    if (!(a & 0xFF80FF80FF80FF80ull)) i += 4;
+  for (; n - i >= kPerWord; i += kPerWord) {
+    uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    if (word & kHighBits) break;
   }
   while (i < n && src[i] < 0x80) ++i;
   return i;
-}
-
-// Count of leading bytes below 0x80.
-int AsciiBytes(const BYTE* src, int n) {
-  int i = 0;
-  for (; n - i >= 8; i += 8) {
-    uint64_t a;
-    std::memcpy(&a, src + i, 8);
-    if (a & 0x8080808080808080ull) break;
-  }
-  if (n - i >= 4) {
-    uint32_t a;
-    std::memcpy(&a, src + i, 4);
-    if (!(a & 0x80808080u)) i += 4;
-  }
-  while (i < n && src[i] < 0x80) ++i;
-  return i;
-}
-
-// ASCII units to their bytes.
-void NarrowAscii(BYTE* dst, const WCHAR* src, int n) {
-  int i = 0;
-  for (; n - i >= 4; i += 4) {
-    uint64_t v;
-    std::memcpy(&v, src + i, 8);
-    const uint32_t packed = static_cast<uint32_t>((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
-                                                  ((v >> 24) & 0xFF000000));
-    std::memcpy(dst + i, &packed, 4);
-  }
-  for (; i < n; ++i) dst[i] = static_cast<BYTE>(src[i]);
-}
-
-// ASCII bytes to their units.
-void WidenAscii(WCHAR* dst, const BYTE* src, int n) {
-  int i = 0;
-  for (; n - i >= 4; i += 4) {
-    uint32_t p;
-    std::memcpy(&p, src + i, 4);
-    const uint64_t v = static_cast<uint64_t>(p & 0xFF) | (static_cast<uint64_t>(p & 0xFF00) << 8) |
-                       (static_cast<uint64_t>(p & 0xFF0000) << 16) | (static_cast<uint64_t>(p & 0xFF000000) << 24);
-    std::memcpy(dst + i, &v, 8);
-  }
-  for (; i < n; ++i) dst[i] = src[i];
 }
 
 // The leading ASCII run of a conversion copied as it is: the count of
 // characters done (each one unit and one byte). With a buffer, no more than
 // it holds; the general loop then goes on from there and reports the rest
 // exactly as it would have from the start.
-int CopyAsciiUnits(const WCHAR* src, int n, BYTE* dst, int cap) {
-  int run = AsciiUnits(src, n);
+template <typename From, typename To>
+int CopyAscii(const From* src, int n, To* dst, int cap) {
+  int run = AsciiRun(src, n);
   if (cap) {
     if (run > cap) run = cap;
-    NarrowAscii(dst, src, run);
-  }
-  return run;
-}
-
-int CopyAsciiBytes(const BYTE* src, int n, WCHAR* dst, int cap) {
-  int run = AsciiBytes(src, n);
-  if (cap) {
-    if (run > cap) run = cap;
-    WidenAscii(dst, src, run);
+    for (int i = 0; i < run; ++i) dst[i] = static_cast<To>(src[i]);
   }
   return run;
 }
@@ -114,7 +60,7 @@ int CopyAsciiBytes(const BYTE* src, int n, WCHAR* dst, int cap) {
 // Bytes of a table page to UTF-16. Returns the units written (or needed when
 // cap is 0); 0 with *error set on failure.
 int TableToWide(const CodePageTable* t, bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* error) {
-  int out = t->asciiIdentity ? CopyAsciiBytes(src, n, dst, cap) : 0;
+  int out = t->asciiIdentity ? CopyAscii(src, n, dst, cap) : 0;
   int i = out;
   while (i < n) {
     BYTE b = src[i];
@@ -147,7 +93,7 @@ int TableToWide(const CodePageTable* t, bool strict, const BYTE* src, int n, WCH
 }
 
 int Utf8ToWide(bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* error) {
-  int out = CopyAsciiBytes(src, n, dst, cap);
+  int out = CopyAscii(src, n, dst, cap);
   int i = out;
   while (i < n) {
     size_t used;
@@ -171,7 +117,7 @@ int Utf8ToWide(bool strict, const BYTE* src, int n, WCHAR* dst, int cap, DWORD* 
 int WideToTable(const CodePageTable* t, const WCHAR* src, int n, BYTE* dst, int cap, const BYTE* def, int defLen,
                 BOOL* usedDefault, DWORD* error) {
   const uint16_t* rev = t->fromUnicode;
-  int out = t->asciiIdentity ? CopyAsciiUnits(src, n, dst, cap) : 0;
+  int out = t->asciiIdentity ? CopyAscii(src, n, dst, cap) : 0;
   int i = out;
   while (i < n) {
     char16_t u = src[i];
@@ -215,7 +161,7 @@ int WideToTable(const CodePageTable* t, const WCHAR* src, int n, BYTE* dst, int 
 }
 
 int WideToUtf8(bool strict, const WCHAR* src, int n, BYTE* dst, int cap, DWORD* error) {
-  int out = CopyAsciiUnits(src, n, dst, cap);
+  int out = CopyAscii(src, n, dst, cap);
   int i = out;
   while (i < n) {
     size_t used;
