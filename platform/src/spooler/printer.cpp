@@ -292,18 +292,14 @@ std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : s
 DWORD GetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueName, LPDWORD pType, LPBYTE pData,
               DWORD nSize, LPDWORD pcbNeeded) {
   if (!pcbNeeded || !valueName) return Fail(ERROR_INVALID_PARAMETER);
-  const bool driverData = keyPath == kDriverDataKey;  // looked up once per view
-  if (!driverData && !sp::ValidKeyPath(keyPath)) return Fail(ERROR_INVALID_PARAMETER);
+  // The driver-data key, which nearly every read names, is looked up once per view.
+  const bool driverData = keyPath == kDriverDataKey;
+  std::vector<std::u16string> path;
+  if (!driverData && !sp::SplitKeyPath(keyPath, &path)) return Fail(ERROR_INVALID_PARAMETER);
   std::shared_ptr<const PrinterView> view;
   DWORD r = Resolve(hPrinter, &view);
   if (r != ERROR_SUCCESS) return Fail(r);
-  const Key* key = driverData ? view->driverData : view->data;
-  for (size_t start = 0; !driverData && key && start <= keyPath.size();) {
-    size_t end = keyPath.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = keyPath.size();
-    key = hive::FindSubkey(*key, keyPath.substr(start, end - start));
-    start = end + 1;
-  }
+  const Key* key = driverData ? view->driverData : view->data ? hive::FindPath(*view->data, path) : nullptr;
   const hive::Value* v = key ? view->FindValue(*key, valueName) : nullptr;
   if (!v) return Fail(ERROR_FILE_NOT_FOUND);
   if (pType) *pType = v->type;

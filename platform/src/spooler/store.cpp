@@ -201,17 +201,4 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* out) {
   return out->size() < 256;
 }
 
-bool ValidKeyPath(std::u16string_view path) {
-  if (path.empty()) return false;
-  size_t start = 0, elements = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = path.size();
-    if (end == start || end - start > hive::kMaxKeyName) return false;
-    ++elements;
-    start = end + 1;
-  }
-  return elements < 256;
-}
-
 }  // namespace zwin_internal::spooler

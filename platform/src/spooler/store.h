@@ -56,8 +56,6 @@ bool KnownEnvironment(std::u16string_view environment, std::u16string* canonical
 // Splits a printer-data key path ("A\\B") into elements; false for an empty
 // path or an empty or over-long element.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* out);
-// Whether SplitKeyPath accepts path, without splitting it.
-bool ValidKeyPath(std::u16string_view path);
 
 // The printer (its key id) and the rights of a live printer handle;
 // ERROR_INVALID_HANDLE otherwise.
