@@ -125,6 +125,22 @@ ULONGLONG IniNumberToValue(const ItemRecord* row, LONG number) {
   return 0;
 }
 
+// A zeroed text of a given length: on the stack when short (numbers and
+// most texts, a thousand of them per save), else in a block of its own.
+struct TextRoom {
+  WCHAR local[256];
+  WCHAR* block = nullptr;
+  // Null when memory runs out.
+  WCHAR* Take(size_t chars) {
+    if (chars <= sizeof local / sizeof local[0]) {
+      std::memset(local, 0, chars * sizeof(WCHAR));
+      return local;
+    }
+    return block = static_cast<WCHAR*>(MemAlloc(chars * sizeof(WCHAR)));
+  }
+  ~TextRoom() { MemFree(block); }
+};
+
 // The 32-bit value in decimal, with '-' in front when it is taken as signed
 // and negative (what "%d" or "%u" writes); a save writes a thousand of them.
 void WriteDecimal(WCHAR* text, DWORD value, bool asSigned) {
@@ -554,23 +570,14 @@ int DrvReadItemFromIni(SettingsContext* context, ItemRecord* row, const WCHAR* i
     MemFree(text);
     return result;
   }
-  // Short texts are read on the stack.
-  WCHAR local[256];
-  WCHAR* block = nullptr;
-  WCHAR* text = local;
-  if (size + 1 <= sizeof local / sizeof local[0]) {
-    std::memset(local, 0, (size + 1) * sizeof(WCHAR));
-  } else {
-    text = block = static_cast<WCHAR*>(MemAlloc((size + 1) * sizeof(WCHAR)));
-    if (!text) return 0;
-  }
-  int result = 0;
+  TextRoom room;
+  WCHAR* text = room.Take(size + 1);
+  if (!text) return 0;
   if (ReadIniText(row->valueName, u"", text, size, section, iniPath, cursor, offset) > 0 && text[0]) {
     ItemSetString(context, row, text);
-    result = 1;
+    return 1;
   }
-  MemFree(block);
-  return result;
+  return 0;
 }
 
 int DrvReadEmptyTextFromIni(SettingsContext* context, ItemRecord* row, const char* cursor) {
@@ -594,16 +601,9 @@ int DrvWriteItemToIni(HANDLE, SettingsContext* context, ItemRecord* row, const W
   UINT size = StorageSize(row->storage);
   bool text = ItemIsText(row) || IsTextOrBlockType(type);
   UINT chars = text ? size + 1 : kNumberChars;
-  // Numbers and short texts are formed on the stack.
-  WCHAR local[256];
-  WCHAR* block = nullptr;
-  WCHAR* value = local;
-  if (chars <= sizeof local / sizeof local[0]) {
-    std::memset(local, 0, chars * sizeof(WCHAR));
-  } else {
-    value = block = static_cast<WCHAR*>(MemAlloc(chars * sizeof(WCHAR)));
-    if (!value) return 0;
-  }
+  TextRoom room;
+  WCHAR* value = room.Take(chars);
+  if (!value) return 0;
   if (text)
     ItemGetString(context, row, value, chars);
   else
@@ -616,7 +616,6 @@ int DrvWriteItemToIni(HANDLE, SettingsContext* context, ItemRecord* row, const W
     const WCHAR* section = SectionOf(context, row, false);
     result = section && IniWriteString(section, row->valueName, value, iniPath) ? 1 : 0;
   }
-  MemFree(block);
   return result;
 }
 

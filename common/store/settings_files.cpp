@@ -3,7 +3,6 @@
 // written.
 #include "store/settings_files.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -263,21 +262,8 @@ WCHAR* BuildSectionList(SectionBuffers* buffers) {
   AnsiToWide(buffers->wide, buffers->ansi, static_cast<int>(chars));
   WCHAR* text = buffers->wide;
   DWORD out = 0;
-  for (DWORD in = 0;; ++in) {
-    // Eight units at a time while none of them is below 0x0E (no NUL, CR
-    // or LF among them); out never passes in, so moved words were read first.
-    while (chars - in >= 8) {
-      uint64_t units[2];
-      std::memcpy(units, text + in, sizeof units);
-      const uint64_t low = ((units[0] - 0x000E000E000E000Eull) & ~units[0]) |
-                           ((units[1] - 0x000E000E000E000Eull) & ~units[1]);
-      if (low & 0x8000800080008000ull) break;
-      std::memcpy(text + out, units, sizeof units);
-      in += 8;
-      out += 8;
-    }
+  for (DWORD in = 0; text[in]; ++in) {
     const WCHAR c = text[in];
-    if (!c) break;
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && text[in + 1] == u'\n') ++in;
       text[out++] = 0;
