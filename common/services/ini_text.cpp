@@ -145,16 +145,6 @@ void NameToAnsi(char* name, const WCHAR* key) {
   WideToAnsi(name, key, kNameBytes);
 }
 
-// The UTF-16 text in ANSI, whole characters, in a buffer of its own.
-std::vector<char> ToAnsi(const WCHAR* text) {
-  size_t length = text ? zwin_wcslen(text) : 0;
-  // A UTF-16 unit never needs more than two ANSI bytes.
-  std::vector<char> ansi(length * 2 + 1, '\0');
-  WideToAnsi(ansi.data(), text, static_cast<int>(ansi.size()));
-  ansi.resize(std::strlen(ansi.data()));
-  return ansi;
-}
-
 int CopyDefault(const WCHAR* defaultValue, WCHAR* destination, UINT size) {
   std::memset(destination, 0, size * sizeof(WCHAR));
   if (defaultValue) lstrcpynW(destination, defaultValue, static_cast<int>(size));
@@ -372,39 +362,30 @@ int PlaceLine(DWORD* offset, const char* line, size_t bytes, char* buffer, DWORD
 int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
   if (!offset || !key || !value || !buffer) return 0;
   if (!key[0]) return 1;
-  // A save appends a thousand short lines: each is built on the stack with
-  // one conversion per part; a longer one takes the general way below.
+  // "key=value" in one conversion: '=' is a character of its own in every
+  // page, so the parts convert as they would apart. A save appends a
+  // thousand lines, so the thread keeps its two buffers between them.
+  thread_local std::u16string wide;
+  thread_local std::string line;
+  wide.assign(key);
+  wide += u'=';
   size_t valueLength = 0;
-  if (!NeedsEscape(value, &valueLength)) {
-    // "key=value" in one conversion: '=' is a character of its own in every
-    // page, so the parts convert as they would apart.
-    WCHAR wide[512];
-    char line[1024];
-    const size_t keyLength = zwin_wcslen(key);
-    if (keyLength + 1 + valueLength <= sizeof wide / sizeof wide[0]) {
-      std::memcpy(wide, key, keyLength * sizeof(WCHAR));
-      wide[keyLength] = u'=';
-      std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
-      const DWORD lastError = GetLastError();
-      const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(keyLength + 1 + valueLength), line,
-                                            static_cast<int>(sizeof line) - 2, nullptr, nullptr);
-      if (bytes > 0) {
-        line[bytes] = '\r';
-        line[bytes + 1] = '\n';
-        return PlaceLine(offset, line, static_cast<size_t>(bytes) + 2, buffer, capacity);
-      }
-      // A page that converts nothing leaves both parts empty.
-      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return PlaceLine(offset, "=\r\n", 3, buffer, capacity);
-      SetLastError(lastError);
-    }
+  if (NeedsEscape(value, &valueLength))
+    wide += IniValueEncode(value);
+  else
+    wide.append(value, valueLength);
+  // A UTF-16 unit never needs more than two ANSI bytes.
+  line.resize(wide.size() * 2 + 2);
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), line.data(),
+                                  static_cast<int>(line.size()), nullptr, nullptr);
+  // A page that converts nothing leaves both parts empty.
+  if (bytes <= 0) {
+    line[0] = '=';
+    bytes = 1;
   }
-  std::vector<char> line = ToAnsi(key);
-  line.push_back('=');
-  std::vector<char> text = ToAnsi(IniValueEncode(value).c_str());
-  line.insert(line.end(), text.begin(), text.end());
-  line.push_back('\r');
-  line.push_back('\n');
-  return PlaceLine(offset, line.data(), line.size(), buffer, capacity);
+  line[static_cast<size_t>(bytes)] = '\r';
+  line[static_cast<size_t>(bytes) + 1] = '\n';
+  return PlaceLine(offset, line.data(), static_cast<size_t>(bytes) + 2, buffer, capacity);
 }
 
 WCHAR* SanitizeSectionName(WCHAR* name) {
