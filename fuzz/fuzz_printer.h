@@ -126,13 +126,28 @@ inline void RestoreFile(const char16_t* path, const std::string& bytes = std::st
   GetPrivateProfileIntW(u"-", u"-", 0, path);
 }
 
+// The host file's bytes now (empty when it cannot be read).
+inline std::string HostFileBytes(const std::string& host) {
+  std::string bytes;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 // The file's bytes now (empty when it cannot be read).
 inline std::string FileBytes(const char16_t* path) {
   std::string host;
   DWORD error = 0;
   if (!zwin::test::MapPath(path, &host, &error)) return {};
-  std::ifstream in(host, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return HostFileBytes(host);
 }
 
 // The stand-in's records of an input's boxes and its closed windows go at
@@ -171,7 +186,7 @@ class RootFiles {
       struct stat st;
       if (!it->is_regular_file(ec) || ::stat(path.c_str(), &st) != 0) continue;
       Kept& kept = files_[path];
-      kept.bytes = FileAt(path);
+      kept.bytes = HostFileBytes(path);
       kept.stamp = StampOf(st);
     }
   }
@@ -229,21 +244,6 @@ class RootFiles {
   static Stamp StampOf(const struct stat& st) {
     return Stamp{st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
                  st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
-  }
-
-  static std::string FileAt(const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return bytes;
-    char buf[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
   }
 
   // The kept bytes written in place; the new stamp is kept with them.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,14 +42,6 @@ struct Printer : zelm_fuzz::FuzzPrinter {
 
 using zelm_fuzz::WriteBytes;
 
-std::string ReadBytes(const char16_t* path) {
-  std::string host;
-  DWORD error = 0;
-  if (!zwin::test::MapPath(path, &host, &error)) return {};
-  std::ifstream in(host, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DWORD f = kSaveFlags[(size / 20) % 3];
     WriteBytes(u"C:\\out.qst", nullptr, 0);
     DrvSaveSettingsFile(printer.handle, u"C:\\out.qst", f, context);
-    const std::string text = ReadBytes(u"C:\\out.qst");
+    const std::string text = zelm_fuzz::FileBytes(u"C:\\out.qst");
     for (WORD item : kSecretItems) {
       const WCHAR* key = ItemKeyName(context, item);
       if (!key) continue;
