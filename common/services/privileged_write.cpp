@@ -83,7 +83,7 @@ int SettingsFileReadyForWrite(const WCHAR* path) {
 }
 
 int SettingsFileWriteAllowed(const WCHAR* path) {
-  return t_privilegedDepth > 0 ? SettingsFileReadyForWrite(path) : 1;
+  return t_privilegedDepth > 0 ? SettingsFileReadyForWrite(path) : UserStepFileReadyForWrite(path);
 }
 
 HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share) {
@@ -98,4 +98,37 @@ HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share) {
     return INVALID_HANDLE_VALUE;
   }
   return h;
+}
+
+namespace {
+
+thread_local int t_userSteps = 0;
+
+}  // namespace
+
+int PrivilegedWritesSuspend() {
+  const int depth = t_privilegedDepth;
+  t_privilegedDepth = 0;
+  ++t_userSteps;
+  return depth;
+}
+
+void PrivilegedWritesResume(int depth) {
+  t_privilegedDepth = depth > 0 ? depth : 0;
+  if (t_userSteps > 0) --t_userSteps;
+}
+
+int UserStepFileReadyForWrite(const WCHAR* path) {
+  if (t_userSteps == 0 || !PathHasDrive(path)) return 1;
+  // The folders on the way are the user's (a moved profile is a link); the
+  // settings file itself is still never written through a link or a second
+  // name: the name goes and a new file of the user's takes its place.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!EntryInfo(path, &info) || !IsLinkOrShared(info)) return 1;
+  BOOL removed = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
+  if (!removed) return 0;
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(h);
+  return 1;
 }

@@ -40,3 +40,13 @@ int SettingsFileWriteAllowed(const WCHAR* path);
 // handle (GENERIC_READ) of a plain file with one name, else
 // INVALID_HANDLE_VALUE (a link or a file with several names: ERROR_ACCESS_DENIED).
 HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share);
+
+// A privileged step's user steps run impersonated as the user, whose own
+// rights bound those writes: Suspend ends the step's checks on the thread
+// and answers the depth it had, Resume puts that depth back. Meanwhile
+// folders on the way may be links (a moved profile); a settings file that
+// is a link or a second name is still replaced before it is written
+// (UserStepFileReadyForWrite, which the wrappers ask; 1 outside such steps).
+int PrivilegedWritesSuspend();
+void PrivilegedWritesResume(int depth);
+int UserStepFileReadyForWrite(const WCHAR* path);

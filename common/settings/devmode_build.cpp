@@ -446,10 +446,18 @@ WORD DmSpecVersionFromSize(const DEVMODEW* devmode) {
   }
 }
 
+namespace {
+
+bool ConvertDevmodeAccepts(const DEVMODEW* source, const DEVMODEW* destination) {
+  if (!IsReadable(source) || !IsReadable(destination)) return false;
+  if (DmSpecVersionFromSize(source) == 0 || DmSpecVersionFromSize(destination) == 0) return false;
+  return source->dmSize == GetPublicDevmodeSize() || DmSpecVersionFromSize(source) == kSpecVersion351;
+}
+
+}  // namespace
+
 int ConvertDevmode(const DEVMODEW* source, DEVMODEW* destination) {
-  if (!IsReadable(source) || !IsReadable(destination)) return -1;
-  if (DmSpecVersionFromSize(source) == 0 || DmSpecVersionFromSize(destination) == 0) return -1;
-  if (source->dmSize != GetPublicDevmodeSize() && DmSpecVersionFromSize(source) != kSpecVersion351) return -1;
+  if (!ConvertDevmodeAccepts(source, destination)) return -1;
   int count = CopyPublicPart(source, destination);
   return count + CopyPrivatePart(source, destination);
 }
@@ -484,6 +492,13 @@ int CopyDevmodeToCaller(const DEVMODEW* source, const DEVMODEW* caller, DEVMODEW
   return 1;
 }
 
+bool ConvertDevmodeWouldConvert(const DEVMODEW* input, const DEVMODEW* output, const LONG* size) {
+  // The output's sizes are read only from a buffer that holds them. What is
+  // accepted always copies bytes: both blocks hold at least their header.
+  return size && output && *size >= static_cast<LONG>(kDevmodeHeaderBytes) && IsReadable(output) &&
+         *size >= static_cast<LONG>(output->dmSize) + output->dmDriverExtra && ConvertDevmodeAccepts(input, output);
+}
+
 int ConvertDevmodeByMode(const WCHAR*, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -493,9 +508,7 @@ int ConvertDevmodeByMode(const WCHAR*, const DEVMODEW* input, DEVMODEW* output, 
   const LONG neededOwn = static_cast<LONG>(GetTotalDevmodeSize());
   switch (mode) {
     case CDM_CONVERT:
-      // The output's sizes are read only from a buffer that holds them.
-      if (output && *size >= static_cast<LONG>(kDevmodeHeaderBytes) && IsReadable(output) &&
-          *size >= static_cast<LONG>(output->dmSize) + output->dmDriverExtra && ConvertDevmode(input, output) > 0) {
+      if (ConvertDevmodeWouldConvert(input, output, size) && ConvertDevmode(input, output) > 0) {
         *size = static_cast<LONG>(output->dmSize) + output->dmDriverExtra;
         return 1;
       }

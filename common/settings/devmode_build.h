@@ -59,6 +59,9 @@ int ConvertInputDevmode(const DEVMODEW* source, DEVMODEW* destination);
 // holds its header, the whole device mode (the output is sized by the size
 // query). 1, or -1 without an output or a readable source.
 int CopyDevmodeToCaller(const DEVMODEW* source, const DEVMODEW* caller, DEVMODEW* output, SettingsContext* context);
+// Whether CDM_CONVERT would convert input into output: its checks alone,
+// nothing written.
+bool ConvertDevmodeWouldConvert(const DEVMODEW* input, const DEVMODEW* output, const LONG* size);
 // 0 failed (last error set), 1 converted, 2 the caller builds the default.
 int ConvertDevmodeByMode(const WCHAR* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size,
                          DWORD mode);

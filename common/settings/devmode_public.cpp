@@ -133,13 +133,12 @@ void TakeOrDefault(SettingsContext* context, WORD item, SHORT* field, LONG value
 // A caller's custom side (0.1 mm) inside the model's custom-size range, as
 // the value checks keep the custom-size items.
 SHORT CustomSideInRange(SettingsContext* context, SHORT tenthMm, bool width) {
+  if (DmCustomSideInRange(context, tenthMm, width)) return tenthMm;
   const ModelProfile& p = Profile(context);
   LONG low = static_cast<LONG>(width ? p.freeSizeWidthMin : p.freeSizeLengthMin);
   LONG high = static_cast<LONG>(width ? p.freeSizeWidthMax : p.freeSizeLengthMax);
   LONG dots = static_cast<LONG>(DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(tenthMm), kDotsDpi));
-  if (low > 0 && dots < low) dots = low;
-  else if (high > 0 && dots > high) dots = high;
-  else return tenthMm;
+  dots = low > 0 && dots < low ? low : high;
   return static_cast<SHORT>(DotsToDisplayUnits(kDisplayUnitTenthMm, static_cast<UINT>(dots), kDotsDpi));
 }
 
@@ -664,3 +663,12 @@ ZELM_FLAG_PAIR(DmClearDeviceSheetFlag, DmRaiseDeviceSheetFlag, deviceSheet, 0, 1
 ZELM_FLAG_PAIR(DmClearProviderUserCode2Flag, DmRaiseProviderUserCode2Flag, providerUserCode2, 0, 1)
 
 #undef ZELM_FLAG_PAIR
+
+int DmCustomSideInRange(SettingsContext* context, LONG tenthMm, bool width) {
+  if (!context || !context->profile || tenthMm < 1 || tenthMm > 0x7FFF) return 0;
+  const ModelProfile& p = Profile(context);
+  const LONG low = static_cast<LONG>(width ? p.freeSizeWidthMin : p.freeSizeLengthMin);
+  const LONG high = static_cast<LONG>(width ? p.freeSizeWidthMax : p.freeSizeLengthMax);
+  const LONG dots = static_cast<LONG>(DisplayUnitsToDots(kDisplayUnitTenthMm, static_cast<UINT>(tenthMm), kDotsDpi));
+  return (low <= 0 || dots >= low) && (high <= 0 || dots <= high) ? 1 : 0;
+}

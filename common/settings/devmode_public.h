@@ -22,6 +22,12 @@ void DmPublicFieldsFromModel(DriverDevmode* devmode, int type, SettingsContext* 
 void DmValidatePublicFields(void* ignored, SettingsContext* context);
 void DmSetPublicDefaults(DriverDevmode* devmode, SettingsContext* context);
 
+// 1 when a custom paper side (0.1 mm; the width, else the length) lies
+// inside the model's custom paper range: the range the custom paper size
+// pages give items 916 and 917, and the one the merge bounds a caller's
+// custom size to.
+int DmCustomSideInRange(SettingsContext* context, LONG tenthMm, bool width);
+
 void DmMergePublicFields(DriverDevmode* current, const DriverDevmode* incoming, SettingsContext* context);
 void DmMergePrintQuality(DriverDevmode* current, const DriverDevmode* incoming, SettingsContext* context);
 void DmApplyPublicToItems(DriverDevmode* current, const DriverDevmode* incoming, SettingsContext* context);

@@ -117,18 +117,23 @@ DriverDevmode* Devmode(SettingsContext* context) {
   return reinterpret_cast<DriverDevmode*>(GetItemAreas(context)->bytes);
 }
 
-// A paper given by length and width (both dmFields bits, both sides non-zero).
+// A paper given by length and width: both dmFields bits, both sides inside
+// the printer's custom paper range.
 struct CustomSize {
   int given;
   SHORT width;
   SHORT length;
 };
 
+int CustomSizeGiven(SettingsContext* context, DWORD fields, SHORT width, SHORT length) {
+  return (fields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
+         DmCustomSideInRange(context, width, true) && DmCustomSideInRange(context, length, false);
+}
+
 CustomSize OwnCustomSize(SettingsContext* context) {
   const DEVMODEW& pub = Devmode(context)->pub;
-  const int given = (pub.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
-                    pub.dmPaperLength && pub.dmPaperWidth;
-  return CustomSize{given, pub.dmPaperWidth, pub.dmPaperLength};
+  return CustomSize{CustomSizeGiven(context, pub.dmFields, pub.dmPaperWidth, pub.dmPaperLength), pub.dmPaperWidth,
+                    pub.dmPaperLength};
 }
 
 void PutCustomSize(SettingsContext* context, const CustomSize& size) {
@@ -370,15 +375,14 @@ int DrvMergeKeepFinishing(SettingsContext* context, const DEVMODEW* input) {
     memcpy(copy, own, sizeof(DriverDevmode));
     source = &copy->pub;
   }
-  // A custom size given by length and width survives the merge. A caller's
-  // device mode is read only where its dmSize says it has fields.
+  // A custom size given by length and width survives the merge when the
+  // printer can take it. A caller's device mode is read only where its dmSize
+  // says it has fields.
   const bool hasSize = DmHasPublicField(source, offsetof(DEVMODEW, dmFields), sizeof(source->dmFields)) &&
                        DmHasPublicField(source, offsetof(DEVMODEW, dmPaperWidth), sizeof(source->dmPaperWidth));
   const SHORT length = hasSize ? source->dmPaperLength : 0;
   const SHORT width = hasSize ? source->dmPaperWidth : 0;
-  const int keepSize = hasSize &&
-                       (source->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
-                       length && width;
+  const int keepSize = hasSize && CustomSizeGiven(context, source->dmFields, width, length);
   const int merged = DmConvertFromInput(context, source, input ? kMergeCaller : kMergeOwn);
   MemFree(copy);
   if (keepSize) {

@@ -130,6 +130,81 @@ TEST_F(DevmodeKindsTest, MergeAndCheckKeepACustomSizeGivenByLengthAndWidth) {
   }
 }
 
+// A custom size the printer cannot take is never answered: the merge
+// (flags 8) and kind 4 keep a caller's length and width only when both
+// sides lie inside the printer's custom paper range (the range the custom
+// paper size pages give), and whatever else they answer stays inside it.
+TEST_F(DevmodeKindsTest, OnlyACustomSizeInsideThePrintersRangeIsKept) {
+  // The pages' range shown in millimetres is in 0.1 mm, as the device mode's sides.
+  const LONG unit = Item(171);
+  Put(171, 0);
+  ASSERT_EQ(IsDisplayUnitMm(ctx_), 1);
+  UINT widthMin = 0, widthMax = 0, lengthMin = 0, lengthMax = 0;
+  ASSERT_EQ(FreeSizeItemRange(ctx_, 916, &widthMin, &widthMax), 1);
+  ASSERT_EQ(FreeSizeItemRange(ctx_, 917, &lengthMin, &lengthMax), 1);
+  Put(171, unit);
+  const auto wMin = static_cast<SHORT>(widthMin), wMax = static_cast<SHORT>(widthMax);
+  const auto lMin = static_cast<SHORT>(lengthMin), lMax = static_cast<SHORT>(lengthMax);
+  ASSERT_GT(wMin, 0);
+  ASSERT_GT(lMin, 0);
+  ASSERT_LT(wMin, 2100);
+  ASSERT_GT(lMax, 2970);
+  struct Case {
+    const char* what;
+    SHORT width, length;
+    bool kept;
+  } const cases[] = {
+      {"-1 x -1", -1, -1, false},
+      {"-32768 x -32768", -32768, -32768, false},
+      {"negative width", -2100, 2970, false},
+      {"negative length", 2100, -2970, false},
+      {"zero width", 0, 2970, false},
+      {"width just below the minimum", static_cast<SHORT>(wMin - 1), 2970, false},
+      {"length just below the minimum", 2100, static_cast<SHORT>(lMin - 1), false},
+      {"both at the minimum", wMin, lMin, true},
+      {"both at the maximum", wMax, lMax, true},
+      {"width just above the maximum", static_cast<SHORT>(wMax + 1), 2970, false},
+      {"length just above the maximum", 2100, static_cast<SHORT>(lMax + 1), false},
+      {"far above the maximum", 32767, 32767, false},
+      {"in range", 2100, 2970, true},
+  };
+  auto expectInRange = [&](const DEVMODEW* got) {
+    if ((got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != (DM_PAPERLENGTH | DM_PAPERWIDTH)) return;
+    EXPECT_GE(got->dmPaperWidth, wMin);
+    EXPECT_LE(got->dmPaperWidth, wMax);
+    EXPECT_GE(got->dmPaperLength, lMin);
+    EXPECT_LE(got->dmPaperLength, lMax);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << ": " << k.width << " x " << k.length);
+    std::vector<BYTE> in = Get(1);
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    ASSERT_EQ(dm->dmPaperSize, 9);  // A4
+    dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERSIZE)) | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    dm->dmPaperWidth = k.width;
+    dm->dmPaperLength = k.length;
+    std::vector<BYTE> merged(kDriverDevmodeSize);
+    ASSERT_EQ(ZELMDrvGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(merged.data()), dm), 1236);
+    std::vector<BYTE> checked = Get(4);
+    // Kind 4 on a device mode that carries the sides itself.
+    DEVMODEW& own = reinterpret_cast<DriverDevmode*>(GetItemAreas(ctx_)->bytes)->pub;
+    own.dmFields = (own.dmFields & ~static_cast<DWORD>(DM_PAPERSIZE)) | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    own.dmPaperWidth = k.width;
+    own.dmPaperLength = k.length;
+    std::vector<BYTE> checkedOwn = Get(4);
+    for (const std::vector<BYTE>* out : {&merged, &checked, &checkedOwn}) {
+      SCOPED_TRACE(out == &merged ? "merge" : out == &checked ? "check after the merge" : "check");
+      const auto* got = reinterpret_cast<const DEVMODEW*>(out->data());
+      expectInRange(got);
+      if (k.kept) {
+        EXPECT_EQ(got->dmPaperWidth, k.width);
+        EXPECT_EQ(got->dmPaperLength, k.length);
+        EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
+      }
+    }
+  }
+}
+
 // The merge keeps a finishing type whose switch the model leaves without
 // its off option (option 0 disabled); with the switch free, the merged
 // device mode's type wins.

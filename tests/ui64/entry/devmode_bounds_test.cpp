@@ -4,6 +4,8 @@
 #include "settings/build_switches.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "services/memory.h"
+#include "services/spooler_query.h"
 #include "settings/names.h"
 #include "store/item_store.h"
 #include "support/guard_buffer.h"
@@ -128,6 +130,80 @@ TEST_F(DevmodeBoundsTest, ConversionNeverWritesPastTheCallersOutput) {
     EXPECT_EQ(Convert(in.as<DEVMODEW>(), full.as<DEVMODEW>(), &size), TRUE);
     EXPECT_EQ(size, kOwnSize);
     EXPECT_EQ(DmIsOwnDevmode(full.as<DEVMODEW>()), 1);
+  }
+}
+
+// A refused conversion is refused before anything is written: the caller's
+// output keeps every byte and the printer's files stay as they were (the
+// leftover clean-up a conversion runs does not run), while the same call
+// with an output of the size asked for converts and cleans up.
+TEST_F(DevmodeBoundsTest, RefusedConversionChangesNeitherTheOutputNorTheFiles) {
+  // Without the directory's printer name the conversion cleans up what
+  // "\\CSR|" connections left in the settings ini.
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &defaults));
+  ASSERT_EQ(DeletePrinterDataExW(admin, u"DsSpooler", u"printerName"), static_cast<DWORD>(ERROR_SUCCESS));
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(admin, 2));
+  WCHAR ini[260] = {};
+  const bool named = UserIniPathByInfo(ini, 0, admin, info) != 0;
+  MemFree(info);
+  ClosePrinter(admin);
+  ASSERT_TRUE(named);
+  const std::string leftover = "[\\\\CSR|old]\r\nA=1\r\n";
+  const std::u16string iniPath(ini);
+  auto plantLeftover = [&] {
+    const std::string bytes = zwin_test::ReadMachineFile(iniPath) + leftover;
+    HANDLE file = CreateFileW(ini, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
+    CloseHandle(file);
+  };
+
+  const struct Case {
+    const char* what;
+    Branch branch;
+    WORD outputExtra;  // the output's own private size (its public part is 220)
+  } cases[] = {
+      {"older major version: public part only", Branch::kOlderMajor, 0},
+      {"older minor version: a short private part", Branch::kOlderMinor, 500},
+      {"batch settings: public part only", Branch::kBatch, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.branch == Branch::kBatch) WriteBatchSettings();
+    std::vector<BYTE> stored = InputFor(c.branch);
+    auto* dm = reinterpret_cast<DEVMODEW*>(stored.data());
+    dm->dmOrientation = 2;
+    dm->dmCopies = 7;
+    GuardBuffer in(stored.data(), stored.size());
+    const LONG shortSize = static_cast<LONG>(kPublicDevmodeSize) + c.outputExtra;
+    // An output whose every byte differs from what a conversion would put there.
+    GuardBuffer out(static_cast<size_t>(shortSize), 0x5A);
+    out.as<DEVMODEW>()->dmSpecVersion = dm->dmSpecVersion;
+    out.as<DEVMODEW>()->dmDriverVersion = dm->dmDriverVersion;
+    out.as<DEVMODEW>()->dmSize = static_cast<WORD>(kPublicDevmodeSize);
+    out.as<DEVMODEW>()->dmDriverExtra = c.outputExtra;
+    const std::vector<BYTE> before(out.data(), out.data() + shortSize);
+    plantLeftover();
+    const std::string filesBefore = zwin_test::ReadMachineFile(iniPath);
+    ASSERT_NE(filesBefore.find(leftover), std::string::npos);
+
+    LONG size = shortSize;
+    SetLastError(0);
+    EXPECT_EQ(Convert(in.as<DEVMODEW>(), out.as<DEVMODEW>(), &size), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, kOwnSize);
+    EXPECT_EQ(std::vector<BYTE>(out.data(), out.data() + shortSize), before);
+    EXPECT_EQ(zwin_test::ReadMachineFile(iniPath), filesBefore);
+
+    GuardBuffer full(static_cast<size_t>(kOwnSize));
+    std::memcpy(full.data(), before.data(), before.size());
+    size = kOwnSize;
+    EXPECT_EQ(Convert(in.as<DEVMODEW>(), full.as<DEVMODEW>(), &size), TRUE);
+    EXPECT_EQ(size, kOwnSize);
+    EXPECT_EQ(zwin_test::ReadMachineFile(iniPath).find(leftover), std::string::npos);
   }
 }
 

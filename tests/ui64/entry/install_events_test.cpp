@@ -377,6 +377,52 @@ TEST_F(PlantedLinksTest, AddConnectionRunsTheUsersStepsAsTheUser) {
   EXPECT_EQ(Matching(Calls(), "ImpersonatePrinterClient").size(), 2u);
 }
 
+// A connection added for a user whose profile folder is a link to another
+// folder (a moved profile): the user's steps, run as the user, write the
+// user's files where the link leads and the event answers TRUE; the
+// spooler's own clean-up afterwards still takes no settings file through
+// the link (its leftover stays), while with a plain profile folder it does.
+TEST_F(PlantedLinksTest, AddConnectionWritesAMovedProfileAsTheUser) {
+  const std::string leftover = "[\\\\CSR|old]\r\nA=1\r\n";
+  for (bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "profile folder is a link" : "plain profile folder");
+    std::filesystem::remove_all(Root() + "/c/Users/user");
+    std::filesystem::remove_all(Root() + "/c/Profiles");
+    std::u16string folder = u"C:\\Users\\user";
+    if (moved) {
+      std::filesystem::create_directories(Root() + "/c/Profiles/user/_zelm");
+      std::filesystem::create_directories(Root() + "/c/Users");
+      ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\Users\\user", u"C:\\Profiles\\user", SYMBOLIC_LINK_FLAG_DIRECTORY));
+      folder = u"C:\\Profiles\\user";
+    } else {
+      std::filesystem::create_directories(Root() + "/c/Users/user/_zelm");
+    }
+    const std::u16string userIni = folder + u"\\_zelm\\zelmcfg.ini";
+    Put(userIni, leftover);
+    std::u16string connection = moved ? u"\\\\srv\\ZELM Moved" : u"\\\\srv\\ZELM Plain";
+    AddRaw(connection);
+
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.userName = u"alice";
+    zwin::SetMachineProfile(profile);
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    profile.userName = u"spooler";
+    zwin::SetMachineProfile(profile);
+    auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+    EXPECT_EQ(event(connection.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE);
+    RevertToSelf();
+
+    const std::string bytes = zwin_test::ReadMachineFile(userIni);
+    EXPECT_NE(bytes.find("DrvDefJobMergePath="), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(leftover) != std::string::npos, moved) << bytes;
+    if (moved) {
+      const DWORD attributes = GetFileAttributesW(u"C:\\Users\\user");
+      EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+      EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);  // still the link it was
+    }
+  }
+}
+
 TEST(InitialisingFlag, IsPerThread) {
   g_initialising = 1;
   DWORD seen = 99;

@@ -96,7 +96,20 @@ struct Session {
   LONG capacity = 0;       // bytes the caller's output holds (*size as given)
   LONG written = 0;        // bytes of the driver's block written to the output
   bool tooSmall = false;   // the output cannot take the driver's block
+  // What the stored device mode's conversion decided before it went on.
+  int version = 0;         // DevmodeVersionCheck of the input
+  bool connection = false;
+  bool batch = false;
+  const WCHAR* printerName = nullptr;
 };
+
+void SessionClose(Session* s) {
+  SettingsContextRelease(s->context);
+  MemFree(s->printerInfo);
+  MemFree(s->driverInfo);
+  if (s->printer) ClosePrinter(s->printer);
+  *s = Session{};
+}
 
 void FetchCopies(Session* s) {
   MemFree(s->printerInfo);
@@ -152,25 +165,39 @@ int DriverDefault(Session* s, const WCHAR* name, DEVMODEW* output) {
   return DrvStampInstall(s->printer, 1, iniKind, s->printerInfo, s->driverInfo) ? 1 : 0;
 }
 
-// A stored device mode of an existing printer converted. r as kept.
-int ConvertStored(Session* s, const WCHAR* name, DEVMODEW* input, DEVMODEW* output) {
-  const int v = DevmodeVersionCheck(input);
-  const bool connection = IsConnectionPrinterName(name) != 0;
-  s->printer = OpenPrinterWithAccess(name, connection ? PRINTER_READ : PRINTER_ALL_ACCESS);
+// A stored device mode of an existing printer: the printer opened and what
+// its conversion hands out decided, nothing converted or written yet. -1
+// goes on with ConvertStored; otherwise r as kept, the plain conversion of
+// the output alone (tooSmall: refused, the output must stay as it is).
+int ConvertStoredOpen(Session* s, const WCHAR* name, const DEVMODEW* input, const DEVMODEW* output) {
+  s->version = DevmodeVersionCheck(input);
+  s->connection = IsConnectionPrinterName(name) != 0;
+  s->printer = OpenPrinterWithAccess(name, s->connection ? PRINTER_READ : PRINTER_ALL_ACCESS);
   if (!s->printer) return 0;
   FetchCopies(s);
   s->driverInfo = static_cast<DRIVER_INFO_3W*>(GetDriverInfoAlloc(s->printer, 3));
   WCHAR ini[kPathChars] = {};
   if (UserIniPathByInfo(ini, 0, s->printer, s->printerInfo) && GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES)
     return 1;  // never initialised by this driver: the conversion alone
-  const WCHAR* printerName = s->printerInfo ? s->printerInfo->pPrinterName : name;
-  const bool batch = BatchIniHasSettings(printerName) || DriverIniHasBatchSettings(printerName, s->printer);
+  s->printerName = s->printerInfo ? s->printerInfo->pPrinterName : name;
+  s->batch = BatchIniHasSettings(s->printerName) || DriverIniHasBatchSettings(s->printerName, s->printer);
   // These branches hand out the driver's whole block: an output that cannot
-  // hold it is refused before anything is changed, with the size it needs.
-  if ((batch || v == 1 || v == 2) && output && s->capacity < static_cast<LONG>(GetTotalDevmodeSize())) {
+  // hold it is refused, with the size it needs.
+  const int v = s->version;
+  if ((s->batch || v == 1 || v == 2) && output && s->capacity < static_cast<LONG>(GetTotalDevmodeSize())) {
     s->tooSmall = true;
     return 0;
   }
+  return -1;
+}
+
+// The rest of a stored device mode's conversion, once ConvertStoredOpen said
+// to go on and the output holds the plain conversion. r as kept.
+int ConvertStored(Session* s, DEVMODEW* input, DEVMODEW* output) {
+  const int v = s->version;
+  const bool connection = s->connection;
+  const bool batch = s->batch;
+  const WCHAR* printerName = s->printerName;
   g_initialising = 1;
   s->context = SettingsContextCreateWithFlags(s->printer, s->printer, CTXK_UI, s->printerInfo, s->driverInfo,
                                               kConvertContextFlags);
@@ -276,11 +303,28 @@ BOOL ConvertDevModeBody(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, L
   Session s;
   // What the caller's output holds, before the conversion reports its own size.
   s.capacity = size ? *size : 0;
+  int opened = -1;
+  if (mode == CDM_CONVERT && ConvertDevmodeWouldConvert(input, output, size)) {
+    // A refusal is decided before the conversion writes the output: a
+    // refused call leaves the output and the printer's files as they were.
+    opened = ConvertStoredOpen(&s, printerName, input, output);
+    if (s.tooSmall) {
+      SessionClose(&s);
+      // As the platform's conversion answers a short buffer.
+      *size = static_cast<LONG>(GetTotalDevmodeSize());
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+  }
   int r = ConvertDevmodeByMode(printerName, input, output, size, mode);
   const bool driverDefault = r == 2 && mode == CDM_DRIVER_DEFAULT;
   const bool convert = r == 1 && mode == CDM_CONVERT;
-  if (!driverDefault && !convert) return r == 1 ? TRUE : FALSE;
-  r = driverDefault ? DriverDefault(&s, printerName, output) : ConvertStored(&s, printerName, input, output);
+  if (!driverDefault && !convert) {
+    SessionClose(&s);
+    return r == 1 ? TRUE : FALSE;
+  }
+  if (driverDefault) r = DriverDefault(&s, printerName, output);
+  else r = opened >= 0 ? opened : ConvertStored(&s, input, output);
   if (s.printer && IsVistaOrLater()) {
     if (IsDsPrinterNameMissing(s.printer)) {
       LockGlobalMutex(nullptr);
@@ -290,18 +334,10 @@ BOOL ConvertDevModeBody(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, L
       DrvCleanupJobCodeValues(s.printer, s.printerInfo);
     }
   }
-  SettingsContextRelease(s.context);
-  MemFree(s.printerInfo);
-  MemFree(s.driverInfo);
-  if (s.printer) ClosePrinter(s.printer);
+  const LONG written = s.written;
+  SessionClose(&s);
   g_initialising = 0;
-  if (s.tooSmall) {
-    // As the platform's conversion answers a short buffer.
-    *size = static_cast<LONG>(GetTotalDevmodeSize());
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (convert && s.written) *size = s.written;
+  if (convert && written) *size = written;
   return r == 1 ? TRUE : FALSE;
 }
 

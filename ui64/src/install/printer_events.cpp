@@ -72,12 +72,16 @@ BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
   g_initialising = 0;
   if (!DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo)) result = FALSE;
   // The user's profile is the user's: its files are written with the user's
-  // rights, never the spooler's.
+  // rights, never the spooler's. Those rights bound the writes, so the
+  // spooler's link checks pause meanwhile (a moved profile may lie behind a
+  // link); without the user's identity they stay.
   const bool asClient = clientToken && *clientToken && ImpersonatePrinterClient(*clientToken);
   if (asClient) *clientToken = nullptr;
+  const int privileged = asClient ? PrivilegedWritesSuspend() : 0;
   if (result) result = DrvCopyUserListFiles(printer) ? TRUE : FALSE;
   if (result) result = DrvRefreshUserSetup(printer, 1, copies.printerInfo, copies.driverInfo) ? TRUE : FALSE;
   if (result && DrvCopyBatchPresetsToUser(printer, copies.printerInfo, copies.driverInfo) == 1) result = FALSE;
+  if (asClient) PrivilegedWritesResume(privileged);
   if (asClient) *clientToken = RevertToPrinterSelf();
   if (IsVistaOrLater()) {
     LockGlobalMutex(nullptr);
