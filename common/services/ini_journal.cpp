@@ -260,110 +260,105 @@ bool SameSettings(const Doc& a, const Doc& b) {
 Line Carried(const Line& line, bool fromUtf16, bool toUtf16) {
   Line out = line;
   if (fromUtf16 != toUtf16) out.raw = Encode(TextOf(line, fromUtf16), toUtf16);
-  out.eol = LineEnd(toUtf16);
+  if (out.eol.empty() || fromUtf16 != toUtf16) out.eol = LineEnd(toUtf16);
   return out;
 }
 
-// The current file with the touched keys as the old file had them.
+using KeyLines = std::unordered_map<std::u16string, size_t>;
+
+// The current file with each touched section rebuilt: the old section's
+// lines in their order, a touched key as the old file had it, every other
+// key as it stands now, and keys only another writer added after them.
 class Rebuild {
  public:
-  Rebuild(const Doc& before, const Doc& now) : before_(before), now_(now) {
+  Rebuild(const Doc& before, const Doc& now)
+      : before_(before),
+        now_(now),
+        utf16_(now.lines.empty() && now.tail.empty() ? before.utf16 : now.utf16),
+        oldSections_(Sections(before)),
+        newSections_(Sections(now)) {
     removed_.assign(now.lines.size(), false);
-    replaced_.assign(now.lines.size(), nullptr);
     after_.resize(now.lines.size());
   }
 
   void Section(const Touched& t) {
-    const auto oldSections = Sections(before_);
-    const auto newSections = Sections(now_);
-    const auto oldIt = oldSections.find(t.folded);
-    const auto newIt = newSections.find(t.folded);
-    const Span* oldSpan = oldIt == oldSections.end() ? nullptr : &oldIt->second;
-    const Span* newSpan = newIt == newSections.end() ? nullptr : &newIt->second;
-    const auto oldKeys = oldSpan ? Keys(before_, *oldSpan) : std::unordered_map<std::u16string, size_t>();
-    const auto newKeys = newSpan ? Keys(now_, *newSpan) : std::unordered_map<std::u16string, size_t>();
-    std::unordered_set<std::u16string> keys = t.keys;
-    if (t.wholeBefore)
-      for (const auto& [name, at] : oldKeys) keys.insert(name);
-    // Keys that stand now: as they were, or gone when they were not there.
-    for (const std::u16string& key : keys) {
-      const auto now = newKeys.find(key);
-      if (now == newKeys.end()) continue;
-      const auto old = oldKeys.find(key);
-      if (old == oldKeys.end())
-        removed_[now->second] = true;
-      else
-        replaced_[now->second] = &before_.lines[old->second];
-    }
-    // Keys that are gone: back after the nearest old key before them that
-    // still stands, in the old order.
-    std::vector<const Line*> lost;
-    size_t anchor = newSpan ? newSpan->header : 0;
+    const auto oldIt = oldSections_.find(t.folded);
+    const auto newIt = newSections_.find(t.folded);
+    const Span* oldSpan = oldIt == oldSections_.end() ? nullptr : &oldIt->second;
+    const Span* newSpan = newIt == newSections_.end() ? nullptr : &newIt->second;
+    if (!oldSpan && !newSpan) return;
+    const KeyLines oldKeys = oldSpan ? Keys(before_, *oldSpan) : KeyLines();
+    const KeyLines newKeys = newSpan ? Keys(now_, *newSpan) : KeyLines();
+    auto touched = [&](const std::u16string& key) {
+      return t.keys.count(key) != 0 || (t.wholeBefore && oldKeys.count(key) != 0);
+    };
+    std::vector<Line> body;
     if (oldSpan) {
       for (size_t i = oldSpan->header + 1; i < oldSpan->end; ++i) {
         const Line& line = before_.lines[i];
-        if (line.kind != Kind::kKey || oldKeys.at(line.name) != i) continue;
-        const auto now = newKeys.find(line.name);
-        if (now != newKeys.end()) {
-          if (!removed_[now->second]) {
-            Flush(&lost, anchor);
-            anchor = now->second;
-          }
+        const bool first = line.kind == Kind::kKey && oldKeys.at(line.name) == i;
+        if (!first || touched(line.name)) {
+          body.push_back(Carried(line, before_.utf16, utf16_));
           continue;
         }
-        if (keys.count(line.name)) lost.push_back(&line);
+        const auto now = newKeys.find(line.name);
+        if (now != newKeys.end()) body.push_back(now_.lines[now->second]);
       }
     }
+    // Keys another writer added go after the section's last line that is
+    // not blank, where a profile write puts a new key.
+    size_t at = body.size();
+    while (at > 0 && body[at - 1].kind == Kind::kBlank) --at;
+    std::vector<Line> added;
     if (newSpan) {
-      Flush(&lost, anchor);
-      // A section the old file did not have goes when no key is left in it.
-      if (!oldSpan) {
-        bool empty = after_[newSpan->header].empty();
-        for (size_t i = newSpan->header + 1; i < newSpan->end && empty; ++i)
-          empty = now_.lines[i].kind != Kind::kKey || removed_[i];
-        for (size_t i = newSpan->header + 1; i < newSpan->end && empty; ++i) empty = after_[i].empty();
-        if (empty)
-          for (size_t i = newSpan->header; i < newSpan->end; ++i) removed_[i] = true;
+      for (size_t i = newSpan->header + 1; i < newSpan->end; ++i) {
+        const Line& line = now_.lines[i];
+        if (line.kind != Kind::kKey || newKeys.at(line.name) != i) continue;
+        if (!oldKeys.count(line.name) && !touched(line.name)) added.push_back(line);
       }
-    } else if (oldSpan) {
-      // The section is gone: back at the end, header first.
-      appended_.push_back(&before_.lines[oldSpan->header]);
-      for (const Line* line : lost) appended_.push_back(line);
     }
+    body.insert(body.begin() + static_cast<long>(at), added.begin(), added.end());
+    if (!newSpan) {
+      // The section is gone: back at the end, header first.
+      appended_.push_back(Carried(before_.lines[oldSpan->header], before_.utf16, utf16_));
+      appended_.insert(appended_.end(), body.begin(), body.end());
+      return;
+    }
+    for (size_t i = newSpan->header + 1; i < newSpan->end; ++i) removed_[i] = true;
+    bool keys = false;
+    for (const Line& line : body) keys = keys || line.kind == Kind::kKey;
+    // A section the old file did not have goes when no key is left in it.
+    if (!oldSpan && !keys) {
+      removed_[newSpan->header] = true;
+      return;
+    }
+    after_[newSpan->header] = std::move(body);
   }
 
   Doc Result() const {
     Doc out;
-    out.utf16 = now_.lines.empty() && now_.tail.empty() ? before_.utf16 : now_.utf16;
+    out.utf16 = utf16_;
     out.tail = now_.tail;
     for (size_t i = 0; i < now_.lines.size(); ++i) {
-      if (!removed_[i]) {
-        out.lines.push_back(replaced_[i] ? Carried(*replaced_[i], before_.utf16, out.utf16) : now_.lines[i]);
-        if (replaced_[i] && now_.lines[i].eol.empty()) out.lines.back().eol.clear();
-      }
-      if (!after_[i].empty() && !out.lines.empty() && out.lines.back().eol.empty())
-        out.lines.back().eol = LineEnd(out.utf16);
-      for (const Line* line : after_[i]) out.lines.push_back(Carried(*line, before_.utf16, out.utf16));
+      if (!removed_[i]) out.lines.push_back(now_.lines[i]);
+      out.lines.insert(out.lines.end(), after_[i].begin(), after_[i].end());
     }
-    if (!appended_.empty() && !out.lines.empty() && out.lines.back().eol.empty())
-      out.lines.back().eol = LineEnd(out.utf16);
-    for (const Line* line : appended_) out.lines.push_back(Carried(*line, before_.utf16, out.utf16));
+    out.lines.insert(out.lines.end(), appended_.begin(), appended_.end());
+    // Every line but the last ends.
+    for (size_t i = 0; i + 1 < out.lines.size(); ++i)
+      if (out.lines[i].eol.empty()) out.lines[i].eol = LineEnd(out.utf16);
     return out;
   }
 
  private:
-  void Flush(std::vector<const Line*>* lost, size_t anchor) {
-    std::vector<const Line*>& slot = after_[anchor];
-    slot.insert(slot.end(), lost->begin(), lost->end());
-    lost->clear();
-  }
-
   const Doc& before_;
   const Doc& now_;
+  const bool utf16_;
+  const std::unordered_map<std::u16string, Span> oldSections_;
+  const std::unordered_map<std::u16string, Span> newSections_;
   std::vector<bool> removed_;
-  std::vector<const Line*> replaced_;
-  std::vector<std::vector<const Line*>> after_;
-  std::vector<const Line*> appended_;
+  std::vector<std::vector<Line>> after_;
+  std::vector<Line> appended_;
 };
 
 // The whole file; 1 read, 0 absent (file or path not found), -1 otherwise.
