@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/ini_journal.h"
 #include "services/ini_text.h"
 #include "services/privileged_write.h"
 #include "zwin/profile.h"
@@ -50,6 +51,7 @@ BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* i
   SanitizeSectionName(clean.data());
   std::vector<std::u16string> lines;
   if (!ReadSection(clean.c_str(), iniPath, &lines)) return FALSE;
+  if (!IniSectionWriteNotice(iniPath, clean.c_str(), list, 0)) return FALSE;
   // A settings save merges over a thousand keys: index the section once
   // rather than scanning it per key. The first line of a key is the one
   // replaced, as the profile reader answers the first.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/ini_journal.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/privileged_write.h"
@@ -71,6 +72,10 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
   if (section) {
     clean = CleanSection(section);
     if (!clean) return FALSE;
+    if (!IniWriteNotice(iniPath, clean, key)) {
+      MemFree(clean);
+      return FALSE;
+    }
   }
   // The one stored form of a value (ini_text.h): a value never ends its line.
   std::u16string stored = value ? IniValueEncode(value) : std::u16string();

@@ -10,6 +10,7 @@
 #include "model/model_lookup.h"
 #include "settings/settings_hooks.h"
 #include "settings/data_folders.h"
+#include "services/ini_journal.h"
 #include "services/memory.h"
 #include "settings/names.h"
 #include "settings/os_checks.h"
@@ -93,7 +94,8 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   DWORD chars = 0;
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
-  if (chars > 0 && SettingsFileWriteAllowed(to)) WritePrivateProfileSectionW(section, text, to);
+  if (chars > 0 && SettingsFileWriteAllowed(to) && IniSectionWriteNotice(to, section, text, 1))
+    WritePrivateProfileSectionW(section, text, to);
   MemFree(text);
 }
 

@@ -11,6 +11,7 @@
 #include "settings/batch_handover.h"
 #include "settings/build_switches.h"
 #include "settings/data_folders.h"
+#include "services/ini_journal.h"
 #include "services/ini_section.h"
 #include "services/ini_text.h"
 #include "store/secret_items.h"
@@ -660,7 +661,10 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    result = SettingsFileWriteAllowed(path) && WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
+    result = SettingsFileWriteAllowed(path) && IniSectionWriteNotice(path, section, list, 1) &&
+                     WritePrivateProfileSectionW(section, list, path)
+                 ? 1
+                 : 0;
   }
   IniTextFree(text);
 

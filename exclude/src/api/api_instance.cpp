@@ -103,7 +103,7 @@ void FreeApiState(SettingsContext* context) {
   if (!state) return;
   MemFree(state->availability);
   MemFree(state->qualityCopy);
-  MemFree(state->iniBefore);
+  IniJournalFree(state->iniJournal);
   MemFree(state);
   context->workArea->apiState = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "model/model_db.h"
+#include "services/ini_journal.h"
 #include "zelmexc.h"
 #include "zwin/types.h"
 
@@ -51,12 +52,9 @@ struct DrvApiState {
   int journalArea3;
   int journalPending;
   DWORD journal[16];  // (kind << 16) | item
-  // The settings ini as it was before the call's first store write (absent:
-  // the file did not exist), put back when the call fails.
-  BYTE* iniBefore;
-  DWORD iniBeforeSize;
-  int iniBeforeTaken;
-  int iniBeforeAbsent;
+  // The keys the call wrote to the settings ini and the file as it was
+  // before, so a failed call puts back those keys.
+  IniJournal* iniJournal;
 };
 
 constexpr int kDrvApiIdBitmapBytes = 64;

@@ -14,6 +14,7 @@
 #include "api/status_table.h"
 #include "items/item_shared.h"
 #include "modules/chapter_table.h"
+#include "services/ini_journal.h"
 #include "services/memory.h"
 #include "services/paths.h"
 #include "settings/build_switches.h"
@@ -122,42 +123,14 @@ void FreeCopies(SetCopies* copies) {
   *copies = SetCopies{};
 }
 
-// The settings ini before the call's first store write.
-void TakeIniBefore(SettingsContext* context, DrvApiState* state) {
-  if (state->iniBeforeTaken) return;
-  state->iniBeforeTaken = 1;
-  const WCHAR* path = UserIniPath(context);
-  HANDLE file = path && path[0] ? CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
-                                : INVALID_HANDLE_VALUE;
-  if (file == INVALID_HANDLE_VALUE) {
-    state->iniBeforeAbsent = 1;
-    return;
-  }
-  const DWORD size = GetFileSize(file, nullptr);
-  state->iniBefore = static_cast<BYTE*>(MemAlloc(size ? size : 1));
-  DWORD read = 0;
-  if (!state->iniBefore || (size && (!ReadFile(file, state->iniBefore, size, &read, nullptr) || read != size))) {
-    // Without the old bytes the write-back falls to the restored settings.
-    MemFree(state->iniBefore);
-    state->iniBefore = nullptr;
-    state->iniBeforeTaken = 0;
-  } else {
-    state->iniBeforeSize = size;
-  }
-  CloseHandle(file);
-}
+// The settings ini as it was before the call's first write to it. 0 when
+// the file is there but cannot be read: the journal then refuses every
+// write of the file, and the call fails.
+int TakeIniBefore(DrvApiState* state) { return state->iniJournal ? IniJournalTakeBefore(state->iniJournal) : 1; }
 
-// The old bytes back in place: untouched when the file still holds them, so
-// a writer beside the call keeps its keys; else replaced whole, never cut.
-int PutIniBack(SettingsContext* context, DrvApiState* state) {
-  const WCHAR* path = UserIniPath(context);
-  if (!path || !path[0]) return 0;
-  return FileRestoreBytes(path, state->iniBeforeAbsent, state->iniBefore, state->iniBeforeSize);
-}
-
-// Writes back what the call wrote to a store: the settings ini as it was,
-// printer-data items from the restored settings. 1 when every write went
-// through.
+// Writes back what the call wrote to a store: the keys of the settings ini
+// as they were, printer-data items from the restored settings. 1 when every
+// write went through.
 int ReplayJournal(SettingsContext* context, DrvApiState* state) {
   int ok = 1;
   const int open = state->journalOpen;
@@ -168,17 +141,8 @@ int ReplayJournal(SettingsContext* context, DrvApiState* state) {
     if (row && row->storageKind == ITEM_STORE_PRINTER_DATA && StorageArea(row->storage) == ITEM_AREA_PRINTER)
       ok &= DrvWriteItemToStore(context->printerHandle, context, row, UserIniPath(context)) ? 1 : 0;
   }
-  if (state->iniBeforeTaken) {
-    ok &= PutIniBack(context, state);
-  } else if (state->journalArea3 || state->journalCount) {
-    // The old bytes could not be read: the restored settings are the best.
-    if (state->journalArea3) ok &= DrvSaveWorkItems(context) ? 1 : 0;
-    for (int i = 0; i < state->journalCount; ++i) {
-      const DWORD kind = state->journal[i] >> 16;
-      const WORD item = static_cast<WORD>(state->journal[i] & 0xFFFF);
-      if (kind == kDrvJournalAction) ok &= DrvWriteActionItem(context, item) ? 1 : 0;
-    }
-  }
+  // Only the keys the call wrote go back: a writer beside it keeps its own.
+  if (state->iniJournal) ok &= IniJournalPutBack(state->iniJournal);
   state->journalOpen = open;
   return ok;
 }
@@ -187,11 +151,17 @@ void ClearJournal(DrvApiState* state) {
   state->journalCount = 0;
   state->journalArea3 = 0;
   state->journalPending = 0;
-  MemFree(state->iniBefore);
-  state->iniBefore = nullptr;
-  state->iniBeforeSize = 0;
-  state->iniBeforeTaken = 0;
-  state->iniBeforeAbsent = 0;
+  IniJournalFree(state->iniJournal);
+  state->iniJournal = nullptr;
+}
+
+// Opens the call's record of the settings ini, or keeps the one a pending
+// write-back still holds. 0 without memory.
+int OpenIniJournal(SettingsContext* context, DrvApiState* state) {
+  if (!state->iniJournal) state->iniJournal = IniJournalCreate(UserIniPath(context));
+  if (!state->iniJournal) return 0;
+  IniJournalWatch(state->iniJournal, 1);
+  return 1;
 }
 
 // Gates 8 to 12: 0 passes, else the error code.
@@ -242,25 +212,26 @@ void DrvRestoreDevmodeCopy(SettingsContext* context, BYTE* copy, int restore) {
   MemFree(copy);
 }
 
-void DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item) {
+int DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item) {
   DrvApiState* state = DrvApiStateOf(context);
-  if (!state || !state->journalOpen) return;
-  TakeIniBefore(context, state);
+  if (!state || !state->journalOpen) return 1;
+  const int kept = TakeIniBefore(state);
   const DWORD note = (kind << 16) | item;
   for (int i = 0; i < state->journalCount; ++i)
-    if (state->journal[i] == note) return;
+    if (state->journal[i] == note) return kept;
   // A full journal falls back to the whole work area.
   if (state->journalCount < static_cast<int>(std::size(state->journal)))
     state->journal[state->journalCount++] = note;
   else
     state->journalArea3 = 1;
+  return kept;
 }
 
-void DrvJournalNoteArea3(SettingsContext* context) {
+int DrvJournalNoteArea3(SettingsContext* context) {
   DrvApiState* state = DrvApiStateOf(context);
-  if (!state || !state->journalOpen) return;
-  TakeIniBefore(context, state);
+  if (!state || !state->journalOpen) return 1;
   state->journalArea3 = 1;
+  return TakeIniBefore(state);
 }
 
 int DrvChangedBitmapBytes() { return DrvCurrentApiLevel() < 6 ? 32 : 64; }
@@ -303,8 +274,9 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
   if (state->journalPending && ReplayJournal(context, state)) ClearJournal(state);
   SetCopies copies{};
   int ok = TakeCopies(context, &copies);
-  if (!ok) DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
   if (ok && !state->journalPending) ClearJournal(state);
+  if (ok) ok = OpenIniJournal(context, state);
+  if (!ok) DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
   state->journalOpen = ok;
 
   if (ok) {
@@ -330,6 +302,12 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
       DrvSetLastErrorCode(handle, ZELM_ERR_REFUSED);
       ok = 0;
     }
+    // The settings ini could not be read before a write: every write of it
+    // was refused, so the call cannot stand, whatever the handler answered.
+    if (IniJournalFailed(state->iniJournal)) {
+      DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
+      ok = 0;
+    }
     if (ok) {
       if (watch && Get(context, kItemMarginSwitch) == 0) DrvClearMarginItems(context);
       result = newer ? top : 0;
@@ -338,11 +316,13 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
   }
 
   state->journalOpen = 0;
+  IniJournalWatch(state->iniJournal, 0);
   if (result == -1) {
     PutBack(context, &copies);
     if (changed) memset(changed, 0, static_cast<size_t>(bitmapBytes));
     // The stores get back exactly what this call wrote to them.
-    if (state->journalCount || state->journalArea3) state->journalPending = ReplayJournal(context, state) ? 0 : 1;
+    if (state->journalCount || state->journalArea3 || IniJournalHasWrites(state->iniJournal))
+      state->journalPending = ReplayJournal(context, state) ? 0 : 1;
     if (!state->journalPending) ClearJournal(state);
   } else {
     // A success writes newer values than any write-back still pending.

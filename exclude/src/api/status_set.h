@@ -13,8 +13,11 @@ void DrvRestoreDevmodeCopy(SettingsContext* context, BYTE* copy, int restore);
 // a call). Kinds: an item through its own row, the action word of an item.
 constexpr DWORD kDrvJournalItem = 1;
 constexpr DWORD kDrvJournalAction = 2;
-void DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item);
-void DrvJournalNoteArea3(SettingsContext* context);
+// Both read the settings ini as it stands before the call's first write to
+// it: 0 when the file is there but cannot be read (the call then fails, and
+// no write of the file goes through).
+int DrvJournalNoteItem(SettingsContext* context, DWORD kind, WORD item);
+int DrvJournalNoteArea3(SettingsContext* context);
 
 // Change report. L2, or 0 without work area, API state or table.
 int DrvBuildAvailabilityTable(SettingsContext* context);

@@ -7,6 +7,7 @@
 #include "api/api_instance.h"
 #include "api/status_handlers.h"
 #include "api/status_set.h"
+#include "services/ini_journal.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
@@ -81,46 +82,6 @@ void LineBreaks(char* text) {
   }
 }
 
-// The settings ini as a get found it. The restore under the get writes the
-// file's entries back to the stores; a get leaves the file as it was.
-struct IniHold {
-  BYTE* bytes = nullptr;
-  DWORD size = 0;
-  int taken = 0;
-  int absent = 0;
-};
-
-void HoldIni(SettingsContext* c, IniHold* hold) {
-  const WCHAR* path = UserIniPath(c);
-  if (!path || !path[0]) return;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    hold->absent = GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-    hold->taken = hold->absent;
-    return;
-  }
-  const DWORD size = GetFileSize(file, nullptr);
-  hold->bytes = static_cast<BYTE*>(MemAlloc(size ? size : 1));
-  DWORD read = 0;
-  if (hold->bytes && (!size || (ReadFile(file, hold->bytes, size, &read, nullptr) && read == size))) {
-    hold->size = size;
-    hold->taken = 1;
-  }
-  CloseHandle(file);
-}
-
-// 1 when the file is as the hold found it. A file the get left alone is not
-// written at all, so a writer beside the call keeps its keys; one it changed
-// is replaced whole, never cut by a failed write.
-int PutIniBack(SettingsContext* c, IniHold* hold) {
-  const WCHAR* path = UserIniPath(c);
-  int ok = 1;
-  if (hold->taken && path && path[0]) ok = FileRestoreBytes(path, hold->absent, hold->bytes, hold->size);
-  MemFree(hold->bytes);
-  *hold = IniHold{};
-  return ok;
-}
-
 }  // namespace
 
 int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
@@ -146,8 +107,12 @@ int DrvSetStatusPresetFile(SettingsContext* c, int, void* r, BYTE*, int) {
   }
   if (c->workArea) c->workArea->chapterListLoaded = 1;
   // The restore writes the stores back even for a file it refuses: the
-  // call's record of the settings ini puts the file back byte for byte.
-  DrvJournalNoteArea3(c);
+  // call's record of the settings ini puts back the keys it writes. A file
+  // that cannot be read first is not written at all.
+  if (!DrvJournalNoteArea3(c)) {
+    Fail(c, ZELM_ERR_INTERNAL);
+    return -1;
+  }
   // Silent: an application's call never waits on a message box; the
   // refusal comes back as error 1001.
   DrvRestoreSettingsFile(c->printerHandle, path, kXferSilent, c);
@@ -170,13 +135,25 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
     Fail(c, ZELM_ERR_BAD_PATH);
     return -1;
   }
-  IniHold hold;
-  HoldIni(c, &hold);
+  // The restore under the get writes the file's entries back to the stores;
+  // the get puts back every key of the settings ini it wrote, and writes
+  // nothing when the file cannot be read first.
+  const WCHAR* ini = UserIniPath(c);
+  IniJournal* journal = ini && ini[0] ? IniJournalCreate(ini) : nullptr;
+  if (ini && ini[0] && (!journal || !IniJournalTakeBefore(journal))) {
+    IniJournalFree(journal);
+    Fail(c, ZELM_ERR_INTERNAL);
+    return -1;
+  }
+  IniJournalWatch(journal, 1);
   DevmodeHistoryPush(c);
   DrvRestoreSettingsFile(c->printerHandle, path, kGetFlags, c);
   const LONG status = GetSettingsLoadStatus(c);
   DevmodeHistoryPop(c, 1);
-  if (!PutIniBack(c, &hold)) {
+  IniJournalWatch(journal, 0);
+  const int back = journal ? IniJournalPutBack(journal) : 1;
+  IniJournalFree(journal);
+  if (!back) {
     Fail(c, ZELM_ERR_INTERNAL);
     return -1;
   }

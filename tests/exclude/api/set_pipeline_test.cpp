@@ -259,6 +259,79 @@ TEST_F(SetPipelineTest, RefusedWriteBackIsRepeated) {
   EXPECT_EQ(settled.ini, Take().ini);
 }
 
+// The writes of another writer, made between the handler's writes and the
+// call's write-back: a section of its own and a key in the printer's
+// section, which the handler writes too.
+std::u16string g_otherSection;
+void OtherWrites(const char16_t* ini) {
+  WritePrivateProfileStringW(u"Other Writer", u"Key", u"1", ini);
+  WritePrivateProfileStringW(g_otherSection.c_str(), u"OtherKey", u"2", ini);
+}
+int AnotherWriterThenRefuse(SettingsContext* c, int, void*, BYTE*, int) {
+  OtherWrites(UserIniPath(c));
+  return 0;
+}
+
+TEST_F(SetPipelineTest, WriteBackKeepsAnotherWritersKeys) {
+  g_otherSection = PrinterNameGet(ctx_);
+  const State before = Take();
+  ASSERT_NE(before.ini, "<none>");
+  const std::u16string expected = u"C:\\expected.ini";
+  HANDLE file = CreateFileW(expected.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, before.ini.data(), static_cast<DWORD>(before.ini.size()), &written, nullptr);
+  CloseHandle(file);
+  OtherWrites(expected.c_str());
+  row_.afterSet = AnotherWriterThenRefuse;
+  EXPECT_EQ(Set(2, 1, 9, nullptr), -1);
+  EXPECT_EQ(Error(), 7);
+  const State after = Take();
+  EXPECT_TRUE(before.areas == after.areas);
+  EXPECT_EQ(after.ini, ReadFileText(expected));
+}
+
+// A settings ini the call created goes again; one another writer wrote into
+// meanwhile stays with that writer's keys alone.
+TEST_F(SetPipelineTest, IniTheCallCreatedIsRemovedAgain) {
+  g_otherSection = u"Other Writer";
+  struct Case {
+    const char* name;
+    DrvStatusSetHandler afterSet;
+    const char* ini;
+  } const cases[] = {
+      {"no other writer", nullptr, "<none>"},
+      {"another writer's section", AnotherWriterThenRefuse, "[Other Writer]\r\nKey=1\r\nOtherKey=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(iniPath_.c_str());
+    ASSERT_EQ(ReadFileText(iniPath_), "<none>");
+    g_plan.fault = c.afterSet ? kNone : kAfterWrite;
+    row_.afterSet = c.afterSet ? c.afterSet : AfterSet;
+    EXPECT_EQ(Set(2, 1, 9, nullptr), -1);
+    EXPECT_EQ(ReadFileText(iniPath_), c.ini);
+  }
+}
+
+// A settings ini another handle keeps readers out of cannot be put back: the
+// call fails with error 100 and writes nothing into it.
+TEST_F(SetPipelineTest, UnreadableIniFailsTheCallWithoutWriting) {
+  const State before = Take();
+  HANDLE holder = CreateFileW(iniPath_.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  BYTE changed[64];
+  memset(changed, 0x55, sizeof(changed));
+  EXPECT_EQ(Set(2, 1, 9, changed), -1);
+  EXPECT_EQ(Error(), 100);
+  CloseHandle(holder);
+  const State after = Take();
+  EXPECT_TRUE(before.areas == after.areas);
+  EXPECT_TRUE(before.chapters == after.chapters);
+  EXPECT_EQ(before.ini, after.ini);
+  for (BYTE b : changed) ASSERT_EQ(b, 0);
+  EXPECT_EQ(Set(2, 1, 9, nullptr), 0);  // the next call works
+}
+
 TEST_F(SetPipelineTest, MarginResetAfterTheSwitchGoesOff) {
   Swap(14);
   row_.set = [](SettingsContext* c, int, void*, BYTE*, int) -> int {

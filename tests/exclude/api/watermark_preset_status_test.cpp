@@ -12,6 +12,7 @@
 
 #include "api/cap_handlers.h"
 #include "api/status_handlers.h"
+#include "api/status_table.h"
 #include "api_fixture.h"
 #include "model_fixture.h"
 #include "settings/context.h"
@@ -302,6 +303,15 @@ class PresetFileStatusTest : public WatermarkStatusTest {
     WritePrivateProfileStringW(PrinterNameGet(ctx_), u"wdmPresetName", u"Office", path);
     WritePrivateProfileStringW(PrinterNameGet(ctx_), u"wdmPresetComment", comment, path);
   }
+  // A preset file of another model: every header names machine 999, so a
+  // set or get refuses it with error 1001.
+  void SaveForeignPreset(const char16_t* path) {
+    SavePreset(path, u"x");
+    std::string text = ReadFileText(path);
+    for (size_t at = text.find("QstMachine="); at != std::string::npos; at = text.find("QstMachine=", at + 1))
+      text.replace(at + 11, text.find('\r', at) - at - 11, "999");
+    WriteFileBytes(path, std::vector<BYTE>(text.begin(), text.end()));
+  }
 };
 
 TEST_F(PresetFileStatusTest, PathsAreReadOnlyAndChecked) {
@@ -397,6 +407,84 @@ TEST_F(PresetFileStatusTest, FullDiskLeavesTheSettingsIniWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
   }
+}
+
+// Another handle on the settings ini: a writer that shares it is no reason to
+// take the file for absent, and one that keeps readers out fails the call
+// before anything is written. The file keeps its bytes either way.
+TEST_F(PresetFileStatusTest, RefusalBesideAnotherHandleKeepsTheSettingsIni) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
+  const std::u16string iniPath = UserIniPath(ctx_);
+  const std::string ini = ReadFileText(iniPath);
+  ASSERT_NE(ini, "<none>");
+  struct Case {
+    const char* name;
+    DWORD share;
+    int get;
+    int error;
+  } const cases[] = {
+      {"set, a writer sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+       ZELM_ERR_FILE_MODEL},
+      {"set, a writer sharing reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, 0, ZELM_ERR_FILE_MODEL},
+      {"set, a handle that keeps readers out", FILE_SHARE_WRITE, 0, ZELM_ERR_INTERNAL},
+      {"set, a handle that shares nothing", 0, 0, ZELM_ERR_INTERNAL},
+      {"get, a writer sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1,
+       ZELM_ERR_FILE_MODEL},
+      {"get, a handle that keeps readers out", FILE_SHARE_WRITE, 1, ZELM_ERR_INTERNAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(iniPath.c_str(), std::vector<BYTE>(ini.begin(), ini.end()));
+    HANDLE holder = CreateFileW(iniPath.c_str(), GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    PresetRecord r("C:\\bad.qsr");
+    EXPECT_EQ(c.get ? GetFile(&r) : SetFile(&r), -1);
+    EXPECT_EQ(Error(), c.error);
+    CloseHandle(holder);
+    EXPECT_EQ(ReadFileText(iniPath), ini);
+  }
+}
+
+struct OtherWriter {
+  std::u16string ini;
+  std::u16string section;  // one the refused restore writes
+} g_other;
+
+// Another writer's keys land between the restore's writes and the call's
+// write-back.
+void OtherWrites(const char16_t* ini) {
+  WritePrivateProfileStringW(u"Other Writer", u"Key", u"1", ini);
+  WritePrivateProfileStringW(g_other.section.c_str(), u"OtherKey", u"2", ini);
+}
+
+int RestoreThenAnotherWrites(SettingsContext* c, int id, void* r, BYTE* changed, int mode) {
+  const int result = DrvSetStatusPresetFile(c, id, r, changed, mode);
+  OtherWrites(g_other.ini.c_str());
+  return result;
+}
+
+TEST_F(PresetFileStatusTest, RefusedSetKeepsAnotherWritersKeys) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  g_other.ini = UserIniPath(ctx_);
+  // The chosen watermark's section, which the refused restore saves again.
+  const LONG watermark = GetSelectedWatermark(ctx_);
+  ASSERT_GE(watermark, 0);
+  WCHAR section[kListSectionChars] = {};
+  g_other.section = StampSectionFormat(section, watermark, 0, ctx_);
+  const std::string ini = ReadFileText(g_other.ini);
+  ASSERT_NE(ini, "<none>");
+  // What the file holds when only the other writer wrote.
+  WriteFileBytes(u"C:\\expected.ini", std::vector<BYTE>(ini.begin(), ini.end()));
+  OtherWrites(u"C:\\expected.ini");
+  DrvStatusRow row = *DrvFindStatusRowAt(1, 16);
+  row.set = RestoreThenAnotherWrites;
+  DrvTestSwapStatusRow(&row);
+  PresetRecord r("C:\\bad.qsr");
+  EXPECT_EQ(SetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  DrvTestSwapStatusRow(nullptr);
+  EXPECT_EQ(ReadFileText(g_other.ini), ReadFileText(u"C:\\expected.ini"));
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
