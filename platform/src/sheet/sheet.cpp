@@ -429,6 +429,9 @@ INT_PTR CALLBACK SheetProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case PSM_GETCURRENTPAGEHWND:
       SetWindowLongPtrW(h, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(s ? CurrentPage(s) : nullptr));
       return TRUE;
+    case PSM_GETTABCONTROL:
+      SetWindowLongPtrW(h, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetDlgItem(h, IDC_SHEET_TAB)));
+      return TRUE;
     case PSM_SETCURSEL: {
       if (!s) return FALSE;
       int index = static_cast<int>(wp);

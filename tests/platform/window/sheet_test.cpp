@@ -214,6 +214,26 @@ TEST_F(SheetTest, APicturedSheetLeavesNoObjectOpenOnceClosed) {
   EXPECT_EQ(zwin::test::OpenGdiObjectCount(), before);
 }
 
+// The sheet names its tab control, and the page fills that control's
+// display area: the control's rectangle is the page's made larger.
+TEST_F(SheetTest, TabControlIsNamedAndFramesThePage) {
+  ui_->Then([&](Ui& ui, HWND sheet) {
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(GetParent(tabs), sheet);
+    RECT page{}, frame{};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), &page);
+    GetWindowRect(tabs, &frame);
+    SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&page));
+    EXPECT_EQ(page.left, frame.left);
+    EXPECT_EQ(page.top, frame.top);
+    EXPECT_EQ(page.right, frame.right);
+    EXPECT_EQ(page.bottom, frame.bottom);
+    ui.Click(GetDlgItem(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(SheetTest, CancelQueriesThenResetsMadePages) {
   Pages::refuseCancel = true;
   ui_->Then([&](Ui& ui, HWND) {

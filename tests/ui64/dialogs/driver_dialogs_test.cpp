@@ -8,6 +8,7 @@
 
 #include "dialogs/driver_dialog.h"
 #include "dialogs/file_dialogs.h"
+#include "draw/draw_services.h"
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
 #include "modules/ucf_modules.h"
@@ -24,6 +25,7 @@
 #include "ui_fixture.h"
 #include "zwin/dialogs.h"
 #include "zwin/files.h"
+#include "zwin/gdi/engine.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
 #include "zwin/resource.h"
@@ -206,6 +208,48 @@ TEST_F(DialogTest, SheetPagesOpenedAsDialogsCarryTheirButtons) {
       EXPECT_EQ(ui.StepsLeft(), 0u) << id;
     }
   }
+}
+
+// Page 1010 is a tab of the document sheet and a dialog too. While it runs
+// as a modal dialog, its pictures' see-through pixels show the background
+// colour, not the themed tab pane a tab shows.
+TEST_F(DialogTest, PageRunningAsAModalDialogHasNoThemedPane) {
+  zwin::test::SetThemesActive(true);
+  PageRecord* page = ContextFindPage(context_, 1010);
+  ASSERT_NE(page, nullptr);
+  ULONG shown = 0;
+  Ui ui;
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  WhenReady(ui, [&](Ui& u, HWND dialog) {
+    ASSERT_EQ(page->window, dialog);
+    HWND picture = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 108, 91, dialog, nullptr,
+                                   nullptr, nullptr);
+    ControlRecord control{};
+    control.window = picture;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 108, 91);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    context_->workArea->drawDcOverride = dc;
+    RECT r{0, 0, 108, 91};
+    EXPECT_EQ(DrvDrawIllustration(context_, page, &control, nullptr, &r, 6001, 0, 0), 1);
+    context_->workArea->drawDcOverride = nullptr;
+    SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+    if (surface) {
+      shown = static_cast<const ULONG*>(surface->pvScan0)[5] & 0xFFFFFFu;  // see-through
+      EngUnlockSurface(surface);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    u.Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(OpenDriverDialog(context_, kDriverDialogModal, 1010, owner), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(shown, static_cast<ULONG>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+  zwin::test::SetThemesActive(false);
 }
 
 // Closing the preset maintenance dialog while two presets bear one name

@@ -9,6 +9,8 @@
 #include "modules/ucf_modules.h"
 #include "settings/context_test_hooks.h"
 #include "settings/module_events.h"
+#include "settings/resource_libs.h"
+#include "support/ui_driver.h"
 #include "zwin/sheets.h"
 #include "zwin/window.h"
 
@@ -90,22 +92,94 @@ TEST_F(Illustration, ThemedPaneBehindPagePictures) {
   HWND window = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                                 nullptr);
   ASSERT_NE(window, nullptr);
-  PageRecord page{};
-  page.window = window;
   zwin::test::SetThemesActive(true);
-  work_->backgroundColour = GetSysColor(COLOR_BTNFACE);
-  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
-  EXPECT_EQ(At(5, 5), 0xFCFCFCu);  // the pane's inside
-  // A dialog page, or another background colour: plain.
-  page.flags = PAGE_DIALOG;
-  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
-  EXPECT_EQ(At(5, 5), Device(GetSysColor(COLOR_BTNFACE)));
-  page.flags = 0;
-  work_->backgroundColour = kBack;
-  ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
-  EXPECT_EQ(At(5, 5), Device(kBack));
+  const ULONG pane = 0xFCFCFCu;  // the pane's inside
+  const ULONG face = Device(GetSysColor(COLOR_BTNFACE));
+  // Whether the page runs as a modal dialog is its run-time flag, whatever
+  // its flags say: a page flagged as a dialog is also a tab of a sheet.
+  struct Case {
+    DWORD flags;
+    DWORD modal;
+    COLORREF background;
+    ULONG shown;
+  } cases[] = {
+      {0, 0, GetSysColor(COLOR_BTNFACE), pane},
+      {PAGE_DIALOG | PAGE_DOCUMENT_SHEET, 0, GetSysColor(COLOR_BTNFACE), pane},
+      {0, 1, GetSysColor(COLOR_BTNFACE), face},
+      {PAGE_DIALOG, 1, GetSysColor(COLOR_BTNFACE), face},
+      {0, 0, kBack, Device(kBack)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.modal);
+    PageRecord page{};
+    page.window = window;
+    page.flags = c.flags;
+    page.ended = c.modal;
+    work_->backgroundColour = c.background;
+    Fill(RGB(0, 0, 255));
+    ASSERT_EQ(Draw(6001, 0, 0, &page), 1);
+    EXPECT_EQ(At(5, 5), c.shown);
+  }
   zwin::test::SetThemesActive(false);
   DestroyWindow(window);
+}
+
+// A tab of a real sheet: the pane drawn behind a picture is the tab
+// control's frame around the page, so a picture at a corner of the page
+// shows the pane's inside there, not its frame line.
+TEST_F(Illustration, ThemedPaneOfASheetsTabLiesAroundThePage) {
+  zwin::test::SetThemesActive(true);
+  work_->backgroundColour = GetSysColor(COLOR_BTNFACE);
+  const ULONG inside = 0xFCFCFCu;
+  PageRecord page{};
+  page.flags = PAGE_DIALOG | PAGE_DOCUMENT_SHEET;
+  bool drawn = false;
+  zwin::test::Ui ui;
+  ui.Then([&](zwin::test::Ui&, HWND sheet) {
+    page.window = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(page.window, nullptr);
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    ASSERT_NE(tabs, nullptr);
+    RECT client{};
+    GetClientRect(page.window, &client);
+    // Pictures of 108 x 91 at the page's top-left and bottom-right corners;
+    // the corner pixel of picture 6001 is see-through.
+    struct Corner {
+      LONG x, y;  // the picture's place on the page
+      LONG px, py;  // the pixel at the page's corner
+    } corners[] = {{0, 0, 0, 0}, {client.right - 108, client.bottom - 91, 107, 90}};
+    for (const Corner& c : corners) {
+      SCOPED_TRACE(c.x);
+      HWND picture = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, c.x, c.y, 108, 91, page.window,
+                                     nullptr, nullptr, nullptr);
+      ASSERT_NE(picture, nullptr);
+      ControlRecord control{};
+      control.window = picture;
+      Fill(RGB(0, 0, 255));
+      RECT r{0, 0, 108, 91};
+      ASSERT_EQ(DrvDrawIllustration(context_.get(), &page, &control, nullptr, &r, 6001, 0, 0), 1);
+      EXPECT_EQ(At(c.px, c.py), inside);
+      EXPECT_EQ(At(54, 46), 0xFAFAFAu);  // the picture's paper
+      DestroyWindow(picture);
+    }
+    drawn = true;
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  PROPSHEETPAGEW tab{};
+  tab.dwSize = sizeof tab;
+  tab.hInstance = ResourceDllGet(context_.get());
+  tab.pszTemplate = MAKEINTRESOURCEW(1010);
+  tab.pfnDlgProc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  header.pszCaption = u"Printer";
+  header.nPages = 1;
+  header.ppsp = &tab;
+  PropertySheetW(&header);
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  zwin::test::SetThemesActive(false);
 }
 
 TEST_F(Illustration, CompositionCopiesOnceAtTheEnd) {

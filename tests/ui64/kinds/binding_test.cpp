@@ -1,5 +1,6 @@
 // What binding a context's records sets up besides the records: the
-// watermark selection and the administrator lock words.
+// watermark selection, the administrator lock words and the pictures'
+// background colour.
 #include <gtest/gtest.h>
 
 #include "engine/engine_services.h"
@@ -7,6 +8,8 @@
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/item_rules.h"
+#include "draw/draw_services.h"
+#include "zwin/gdi/engine.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -78,6 +81,37 @@ TEST_F(BindingTest, LockableControlsCarryTheLockTextAndTheirLockBit) {
   EXPECT_EQ(IsControlLocked(context, tray), 0);
   ItemSet(context, 10419, 1);
   EXPECT_EQ(IsControlLocked(context, tray), 1);
+  SettingsContextDestroy(context, 1);
+}
+
+// Binding gives the pictures their background colour, the button face,
+// before anything is drawn; the first drawing keeps a colour a caller set
+// for it (a list row sets its own fill colour around its picture).
+TEST_F(BindingTest, PicturesBackgroundColourIsSetAtBinding) {
+  SettingsContext* context = Fresh();
+  ASSERT_NE(context, nullptr);
+  ContextWorkArea* work = context->workArea;
+  BindDialogTables(context, nullptr);
+  EXPECT_EQ(work->drawReady, 0u);
+  EXPECT_EQ(work->backgroundColour, GetSysColor(COLOR_BTNFACE));
+  const COLORREF row = RGB(10, 200, 10);
+  work->backgroundColour = row;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 108, 91);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT r{0, 0, 108, 91};
+  work->drawDcOverride = dc;
+  EXPECT_EQ(DrvDrawIllustration(context, nullptr, nullptr, nullptr, &r, 6001, 0, 1), 1);
+  work->drawDcOverride = nullptr;
+  SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  ASSERT_NE(surface, nullptr);
+  const ULONG corner = *static_cast<const ULONG*>(surface->pvScan0) & 0xFFFFFFu;  // see-through
+  EngUnlockSurface(surface);
+  EXPECT_EQ(corner, static_cast<ULONG>(GetRValue(row) << 16 | GetGValue(row) << 8 | GetBValue(row)));
+  EXPECT_EQ(work->backgroundColour, row);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
   SettingsContextDestroy(context, 1);
 }
 

@@ -4,6 +4,7 @@
 // over covered pictures and over the tooltip's control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -262,6 +263,82 @@ TEST_F(TwoCaptionTest, SeparatorAndEngravedCaptions) {
   EXPECT_GT(disabled->CountIn(grey, box), 0);
   EXPECT_GT(disabled->CountIn(0xFFFFFFu, box), plain->CountIn(0xFFFFFFu, box));
   EnableWindow(button->window, TRUE);
+}
+
+// A tag-9 button offering options shows each option's icon centred in the
+// square at its left, as high as the button; right of the square it draws
+// the same with or without options.
+TEST_F(TwoCaptionTest, OptionIconsSitCentredInTheSquareAtTheLeft) {
+  ControlRecord* button = Control(2003);
+  ASSERT_NE(button, nullptr);
+  Make(button, u"BUTTON", BS_OWNERDRAW, 60);
+  MoveWindow(button->window, 0, 0, 160, 60, FALSE);
+  OptionEntry tray{nullptr, 6801, nullptr};  // 13 x 13, grey in the middle
+  ItemDescriptor icons{};
+  icons.type = MDL_TYPE_PICK_MANY;
+  icons.values = &tray;
+  const auto draw = [&](ItemDescriptor* options) {
+    WORD block[5] = {9, 2, 4, 0, 0};
+    ControlRecord copy = *button;
+    copy.kindData = block;
+    copy.optionNode = options;
+    auto canvas = std::make_unique<Canvas>(160, 60, RGB(1, 2, 3));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = button->controlId;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = button->window;
+    dis.hDC = canvas->dc();
+    dis.rcItem = RECT{0, 0, 160, 60};
+    EXPECT_EQ(ButtonOnMessage(context_, page_, &copy, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)), 1);
+    return canvas;
+  };
+  auto bare = draw(nullptr);
+  auto offered = draw(&icons);
+  const ULONG grey = 0xA8A8A8u;
+  EXPECT_EQ(offered->At(30, 30), grey);
+  EXPECT_NE(bare->At(30, 30), grey);
+  const std::vector<ULONG> a = bare->Pixels(), b = offered->Pixels();
+  RECT changed{160, 60, 0, 0};
+  for (LONG y = 0; y < 60; ++y) {
+    for (LONG x = 0; x < 160; ++x) {
+      if (a[static_cast<size_t>(y * 160 + x)] == b[static_cast<size_t>(y * 160 + x)]) continue;
+      changed = RECT{std::min(changed.left, x), std::min(changed.top, y), std::max(changed.right, x + 1),
+                     std::max(changed.bottom, y + 1)};
+    }
+  }
+  // Only the square changed.
+  EXPECT_LT(changed.left, changed.right);
+  EXPECT_LE(changed.right, 60);
+}
+
+// ---- The page picture's erase ----------------------------------------------------
+
+class PagePictureEraseTest : public kinds_test::PageTest {
+ protected:
+  PagePictureEraseTest() : PageTest(1002) {}
+};
+
+// The page picture 2039 (the one the preset rows show) erases with the
+// page's white brush while enabled, with the button face while disabled.
+TEST_F(PagePictureEraseTest, PagePictureErasesWhiteWhileEnabled) {
+  ControlRecord* picture = Control(2039);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->kind, 2);
+  Make(picture, u"STATIC", SS_NOTIFY, 91);
+  InitControl(context_, page_, picture);
+  struct Case {
+    bool enabled;
+    ULONG erased;
+  } cases[] = {{true, 0xFFFFFFu}, {false, Device(GetSysColor(COLOR_BTNFACE))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enabled);
+    EnableWindow(picture->window, c.enabled);
+    Canvas canvas(160, 91, RGB(1, 2, 3));
+    EXPECT_EQ(SendMessageW(picture->window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
+    EXPECT_EQ(canvas.At(0, 0), c.erased);
+    EXPECT_EQ(canvas.At(159, 90), c.erased);
+  }
 }
 
 }  // namespace

@@ -139,6 +139,34 @@ TEST_F(PicturesTest, LabelOverThePictureTakesThePointerAFrameAroundItDoesNot) {
   DestroyWindow(frame);
 }
 
+// A frame (a group box that is no control of the page) lies behind the
+// picture only when it wholly holds the picture; one that holds only part
+// of it takes the pointer where it lies over the picture.
+TEST_F(PicturesTest, FrameTakesThePointerOnlyWhenItDoesNotHoldThePicture) {
+  struct Case {
+    RECT frame;  // in the page's client area; the picture is 0, 0, 147, 123
+    bool shown;
+    bool hot;  // at tray 1 (50, 65)
+  } cases[] = {
+      {{0, 0, 190, 150}, true, true},      // round the whole picture
+      {{0, 0, 147, 123}, true, true},      // exactly the picture's place
+      {{40, 55, 200, 200}, true, false},   // over its lower right part
+      {{-10, -10, 100, 100}, true, false}, // over its upper left part
+      {{40, 55, 200, 200}, false, true},   // hidden
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame.left << "," << c.frame.top << " " << c.shown);
+    HWND frame = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | (c.shown ? WS_VISIBLE : 0u) | BS_GROUPBOX,
+                                 c.frame.left, c.frame.top, c.frame.right - c.frame.left,
+                                 c.frame.bottom - c.frame.top, owner_, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HoverAt(kNowhere);
+    HoverAt(kTray1);
+    EXPECT_EQ(GetCursor() == context_->workArea->handCursor, c.hot);
+    DestroyWindow(frame);
+  }
+}
+
 // The mirrored printer picture is measured from its right edge: the bypass
 // lies at its left, where the plain picture has no spot.
 TEST_F(PicturesTest, MirroredPictureHitsFromItsRightEdge) {

@@ -17,7 +17,10 @@ ContextWorkArea* DrawState(SettingsContext* context) {
   ContextWorkArea* work = context ? context->workArea : nullptr;
   if (work && !work->drawReady) {
     std::fill(work->adjustValues, work->adjustValues + 6, kNeutral);
-    work->backgroundColour = GetSysColor(COLOR_BTNFACE);
+    // Binding gives a sheet's context its background colour, which a
+    // caller may have changed for this very drawing; only a context drawn
+    // without a sheet takes the button face here.
+    if (!work->tablesBound) work->backgroundColour = GetSysColor(COLOR_BTNFACE);
     work->drawReady = 1;
   }
   return work;

@@ -8,6 +8,7 @@
 #include "draw/draw_services.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "zwin/commctrl.h"
 #include "zwin/loader.h"
 #include "zwin/sheets.h"
 #include "zwin/window.h"
@@ -86,12 +87,22 @@ void DropPicture(Picture* p) {
   p->bitmap = nullptr;
 }
 
+// The tab control of the sheet a page is a tab of; null for a page that is
+// no child window (a dialog of its own).
+HWND SheetTabControl(HWND page) {
+  if (!(GetWindowLongW(page, GWL_STYLE) & WS_CHILD)) return nullptr;
+  HWND sheet = GetParent(page);
+  return sheet ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)) : nullptr;
+}
+
 // The themed tab pane behind a control, in a bitmap of cx by cy, when every
 // condition holds; null otherwise. The caller deletes the bitmap.
 HBITMAP ThemedBackground(SettingsContext* context, PageRecord* page, ControlRecord* control, HDC dc, LONG cx,
                          LONG cy, DWORD mode) {
   ContextWorkArea* work = DrawState(context);
-  if (mode != 0 || !page || !page->window || (page->flags & PAGE_DIALOG) || !work ||
+  // Whether the page runs as a modal dialog is its run-time flag: a page
+  // flagged as a dialog is also a tab of a sheet.
+  if (mode != 0 || !page || !page->window || page->ended || !work ||
       work->backgroundColour != GetSysColor(COLOR_BTNFACE))
     return nullptr;
   HMODULE theme = LoadLibraryW(u"UxTheme.dll");
@@ -110,10 +121,13 @@ HBITMAP ThemedBackground(SettingsContext* context, PageRecord* page, ControlReco
       HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, cx, cy) : nullptr;
       if (bitmap) {
         HGDIOBJ old = SelectObject(memory, bitmap);
-        // The page's pane in the control's coordinates, clipped to the
-        // control's client area.
+        // The pane is the tab control's frame around the page (the page
+        // fills its display area), in the control's coordinates, clipped
+        // to the control's client area.
         RECT pane{};
         GetClientRect(page->window, &pane);
+        if (HWND tabs = SheetTabControl(page->window))
+          SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&pane));
         if (control && control->window) MapWindowPoints(page->window, control->window, reinterpret_cast<POINT*>(&pane), 2);
         RECT clip{0, 0, cx, cy};
         draw(tab, memory, kTabPane, 0, &pane, &clip);

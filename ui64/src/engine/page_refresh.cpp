@@ -273,6 +273,9 @@ INT_PTR BindDialogTables(SettingsContext* context, PageRecord* page) {
   work->pressedHandCursor = LoadCursorW(resources, MAKEINTRESOURCEW(8001));
   work->savedCursor = nullptr;
   work->buttonFaceColour = GetSysColor(COLOR_BTNFACE);
+  // The colour see-through pixels of the pictures show from now on; the
+  // painters change it only for one drawing and put it back.
+  work->backgroundColour = GetSysColor(COLOR_BTNFACE);
   if (!work->brushes[0]) work->brushes[0] = CreateSolidBrush(work->buttonFaceColour);
   if (!work->brushes[1]) work->brushes[1] = CreateSolidBrush(0xFFFFFF);
   ItemRecord* preset = ItemFind(context, kItemPresetNo);
