@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_services.h"
 #include "model/model_db.h"
+#include "model/ui_tables.h"
+#include "modules/settings_summary.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/user.h"
+#include "zwin/resource.h"
 #include "zwin/sheets.h"
 
 namespace {
@@ -601,6 +606,79 @@ TEST_F(SheetLayoutTest, BothSheetsAndTheirDialogsFitTheScreen) {
     Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
     EXPECT_EQ(ui.StepsLeft(), 0u);
   }
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// True when the model names the identifier's values: an option list, or a
+// switch (a one-bit item) that reads On or Off.
+bool HasValueNames(WORD identifier) {
+  for (const SymbolRecord& r : g_resourceNameRows)
+    if (r.owner == identifier && r.tied) return true;
+  for (const SymbolRecord& r : g_valueNameRows)
+    if (r.owner == identifier && r.tied) return true;
+  for (const IdentifierRecord& id : g_identifierRows) {
+    if (id.identifier != identifier || !id.item) continue;
+    for (const ItemDbRecord& item : g_itemRows)
+      if (item.itemNumber == id.item) return StorageIsBit(item.storage);
+  }
+  return false;
+}
+
+bool BareNumber(const std::u16string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The settings summaries (the printer status and preset maintenance) read
+// as the other pages do: each value after its label and ": ", and a value
+// the model names by its name, never as a bare number.
+TEST_F(SheetLayoutTest, SummaryValuesFollowTheirLabelsByName) {
+  SettingsContext* context = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  std::vector<std::string> faults;
+  int checked = 0;
+  for (WORD summary : {2248, 2148}) {
+    ControlRecord* control = nullptr;
+    for (INT_PTR p = 0; p < context->pages->count && !control; ++p)
+      control = PageFindControl(&context->pages->rows[p], summary);
+    ASSERT_NE(control, nullptr) << summary;
+    const auto* list = reinterpret_cast<const SummaryKindData*>(GetControlKindData(control, 4));
+    ASSERT_NE(list, nullptr) << summary;
+    std::vector<WCHAR> buffer(10240, 0);
+    SettingsSummaryText(context, control, buffer.data(), static_cast<UINT>(buffer.size()));
+    std::vector<std::u16string> lines;
+    for (std::u16string text(buffer.data()); !text.empty();) {
+      const size_t end = text.find(u"\r\n");
+      lines.push_back(text.substr(0, end));
+      text = end == std::u16string::npos ? std::u16string() : text.substr(end + 2);
+    }
+    // Rows and lines run in the same order; a hidden row has no line.
+    size_t next = 0;
+    for (WORD i = 0; i < list->count; ++i) {
+      const SummaryRow& row = list->rows[i];
+      if (!row.valueIdentifier && !row.switchIdentifier) continue;
+      WCHAR label[256] = {};
+      LoadStringW(resources_, row.label, label, 256);
+      const std::u16string prefix(label);
+      if (prefix.empty()) continue;
+      size_t at = next;
+      while (at < lines.size() && lines[at].compare(0, prefix.size(), prefix) != 0) ++at;
+      if (at == lines.size()) continue;
+      next = at + 1;
+      const std::u16string value = lines[at].substr(prefix.size());
+      if (value.empty()) continue;
+      ++checked;
+      const std::string where = std::to_string(summary) + " \"" + Narrow(lines[at]) + "\"";
+      if (prefix.size() < 2 || prefix.compare(prefix.size() - 2, 2, u": ") != 0)
+        faults.push_back(where + ": no \": \" after the label");
+      const bool switchOn =
+          !row.switchIdentifier || ItemGetUiByIdentifier(context, row.switchIdentifier, nullptr) == 1;
+      const WORD shown = row.valueIdentifier && switchOn ? row.valueIdentifier : row.switchIdentifier;
+      if (BareNumber(value) && HasValueNames(shown))
+        faults.push_back(where + ": a bare number for identifier " + std::to_string(shown));
+    }
+  }
+  SettingsContextDestroy(context, 1);
+  EXPECT_GT(checked, 0);
   EXPECT_TRUE(faults.empty()) << Join(faults);
 }
 
