@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/driver_dialog.h"
 #include "engine/engine_services.h"
+#include "glue/model_glue.h"
 #include "model/model_db.h"
 #include "model/ui_tables.h"
 #include "modules/settings_summary.h"
@@ -677,9 +679,55 @@ TEST_F(SheetLayoutTest, SummaryValuesFollowTheirLabelsByName) {
         faults.push_back(where + ": a bare number for identifier " + std::to_string(shown));
     }
   }
-  SettingsContextDestroy(context, 1);
+  SettingsContextDestroy(context, CTX_DESTROY);
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// A dialog of the installed printer opened on a context of this process, as
+// the pages open it; `look` sees it once it takes input, then it is cancelled.
+template <typename F>
+void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
+  ZelmuiRegisterWindowHooks();
+  SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  FixupDialogTables(context);
+  struct Seen {
+    F* look;
+    bool done;
+  } seen{&look, false};
+  zwin::test::SetIdleHandler(
+      [](HWND dialog, void* data) {
+        auto* s = static_cast<Seen*>(data);
+        if (!s->done) (*s->look)(dialog);
+        s->done = true;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      },
+      &seen);
+  OpenDriverDialog(context, kDriverDialogModal, dialogId, nullptr);
+  zwin::test::SetIdleHandler(nullptr, nullptr);
+  SettingsContextDestroy(context, CTX_DESTROY);
+  EXPECT_TRUE(seen.done) << dialogId;
+}
+
+// What the sample printer's dialogs show in their fields: the image stamp
+// names no file while the stamp in force is a text one, and saving a preset
+// takes its name alone, with the length it may have as a hint.
+TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
+  WithDialog(printer_, 1023, [](HWND dialog) { EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), ""); });
+  WithDialog(printer_, 1032, [](HWND dialog) {
+    std::vector<int> typed;
+    bool hint = false;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      if (SameClass(ClassOf(c), u"Edit") && !(GetWindowLongW(c, GWL_STYLE) & ES_READONLY))
+        typed.push_back(GetDlgCtrlID(c));
+      if (SameClass(ClassOf(c), u"Static") && Narrow(TextOf(c)) == "1-31 characters") hint = true;
+    }
+    EXPECT_EQ(typed, std::vector<int>{2452}) << "only the preset's name is typed";
+    EXPECT_TRUE(hint);
+  });
 }
 
 }  // namespace
