@@ -3,7 +3,9 @@
 // TBS_VERT). A press on the thumb runs a tracking loop inside
 // WM_LBUTTONDOWN: TB_THUMBTRACK for each new position, TB_THUMBPOSITION when
 // the button comes up; a press beside the thumb moves a page towards it.
-// Every press and key ends with TB_ENDTRACK.
+// Every press and key ends with TB_ENDTRACK. It paints a sunken channel
+// along its length and a raised thumb at the position, on the background its
+// parent gives for WM_CTLCOLORSTATIC.
 #include <algorithm>
 
 #include "window/wm.h"
@@ -50,6 +52,25 @@ RECT Oriented(const Window* w, LONG a0, LONG a1, LONG c0, LONG c1) {
 RECT ThumbRect(const Window* w, const TrackState* s) {
   LONG at = PixelOf(w, s, s->pos);
   return Oriented(w, at - kThumb / 2, at + kThumb / 2, 0, Across(w));
+}
+
+RECT ChannelRect(const Window* w) {
+  return Oriented(w, kMargin, kMargin + Channel(w), Across(w) / 2 - 2, Across(w) / 2 + 2);
+}
+
+void Paint(Window* w, TrackState* s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w->handle, &ps);
+  if (!dc) return;
+  RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  FillRect(dc, &all, ControlColours(w, WM_CTLCOLORSTATIC, dc));
+  if (s) {
+    RECT channel = ChannelRect(w);
+    FillRect(dc, &channel, GetSysColorBrush(COLOR_WINDOW));
+    PaintSunkenFrame(dc, channel);
+    PaintRaisedBox(dc, ThumbRect(w, s));
+  }
+  EndPaint(w->handle, &ps);
 }
 
 void Tell(Window* w, int code, int pos) {
@@ -166,7 +187,13 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) *reinterpret_cast<RECT*>(lp) = ThumbRect(w, s);
       return 0;
     case TBM_GETCHANNELRECT:
-      if (lp) *reinterpret_cast<RECT*>(lp) = Oriented(w, kMargin, kMargin + Channel(w), Across(w) / 2 - 2, Across(w) / 2 + 2);
+      if (lp) *reinterpret_cast<RECT*>(lp) = ChannelRect(w);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_PAINT:
+      Paint(w, s);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

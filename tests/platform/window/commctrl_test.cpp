@@ -2,6 +2,7 @@
 // answers, and a person's actions with the notifications they give, in order.
 #include <cstdio>
 
+#include "canvas.h"
 #include "window_fixture.h"
 #include "zwin/commctrl.h"
 
@@ -107,6 +108,57 @@ TEST_F(CommonControlsTest, TrackbarMovesItselfAndTellsItsParent) {
   EXPECT_EQ(heard_, (std::vector<std::string>{"scroll 2 0", "scroll 8 0", "scroll 1 0", "scroll 8 0", "scroll 7 0",
                                               "scroll 8 0", "scroll 8 0"}));
   EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 20);
+}
+
+// A trackbar paints a channel along its length and its thumb over the
+// channel at the position, in either orientation.
+TEST_F(CommonControlsTest, TrackbarPaintsItsChannelAndTheThumbAtThePosition) {
+  struct Case {
+    DWORD style;
+    int pos;
+    int percent;  // of the channel's length, where the thumb's middle lies
+  };
+  const Case cases[] = {{TBS_HORZ, 0, 0}, {TBS_HORZ, 5, 25}, {TBS_HORZ, 20, 100}, {TBS_VERT, 15, 75}};
+  const ULONG back = GetSysColor(COLOR_BTNFACE) & kWhite;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " position " << c.pos);
+    const bool vertical = c.style == TBS_VERT;
+    const LONG length = 160, across = 30;  // inside the parent's client area
+    HWND bar = vertical ? Make(u"msctls_trackbar32", c.style, across, length)
+                        : Make(u"msctls_trackbar32", c.style, length, across);
+    SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELONG(0, 20));
+    SendMessageW(bar, TBM_SETPOS, TRUE, c.pos);
+    UpdateWindow(bar);
+    RECT channel{}, thumb{};
+    SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    Canvas shot(vertical ? across : length, vertical ? length : across);
+    HDC dc = GetDC(bar);
+    BitBlt(shot.dc, 0, 0, vertical ? across : length, vertical ? length : across, dc, 0, 0, SRCCOPY);
+    ReleaseDC(bar, dc);
+    auto at = [&](LONG a, LONG b) { return vertical ? shot.At(b, a) : shot.At(a, b); };
+    const LONG c0 = vertical ? channel.top : channel.left, c1 = vertical ? channel.bottom : channel.right;
+    const LONG middle = vertical ? (channel.left + channel.right) / 2 : (channel.top + channel.bottom) / 2;
+
+    // A line beside the channel crosses only the thumb: its two edges.
+    LONG first = -1, last = -1;
+    for (LONG a = 0; a < length; ++a) {
+      if (at(a, 4) == back) continue;
+      if (first < 0) first = a;
+      last = a;
+    }
+    ASSERT_GE(first, 0) << "no thumb drawn";
+    EXPECT_EQ(first, vertical ? thumb.top : thumb.left);
+    EXPECT_EQ(last + 1, vertical ? thumb.bottom : thumb.right);
+    EXPECT_NEAR((first + last + 1) / 2, c0 + (c1 - c0) * c.percent / 100, 1);
+
+    // The channel shows along its whole length beside the thumb.
+    int bare = 0;
+    for (LONG a = c0; a < c1; ++a)
+      if ((a < first || a > last) && at(a, middle) == back) ++bare;
+    EXPECT_EQ(bare, 0) << "channel " << c0 << "-" << c1;
+    DestroyWindow(bar);
+  }
 }
 
 TEST_F(CommonControlsTest, TabsChangeOnAClickOrArrowAndTheParentMayRefuse) {

@@ -10,14 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/driver_dialog.h"
+#include "engine/engine_services.h"
+#include "glue/model_glue.h"
 #include "model/model_db.h"
+#include "model/ui_tables.h"
+#include "modules/settings_summary.h"
 #include "settings/context.h"
+#include "settings/item_access.h"
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/user.h"
+#include "zwin/resource.h"
 #include "zwin/sheets.h"
 
 namespace {
@@ -602,6 +609,125 @@ TEST_F(SheetLayoutTest, BothSheetsAndTheirDialogsFitTheScreen) {
     EXPECT_EQ(ui.StepsLeft(), 0u);
   }
   EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// True when the model names the identifier's values: an option list, or a
+// switch (a one-bit item) that reads On or Off.
+bool HasValueNames(WORD identifier) {
+  for (const SymbolRecord& r : g_resourceNameRows)
+    if (r.owner == identifier && r.tied) return true;
+  for (const SymbolRecord& r : g_valueNameRows)
+    if (r.owner == identifier && r.tied) return true;
+  for (const IdentifierRecord& id : g_identifierRows) {
+    if (id.identifier != identifier || !id.item) continue;
+    for (const ItemDbRecord& item : g_itemRows)
+      if (item.itemNumber == id.item) return StorageIsBit(item.storage);
+  }
+  return false;
+}
+
+bool BareNumber(const std::u16string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The settings summaries (the printer status and preset maintenance) read
+// as the other pages do: each value after its label and ": ", and a value
+// the model names by its name, never as a bare number.
+TEST_F(SheetLayoutTest, SummaryValuesFollowTheirLabelsByName) {
+  SettingsContext* context = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  std::vector<std::string> faults;
+  int checked = 0;
+  for (WORD summary : {2248, 2148}) {
+    ControlRecord* control = nullptr;
+    for (INT_PTR p = 0; p < context->pages->count && !control; ++p)
+      control = PageFindControl(&context->pages->rows[p], summary);
+    ASSERT_NE(control, nullptr) << summary;
+    const auto* list = reinterpret_cast<const SummaryKindData*>(GetControlKindData(control, 4));
+    ASSERT_NE(list, nullptr) << summary;
+    std::vector<WCHAR> buffer(10240, 0);
+    SettingsSummaryText(context, control, buffer.data(), static_cast<UINT>(buffer.size()));
+    std::vector<std::u16string> lines;
+    for (std::u16string text(buffer.data()); !text.empty();) {
+      const size_t end = text.find(u"\r\n");
+      lines.push_back(text.substr(0, end));
+      text = end == std::u16string::npos ? std::u16string() : text.substr(end + 2);
+    }
+    // Rows and lines run in the same order; a hidden row has no line.
+    size_t next = 0;
+    for (WORD i = 0; i < list->count; ++i) {
+      const SummaryRow& row = list->rows[i];
+      if (!row.valueIdentifier && !row.switchIdentifier) continue;
+      WCHAR label[256] = {};
+      LoadStringW(resources_, row.label, label, 256);
+      const std::u16string prefix(label);
+      if (prefix.empty()) continue;
+      size_t at = next;
+      while (at < lines.size() && lines[at].compare(0, prefix.size(), prefix) != 0) ++at;
+      if (at == lines.size()) continue;
+      next = at + 1;
+      const std::u16string value = lines[at].substr(prefix.size());
+      if (value.empty()) continue;
+      ++checked;
+      const std::string where = std::to_string(summary) + " \"" + Narrow(lines[at]) + "\"";
+      if (prefix.size() < 2 || prefix.compare(prefix.size() - 2, 2, u": ") != 0)
+        faults.push_back(where + ": no \": \" after the label");
+      const bool switchOn =
+          !row.switchIdentifier || ItemGetUiByIdentifier(context, row.switchIdentifier, nullptr) == 1;
+      const WORD shown = row.valueIdentifier && switchOn ? row.valueIdentifier : row.switchIdentifier;
+      if (BareNumber(value) && HasValueNames(shown))
+        faults.push_back(where + ": a bare number for identifier " + std::to_string(shown));
+    }
+  }
+  SettingsContextDestroy(context, CTX_DESTROY);
+  EXPECT_GT(checked, 0);
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// A dialog of the installed printer opened on a context of this process, as
+// the pages open it; `look` sees it once it takes input, then it is cancelled.
+template <typename F>
+void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
+  ZelmuiRegisterWindowHooks();
+  SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  FixupDialogTables(context);
+  struct Seen {
+    F* look;
+    bool done;
+  } seen{&look, false};
+  zwin::test::SetIdleHandler(
+      [](HWND dialog, void* data) {
+        auto* s = static_cast<Seen*>(data);
+        if (!s->done) (*s->look)(dialog);
+        s->done = true;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      },
+      &seen);
+  OpenDriverDialog(context, kDriverDialogModal, dialogId, nullptr);
+  zwin::test::SetIdleHandler(nullptr, nullptr);
+  SettingsContextDestroy(context, CTX_DESTROY);
+  EXPECT_TRUE(seen.done) << dialogId;
+}
+
+// What the sample printer's dialogs show in their fields: the image stamp
+// names no file while the stamp in force is a text one, and saving a preset
+// takes its name alone, with the length it may have as a hint.
+TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
+  WithDialog(printer_, 1023, [](HWND dialog) { EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), ""); });
+  WithDialog(printer_, 1032, [](HWND dialog) {
+    std::vector<int> typed;
+    bool hint = false;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      if (SameClass(ClassOf(c), u"Edit") && !(GetWindowLongW(c, GWL_STYLE) & ES_READONLY))
+        typed.push_back(GetDlgCtrlID(c));
+      if (SameClass(ClassOf(c), u"Static") && Narrow(TextOf(c)) == "1-31 characters") hint = true;
+    }
+    EXPECT_EQ(typed, std::vector<int>{2452}) << "only the preset's name is typed";
+    EXPECT_TRUE(hint);
+  });
 }
 
 }  // namespace

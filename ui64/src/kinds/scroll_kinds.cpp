@@ -256,11 +256,14 @@ void DrawSliderCore(SettingsContext* context, PageRecord* page, ControlRecord* c
   LONG thumb = SliderThumbLeft(client.left, client.right, w, position, minimum, maximum);
   LONG a = 0, b = 0;
   WORD bitmap = 0;
+  RECT track{client.left + w, client.top, client.right - w, client.bottom};
   if (Tag3Steps(control, &a, &b, &bitmap) && !SetIllustrationPalette(nullptr, 0, 0)) {
     BeginComposite(context);
-    RECT track{client.left + w, client.top, client.right - w, client.bottom};
     DrvComposeBitmap(context, page, control, dc, &track, track.left, track.top, bitmap, 0, 2);
     EndComposite(context, control->window, &track);
+  } else if (track.right > track.left) {
+    // Plain drawing: the scroll bar's trough, so that the thumb shows where it sits.
+    FillRectangle(dc, &track, GetSysColor(COLOR_SCROLLBAR));
   }
   RECT leftBox{client.left, client.top, client.left + w, client.bottom};
   RECT rightBox{client.right - w, client.top, client.right, client.bottom};
