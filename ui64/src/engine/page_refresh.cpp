@@ -144,7 +144,8 @@ bool IsGroupBoxWindow(HWND window) {
 // Inside one group box, each band of rows that only roomless controls fill
 // is closed up: they are hidden for the page's life, what lies below them
 // in the box moves up by the band and the box shrinks by it. A band that
-// another control of the box reaches into, or with nothing below it, stays.
+// another control of the box reaches into, that cuts a roomless control or
+// that has nothing below it stays.
 void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
   LONG from = kFarAbove;
   for (;;) {
@@ -166,6 +167,14 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
       if (!Within(r, box)) continue;
       if (r.top >= top) next = next < r.top ? next : r.top;
       else if (r.bottom > top) reached = true;
+    }
+    // The band holds its pictures whole: a picture beside other controls
+    // shares their rows and keeps them.
+    for (WORD i = 0; i < page->controlCount && !reached; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      const RECT r = ChildRect(pageWindow, control->window);
+      if (Within(r, box) && r.top >= top && r.top < next && r.bottom > next) reached = true;
     }
     if (reached || next == kFarBelow || next <= top) {
       from = top + 1;
@@ -521,7 +530,6 @@ void RefreshPage(SettingsContext* context, PageRecord* page, int full) {
 void ScalePageLayout(SettingsContext* context, HWND pageWindow) {
   if (!context || !context->workArea || !pageWindow) return;
   PageRecord* page = PageFindByWindow(context, pageWindow);
-  CloseUpRoomlessControls(page, pageWindow);
   RECT client = {};
   GetClientRect(pageWindow, &client);
   const int width = client.right - client.left - 3;
@@ -547,6 +555,8 @@ void ScalePageLayout(SettingsContext* context, HWND pageWindow) {
       MoveWindow(child, left, top, right - left, bottom - top, TRUE);
     }
   }
+  // After the scaling, so that a second pass finds the same rows.
+  CloseUpRoomlessControls(page, pageWindow);
   for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!ControlOfWindow(page, child)) ShowWindow(child, SW_SHOW);
   }
