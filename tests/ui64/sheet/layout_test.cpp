@@ -1,11 +1,15 @@
-// How the pages and dialogs of both sheets read: every template and every
-// page of an open sheet lays out its controls without one hiding another or
-// a caption running past its control, measured with the stand-in's text
-// metrics in the dialog's font; no text of a template has the shape of an
-// identifier; both sheets' titles name the printer.
+// How the pages and dialogs of both sheets read: every template, every
+// page of an open sheet and every dialog the pages open lays out its
+// controls without one hiding another, a caption running past its control
+// or a group box framing nothing, measured with the stand-in's text metrics
+// in the dialog's font and read from the painted window; no text of a
+// template has the shape of an identifier; both sheets' titles name the
+// printer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,11 +22,14 @@
 #include "modules/settings_summary.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "store/user_stamps_sizes.h"
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
 #include "ui_fixture.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
+#include "zwin/gdi/engine.h"
+#include "zwin/gdi/objects.h"
 #include "zwin/gdi/user.h"
 #include "zwin/resource.h"
 #include "zwin/sheets.h"
@@ -76,7 +83,8 @@ bool IsGroupBox(HWND w) {
 }
 
 std::string Name(HWND w) {
-  return std::to_string(GetDlgCtrlID(w)) + " \"" + Narrow(TextOf(w)) + "\"";
+  const std::u16string text = TextOf(w);
+  return std::to_string(GetDlgCtrlID(w)) + " \"" + Narrow(text.substr(0, text.find(u'\r'))) + "\"";
 }
 
 // The width and height the control's caption needs in its own font.
@@ -135,14 +143,148 @@ std::string CaptionFault(HWND w) {
   return {};
 }
 
+// What a painted top-level window shows: its surface read back, looked at
+// by screen rectangles. The surface holds the frame from its top: the client
+// area sits inside the side borders and below the caption.
+class Painted {
+ public:
+  explicit Painted(HWND any) {
+    HWND top = GetAncestor(any, GA_ROOT);
+    zwin::test::PaintWindowTree(top);
+    if (SURFOBJ* surface = zwin::test::LockWindowSurface(top)) {
+      width_ = surface->sizlBitmap.cx;
+      height_ = surface->sizlBitmap.cy;
+      if (!zwin::gdi::ReadSurfaceRgb(surface, &rgb_)) rgb_.clear();
+      EngUnlockSurface(surface);
+    }
+    RECT client{};
+    GetClientRect(top, &client);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    const LONG side = (width_ - client.right) / 2;
+    frame_ = RECT{origin.x - side, origin.y - side - GetSystemMetrics(SM_CYCAPTION), 0, 0};
+  }
+
+  // How many pixels of the rectangle show each colour; pixels off the
+  // surface are left out.
+  std::map<uint32_t, size_t> Colours(const RECT& screen) const {
+    std::map<uint32_t, size_t> count;
+    if (rgb_.empty()) return count;
+    for (LONG y = std::max<LONG>(screen.top - frame_.top, 0); y < std::min<LONG>(screen.bottom - frame_.top, height_); ++y)
+      for (LONG x = std::max<LONG>(screen.left - frame_.left, 0); x < std::min<LONG>(screen.right - frame_.left, width_); ++x)
+        ++count[rgb_[static_cast<size_t>(y * width_ + x)]];
+    return count;
+  }
+  // The colour most pixels of the rectangle show.
+  uint32_t Ground(const RECT& screen) const {
+    const std::map<uint32_t, size_t> count = Colours(screen);
+    auto most = std::max_element(count.begin(), count.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == count.end() ? 0 : most->first;
+  }
+  // Whether the rectangle shows anything but one plain colour.
+  bool ShowsSomething(const RECT& screen) const { return Colours(screen).size() > 1; }
+  // Whether a pixel of the rectangle shows another colour than `ground`.
+  bool Marked(const RECT& screen, uint32_t ground) const {
+    const std::map<uint32_t, size_t> count = Colours(screen);
+    return std::any_of(count.begin(), count.end(), [&](const auto& c) { return c.first != ground; });
+  }
+
+ private:
+  RECT frame_{};
+  LONG width_ = 0, height_ = 0;
+  std::vector<uint32_t> rgb_;
+};
+
+// A control one pixel wide or high (a layout shrinks what it sets aside so)
+// shows nothing.
+bool HasRoom(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r.right - r.left > 1 && r.bottom - r.top > 1;
+}
+
+// A group box frames what it groups: some shown control draws something in
+// the upper half of its inside. A picture the model cannot describe draws
+// nothing there and does not count.
+std::string EmptyGroupFault(HWND group, const std::vector<HWND>& shown, const Painted& painted) {
+  RECT g{};
+  GetWindowRect(group, &g);
+  const LONG caption = Measure(group, u"Ag", 0).cy;
+  const RECT upper{g.left + 2, g.top + caption, g.right - 2, g.top + (g.bottom - g.top) / 2};
+  if (upper.bottom <= upper.top || upper.right <= upper.left) return {};
+  for (HWND c : shown) {
+    if (c == group || IsGroupBox(c)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    if (Overlap(r, upper) && painted.ShowsSomething(r)) return {};
+  }
+  return "group box " + Name(group) + " shows nothing in the upper half of its frame";
+}
+
+// Nor does it frame a band across its inside, three lines of text high or
+// more, that shows nothing.
+std::string EmptyBandFault(HWND group, const Painted& painted) {
+  RECT g{};
+  GetWindowRect(group, &g);
+  const LONG line = Measure(group, u"Ag", 0).cy;
+  const RECT inside{g.left + 3, g.top + line, g.right - 3, g.bottom - 3};
+  if (inside.bottom <= inside.top || inside.right <= inside.left) return {};
+  const uint32_t ground = painted.Ground(inside);
+  LONG run = 0, longest = 0;
+  for (LONG y = inside.top; y < inside.bottom; ++y) {
+    run = painted.Marked(RECT{inside.left, y, inside.right, y + 1}, ground) ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  if (longest < 3 * line) return {};
+  return "group box " + Name(group) + " frames a band " + std::to_string(longest) + " px high that shows nothing";
+}
+
+// A text its control cuts, as painted: a left-aligned static whose text
+// reaches its right edge (the paint is clipped there), a multi-line edit
+// whose lines run past its bottom and whose last shown line is not whole
+// (the stand-in's edit draws lines of the font's height from the top, inside
+// its frame).
+std::string CutTextFault(HWND w, const Painted& painted) {
+  const std::u16string text = TextOf(w);
+  if (text.empty()) return {};
+  const std::u16string cls = ClassOf(w);
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  RECT r{};
+  GetWindowRect(w, &r);
+  if (SameClass(cls, u"Static") && (style & SS_TYPEMASK) == SS_LEFT) {
+    if (painted.Marked(RECT{r.right - 1, r.top, r.right, r.bottom}, painted.Ground(r)))
+      return "text of " + Name(w) + " runs past its right edge";
+    return {};
+  }
+  if (!SameClass(cls, u"Edit") || !(style & ES_MULTILINE)) return {};
+  HDC dc = GetDC(w);
+  auto font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  const LONG inset = (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 3 : (style & WS_BORDER) ? 2 : 1;
+  RECT client{};
+  GetClientRect(w, &client);
+  const LONG room = client.bottom - 2 * inset, line = metrics.tmHeight;
+  LONG lines = 1;
+  for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2)) ++lines;
+  if (line <= 0 || lines * line <= room || room % line == 0) return {};
+  return "the last line " + Name(w) + " shows is cut: " + std::to_string(room % line) + " of its " +
+         std::to_string(line) + " px";
+}
+
 // Every fault of one dialog or page: two shown controls that overlap (a
 // control inside its group box is meant to), a caption that does not fit.
 // A control counts as shown by its own style: a template's page is not
-// shown itself.
-std::vector<std::string> LayoutFaults(HWND parent, const std::string& where) {
+// shown itself. With the painted window: a group box that frames nothing, a
+// text its control cuts.
+std::vector<std::string> LayoutFaults(HWND parent, const std::string& where, const Painted* painted = nullptr) {
   std::vector<HWND> shown;
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) shown.push_back(c);
+    if ((GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) && HasRoom(c)) shown.push_back(c);
   std::vector<std::string> faults;
   for (size_t i = 0; i < shown.size(); ++i) {
     const RECT a = RectIn(parent, shown[i]);
@@ -155,6 +297,12 @@ std::vector<std::string> LayoutFaults(HWND parent, const std::string& where) {
     }
     const std::string cut = CaptionFault(shown[i]);
     if (!cut.empty()) faults.push_back(where + ": " + cut);
+    if (!painted) continue;
+    for (const std::string& drawn :
+         IsGroupBox(shown[i]) ? std::vector<std::string>{EmptyGroupFault(shown[i], shown, *painted),
+                                                         EmptyBandFault(shown[i], *painted)}
+                              : std::vector<std::string>{CutTextFault(shown[i], *painted)})
+      if (!drawn.empty()) faults.push_back(where + ": " + drawn);
   }
   return faults;
 }
@@ -239,9 +387,10 @@ class SheetLayoutTest : public ui_test::UiTest {
       MSG msg;
       for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
       HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      const Painted painted(sheet);
       const std::vector<std::string> more =
           LayoutFaults(page, which + " page " + std::to_string(PageIdOf(page)) + " (tab " +
-                                 std::to_string(i) + ")");
+                                 std::to_string(i) + ")", &painted);
       faults.insert(faults.end(), more.begin(), more.end());
     }
     return faults;
@@ -294,6 +443,46 @@ TEST_F(SheetLayoutTest, EveryPageOfBothSheetsShowsEachControlWholeWithItsCaption
     });
     Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties")(nullptr, printer_);
     EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+  EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// The dialogs the pages open, each as its page opens it: on a settings
+// context of the printer, run by its own dialog procedure, so that the
+// texts the driver sets and the layout it makes are what is looked at.
+constexpr WORD kPageDialogs[] = {1013, 1023, 4003, 1007, 1032, 1020, 1024, 1044, 4017, 4031, 4032};
+
+// Each step of a modal dialog waits until the dialog takes input.
+struct Ready {
+  std::function<void(Ui&, HWND)> action;
+  void operator()(Ui& u, HWND dialog) const {
+    if (!IsWindowEnabled(dialog) || !IsWindowVisible(dialog)) return u.Then(*this);
+    action(u, dialog);
+  }
+};
+
+TEST_F(SheetLayoutTest, EveryDialogThePagesOpenShowsEachControlWholeWithItsCaptionInside) {
+  ZelmuiRegisterWindowHooks();
+  std::vector<std::string> faults;
+  for (WORD id : kPageDialogs) {
+    SettingsContext* context = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+    ASSERT_NE(context, nullptr);
+    FixupDialogTables(context);
+    ChapterSettingsEnsureLoaded(context);
+    bool looked = false;
+    {
+      Ui ui;
+      ui.Then(Ready{[&](Ui&, HWND dialog) {
+        const Painted painted(dialog);
+        const std::vector<std::string> more = LayoutFaults(dialog, "dialog " + std::to_string(id), &painted);
+        faults.insert(faults.end(), more.begin(), more.end());
+        looked = true;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }});
+      OpenDriverDialog(context, kDriverDialogModal, id, nullptr);
+    }
+    SettingsContextDestroy(context, CTX_DESTROY);
+    EXPECT_TRUE(looked) << "dialog " << id << " did not open";
   }
   EXPECT_TRUE(faults.empty()) << Join(faults);
 }

@@ -31,6 +31,7 @@
 #include "zwin/gdi/objcalls.h"
 #include "zwin/gdi/user.h"
 #include "zwin/kernel.h"
+#include "zwin/text.h"
 #include "zwin/window.h"
 
 namespace {
@@ -84,6 +85,126 @@ ControlRecord* ControlOfWindow(PageRecord* page, HWND window) {
   for (WORD i = 0; page && i < page->controlCount; ++i)
     if (page->controls[i].window == window) return &page->controls[i];
   return nullptr;
+}
+
+// ---- Room of the pictures the model cannot describe -------------------------
+
+constexpr WORD kKindPicture = 2;
+constexpr WORD kKindIconPicture = 3;
+constexpr WORD kKindStaticText = 1;
+constexpr WORD kStateHidden = 0x1;
+constexpr LONG kFarBelow = 0x7FFFFFFF;
+constexpr LONG kFarAbove = -0x7FFFFFFF - 1;
+
+// A picture whose model gives it no option node has nothing to draw, now or
+// later.
+bool Undescribed(const ControlRecord& control) {
+  return control.window && !control.optionNode &&
+         (control.kind == kKindPicture || control.kind == kKindIconPicture);
+}
+
+// A text whose help names only such pictures is their caption: it captions
+// nothing either.
+bool CaptionsOnlyUndescribed(const PageRecord* page, const ControlRecord& control) {
+  if (!control.window || control.kind != kKindStaticText || !control.textIds[0]) return false;
+  int pictures = 0;
+  for (WORD i = 0; i < page->controlCount; ++i) {
+    const ControlRecord& other = page->controls[i];
+    if (&other == &control || other.textIds[0] != control.textIds[0]) continue;
+    if (!Undescribed(other)) return false;
+    ++pictures;
+  }
+  return pictures > 0;
+}
+
+// The controls whose room a layout may give back: shown by nothing.
+bool Roomless(const PageRecord* page, const ControlRecord* control) {
+  return control && (Undescribed(*control) || CaptionsOnlyUndescribed(page, *control));
+}
+
+RECT ChildRect(HWND parent, HWND child) {
+  RECT r = {};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool Within(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool IsGroupBoxWindow(HWND window) {
+  WCHAR name[16] = {};
+  GetClassNameW(window, name, 16);
+  static const WCHAR kButton[] = u"Button";
+  return lstrcmpiW(name, kButton) == 0 && (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Inside one group box, each band of rows that only roomless controls fill
+// is closed up: they are hidden for the page's life, what lies below them
+// in the box moves up by the band and the box shrinks by it. A band that
+// another control of the box reaches into, that cuts a roomless control or
+// that has nothing below it stays.
+void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
+  LONG from = kFarAbove;
+  for (;;) {
+    RECT box = ChildRect(pageWindow, group);
+    if (box.right - box.left <= 1 || box.bottom - box.top <= 1) return;
+    LONG top = kFarBelow;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      const RECT r = ChildRect(pageWindow, control->window);
+      if (Within(r, box) && r.top >= from && r.top < top) top = r.top;
+    }
+    if (top == kFarBelow) return;
+    LONG next = kFarBelow;
+    bool reached = false;
+    for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (child == group || Roomless(page, ControlOfWindow(page, child))) continue;
+      const RECT r = ChildRect(pageWindow, child);
+      if (!Within(r, box)) continue;
+      if (r.top >= top) next = next < r.top ? next : r.top;
+      else if (r.bottom > top) reached = true;
+    }
+    // The band holds its pictures whole: a picture beside other controls
+    // shares their rows and keeps them.
+    for (WORD i = 0; i < page->controlCount && !reached; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      const RECT r = ChildRect(pageWindow, control->window);
+      if (Within(r, box) && r.top >= top && r.top < next && r.bottom > next) reached = true;
+    }
+    if (reached || next == kFarBelow || next <= top) {
+      from = top + 1;
+      continue;
+    }
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      const RECT r = ChildRect(pageWindow, control->window);
+      if (!Within(r, box) || r.top < top || r.top >= next) continue;
+      control->state |= kStateHidden;
+      ShowWindow(control->window, SW_HIDE);
+    }
+    const LONG band = next - top;
+    for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (child == group) continue;
+      const RECT r = ChildRect(pageWindow, child);
+      if (Within(r, box) && r.top >= next)
+        MoveWindow(child, r.left, r.top - band, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    MoveWindow(group, box.left, box.top, box.right - box.left, box.bottom - box.top - band, TRUE);
+    from = top;
+  }
+}
+
+// A group box frames no empty band where its pictures cannot be drawn.
+void CloseUpRoomlessControls(PageRecord* page, HWND pageWindow) {
+  if (!page) return;
+  for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsGroupBoxWindow(child)) CloseUpGroup(page, pageWindow, child);
 }
 
 // ---- Indicator icons ------------------------------------------------------
@@ -437,6 +558,8 @@ void ScalePageLayout(SettingsContext* context, HWND pageWindow) {
       MoveWindow(child, left, top, right - left, bottom - top, TRUE);
     }
   }
+  // After the scaling, so that a second pass finds the same rows.
+  CloseUpRoomlessControls(page, pageWindow);
   for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!ControlOfWindow(page, child)) ShowWindow(child, SW_SHOW);
   }
