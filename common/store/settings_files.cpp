@@ -660,7 +660,7 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    result = SettingsFileWriteAllowed(path) && WritePrivateProfileSectionW(section, list, path) ? 1 : 0;
+    result = SettingsFileWriteSection(section, list, path) ? 1 : 0;
   }
   IniTextFree(text);
 
