@@ -133,7 +133,7 @@ TEST_F(PrivilegedHold, ALinkPlantedBetweenCheckAndWriteIsNeverWrittenThrough) {
     for (const auto& p : plants) {
       SCOPED_TRACE(std::string(writer.name) + ", " + p.what);
       Layout();
-      Planter planter{p.plant};
+      Planter planter{p.plant, false, false};
       zwin::test::SetFileChangeHook(&PlantOnce, &planter);
       PrivilegedWritesBegin();
       const int written = writer.write();

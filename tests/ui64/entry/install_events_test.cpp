@@ -321,8 +321,8 @@ void PlantOnEachChange(const WCHAR* path, void* context) {
 
 TEST_F(PlantedLinksTest, ALinkPlantedWhileInitialisingIsNotWrittenThrough) {
   MakeOutside();
-  LinkPlanter planters[] = {{u"C:\\_zelm\\zelmcfg.ini", outside_[1].path, false},
-                            {u"C:\\_zelm\\zelmucode.ini", outside_[0].path, true}};
+  LinkPlanter planters[] = {{u"C:\\_zelm\\zelmcfg.ini", outside_[1].path, false, 0, 0},
+                            {u"C:\\_zelm\\zelmucode.ini", outside_[0].path, true, 0, 0}};
   for (LinkPlanter& planter : planters) {
     SCOPED_TRACE(std::string(planter.entry, planter.entry + std::char_traits<char16_t>::length(planter.entry)));
     zwin::test::SetFileChangeHook(&PlantOnEachChange, &planter);
