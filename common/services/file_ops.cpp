@@ -43,6 +43,7 @@ int CopyIntoPlace(const WCHAR* source, const WCHAR* target, int mode, int compar
     return FileCopy(source, target, FALSE);
   }
   if (FileTimesCompare(source, target, compareMode) == 1) return 0;
+  if (PrivilegedWritesOn() && PathHasDrive(target)) return SettingsFileReplaceWithCopy(source, target);
   if (GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) return FileCopy(source, target, FALSE);
   WCHAR temp[kPathChars];
   for (DWORD attempt = 0; attempt < 16; ++attempt) {
@@ -115,8 +116,7 @@ int FileDeleteMatching(const WCHAR* pattern) {
 
 int FileCopy(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
   if (!source || !target) return 0;
-  if (!SettingsFileWriteAllowed(target)) return 0;
-  if (!CopyFileW(source, target, failIfExists)) return 0;
+  if (!SettingsFileCopy(source, target, failIfExists)) return 0;
   if (!SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL)) return 0;
   return SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
 }

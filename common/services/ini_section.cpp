@@ -46,7 +46,8 @@ bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u1
 
 BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* iniPath) {
   if (!section || !list || !iniPath) return FALSE;
-  if (!SettingsFileWriteAllowed(iniPath)) return FALSE;
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
   std::vector<std::u16string> lines;

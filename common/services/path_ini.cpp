@@ -67,7 +67,8 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 }
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
-  if (!SettingsFileWriteAllowed(iniPath)) return FALSE;
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
   WCHAR* clean = nullptr;
   if (section) {
     clean = CleanSection(section);

@@ -1,15 +1,23 @@
 // The link checks of privileged settings-file writes.
 #include "services/privileged_write.h"
 
+#include <cstddef>
+
+#include "services/memory.h"
 #include "services/path_ini.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
+#include "zwin/profile.h"
 #include "zwin/text.h"
 
 namespace {
 
 constexpr DWORD kChars = 1024;
 thread_local int t_privilegedDepth = 0;
+thread_local SettingsFileHold* t_holds = nullptr;
+thread_local int t_userSteps = 0;
+
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 bool IsLinkOrShared(const BY_HANDLE_FILE_INFORMATION& info) {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
@@ -82,8 +90,263 @@ int SettingsFileReadyForWrite(const WCHAR* path) {
   return 1;
 }
 
-int SettingsFileWriteAllowed(const WCHAR* path) {
-  return t_privilegedDepth > 0 ? SettingsFileReadyForWrite(path) : UserStepFileReadyForWrite(path);
+namespace {
+
+bool HeldOnThread(const WCHAR* path) {
+  for (const SettingsFileHold* h = t_holds; h; h = h->outer)
+    if (h->path && lstrcmpiW(h->path, path) == 0) return true;
+  return false;
+}
+
+// Opens each folder on the way below the drive root, without following a
+// link and without delete sharing, and keeps it open in the hold; 0 with the
+// last error when one is missing, a link or cannot be held.
+int HoldFolders(const WCHAR* path, size_t length, SettingsFileHold* hold) {
+  size_t last = 0;
+  for (size_t i = 0; i < length; ++i)
+    if (IsSeparator(path[i])) last = i;
+  WCHAR part[kChars];
+  for (size_t i = 3; i <= last; ++i) {
+    if (!IsSeparator(path[i]) || IsSeparator(path[i - 1])) continue;
+    for (size_t k = 0; k < i; ++k) part[k] = path[k];
+    part[i] = 0;
+    if (hold->folderCount == kHeldFolders) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return 0;
+    }
+    HANDLE h = CreateFileW(part, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    hold->folders[hold->folderCount++] = h;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// Opens the file itself without delete sharing: a plain file with one name
+// is kept; a link or a second name goes (as such) and a new empty file takes
+// its place, as does a missing file.
+int HoldFile(const WCHAR* path, SettingsFileHold* hold) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    HANDLE h = CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      const bool known = GetFileInformationByHandle(h, &info) != FALSE;
+      if (known && !IsLinkOrShared(info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        hold->file = h;
+        return 1;
+      }
+      CloseHandle(h);
+      if (!known || !IsLinkOrShared(info)) {
+        SetLastError(ERROR_ACCESS_DENIED);  // a folder of its own at the file's name
+        return 0;
+      }
+      const BOOL removed =
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
+      if (!removed) return 0;
+      continue;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return 0;
+    // A new name never follows a link someone placed there meanwhile.
+    h = CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      hold->file = h;
+      hold->created = 1;
+      return 1;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return 0;
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);  // the name kept changing
+  return 0;
+}
+
+// The name of attempt `attempt` for a new file beside path; false when it
+// would not fit.
+bool NameBeside(const WCHAR* path, DWORD attempt, WCHAR* out) {
+  if (zwin_wcsnlen(path, kChars) + 16 >= kChars) return false;
+  zwin_snwprintf(out, kChars, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt + 8) & 0xFFFFFu);
+  return true;
+}
+
+// Copies what `from` holds through the handle `to`; the source's last-write
+// time into *written.
+bool CopyBytes(HANDLE from, HANDLE to, FILETIME* written) {
+  static constexpr DWORD kChunk = 65536;
+  auto* buffer = static_cast<BYTE*>(MemAlloc(kChunk));
+  if (!buffer) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  bool ok = GetFileTime(from, nullptr, nullptr, written) != FALSE;
+  for (DWORD got = 0; ok;) {
+    ok = ReadFile(from, buffer, kChunk, &got, nullptr) != FALSE;
+    if (!ok || got == 0) break;
+    DWORD put = 0;
+    ok = WriteFile(to, buffer, got, &put, nullptr) && put == got;
+  }
+  MemFree(buffer);
+  return ok;
+}
+
+}  // namespace
+
+int SettingsFileHoldForWrite(const WCHAR* path, SettingsFileHold* hold) {
+  if (!hold) return 0;
+  if (t_privilegedDepth <= 0) return UserStepFileReadyForWrite(path);
+  if (!PathHasDrive(path) || HeldOnThread(path)) return 1;
+  const size_t length = zwin_wcsnlen(path, kChars);
+  if (length >= kChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  if (!HoldFolders(path, length, hold) || !HoldFile(path, hold)) {
+    SettingsFileRelease(hold);
+    return 0;
+  }
+  hold->path = path;
+  hold->outer = t_holds;
+  t_holds = hold;
+  return 1;
+}
+
+void SettingsFileRelease(SettingsFileHold* hold) {
+  if (!hold) return;
+  const DWORD error = GetLastError();
+  if (hold->file && hold->file != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER size{};
+    if (hold->created && !hold->keep && GetFileSizeEx(hold->file, &size) && size.QuadPart == 0) {
+      FILE_DISPOSITION_INFO gone{1};
+      SetFileInformationByHandle(hold->file, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(hold->file);
+  }
+  for (int i = hold->folderCount; i-- > 0;) CloseHandle(hold->folders[i]);
+  if (t_holds == hold) t_holds = hold->outer;
+  hold->file = nullptr;
+  hold->folderCount = 0;
+  hold->created = 0;
+  hold->keep = 0;
+  hold->path = nullptr;
+  hold->outer = nullptr;
+  SetLastError(error);
+}
+
+BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCHAR* path) {
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
+  return WritePrivateProfileSectionW(section, text, path);
+}
+
+BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
+  if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to)) return CopyFileW(from, to, failIfExists);
+  HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return FALSE;
+  BY_HANDLE_FILE_INFORMATION sourceInfo{};
+  BOOL ok = GetFileInformationByHandle(source, &sourceInfo);
+  SettingsFileHold hold;
+  if (ok) ok = SettingsFileHoldForWrite(to, &hold);
+  if (ok && failIfExists && !hold.created) {
+    SetLastError(ERROR_FILE_EXISTS);
+    ok = FALSE;
+  }
+  if (ok && (GetFileAttributesW(to) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    ok = FALSE;
+  }
+  // The name is held: this open reaches the held file (checked by its index).
+  HANDLE target = ok ? CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   TRUNCATE_EXISTING, 0, nullptr)
+                     : INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION held{}, opened{};
+  if (target != INVALID_HANDLE_VALUE &&
+      (!GetFileInformationByHandle(hold.file, &held) || !GetFileInformationByHandle(target, &opened) ||
+       held.nFileIndexLow != opened.nFileIndexLow || held.nFileIndexHigh != opened.nFileIndexHigh)) {
+    CloseHandle(target);
+    target = INVALID_HANDLE_VALUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+  }
+  ok = target != INVALID_HANDLE_VALUE;
+  FILETIME written{};
+  if (ok) ok = CopyBytes(source, target, &written) && SetFileTime(target, nullptr, nullptr, &written);
+  if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
+  CloseHandle(source);
+  if (!ok) return FALSE;
+  hold.keep = 1;
+  const DWORD kept = sourceInfo.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                                     FILE_ATTRIBUTE_NORMAL);
+  return SetFileAttributesW(to, kept | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
+  if (!from || !to || !PathHasDrive(to)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t length = zwin_wcsnlen(to, kChars);
+  if (length >= kChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  SettingsFileHold folders;
+  if (!HoldFolders(to, length, &folders)) return 0;
+  HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return 0;
+  WCHAR temp[kChars];
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  for (DWORD attempt = 0; attempt < 16 && copy == INVALID_HANDLE_VALUE; ++attempt) {
+    if (!NameBeside(to, attempt, temp)) break;
+    // A new name, never one someone placed there; held until it is renamed.
+    copy = CreateFileW(temp, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (copy == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (copy == INVALID_HANDLE_VALUE) {
+    CloseHandle(source);
+    return 0;
+  }
+  FILETIME written{};
+  bool ok = CopyBytes(source, copy, &written) && SetFileTime(copy, nullptr, nullptr, &written);
+  CloseHandle(source);
+  if (ok) {
+    // A read-only target is made writable while held, so the rename may replace it.
+    SettingsFileHold target;
+    const int wasPrivileged = t_privilegedDepth;
+    if (!wasPrivileged) PrivilegedWritesBegin();
+    if (SettingsFileHoldForWrite(to, &target)) {
+      const DWORD attributes = GetFileAttributesW(to);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(to, attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    SettingsFileRelease(&target);
+    if (!wasPrivileged) PrivilegedWritesEnd();
+    const size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (length + 1) * sizeof(WCHAR);
+    auto* rename = static_cast<FILE_RENAME_INFO*>(MemAlloc(bytes));
+    ok = rename != nullptr;
+    if (ok) {
+      rename->u.Flags = 0;
+      rename->u.ReplaceIfExists = 1;
+      rename->RootDirectory = nullptr;
+      rename->FileNameLength = static_cast<DWORD>(length * sizeof(WCHAR));
+      for (size_t i = 0; i < length; ++i) rename->FileName[i] = to[i];
+      ok = SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(bytes)) != FALSE;
+      MemFree(rename);
+    }
+  }
+  const DWORD error = GetLastError();
+  if (!ok) {
+    FILE_DISPOSITION_INFO gone{1};
+    SetFileInformationByHandle(copy, FileDispositionInfo, &gone, sizeof gone);
+  }
+  CloseHandle(copy);
+  SetLastError(error);
+  return ok ? 1 : 0;
 }
 
 HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share) {
@@ -99,12 +362,6 @@ HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share) {
   }
   return h;
 }
-
-namespace {
-
-thread_local int t_userSteps = 0;
-
-}  // namespace
 
 int PrivilegedWritesSuspend() {
   const int depth = t_privilegedDepth;

@@ -1,14 +1,14 @@
 // Settings files that a privileged step (the spooler's printer events and
 // initialisation) writes lie in folders every user may write, where anyone
-// can plant a link. The one check such a step makes before it writes a file
-// by path.
+// can plant a link, also between a check and the write after it. A
+// privileged step writes a file only while it holds it (SettingsFileHold).
 #pragma once
 
 #include "zwin/types.h"
 
 // A privileged step runs between Begin and End on its thread (nested calls
-// count). While one runs, the ini and copy wrappers check each target with
-// SettingsFileReadyForWrite first.
+// count). While one runs, the ini and copy wrappers hold each target while
+// they write it.
 void PrivilegedWritesBegin();
 void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
@@ -33,8 +33,50 @@ int PathRunsThroughLink(const WCHAR* path);
 // entry cannot be replaced. A path without a drive is not checked (1).
 int SettingsFileReadyForWrite(const WCHAR* path);
 
-// What the wrappers ask: 1 outside a privileged step, else the check above.
-int SettingsFileWriteAllowed(const WCHAR* path);
+// A settings file held for a privileged write. The folders on the way (each
+// verified through its own handle to be a folder, not a link) and the file
+// itself (a plain file with one name) stay open without delete sharing until
+// the hold ends, so no name on the way can be renamed, removed or replaced
+// meanwhile: a write by path lands in the file that was checked.
+constexpr int kHeldFolders = 32;
+struct SettingsFileHold;
+// Ends the hold (a file the hold made and nothing filled goes); the last
+// error stays.
+void SettingsFileRelease(SettingsFileHold* hold);
+struct SettingsFileHold {
+  HANDLE folders[kHeldFolders] = {};
+  int folderCount = 0;
+  HANDLE file = nullptr;
+  int created = 0;  // the hold made the file: it goes at the end when still empty
+  int keep = 0;     // a file the hold made stays even when empty
+  const WCHAR* path = nullptr;
+  SettingsFileHold* outer = nullptr;  // the thread's hold taken before this one
+  SettingsFileHold() = default;
+  ~SettingsFileHold() { SettingsFileRelease(this); }
+  SettingsFileHold(const SettingsFileHold&) = delete;
+  SettingsFileHold& operator=(const SettingsFileHold&) = delete;
+};
+
+// Outside a privileged step, for a path without a drive, or for a path this
+// thread holds already: 1, nothing held. Else the folders and the file are
+// held; an entry that is a link or a second name of some other file is
+// replaced by a new empty file of its own (what it named is left alone), and
+// a missing file is made empty. 0 with the last error when a folder on the
+// way is missing or a link, or the entry cannot be held or replaced.
+int SettingsFileHoldForWrite(const WCHAR* path, SettingsFileHold* hold);
+
+// WritePrivateProfileSectionW while the file is held.
+BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCHAR* path);
+// CopyFileW while the target is held: the bytes and last-write time of the
+// source, its attributes with the archive bit. A held target is written in
+// place through its handle.
+BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
+// A whole copy of `from` made in a new file beside `to` and renamed over it
+// through the new file's handle (a link or second name at `to` is replaced,
+// never followed), the folders held meanwhile: the bytes and last-write time
+// of the source, attributes ARCHIVE. A copy that fails midway leaves `to` as
+// it was. For privileged steps; 0 with the last error on failure.
+int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to);
 
 // Opens a settings file for a privileged read without following a link: the
 // handle (GENERIC_READ) of a plain file with one name, else

@@ -260,7 +260,18 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
                          int mode) {
   FILETIME written{};
   bool timeRead = false;
-  if (!SettingsFileWriteAllowed(iniPath)) return 0;
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return 0;
+  if (hold.file) {
+    // Held: the time is read and set back through the held file's handle,
+    // which made the file when it was missing, as the probing open does.
+    hold.keep = 1;
+    timeRead = GetFileTime(hold.file, nullptr, nullptr, &written) != FALSE;
+    int result = 0;
+    if (mode == 0 || (mode == 1 && timeRead)) result = IniWriteString(section, key, value, iniPath) ? 1 : 0;
+    if (timeRead) SetFileTime(hold.file, nullptr, nullptr, &written);
+    return result;
+  }
   HANDLE h = CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {

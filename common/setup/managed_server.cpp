@@ -5,6 +5,7 @@
 
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "services/text_convert.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -317,6 +318,19 @@ int DownloadList(ManagedServerState* state, SettingsContext* context, const WCHA
 int CreateEmptyLocalFile(const WCHAR* local) {
   WCHAR path[kChars];
   if (!Expanded(local, path)) return 0;
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(path, &hold)) return 0;
+  if (hold.file) {
+    // Held (a link or second name there is already replaced): emptied in
+    // place, with the attributes of a new file.
+    hold.keep = 1;
+    if (!SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(h);
+    return SetFileAttributesW(path, FILE_ATTRIBUTE_ARCHIVE) ? 1 : 0;
+  }
   FileDelete(path);
   HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;

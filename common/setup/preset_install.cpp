@@ -149,7 +149,7 @@ void DistributeSection(const WCHAR* container, const WCHAR* file, const WCHAR* p
   wsprintfW(section, u"%s%s", prefix, name);
   WCHAR* text = IniReadWholeSection(container, section);
   if (!text) return;
-  if (SettingsFileWriteAllowed(file)) WritePrivateProfileSectionW(prefix, text, file);
+  SettingsFileWriteSection(prefix, text, file);
   MemFree(text);
 }
 

@@ -94,8 +94,7 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   DWORD chars = 0;
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
-  if (chars > 0 && SettingsFileWriteAllowed(to) && IniSectionWriteNotice(to, section, text, 1))
-    WritePrivateProfileSectionW(section, text, to);
+  if (chars > 0 && IniSectionWriteNotice(to, section, text, 1)) SettingsFileWriteSection(section, text, to);
   MemFree(text);
 }
 

@@ -661,10 +661,7 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    result = SettingsFileWriteAllowed(path) && IniSectionWriteNotice(path, section, list, 1) &&
-                     WritePrivateProfileSectionW(section, list, path)
-                 ? 1
-                 : 0;
+    result = IniSectionWriteNotice(path, section, list, 1) && SettingsFileWriteSection(section, list, path) ? 1 : 0;
   }
   IniTextFree(text);
 

@@ -249,9 +249,49 @@ ZWINAPI BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName,
                              LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 ZWINAPI BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 
+// ---- Information set through a handle ----------------------------------------
+
+enum FILE_INFO_BY_HANDLE_CLASS {
+  FileBasicInfo = 0,
+  FileStandardInfo = 1,
+  FileNameInfo = 2,
+  FileRenameInfo = 3,
+  FileDispositionInfo = 4,
+};
+
+struct FILE_DISPOSITION_INFO {
+  BOOLEAN DeleteFile;
+};
+static_assert(sizeof(FILE_DISPOSITION_INFO) == 1);
+
+struct FILE_RENAME_INFO {
+  union {
+    BOOLEAN ReplaceIfExists;
+    DWORD Flags;
+  } u;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;  // bytes, without a terminator
+  WCHAR FileName[1];
+};
+static_assert(sizeof(FILE_RENAME_INFO) == 24);
+static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) == 8 && offsetof(FILE_RENAME_INFO, FileName) == 20);
+
+// FileDispositionInfo: the file goes when its last handle closes (the handle
+// needs DELETE access). FileRenameInfo: the file the handle names gets the
+// new name (a full path; no root directory); ReplaceIfExists replaces a file,
+// a link or a second name there, never what a link names (DELETE access).
+ZWINAPI BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                        LPVOID lpFileInformation, DWORD dwBufferSize);
+
 #ifdef __cplusplus
 #include <string>
 namespace zwin::test {
+// Runs before each file call that changes the disk (creating or opening for
+// writing or deleting, a profile write, copy, move, delete, attributes,
+// times, folders, links) with the path the call names, before the call looks
+// at it. Tests plant links there. The hook's own file calls do not run it.
+// Null: no hook.
+ZWIN_CXX void SetFileChangeHook(void (*hook)(const WCHAR* path, void* context), void* context);
 // The host path the file functions use for a Windows path, and back (tests).
 ZWIN_CXX bool MapPath(const WCHAR* windowsPath, std::string* hostPath, DWORD* error);
 ZWIN_CXX std::u16string WindowsPathOf(const std::string& hostPath);

@@ -1,4 +1,5 @@
 // File attributes, kept in the per-path metadata store.
+#include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/paths.h"
 #include "internal/pathmeta.h"
@@ -38,6 +39,7 @@ ZWINAPI DWORD GetFileAttributesW(LPCWSTR lpFileName) {
 
 ZWINAPI BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   try {
+    NoteChange(lpFileName);
     WinPath w;
     HostPath h;
     if (DWORD e = ResolveExisting(lpFileName, &w, &h)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/paths.h"
 #include "files/share.h"
@@ -22,7 +23,8 @@ void CloseFileObject(void* object) {
   auto* f = static_cast<FileObject*>(object);
   if (f->deleteOnClose) {
     struct stat st;
-    if (::stat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino) {
+    // The entry itself: a link that names the file since is not the file.
+    if (::lstat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino) {
       ::unlink(f->host.c_str());
       zwin_internal::ErasePathMeta(f->host);
     }
@@ -69,6 +71,7 @@ HANDLE OpenLinkItself(const HostPath& h, DWORD access, DWORD disposition) {
   obj->host = h.host;
   obj->onLink = true;
   obj->canWriteAttributes = (MapFileAccess(access) & (FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA)) != 0;
+  obj->canDelete = (MapFileAccess(access) & DELETE) != 0;
   HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
   if (!handle) {
     ::close(fd);
@@ -83,6 +86,10 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
                       const SECURITY_ATTRIBUTES* attributes) {
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (share & ~7u))
     return Fail(ERROR_INVALID_PARAMETER);
+  // Attributes and times change at their own calls, which run the hook.
+  const DWORD changing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER;
+  if ((MapFileAccess(access) & changing) || disposition != OPEN_EXISTING || (flags & FILE_FLAG_DELETE_ON_CLOSE))
+    NoteChange(name);
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -115,6 +122,11 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       if (fd < 0) {
         if (errno == ENOENT) continue;
         return Fail(ErrnoToWin(errno));
+      }
+      // A folder held without delete sharing cannot be renamed or removed.
+      if (DWORD e = ClaimShare(fd, classes, share)) {
+        ::close(fd);
+        return Fail(e);
       }
       obj->isDir = true;
       if (disposition == OPEN_ALWAYS) lastError = ERROR_ALREADY_EXISTS;
@@ -185,6 +197,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     obj->appendOnly = obj->canWrite && !(rights & FILE_WRITE_DATA);
     obj->canWriteAttributes = (rights & (FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA)) != 0;
     obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    obj->canDelete = (classes & kShareDelete) != 0;
     obj->archived = created;
     HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
     if (!handle) {
@@ -576,6 +589,7 @@ ZWINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FIL
   auto* f = use.as<FileObject>();
   if (!f) return FailB(ERROR_INVALID_HANDLE);
   if (!f->canWriteAttributes) return FailB(ERROR_ACCESS_DENIED);
+  NoteChangeHost(f->host);
   // Null, zero and all-ones times leave that time as it is.
   auto given = [](const FILETIME* t) {
     if (!t) return false;

@@ -24,6 +24,7 @@ struct FileObject {
   bool appendOnly = false;  // FILE_APPEND_DATA without FILE_WRITE_DATA
   bool canWriteAttributes = false;
   bool deleteOnClose = false;
+  bool canDelete = false;  // opened with DELETE: may be renamed or marked for deletion
   std::atomic<bool> archived{false};  // archive bit already set by a write
 };
 

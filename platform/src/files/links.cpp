@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -32,6 +33,7 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
   if (!linkName || !targetName || !*targetName ||
       (flags & ~(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)))
     return Fail(ERROR_INVALID_PARAMETER);
+  NoteChange(linkName);
   WinPath wl;
   HostPath hl;
   if (DWORD e = ResolvePath(linkName, 0, &wl, &hl)) return Fail(e);
@@ -57,6 +59,7 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
 }
 
 BOOL HardLinkImpl(LPCWSTR newName, LPCWSTR existingName) {
+  NoteChange(newName);
   WinPath wn, we;
   HostPath hn, he;
   if (DWORD e = ResolvePath(existingName, 0, &we, &he)) return Fail(e);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -26,6 +27,19 @@ BOOL Ok() {
   return TRUE;
 }
 
+// Claims delete on a folder (its own descriptor in *fd): refused while someone
+// holds it open without delete sharing.
+DWORD ClaimFolderDelete(const std::string& host, int* fd) {
+  int f = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f < 0) return ErrnoToWin(errno);
+  if (DWORD e = ClaimShare(f, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    ::close(f);
+    return e;
+  }
+  *fd = f;
+  return 0;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -38,6 +52,7 @@ DWORD StoredAttributes(const std::string& host) {
 }
 
 BOOL DeleteFileImpl(LPCWSTR name) {
+  NoteChange(name);
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -69,6 +84,7 @@ BOOL DeleteFileImpl(LPCWSTR name) {
 BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_INVALID_PARAMETER);
   if (!to) return Fail(ERROR_INVALID_PARAMETER);
+  NoteChange(to);
   WinPath ws, wd;
   HostPath hs, hd;
   if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -88,6 +104,8 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   }
   if (!hs.isDir) {
     if (DWORD e = OpenForOperation(hs.host, kShareDelete, shareAll, &srcFd)) return Fail(e);
+  } else if (!IsHostLink(hs.host)) {
+    if (DWORD e = ClaimFolderDelete(hs.host, &srcFd)) return Fail(e);
   }
   if (hd.exists && !sameFile) {
     if (DWORD e = OpenForOperation(hd.host, kShareDelete, shareAll, &dstFd)) {
@@ -109,6 +127,7 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
 }
 
 BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  NoteChange(to);
   WinPath ws, wd;
   HostPath hs, hd;
   if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -185,6 +204,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 }
 
 BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
+  NoteChange(name);
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -201,6 +221,7 @@ BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
 }
 
 BOOL RemoveDirectoryImpl(LPCWSTR name) {
+  NoteChange(name);
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -219,7 +240,12 @@ BOOL RemoveDirectoryImpl(LPCWSTR name) {
   HostPath cur;
   if (ResolveWinPath(CurrentDirectory(), &cur) == 0 && cur.exists && SameFile(cur.host, h.host))
     return Fail(ERROR_SHARING_VIOLATION);
-  if (::rmdir(h.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(errno));
+  int fd = -1;
+  if (DWORD e = ClaimFolderDelete(h.host, &fd)) return Fail(e);
+  int rc = ::rmdir(h.host.c_str());
+  int err = errno;
+  ::close(fd);
+  if (rc != 0) return Fail(err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err));
   zwin_internal::ErasePathMeta(h.host);
   return Ok();
 }

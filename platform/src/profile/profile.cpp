@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -314,6 +315,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // the new text in place by writing a temporary file and renaming it over
 // the old one.
 DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
+  zwin_files::NoteChange(file ? file : u"win.ini");
   WinPath w;
   HostPath h;
   if (DWORD e = ResolveProfile(file, &w, &h)) return e;
@@ -383,14 +385,27 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     }
   }
 
-  if (existed && st.st_nlink > 1) {
-    // A file with several names is rewritten in place, so every name sees the change.
+  // A file someone holds open without delete sharing cannot be replaced by
+  // a rename, as on Windows: it is rewritten in place like a file with
+  // several names, so every name sees the change.
+  bool held = false;
+  if (existed && st.st_nlink == 1) {
+    int probe = -1;
+    const DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareDelete, kShareAll, &probe);
+    if (e == ERROR_SHARING_VIOLATION) held = true;
+    if (probe >= 0) ::close(probe);
+  }
+  if (existed && (st.st_nlink > 1 || held)) {
     int fd = -1;
     if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
     bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
     DWORD e = ok ? 0 : zwin_files::ErrnoToWin(errno);
     ::close(fd);
     Forget(h.host);
+    if (!e && held && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+      meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
+      zwin_internal::StorePathMeta(h.host, meta);
+    }
     return e;
   }
   std::string security;

@@ -11,6 +11,7 @@
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
 #include "zwin/security.h"
+#include "zwin/text.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -287,6 +288,52 @@ TEST_F(PlantedLinksTest, InstallingAgainWritesNoFileALinkNames) {
   }
   EXPECT_NE(zwin_test::ReadMachineFile(u"C:\\_zelm\\zelmcfg.ini").find("[ZELM Sample]"), std::string::npos);
   EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\_zelm\\zelmcfg.ini").find("kept=1"), std::string::npos);
+}
+
+// While the spooler initialises the printer again, a link to an outside
+// file is planted at a settings file's name at the moment a call is about to
+// change it (made under a side name, then renamed over): a symbolic link at
+// zelmcfg.ini, a second name at zelmucode.ini. The outside files stay as they
+// were and the install writes the printer's own files.
+struct LinkPlanter {
+  const char16_t* entry;
+  const char16_t* outside;
+  bool hard;
+  int tries = 0;
+  int planted = 0;
+};
+
+void PlantOnEachChange(const WCHAR* path, void* context) {
+  auto* p = static_cast<LinkPlanter*>(context);
+  if (lstrcmpiW(path, p->entry) != 0) return;
+  // Only over a file of the driver's own, as a second process would keep doing.
+  const DWORD attributes = GetFileAttributesW(p->entry);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  ++p->tries;
+  const WCHAR* side = u"C:\\_zelm\\planted.tmp";
+  const bool made = p->hard ? CreateHardLinkW(side, p->outside, nullptr) != 0
+                            : CreateSymbolicLinkW(side, p->outside, 0) != 0;
+  if (made && MoveFileExW(side, p->entry, MOVEFILE_REPLACE_EXISTING))
+    ++p->planted;
+  else if (made)
+    DeleteFileW(side);
+}
+
+TEST_F(PlantedLinksTest, ALinkPlantedWhileInitialisingIsNotWrittenThrough) {
+  MakeOutside();
+  LinkPlanter planters[] = {{u"C:\\_zelm\\zelmcfg.ini", outside_[1].path, false, 0, 0},
+                            {u"C:\\_zelm\\zelmucode.ini", outside_[0].path, true, 0, 0}};
+  for (LinkPlanter& planter : planters) {
+    SCOPED_TRACE(std::string(planter.entry, planter.entry + std::char_traits<char16_t>::length(planter.entry)));
+    zwin::test::SetFileChangeHook(&PlantOnEachChange, &planter);
+    std::string message;
+    const int installed = InstallAgain(&message);
+    zwin::test::SetFileChangeHook(nullptr, nullptr);
+    EXPECT_EQ(installed, 1) << message;
+    EXPECT_GT(planter.tries, 0);
+    ExpectOutsideUntouched();
+  }
+  EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\Windows\\System32\\config.dat").find("[Stamp"), std::string::npos);
 }
 
 // A data folder that is a link into the system folder, or a file in its

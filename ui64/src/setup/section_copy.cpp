@@ -19,7 +19,7 @@ int IniCopySectionWhole(const WCHAR* fromIni, const WCHAR* fromSection, const WC
       continue;
     }
     int written =
-        got > 0 && SettingsFileWriteAllowed(toIni) && WritePrivateProfileSectionW(toSection, buffer, toIni) ? 1 : 0;
+        got > 0 && SettingsFileWriteSection(toSection, buffer, toIni) ? 1 : 0;
     MemFree(buffer);
     return written;
   }

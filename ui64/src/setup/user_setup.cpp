@@ -560,7 +560,7 @@ void CopyDefaultFiles(const WCHAR* presetFile, const WCHAR* language, const WCHA
       const WCHAR* name = zwin_wcsrchr(value, u'%') + 1;
       if (!IsPlainFileName(name) || !Join(from, kSetupPathChars, oldFolder, name) || !Join(to, kSetupPathChars, newFolder, name))
         continue;
-      if (SettingsFileWriteAllowed(to)) CopyFileW(from, to, FALSE);
+      SettingsFileCopy(from, to, FALSE);
     }
   }
 }

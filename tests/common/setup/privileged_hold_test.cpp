@@ -1,0 +1,190 @@
+// Privileged writes of settings files while someone plants a link at the
+// moment between the check and the write: at the file's name (a symbolic
+// link or a second name of an outside file, made under a side name and
+// renamed over) or in place of the folder that holds it. What the link names
+// stays as it was; the write lands in the driver's own file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "services/ini_section.h"
+#include "services/path_ini.h"
+#include "services/paths.h"
+#include "services/privileged_write.h"
+#include "settings/data_folder_security.h"
+#include "support/machine_fixture.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/profile.h"
+#include "zwin/text.h"
+
+namespace {
+
+enum class Plant { kSymbolicLink, kHardLink, kFolderLink };
+
+constexpr char16_t kTarget[] = u"C:\\_zelm\\sub\\x.ini";
+constexpr char16_t kFolder[] = u"C:\\_zelm\\sub";
+constexpr char16_t kOutsideFile[] = u"C:\\Windows\\System32\\x.ini";
+constexpr char16_t kOutsideFolder[] = u"C:\\Windows\\System32";
+constexpr char kOutsideBytes[] = "[s]\r\noutside=1\r\n";
+
+bool Put(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+std::string Get(const std::u16string& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out;
+  char buf[256];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+  CloseHandle(h);
+  return out;
+}
+
+// Plants once, when a call that changes the disk first names the target.
+struct Planter {
+  Plant plant;
+  bool fired = false;
+  bool planted = false;
+};
+
+void PlantOnce(const WCHAR* path, void* context) {
+  auto* p = static_cast<Planter*>(context);
+  if (p->fired || lstrcmpiW(path, kTarget) != 0) return;
+  p->fired = true;
+  if (p->plant == Plant::kFolderLink) {
+    p->planted = MoveFileExW(kFolder, u"C:\\_zelm\\sub.old", 0) &&
+                 CreateSymbolicLinkW(kFolder, kOutsideFolder, SYMBOLIC_LINK_FLAG_DIRECTORY);
+    return;
+  }
+  const WCHAR* side = u"C:\\_zelm\\sub\\side.tmp";
+  const bool made = p->plant == Plant::kSymbolicLink ? CreateSymbolicLinkW(side, kOutsideFile, 0) != 0
+                                                     : CreateHardLinkW(side, kOutsideFile, nullptr) != 0;
+  p->planted = made && MoveFileExW(side, kTarget, MOVEFILE_REPLACE_EXISTING);
+  if (made && !p->planted) DeleteFileW(side);
+}
+
+class PrivilegedHold : public zwin_test::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    Layout();
+  }
+  // The data folder with the target and a copy source, and the outside file.
+  void Layout() {
+    SetFileAttributesW(kOutsideFile, FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(Root() + "/c/_zelm");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
+    ASSERT_TRUE(Put(kTarget, "[s]\r\nold=1\r\n"));
+    ASSERT_TRUE(Put(u"C:\\_zelm\\source.ini", "[s]\r\nk=v\r\n"));
+    CreateDirectoryW(u"C:\\Windows", nullptr);
+    CreateDirectoryW(kOutsideFolder, nullptr);
+    ASSERT_TRUE(Put(kOutsideFile, kOutsideBytes));
+    ASSERT_TRUE(SetFileAttributesW(kOutsideFile, FILE_ATTRIBUTE_SYSTEM));
+    // The source is newer than the target, so a copy if changed copies.
+    HANDLE h = CreateFileW(kTarget, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const FILETIME old = {0x5A5A0000u, 0x01C50000u};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+  }
+  void TearDown() override {
+    zwin::test::SetFileChangeHook(nullptr, nullptr);
+    MachineTest::TearDown();
+  }
+};
+
+struct Writer {
+  const char* name;
+  int (*write)();
+  const char* lands;  // what the driver's file then holds
+};
+
+const Writer kWriters[] = {
+    {"IniWriteString", [] { return static_cast<int>(IniWriteString(u"s", u"k", u"v", kTarget)); },
+     "[s]\r\nold=1\r\nk=v\r\n"},
+    {"IniWriteSectionKeys", [] { return static_cast<int>(IniWriteSectionKeys(u"s", u"k=v\0", kTarget)); },
+     "[s]\r\nold=1\r\nk=v\r\n"},
+    {"SettingsFileWriteSection", [] { return static_cast<int>(SettingsFileWriteSection(u"s", u"k=v\0", kTarget)); },
+     "[s]\r\nk=v\r\n"},
+    {"IniWriteKeepFileTime", [] { return IniWriteKeepFileTime(u"s", u"k", u"v", kTarget, 0); },
+     "[s]\r\nold=1\r\nk=v\r\n"},
+    {"FileCopy", [] { return FileCopy(u"C:\\_zelm\\source.ini", kTarget, FALSE); }, "[s]\r\nk=v\r\n"},
+    {"FileCopyIfChanged", [] { return FileCopyIfChanged(kTarget, u"C:\\_zelm\\source.ini", 0); }, "[s]\r\nk=v\r\n"},
+};
+
+TEST_F(PrivilegedHold, ALinkPlantedBetweenCheckAndWriteIsNeverWrittenThrough) {
+  const struct {
+    const char* what;
+    Plant plant;
+  } plants[] = {{"symbolic link", Plant::kSymbolicLink},
+                {"hard link", Plant::kHardLink},
+                {"folder link", Plant::kFolderLink}};
+  for (const Writer& writer : kWriters) {
+    for (const auto& p : plants) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + p.what);
+      Layout();
+      Planter planter{p.plant, false, false};
+      zwin::test::SetFileChangeHook(&PlantOnce, &planter);
+      PrivilegedWritesBegin();
+      const int written = writer.write();
+      PrivilegedWritesEnd();
+      zwin::test::SetFileChangeHook(nullptr, nullptr);
+      EXPECT_TRUE(planter.fired);
+      EXPECT_EQ(Get(kOutsideFile), kOutsideBytes);
+      EXPECT_EQ(GetFileAttributesW(kOutsideFile), static_cast<DWORD>(FILE_ATTRIBUTE_SYSTEM));
+      EXPECT_EQ(Get(std::u16string(kOutsideFolder) + u"\\side.tmp"), "<missing>");
+      // The folder stays a folder of its own, and the write is there.
+      EXPECT_EQ(GetFileAttributesW(kFolder), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+      EXPECT_FALSE(GetFileAttributesW(kTarget) & FILE_ATTRIBUTE_REPARSE_POINT);
+      EXPECT_EQ(written, 1);
+      EXPECT_EQ(Get(kTarget), writer.lands);
+    }
+  }
+}
+
+// While a file is held, a write by path reaches the held file; the hold ends
+// cleanly, and a file it made that nothing filled goes again.
+TEST_F(PrivilegedHold, HoldsOnlyWhilePrivilegedAndLeavesNothingBehind) {
+  {
+    SettingsFileHold hold;
+    EXPECT_EQ(1, SettingsFileHoldForWrite(kTarget, &hold));
+    EXPECT_EQ(hold.file, nullptr);  // not privileged: nothing held
+  }
+  PrivilegedWritesBegin();
+  {
+    SettingsFileHold hold;
+    ASSERT_EQ(1, SettingsFileHoldForWrite(kTarget, &hold));
+    ASSERT_NE(hold.file, nullptr);
+    EXPECT_FALSE(MoveFileExW(u"C:\\_zelm\\source.ini", kTarget, MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(DeleteFileW(kTarget));
+    EXPECT_FALSE(MoveFileExW(kFolder, u"C:\\_zelm\\other", 0));
+    EXPECT_FALSE(RemoveDirectoryW(kFolder));
+    SettingsFileHold nested;  // the same file again on this thread
+    EXPECT_EQ(1, SettingsFileHoldForWrite(kTarget, &nested));
+    EXPECT_EQ(nested.file, nullptr);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", kTarget));
+  }
+  EXPECT_EQ(Get(kTarget), "[s]\r\nold=1\r\nk=v\r\n");
+  EXPECT_TRUE(MoveFileExW(kFolder, u"C:\\_zelm\\other", 0));
+  EXPECT_TRUE(MoveFileExW(u"C:\\_zelm\\other", kFolder, 0));
+  // A key removed from a missing file makes no file.
+  EXPECT_TRUE(IniWriteString(u"s", u"k", nullptr, u"C:\\_zelm\\sub\\new.ini"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\_zelm\\sub\\new.ini"), INVALID_FILE_ATTRIBUTES);
+  // A folder on the way that is a link refuses the write.
+  ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_zelm\\link", kOutsideFolder, SYMBOLIC_LINK_FLAG_DIRECTORY));
+  EXPECT_FALSE(IniWriteString(u"s", u"k", u"v", u"C:\\_zelm\\link\\x.ini"));
+  PrivilegedWritesEnd();
+  EXPECT_EQ(Get(kOutsideFile), kOutsideBytes);
+}
+
+}  // namespace
