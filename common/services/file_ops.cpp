@@ -205,5 +205,17 @@ int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
 int FileRestoreBytes(const WCHAR* path, int absent, const BYTE* bytes, DWORD size) {
   if (!path) return 0;
   if (absent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-  return FileHoldsBytes(path, bytes, size) || FileReplaceBytes(path, bytes, size);
+  if (FileHoldsBytes(path, bytes, size) || FileReplaceBytes(path, bytes, size)) return 1;
+  // Someone holds the file without delete sharing, so no new file can be
+  // renamed over it: the bytes go back in place, as a profile write puts them.
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD written = 0;
+  int ok = GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (!size || (WriteFile(file, bytes, size, &written, nullptr) && written == size)) && SetEndOfFile(file);
+  CloseHandle(file);
+  return ok;
 }

@@ -397,7 +397,10 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   }
   if (existed && (st.st_nlink > 1 || held)) {
     int fd = -1;
-    if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
+    // The profile functions read and write the file: a holder that keeps
+    // either out refuses the write.
+    if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead | zwin_files::kShareWrite, kShareAll, &fd))
+      return e;
     bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
     DWORD e = ok ? 0 : zwin_files::ErrnoToWin(errno);
     ::close(fd);
