@@ -4,26 +4,18 @@
 // put-back file reads as the old one did: every key written answers its old
 // value again.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "fuzz_printer.h"
 #include "services/ini_journal.h"
 #include "services/path_ini.h"
 #include "zelm/library_kind.h"
-#include "zwin/files.h"
-#include "zwin/kernel.h"
-#include "zwin/machine.h"
-#include "zwin/profile.h"
 
 extern const int g_zelmLibraryKind = ZELM_LIBRARY_UI;
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using zelm_fuzz::Check;
 
 constexpr const WCHAR* kPath = u"C:\\fuzz\\journal.ini";
 constexpr const WCHAR* kSections[] = {u"ZELM Sample", u"s", u"Stamp0us"};
@@ -39,11 +31,9 @@ std::u16string Read(const WCHAR* section, const WCHAR* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "zelm-fuzz-journal-XXXXXX").string();
-    std::vector<char> buf(dir.begin(), dir.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) return false;
-    zwin::SetMachineRoot(buf.data());
+    const std::string dir = zelm_fuzz::TempFolder("zelm-fuzz-journal-");
+    if (dir.empty()) return false;
+    zwin::SetMachineRoot(dir.c_str());
     CreateDirectoryW(u"C:\\fuzz", nullptr);
     return true;
   }();
@@ -51,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = data[0];
   const size_t n = size - 1 > 16384 ? 16384 : size - 1;
 
-  HANDLE file = CreateFileW(kPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  Check(file != INVALID_HANDLE_VALUE);
-  DWORD put = 0;
-  Check(WriteFile(file, data + 1, static_cast<DWORD>(n), &put, nullptr) && put == n);
-  CloseHandle(file);
+  zelm_fuzz::WriteBytes(kPath, data + 1, n);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, kPath);
 
   std::u16string before[3][3];
