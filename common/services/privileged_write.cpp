@@ -1,13 +1,16 @@
 // The link checks of privileged settings-file writes.
 #include "services/privileged_write.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "services/memory.h"
 #include "services/path_ini.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
+#include "zwin/security.h"
 #include "zwin/text.h"
 
 namespace {
@@ -388,4 +391,104 @@ int UserStepFileReadyForWrite(const WCHAR* path) {
   if (h == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(h);
   return 1;
+}
+
+namespace {
+
+// Full control for SYSTEM and the administrators, inherited by what the
+// folder holds and protected from what its parent would hand down.
+bool BuiltInOnlyDescriptor(SECURITY_DESCRIPTOR* sd, BYTE* aclBuffer, DWORD aclBytes) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID sids[2] = {};
+  bool ok = AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &sids[0]) &&
+            AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                     &sids[1]) &&
+            InitializeAcl(reinterpret_cast<ACL*>(aclBuffer), aclBytes, ACL_REVISION);
+  for (PSID sid : sids) {
+    if (!ok) break;
+    BYTE ace[8 + 68] = {};
+    const DWORD sidBytes = GetLengthSid(sid);
+    const DWORD aceBytes = 8 + sidBytes;
+    ok = aceBytes <= sizeof ace;
+    if (!ok) break;
+    const ACE_HEADER header{ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                            static_cast<WORD>(aceBytes)};
+    const DWORD mask = 0x1F01FFu;  // every file right
+    std::memcpy(ace, &header, sizeof header);
+    std::memcpy(ace + 4, &mask, 4);
+    std::memcpy(ace + 8, sid, sidBytes);
+    ok = AddAce(reinterpret_cast<ACL*>(aclBuffer), ACL_REVISION, MAXDWORD, ace, aceBytes) != FALSE;
+  }
+  for (PSID sid : sids)
+    if (sid) FreeSid(sid);
+  return ok && InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) &&
+         SetSecurityDescriptorDacl(sd, TRUE, reinterpret_cast<ACL*>(aclBuffer), FALSE) &&
+         SetSecurityDescriptorControl(sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+}  // namespace
+
+int PrivateFolderCreate(PrivateFolder* folder) {
+  if (!folder) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  folder->handle = nullptr;
+  folder->path[0] = 0;
+  SECURITY_DESCRIPTOR sd{};
+  alignas(DWORD) BYTE acl[256];
+  if (!BuiltInOnlyDescriptor(&sd, acl, sizeof acl)) return 0;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &sd, FALSE};
+  WCHAR temp[260];
+  const DWORD length = GetTempPathW(260, temp);
+  if (length == 0 || length > 200) {
+    if (length) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  static std::atomic<DWORD> s_counter{0};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const DWORD unique = ++s_counter;
+    zwin_snwprintf(folder->path, 260, u"%szelm%X.%X", temp, GetCurrentProcessId(), unique);
+    if (CreateDirectoryW(folder->path, &attributes)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+    folder->path[0] = 0;
+  }
+  if (!folder->path[0]) return 0;
+  // Held without delete sharing: the folder made here stays the one written into.
+  HANDLE h = CreateFileW(folder->path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    folder->path[0] = 0;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  folder->handle = h;
+  return 1;
+}
+
+void PrivateFolderRelease(PrivateFolder* folder) {
+  if (!folder || !folder->handle) return;
+  const DWORD error = GetLastError();
+  WCHAR pattern[kChars];
+  WCHAR entry[kChars];
+  WIN32_FIND_DATAW data{};
+  zwin_snwprintf(pattern, kChars, u"%s\\*", folder->path);
+  HANDLE find = FindFirstFileW(pattern, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      zwin_snwprintf(entry, kChars, u"%s\\%s", folder->path, data.cFileName);
+      SetFileAttributesW(entry, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(entry);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  CloseHandle(folder->handle);
+  folder->handle = nullptr;
+  RemoveDirectoryW(folder->path);
+  folder->path[0] = 0;
+  SetLastError(error);
 }

@@ -78,6 +78,20 @@ BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
 // it was. For privileged steps; 0 with the last error on failure.
 int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to);
 
+// A folder of a privileged step's own: new, in the temporary folder, open to
+// SYSTEM and administrators only, and held (checked not to be a link, kept
+// from renames) until PrivateFolderRelease removes it with its files. An
+// outside library that writes by path writes there, where no user can plant
+// a link; the step then puts the result in place itself
+// (SettingsFileReplaceWithCopy).
+struct PrivateFolder {
+  WCHAR path[260] = {};
+  HANDLE handle = nullptr;
+};
+// 0 with the last error when no such folder can be made.
+int PrivateFolderCreate(PrivateFolder* folder);
+void PrivateFolderRelease(PrivateFolder* folder);
+
 // Opens a settings file for a privileged read without following a link: the
 // handle (GENERIC_READ) of a plain file with one name, else
 // INVALID_HANDLE_VALUE (a link or a file with several names: ERROR_ACCESS_DENIED).

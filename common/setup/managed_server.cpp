@@ -443,11 +443,22 @@ int DrvDownloadServerFile(ManagedServerState* state, SettingsContext*, const WCH
   if (state->qmRegFileGetSize(state->connection, state->serverType, state->remotePathAnsi, 1, serverPrinter, &size) !=
       0)
     return 0;
-  if (size > 0)
-    return state->qmGetDataFile(state->connection, state->serverType, state->remotePathAnsi, state->localPathAnsi,
-                                nullptr, nullptr, size) == 0
-               ? 1
-               : 0;
+  if (size > 0) {
+    // The library writes by path: into a folder of this step's own, where no
+    // link can be planted; the copy then replaces the local name, never
+    // writing through whatever stands there.
+    PrivateFolder folder;
+    WCHAR side[kChars];
+    if (!PrivateFolderCreate(&folder)) return 0;
+    lstrcpynW(side, folder.path, kChars);
+    const bool ok = Append(side, u"\\") && Append(side, PathGetFileName(expanded)) &&
+                    WideToAnsi(state->localPathAnsi, side, sizeof(state->localPathAnsi)) &&
+                    state->qmGetDataFile(state->connection, state->serverType, state->remotePathAnsi,
+                                         state->localPathAnsi, nullptr, nullptr, size) == 0 &&
+                    SettingsFileReplaceWithCopy(side, expanded);
+    PrivateFolderRelease(&folder);
+    return ok ? 1 : 0;
+  }
   if (fileName && lstrcmpiW(fileName, kCacheFile) == 0) return CreateEmptyLocalFile(local);
   return 1;
 }

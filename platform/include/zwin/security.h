@@ -172,6 +172,10 @@ static_assert(offsetof(SECURITY_DESCRIPTOR_RELATIVE, Owner) == 4 && offsetof(SEC
 #define SE_DACL_DEFAULTED 0x0008
 #define SE_SACL_PRESENT 0x0010
 #define SE_SACL_DEFAULTED 0x0020
+#define SE_DACL_AUTO_INHERIT_REQ 0x0100
+#define SE_SACL_AUTO_INHERIT_REQ 0x0200
+#define SE_DACL_AUTO_INHERITED 0x0400
+#define SE_SACL_AUTO_INHERITED 0x0800
 #define SE_DACL_PROTECTED 0x1000
 #define SE_SACL_PROTECTED 0x2000
 #define SE_SELF_RELATIVE 0x8000
@@ -249,6 +253,11 @@ ZWINAPI BOOL GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID* pAce);
 ZWINAPI BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
 ZWINAPI BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
                                        BOOL bDaclDefaulted);
+// Sets the inheritance bits of the control (SE_DACL_PROTECTED and the like);
+// other bits are refused with ERROR_INVALID_PARAMETER.
+ZWINAPI BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                          SECURITY_DESCRIPTOR_CONTROL ControlBitsOfInterest,
+                                          SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet);
 ZWINAPI BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL* pDacl,
                                        LPBOOL lpbDaclDefaulted);
 ZWINAPI BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner, BOOL bOwnerDefaulted);

@@ -361,6 +361,25 @@ ZWINAPI BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
   return TRUE;
 }
 
+ZWINAPI BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                          SECURITY_DESCRIPTOR_CONTROL ControlBitsOfInterest,
+                                          SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet) {
+  constexpr WORD kSettable = SE_DACL_AUTO_INHERIT_REQ | SE_SACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED |
+                             SE_SACL_AUTO_INHERITED | SE_DACL_PROTECTED | SE_SACL_PROTECTED;
+  auto* sd = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
+  if (!sd || (ControlBitsOfInterest & ~kSettable) || (ControlBitsToSet & ~ControlBitsOfInterest)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (sd->Revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_INVALID_REVISION);
+    return FALSE;
+  }
+  // The control word sits at the same place in both forms.
+  sd->Control = static_cast<WORD>((sd->Control & ~ControlBitsOfInterest) | ControlBitsToSet);
+  return TRUE;
+}
+
 ZWINAPI BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL* pDacl,
                                        LPBOOL lpbDaclDefaulted) {
   DescriptorView v;

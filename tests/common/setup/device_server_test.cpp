@@ -27,6 +27,17 @@ bool Put(const std::u16string& path, const std::string& text) {
   return ok;
 }
 
+// The local path the library was given for a remote file ("" when none).
+std::string DownloadedTo(const std::string& log, const std::string& remote) {
+  const std::string head = "QMGetDataFile 17 " + remote + " ";
+  const size_t at = log.find(head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + head.size();
+  const size_t end = log.find('\n', from);
+  const std::string rest = log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  return rest.substr(0, rest.rfind(' '));  // the size follows
+}
+
 class ManagedServer : public DeviceTest {
  protected:
   void SetUp() override {
@@ -70,8 +81,12 @@ TEST_F(ManagedServer, FetchMarksAndRegisters) {
   EXPECT_NE(log.find("QMGetServerType ZELM Bidi 520 512"), std::string::npos) << log;
   EXPECT_NE(log.find("QMPrintConfigConnectEx 17 info"), std::string::npos);
   EXPECT_NE(log.find("QMRegFileGetSize 17 %SystemDrive%\\_zelm\\zelmdcfg.ini 1 (null)"), std::string::npos);
-  EXPECT_NE(log.find("QMGetDataFile 17 %SystemDrive%\\_zelm\\zelmdcfg.ini %SystemDrive%\\_zelm\\ZELM Bidi\\zelmdcfg.ini"),
-            std::string::npos);
+  // The library writes into a folder of the step's own in the temporary
+  // folder, which is gone again; the copy then lies in the download folder.
+  const std::string download = DownloadedTo(log, "%SystemDrive%\\_zelm\\zelmdcfg.ini");
+  EXPECT_EQ(download.rfind("\\zelmdcfg.ini"), download.size() - 13) << log;
+  EXPECT_EQ(download.find("%SystemDrive%\\_zelm"), std::string::npos) << log;
+  EXPECT_EQ(GetFileAttributesA(download.substr(0, download.size() - 13).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(log.find("QMPrintConfigDisConnect 1 1 17"), std::string::npos);
   const std::string library = std::string("zelmui.DLL DrvConvertDevMode 0 0");
   EXPECT_NE(log.find("QMSetDevmode 17 ZELM Bidi C:\\"), std::string::npos);
@@ -167,6 +182,69 @@ TEST_F(ManagedServer, PlantedLinksAreNotFollowed) {
             0u);
 }
 
+// Plants a link at the local name before the n-th change the download makes
+// to the disk: a symbolic link or a second name of an outside file, made
+// under a side name and renamed over.
+struct Planter {
+  bool hard = false;
+  int at = 0;
+  int seen = 0;
+  bool planted = false;
+  std::u16string local;
+};
+
+void PlantAtChange(const WCHAR*, void* context) {
+  auto* p = static_cast<Planter*>(context);
+  if (p->seen++ != p->at) return;
+  const std::u16string side = std::u16string(kDownload) + u"\\side.tmp";
+  const bool made = p->hard ? CreateHardLinkW(side.c_str(), u"C:\\Windows\\System32\\victim.ini", nullptr) != 0
+                            : CreateSymbolicLinkW(side.c_str(), u"C:\\Windows\\System32\\victim.ini", 0) != 0;
+  p->planted = made && MoveFileExW(side.c_str(), p->local.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (made && !p->planted) DeleteFileW(side.c_str());
+}
+
+TEST_F(ManagedServer, ALinkPlantedDuringTheDownloadIsNotWrittenThrough) {
+  const std::string outside = "[victim]\r\nkeep=1\r\n";
+  const std::string downloaded = "[SRV Printer]\r\nBidiFlag=1\r\nBidiFunc=3\r\n";
+  CreateDirectoryW(u"C:\\Windows\\System32", nullptr);
+  ASSERT_TRUE(Put(u"C:\\Windows\\System32\\victim.ini", outside));
+  CreateDirectoryW(kDownload, nullptr);
+  ManagedServerState* state = DrvBindServerConfigApi(bidi_);
+  ASSERT_NE(state, nullptr);
+  DrvServerTypeStep(state, device_test::kBidiPrinter, 0);
+  Planter planter;
+  planter.local = std::u16string(kDownload) + u"\\zelmdcfg.ini";
+  // Every moment of the download, both kinds of link; the moments are
+  // counted on a run without a plant.
+  zwin::test::SetFileChangeHook(PlantAtChange, &planter);
+  planter.at = -1;
+  ASSERT_EQ(DrvDownloadServerFile(state, context_.get(), u"%SystemDrive%\\_zelm\\zelmdcfg.ini",
+                                  u"%SystemDrive%\\_zelm\\ZELM Bidi\\zelmdcfg.ini", u"zelmdcfg.ini"),
+            1);
+  const int moments = planter.seen;
+  ASSERT_GT(moments, 2);
+  int plants = 0;
+  for (bool hard : {false, true}) {
+    for (int at = 0; at < moments; ++at) {
+      SCOPED_TRACE(testing::Message() << (hard ? "hard link" : "symbolic link") << " at change " << at);
+      planter.at = -1;
+      DeleteFileW(planter.local.c_str());
+      planter = Planter{hard, at, 0, false, planter.local};
+      const int result = DrvDownloadServerFile(state, context_.get(), u"%SystemDrive%\\_zelm\\zelmdcfg.ini",
+                                               u"%SystemDrive%\\_zelm\\ZELM Bidi\\zelmdcfg.ini",
+                                               u"zelmdcfg.ini");
+      plants += planter.planted;
+      EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\Windows\\System32\\victim.ini"), outside);
+      // The copy replaced a link planted before it; one planted after it stands.
+      const std::string now = zwin_test::ReadMachineFile(planter.local);
+      if (result) EXPECT_TRUE(now == downloaded || (planter.planted && now == outside)) << now;
+    }
+  }
+  zwin::test::SetFileChangeHook(nullptr, nullptr);
+  EXPECT_GT(plants, moments);
+  DrvUnbindServerConfigApi(state);
+}
+
 TEST_F(ManagedServer, DownloadFolderThatIsALinkFails) {
   CreateDirectoryW(u"C:\\elsewhere", nullptr);
   ASSERT_TRUE(CreateSymbolicLinkW(kDownload, u"C:\\elsewhere", SYMBOLIC_LINK_FLAG_DIRECTORY));
@@ -189,9 +267,8 @@ TEST_F(ManagedServer, ClimbingListNamesAreSkipped) {
   ASSERT_TRUE(Put(u"C:\\server\\srv\\p1.qst", "[SRV Printer]\r\n"));
   ASSERT_EQ(DrvFetchServerConfig(context_.get()), 1) << ServerLog();
   EXPECT_EQ(ServerLog().find("C:\\srv\\.. "), std::string::npos);
-  EXPECT_NE(ServerLog().find("QMGetDataFile 17 C:\\srv\\p1.qst %SystemDrive%\\_zelm\\ZELM Bidi\\p1.qst"),
-            std::string::npos)
-      << ServerLog();
+  EXPECT_NE(DownloadedTo(ServerLog(), "C:\\srv\\p1.qst").rfind("\\p1.qst"), std::string::npos) << ServerLog();
+  EXPECT_EQ(zwin_test::ReadMachineFile(std::u16string(kDownload) + u"\\p1.qst"), "[SRV Printer]\r\n");
 }
 
 TEST_F(ManagedServer, DownloadedCacheKeepsTheContextsName) {

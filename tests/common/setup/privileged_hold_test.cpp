@@ -5,6 +5,7 @@
 // stays as it was; the write lands in the driver's own file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
+#include "zwin/security.h"
 #include "zwin/text.h"
 
 namespace {
@@ -185,6 +187,47 @@ TEST_F(PrivilegedHold, HoldsOnlyWhilePrivilegedAndLeavesNothingBehind) {
   EXPECT_FALSE(IniWriteString(u"s", u"k", u"v", u"C:\\_zelm\\link\\x.ini"));
   PrivilegedWritesEnd();
   EXPECT_EQ(Get(kOutsideFile), kOutsideBytes);
+}
+
+// A step's own folder: new in the temporary folder, open to SYSTEM and the
+// administrators only (nothing handed down from the parent), kept from
+// renames while held, and gone with its files at the end.
+TEST_F(PrivilegedHold, PrivateFolderIsTheStepsOwnAndGoesAgain) {
+  PrivateFolder folder;
+  ASSERT_EQ(1, PrivateFolderCreate(&folder));
+  WCHAR temp[260];
+  ASSERT_GT(GetTempPathW(260, temp), 0u);
+  EXPECT_EQ(std::u16string(folder.path).rfind(temp, 0), 0u);
+  DWORD need = 0;
+  GetFileSecurityW(folder.path, DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  std::string descriptor(need ? need : 1, '\0');
+  ASSERT_TRUE(GetFileSecurityW(folder.path, DACL_SECURITY_INFORMATION, descriptor.data(), need, &need));
+  WORD control = 0;
+  std::memcpy(&control, descriptor.data() + 2, 2);
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted));
+  ASSERT_NE(dacl, nullptr);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID expected[2] = {};
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &expected[0]));
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                       &expected[1]));
+  ASSERT_EQ(dacl->AceCount, 2);
+  for (DWORD i = 0; i < 2; ++i) {
+    LPVOID ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, &ace));
+    EXPECT_TRUE(EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, expected[i]));
+    EXPECT_EQ(static_cast<ACCESS_ALLOWED_ACE*>(ace)->Mask, 0x1F01FFu);
+  }
+  for (PSID sid : expected) FreeSid(sid);
+  const std::u16string path = folder.path;
+  EXPECT_FALSE(MoveFileExW(path.c_str(), (path + u".x").c_str(), 0));
+  ASSERT_TRUE(Put(path + u"\\f.ini", "x"));
+  PrivateFolderRelease(&folder);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(folder.handle, nullptr);
 }
 
 }  // namespace
