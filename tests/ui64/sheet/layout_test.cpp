@@ -753,6 +753,30 @@ TEST_F(SheetLayoutTest, EveryRadioListOfBothSheetsMarksAChoice) {
   EXPECT_TRUE(blank.empty()) << Join(blank);
 }
 
+// The shown group boxes of one page that frame no control but texts and
+// pictures: words about a choice the page does not offer.
+std::vector<std::string> GroupsWithoutAChoice(HWND page, const std::string& where) {
+  std::vector<HWND> shown;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && HasRoom(c)) shown.push_back(c);
+  std::vector<std::string> found;
+  for (HWND group : shown) {
+    if (!IsGroupBox(group)) continue;
+    const RECT g = RectIn(page, group);
+    const bool offers = std::any_of(shown.begin(), shown.end(), [&](HWND c) {
+      return c != group && !IsGroupBox(c) && !SameClass(ClassOf(c), u"Static") && Inside(RectIn(page, c), g);
+    });
+    if (!offers) found.push_back(where + ": group box " + Name(group) + " frames no choice");
+  }
+  return found;
+}
+
+TEST_F(SheetLayoutTest, EveryGroupBoxOfBothSheetsFramesAChoice) {
+  const std::vector<std::string> found =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), GroupsWithoutAChoice);
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
 bool IsLabel(HWND w) {
   const std::u16string text = TextOf(w);
   return SameClass(ClassOf(w), u"Static") && !text.empty() && text.back() == u':';

@@ -178,13 +178,14 @@ bool CaptionsUndescribedChoice(const PageRecord* page, const ControlRecord& cont
   const ControlRecord* nearest = nullptr;
   LONG nearestLeft = kFarBelow;
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    // The style: the page itself is not shown yet while it is laid out.
-    if (child == control.window || !(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) || IsGroupBoxWindow(child))
-      continue;
+    // The page's controls are shown by the refresh after the layout: only
+    // what the layout hid already is left out.
+    const ControlRecord* other = ControlOfWindow(const_cast<PageRecord*>(page), child);
+    if (child == control.window || (other && (other->state & kStateHidden)) || IsGroupBoxWindow(child)) continue;
     const RECT r = ChildRect(parent, child);
     if (r.left < text.right || r.top > middle || r.bottom <= middle || r.left >= nearestLeft) continue;
     nearestLeft = r.left;
-    nearest = ControlOfWindow(const_cast<PageRecord*>(page), child);
+    nearest = other;
   }
   return nearest && UndescribedChoice(*nearest);
 }
@@ -280,6 +281,41 @@ void CloseUpGroup(SettingsContext* context, PageRecord* page, HWND pageWindow, H
   }
 }
 
+void LayAway(ControlRecord* control) {
+  control->state |= kStateHidden | kStateLaidAway;
+  ShowWindow(control->window, SW_HIDE);
+}
+
+// A group box that lost its choices to the layout and holds nothing else
+// but plain texts and pictures frames words about a choice it cannot offer:
+// it goes with all it holds.
+void LayAwayEmptiedGroups(PageRecord* page, HWND pageWindow) {
+  for (WORD g = 0; g < page->controlCount; ++g) {
+    ControlRecord* group = &page->controls[g];
+    if (!group->window || (group->state & kStateHidden) || !IsGroupBoxWindow(group->window)) continue;
+    const RECT box = ChildRect(pageWindow, group->window);
+    bool emptied = false, holds = false;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      const ControlRecord& control = page->controls[i];
+      if (&control == group || !control.window || !Within(ChildRect(pageWindow, control.window), box)) continue;
+      if (control.state & kStateHidden) {
+        emptied = emptied || UndescribedChoice(control);
+        continue;
+      }
+      const bool plainText = control.kind == kKindStaticText && !control.optionNode && !control.item;
+      if (!plainText && !Undescribed(control)) holds = true;
+    }
+    if (!emptied || holds) continue;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if (control != group && control->window && !(control->state & kStateHidden) &&
+          Within(ChildRect(pageWindow, control->window), box))
+        LayAway(control);
+    }
+    LayAway(group);
+  }
+}
+
 // A group box frames no empty band where its pictures cannot be drawn or
 // its choices and tray labels cannot be filled; such a choice, its caption
 // and such a tray label are hidden wherever they stand.
@@ -294,10 +330,10 @@ void CloseUpRoomlessControls(SettingsContext* context, PageRecord* page, HWND pa
       if ((control->state & kStateHidden) || !control->window) continue;
       const bool caption = CaptionsUndescribedChoice(page, *control);
       if (pass == 0 ? !caption : !Unfillable(context, page, *control)) continue;
-      control->state |= kStateHidden | kStateLaidAway;
-      ShowWindow(control->window, SW_HIDE);
+      LayAway(control);
     }
   }
+  LayAwayEmptiedGroups(page, pageWindow);
 }
 
 // ---- Indicator icons ------------------------------------------------------
