@@ -2,8 +2,9 @@
 // page of an open sheet and every dialog the pages open lays out its
 // controls without one hiding another, a caption running past its control
 // or a group box framing nothing, measured with the stand-in's text metrics
-// in the dialog's font and read from the painted window; no text of a
-// template has the shape of an identifier; both sheets' titles name the
+// in the dialog's font and read from the painted window; no radio list,
+// list, label, unit or tray label stands for a value nothing shows; no text
+// of a template has the shape of an identifier; both sheets' titles name the
 // printer.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dialogs/driver_dialog.h"
+#include "draw/draw_services.h"
 #include "engine/engine_services.h"
 #include "glue/model_glue.h"
 #include "model/model_db.h"
@@ -331,13 +333,19 @@ TEST(ResourceTextShape, KindWordsBeforeNamesAndUnderscoresAreIdentifiers) {
   for (const Case& c : cases) EXPECT_EQ(LooksLikeIdentifier(c.text), c.identifier) << Narrow(c.text);
 }
 
-// The page id the engine keeps for a page window of an open sheet.
-int PageIdOf(HWND page) {
+// The page record the engine keeps for a page window of an open sheet, and
+// its id.
+const PageRecord* PageRecordOf(HWND page) {
   const auto* context = reinterpret_cast<const SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
-  if (!context || !context->pages) return 0;
+  if (!context || !context->pages) return nullptr;
   for (INT_PTR i = 0; i < context->pages->count; ++i)
-    if (context->pages->rows[i].window == page) return context->pages->rows[i].pageId;
-  return 0;
+    if (context->pages->rows[i].window == page) return &context->pages->rows[i];
+  return nullptr;
+}
+
+int PageIdOf(HWND page) {
+  const PageRecord* row = PageRecordOf(page);
+  return row ? row->pageId : 0;
 }
 
 class SheetLayoutTest : public ui_test::UiTest {
@@ -487,10 +495,9 @@ TEST_F(SheetLayoutTest, EveryDialogThePagesOpenShowsEachControlWholeWithItsCapti
   EXPECT_TRUE(faults.empty()) << Join(faults);
 }
 
-// Lists that hold the user's own entries (the chapter table 2813, the saved
-// quality settings 2134) and are empty until the user adds one; the density
-// combo 3027 names no item.
-constexpr int kListsWithoutModelRows[] = {2813, 2134, 3027};
+// The chapter table 2813 holds the user's own entries and is empty until the
+// user adds one.
+constexpr int kListsWithoutModelRows[] = {2813};
 
 // The visible lists of one page that show no row.
 std::vector<std::string> EmptyLists(HWND page, const std::string& where) {
@@ -718,6 +725,139 @@ TEST_F(SheetLayoutTest, EveryDropDownListOfBothSheetsShowsAChoice) {
   const std::vector<std::string> blank =
       FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), CombosWithoutChoice);
   EXPECT_TRUE(blank.empty()) << Join(blank);
+}
+
+// The shown, enabled radio lists of one page (the radio buttons of one
+// identifier) that mark none of their buttons.
+std::vector<std::string> RadioListsWithoutChoice(HWND page, const std::string& where) {
+  std::vector<std::string> blank;
+  const PageRecord* row = PageRecordOf(page);
+  if (!row) return blank;
+  std::map<WORD, std::pair<std::string, bool>> lists;  // identifier: the buttons, one marked
+  for (WORD i = 0; i < row->controlCount; ++i) {
+    const ControlRecord& control = row->controls[i];
+    HWND button = GetDlgItem(page, control.controlId);
+    if (control.kind != 41 || !button || !IsWindowVisible(button) || !IsWindowEnabled(button)) continue;
+    auto& list = lists[control.identifier];
+    list.first += " " + std::to_string(control.controlId);
+    list.second = list.second || SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  for (const auto& [identifier, list] : lists)
+    if (!list.second) blank.push_back(where + ": radio list" + list.first);
+  return blank;
+}
+
+TEST_F(SheetLayoutTest, EveryRadioListOfBothSheetsMarksAChoice) {
+  const std::vector<std::string> blank =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), RadioListsWithoutChoice);
+  EXPECT_TRUE(blank.empty()) << Join(blank);
+}
+
+// The shown group boxes of one page that frame no control but texts and
+// pictures: words about a choice the page does not offer.
+std::vector<std::string> GroupsWithoutAChoice(HWND page, const std::string& where) {
+  std::vector<HWND> shown;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && HasRoom(c)) shown.push_back(c);
+  std::vector<std::string> found;
+  for (HWND group : shown) {
+    if (!IsGroupBox(group)) continue;
+    const RECT g = RectIn(page, group);
+    const bool offers = std::any_of(shown.begin(), shown.end(), [&](HWND c) {
+      return c != group && !IsGroupBox(c) && !SameClass(ClassOf(c), u"Static") && Inside(RectIn(page, c), g);
+    });
+    if (!offers) found.push_back(where + ": group box " + Name(group) + " frames no choice");
+  }
+  return found;
+}
+
+TEST_F(SheetLayoutTest, EveryGroupBoxOfBothSheetsFramesAChoice) {
+  const std::vector<std::string> found =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), GroupsWithoutAChoice);
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+bool IsLabel(HWND w) {
+  const std::u16string text = TextOf(w);
+  return SameClass(ClassOf(w), u"Static") && !text.empty() && text.back() == u':';
+}
+
+bool IsUnit(const std::u16string& text) {
+  for (const char16_t* unit : {u"MB", u"KB", u"GB", u"mm", u"cm", u"in", u"inch", u"%", u"dpi", u"pt"})
+    if (text == unit) return true;
+  return false;
+}
+
+// Whether a shown control shows a value: a text of its own or any other
+// control, but not a label.
+bool ShowsValue(HWND w) {
+  if (IsLabel(w) || IsGroupBox(w)) return false;
+  return !SameClass(ClassOf(w), u"Static") || !TextOf(w).empty();
+}
+
+// The texts of one page that stand for a value nobody shows: a label (a text
+// ending in ':') with no value to its right on its row or just below it, a
+// unit with no value to its left on its row.
+std::vector<std::string> TextsWithoutTheirValue(HWND page, const std::string& where) {
+  std::vector<HWND> shown;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && HasRoom(c)) shown.push_back(c);
+  std::vector<std::string> found;
+  for (HWND text : shown) {
+    const bool label = IsLabel(text), unit = SameClass(ClassOf(text), u"Static") && IsUnit(TextOf(text));
+    if (!label && !unit) continue;
+    const RECT t = RectIn(page, text);
+    const LONG middle = (t.top + t.bottom) / 2, height = t.bottom - t.top;
+    const bool valued = std::any_of(shown.begin(), shown.end(), [&](HWND other) {
+      if (other == text || !ShowsValue(other)) return false;
+      const RECT o = RectIn(page, other);
+      const bool row = o.top <= middle && middle < o.bottom;
+      if (unit) return row && o.right <= t.left;
+      const bool below = o.top >= t.bottom && o.top < t.bottom + height && o.left < t.right && t.left < o.right;
+      return (row && o.left >= t.right) || below;
+    });
+    if (!valued) found.push_back(where + ": " + (label ? "label " : "unit ") + Name(text) + " stands without its value");
+  }
+  return found;
+}
+
+TEST_F(SheetLayoutTest, NoLabelOrUnitOfBothSheetsStandsWithoutItsValue) {
+  const std::vector<std::string> found =
+      FoundOnBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"), TextsWithoutTheirValue);
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
+// A tray label of the setup page shows, after its name and the separator,
+// the paper its slot holds before the feed arrow: more is painted there than
+// the arrow's square, one text line wide.
+TEST_F(SheetLayoutTest, SetupPageTrayLabelsNameThePaperBeforeTheArrow) {
+  WCHAR separator[16] = {};
+  LoadStringW(resources_, 854, separator, 16);
+  ASSERT_NE(separator[0], 0);
+  std::vector<std::string> faults;
+  int looked = 0;
+  ForEachPageOfBothSheets(printer_, name_, Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties"),
+                          [&](HWND page, const std::string& where) {
+                            if (PageIdOf(page) != 1010) return;
+                            const Painted painted(page);
+                            for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                              const int slot = TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c)));
+                              if (slot < 0 || slot == 29 || !IsWindowVisible(c)) continue;
+                              ++looked;
+                              RECT r{};
+                              GetWindowRect(c, &r);
+                              const LONG line = Measure(c, u"Ag", 0).cy;
+                              const LONG from = r.left + Measure(c, TextOf(c) + separator, 0).cx;
+                              const uint32_t ground = painted.Ground(r);
+                              LONG last = from;
+                              for (LONG x = from; x < r.right; ++x)
+                                if (painted.Marked(RECT{x, r.top, x + 1, r.bottom}, ground)) last = x + 1;
+                              if (last - from <= line + 1)
+                                faults.push_back(where + ": tray label " + Name(c) + " shows its arrow alone");
+                            }
+                          });
+  EXPECT_GT(looked, 0);
+  EXPECT_TRUE(faults.empty()) << Join(faults);
 }
 
 // The sample printer reports 256 MB; the options page shows it.

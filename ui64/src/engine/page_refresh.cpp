@@ -2,6 +2,8 @@
 // and the refresh that brings every control in line with the settings.
 #include "engine/engine_services.h"
 
+#include "draw/draw_services.h"
+
 #include <cstring>
 
 #include "model/ui_tables.h"
@@ -92,7 +94,14 @@ ControlRecord* ControlOfWindow(PageRecord* page, HWND window) {
 constexpr WORD kKindPicture = 2;
 constexpr WORD kKindIconPicture = 3;
 constexpr WORD kKindStaticText = 1;
+constexpr WORD kKindRadio = 41;
+constexpr WORD kKindList = 47;
+constexpr WORD kKindDropDown = 48;
+constexpr WORD kPageInit = 1010;
+constexpr WORD kItemTrayPaper = 10175;  // zdmTray1Paper + slot
 constexpr WORD kStateHidden = 0x1;
+// Hidden by the layout for the page's life: no description shows it again.
+constexpr WORD kStateLaidAway = 0x2;
 constexpr LONG kFarBelow = 0x7FFFFFFF;
 constexpr LONG kFarAbove = -0x7FFFFFFF - 1;
 
@@ -117,11 +126,6 @@ bool CaptionsOnlyUndescribed(const PageRecord* page, const ControlRecord& contro
   return pictures > 0;
 }
 
-// The controls whose room a layout may give back: shown by nothing.
-bool Roomless(const PageRecord* page, const ControlRecord* control) {
-  return control && (Undescribed(*control) || CaptionsOnlyUndescribed(page, *control));
-}
-
 RECT ChildRect(HWND parent, HWND child) {
   RECT r = {};
   GetWindowRect(child, &r);
@@ -129,24 +133,99 @@ RECT ChildRect(HWND parent, HWND child) {
   return r;
 }
 
+bool ClassIs(HWND window, const WCHAR* wanted) {
+  WCHAR name[16] = {};
+  GetClassNameW(window, name, 16);
+  return lstrcmpiW(name, wanted) == 0;
+}
+
+bool IsGroupBoxWindow(HWND window) {
+  static const WCHAR kButton[] = u"Button";
+  return ClassIs(window, kButton) && (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+LRESULT ListRows(HWND window) {
+  static const WCHAR kCombo[] = u"ComboBox";
+  static const WCHAR kList[] = u"ListBox";
+  if (ClassIs(window, kCombo)) return SendMessageW(window, CB_GETCOUNT, 0, 0);
+  if (ClassIs(window, kList)) return SendMessageW(window, LB_GETCOUNT, 0, 0);
+  return -1;
+}
+
+// A choice the model cannot describe would show an empty frame for the
+// page's life: a radio button of no item and no description is never
+// marked; an empty list whose description offers no options (a number), or
+// an empty drop-down of no item and no description, never gets a row.
+bool UndescribedChoice(const ControlRecord& control) {
+  if (!control.window) return false;
+  if (control.kind == kKindRadio) return !control.optionNode && !control.item;
+  if (control.kind != kKindList && control.kind != kKindDropDown) return false;
+  if (ListRows(control.window) != 0) return false;
+  if (const ItemDescriptor* node = control.optionNode) {
+    const WORD type = node->type & 0xFF;
+    return !(node->type & MDL_TYPE_IDENTITY) && type != MDL_TYPE_PICK_ONE && type != MDL_TYPE_PICK_MANY;
+  }
+  return control.kind == kKindDropDown && !control.item;
+}
+
+// A text the model does not describe whose nearest control to the right on
+// its row is such a choice captions it, and nothing else.
+bool CaptionsUndescribedChoice(const PageRecord* page, const ControlRecord& control) {
+  if (!control.window || control.kind != kKindStaticText || control.optionNode || control.item) return false;
+  HWND parent = GetParent(control.window);
+  const RECT text = ChildRect(parent, control.window);
+  const LONG middle = (text.top + text.bottom) / 2;
+  const ControlRecord* nearest = nullptr;
+  LONG nearestLeft = kFarBelow;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    // The page's controls are shown by the refresh after the layout: only
+    // what the layout hid already is left out.
+    const ControlRecord* other = ControlOfWindow(const_cast<PageRecord*>(page), child);
+    if (child == control.window || (other && (other->state & kStateHidden)) || IsGroupBoxWindow(child)) continue;
+    const RECT r = ChildRect(parent, child);
+    if (r.left < text.right || r.top > middle || r.bottom <= middle || r.left >= nearestLeft) continue;
+    nearestLeft = r.left;
+    nearest = other;
+  }
+  return nearest && UndescribedChoice(*nearest);
+}
+
+// A tray label of the setup page names its slot's paper through the value
+// map of the slot's paper item; a slot item the model database gives no
+// map names no paper, and the label would end in a lone arrow.
+bool UndescribedTrayLabel(SettingsContext* context, const PageRecord* page, const ControlRecord& control) {
+  if (!context || !control.window || page->pageId != kPageInit) return false;
+  const int slot = TrayLabelSlot(control.controlId);
+  if (slot < 0 || slot > 31) return false;
+  const ItemRecord* paper = ItemFind(context, static_cast<WORD>(kItemTrayPaper + slot));
+  return !paper || !paper->mapBlock || !paper->mapBlock->valueMap;
+}
+
+// The controls that show nothing a model could fill: hidden for the page's
+// life, whatever room they leave.
+bool Unfillable(SettingsContext* context, const PageRecord* page, const ControlRecord& control) {
+  return UndescribedChoice(control) || CaptionsUndescribedChoice(page, control) ||
+         UndescribedTrayLabel(context, page, control);
+}
+
+// The controls whose room a layout may give back: shown by nothing.
+bool Roomless(SettingsContext* context, const PageRecord* page, const ControlRecord* control) {
+  return control && (Undescribed(*control) || CaptionsOnlyUndescribed(page, *control) ||
+                     Unfillable(context, page, *control));
+}
+
 bool Within(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
 }
 
-bool IsGroupBoxWindow(HWND window) {
-  WCHAR name[16] = {};
-  GetClassNameW(window, name, 16);
-  static const WCHAR kButton[] = u"Button";
-  return lstrcmpiW(name, kButton) == 0 && (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
-}
-
 // Inside one group box, each band of rows that only roomless controls fill
-// is closed up: they are hidden for the page's life, what lies below them
-// in the box moves up by the band and the box shrinks by it. A band that
+// is closed up: they are hidden for the page's life (and a roomless one
+// reaching into the band from above with them), what lies below them in the
+// box moves up by the band and the box shrinks by it. A band that
 // another control of the box reaches into, that cuts a roomless control or
 // that has nothing below it stays.
-void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
+void CloseUpGroup(SettingsContext* context, PageRecord* page, HWND pageWindow, HWND group) {
   LONG from = kFarAbove;
   for (;;) {
     RECT box = ChildRect(pageWindow, group);
@@ -154,7 +233,7 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
     LONG top = kFarBelow;
     for (WORD i = 0; i < page->controlCount; ++i) {
       ControlRecord* control = &page->controls[i];
-      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      if ((control->state & kStateHidden) || !Roomless(context, page, control)) continue;
       const RECT r = ChildRect(pageWindow, control->window);
       if (Within(r, box) && r.top >= from && r.top < top) top = r.top;
     }
@@ -162,7 +241,7 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
     LONG next = kFarBelow;
     bool reached = false;
     for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      if (child == group || Roomless(page, ControlOfWindow(page, child))) continue;
+      if (child == group || Roomless(context, page, ControlOfWindow(page, child))) continue;
       const RECT r = ChildRect(pageWindow, child);
       if (!Within(r, box)) continue;
       if (r.top >= top) next = next < r.top ? next : r.top;
@@ -172,7 +251,7 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
     // shares their rows and keeps them.
     for (WORD i = 0; i < page->controlCount && !reached; ++i) {
       ControlRecord* control = &page->controls[i];
-      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      if ((control->state & kStateHidden) || !Roomless(context, page, control)) continue;
       const RECT r = ChildRect(pageWindow, control->window);
       if (Within(r, box) && r.top >= top && r.top < next && r.bottom > next) reached = true;
     }
@@ -182,10 +261,12 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
     }
     for (WORD i = 0; i < page->controlCount; ++i) {
       ControlRecord* control = &page->controls[i];
-      if ((control->state & kStateHidden) || !Roomless(page, control)) continue;
+      if ((control->state & kStateHidden) || !Roomless(context, page, control)) continue;
       const RECT r = ChildRect(pageWindow, control->window);
-      if (!Within(r, box) || r.top < top || r.top >= next) continue;
-      control->state |= kStateHidden;
+      // One that reaches into the band from above goes as well: it shows
+      // nothing, and what moves up would lie under it.
+      if (!Within(r, box) || r.bottom <= top || r.top >= next) continue;
+      control->state |= kStateHidden | kStateLaidAway;
       ShowWindow(control->window, SW_HIDE);
     }
     const LONG band = next - top;
@@ -200,11 +281,59 @@ void CloseUpGroup(PageRecord* page, HWND pageWindow, HWND group) {
   }
 }
 
-// A group box frames no empty band where its pictures cannot be drawn.
-void CloseUpRoomlessControls(PageRecord* page, HWND pageWindow) {
+void LayAway(ControlRecord* control) {
+  control->state |= kStateHidden | kStateLaidAway;
+  ShowWindow(control->window, SW_HIDE);
+}
+
+// A group box that lost its choices to the layout and holds nothing else
+// but plain texts and pictures frames words about a choice it cannot offer:
+// it goes with all it holds.
+void LayAwayEmptiedGroups(PageRecord* page, HWND pageWindow) {
+  for (WORD g = 0; g < page->controlCount; ++g) {
+    ControlRecord* group = &page->controls[g];
+    if (!group->window || (group->state & kStateHidden) || !IsGroupBoxWindow(group->window)) continue;
+    const RECT box = ChildRect(pageWindow, group->window);
+    bool emptied = false, holds = false;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      const ControlRecord& control = page->controls[i];
+      if (&control == group || !control.window || !Within(ChildRect(pageWindow, control.window), box)) continue;
+      if (control.state & kStateHidden) {
+        emptied = emptied || UndescribedChoice(control);
+        continue;
+      }
+      const bool plainText = control.kind == kKindStaticText && !control.optionNode && !control.item;
+      if (!plainText && !Undescribed(control)) holds = true;
+    }
+    if (!emptied || holds) continue;
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if (control != group && control->window && !(control->state & kStateHidden) &&
+          Within(ChildRect(pageWindow, control->window), box))
+        LayAway(control);
+    }
+    LayAway(group);
+  }
+}
+
+// A group box frames no empty band where its pictures cannot be drawn or
+// its choices and tray labels cannot be filled; such a choice, its caption
+// and such a tray label are hidden wherever they stand.
+void CloseUpRoomlessControls(SettingsContext* context, PageRecord* page, HWND pageWindow) {
   if (!page) return;
   for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (IsGroupBoxWindow(child)) CloseUpGroup(page, pageWindow, child);
+    if (IsGroupBoxWindow(child)) CloseUpGroup(context, page, pageWindow, child);
+  // Captions first: they are known by the choice beside them, still shown.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (WORD i = 0; i < page->controlCount; ++i) {
+      ControlRecord* control = &page->controls[i];
+      if ((control->state & kStateHidden) || !control->window) continue;
+      const bool caption = CaptionsUndescribedChoice(page, *control);
+      if (pass == 0 ? !caption : !Unfillable(context, page, *control)) continue;
+      LayAway(control);
+    }
+  }
+  LayAwayEmptiedGroups(page, pageWindow);
 }
 
 // ---- Indicator icons ------------------------------------------------------
@@ -484,7 +613,7 @@ void RefreshPage(SettingsContext* context, PageRecord* page, int full) {
     }
     control->lockBits &= ~0x2u;
     WORD hidden = control->state & 0x3;
-    if (control->optionNode) {
+    if (control->optionNode && !(control->state & kStateLaidAway)) {
       hidden = GetControlHiddenState(context, control->optionNode, control->controlId) ? 1 : 0;
     }
     if (!hidden && HiddenByTab(page, control)) hidden = 1;
@@ -559,7 +688,7 @@ void ScalePageLayout(SettingsContext* context, HWND pageWindow) {
     }
   }
   // After the scaling, so that a second pass finds the same rows.
-  CloseUpRoomlessControls(page, pageWindow);
+  CloseUpRoomlessControls(context, page, pageWindow);
   for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!ControlOfWindow(page, child)) ShowWindow(child, SW_SHOW);
   }
