@@ -237,7 +237,9 @@ TEST_F(ManagedServer, ALinkPlantedDuringTheDownloadIsNotWrittenThrough) {
       EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\Windows\\System32\\victim.ini"), outside);
       // The copy replaced a link planted before it; one planted after it stands.
       const std::string now = zwin_test::ReadMachineFile(planter.local);
-      if (result) EXPECT_TRUE(now == downloaded || (planter.planted && now == outside)) << now;
+      if (result) {
+        EXPECT_TRUE(now == downloaded || (planter.planted && now == outside)) << now;
+      }
     }
   }
   zwin::test::SetFileChangeHook(nullptr, nullptr);
