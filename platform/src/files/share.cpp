@@ -1,5 +1,6 @@
 #include "files/share.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +19,13 @@ constexpr off_t kBase = static_cast<off_t>(0x7FFFFFFF00000000LL);
 constexpr off_t kHolds = kBase + 1;
 constexpr off_t kDenies = kBase + 4;
 
-// Serialises check-and-record across threads (mutex) and processes (a lock
-// on a guard file of the machine root).
+// Serialises name changes and check-and-record across threads (a re-entrant
+// mutex) and processes (a lock on a guard file of the machine root, taken
+// by the outermost holder of the mutex).
 struct Guard {
-  std::mutex lock;
+  std::recursive_mutex lock;
+  int depth = 0;
+  bool fileLocked = false;
   std::string root;
   int fd = -1;
 };
@@ -64,16 +68,7 @@ unsigned AccessClasses(DWORD access) {
 
 DWORD ClaimShare(int fd, unsigned access, unsigned share) {
   if (access == 0) return 0;  // attribute-only opens never clash
-  Guard& g = TheGuard();
-  std::lock_guard<std::mutex> lock(g.lock);
-  std::string root = zwin::MachineRoot();
-  if (g.root != root || g.fd < 0) {
-    if (g.fd >= 0) ::close(g.fd);
-    ::mkdir((root + "/meta").c_str(), 0777);
-    g.fd = ::open((root + "/meta/share.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    g.root = root;
-  }
-  bool guarded = g.fd >= 0 && LockByte(g.fd, F_WRLCK, 0, F_OFD_SETLKW);
+  NameGuard guard;
   DWORD result = 0;
   for (int i = 0; i < 3 && !result; ++i) {
     unsigned cls = 1u << i;
@@ -87,8 +82,37 @@ DWORD ClaimShare(int fd, unsigned access, unsigned share) {
       if (!(share & cls)) LockByte(fd, F_RDLCK, kDenies + i, F_OFD_SETLK);
     }
   }
-  if (guarded) LockByte(g.fd, F_UNLCK, 0, F_OFD_SETLK);
   return result;
+}
+
+NameGuard::NameGuard() {
+  Guard& g = TheGuard();
+  g.lock.lock();
+  if (g.depth++ > 0) return;
+  g.fileLocked = false;
+  try {
+    std::string root = zwin::MachineRoot();
+    if (g.root != root || g.fd < 0) {
+      if (g.fd >= 0) ::close(g.fd);
+      ::mkdir((root + "/meta").c_str(), 0777);
+      g.fd = ::open((root + "/meta/share.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      g.root = root;
+    }
+  } catch (...) {
+    return;  // no memory for the root's name: this process's threads still take turns
+  }
+  if (g.fd < 0) return;
+  while (!(g.fileLocked = LockByte(g.fd, F_WRLCK, 0, F_OFD_SETLKW)) && errno == EINTR) {
+  }
+}
+
+NameGuard::~NameGuard() {
+  Guard& g = TheGuard();
+  if (--g.depth == 0 && g.fileLocked) {
+    LockByte(g.fd, F_UNLCK, 0, F_OFD_SETLK);
+    g.fileLocked = false;
+  }
+  g.lock.unlock();
 }
 
 }  // namespace zwin_files

@@ -15,6 +15,18 @@ enum ShareClass : unsigned { kShareRead = 1, kShareWrite = 2, kShareDelete = 4 }
 // FILE_WRITE_DATA/APPEND_DATA: write, DELETE: delete; generic rights mapped).
 unsigned AccessClasses(DWORD access);
 
+// The machine's name guard. A call that binds a name to an open file, or
+// changes what a name stands for, holds it from its check through its act,
+// so no thread or process of the platform on this machine root moves a name
+// in between. Re-entrant within a thread; ClaimShare takes it too.
+class NameGuard {
+ public:
+  NameGuard();
+  ~NameGuard();
+  NameGuard(const NameGuard&) = delete;
+  NameGuard& operator=(const NameGuard&) = delete;
+};
+
 // Checks an open with `access` classes and FILE_SHARE_* `share` against every
 // other open of the file behind fd, and records it on fd. 0, or
 // ERROR_SHARING_VIOLATION. fd must be a descriptor of its own (not shared
