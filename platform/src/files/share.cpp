@@ -35,14 +35,16 @@ Guard& TheGuard() {
   return *g;
 }
 
-bool LockByte(int fd, short type, off_t at, int cmd) {
+bool LockBytes(int fd, short type, off_t at, off_t count, int cmd) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = at;
-  fl.l_len = 1;
+  fl.l_len = count;
   return ::fcntl(fd, cmd, &fl) == 0;
 }
+
+bool LockByte(int fd, short type, off_t at, int cmd) { return LockBytes(fd, type, at, 1, cmd); }
 
 // Someone else (another open file description) holds a lock on the byte.
 bool Held(int fd, off_t at) {
@@ -114,5 +116,14 @@ NameGuard::~NameGuard() {
   }
   g.lock.unlock();
 }
+
+bool LockContent(int fd, bool exclusive) {
+  for (;;) {
+    if (LockBytes(fd, exclusive ? F_WRLCK : F_RDLCK, 0, kBase, F_OFD_SETLKW)) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void UnlockContent(int fd) { LockBytes(fd, F_UNLCK, 0, kBase, F_OFD_SETLK); }
 
 }  // namespace zwin_files

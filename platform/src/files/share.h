@@ -33,4 +33,11 @@ class NameGuard {
 // with another open).
 DWORD ClaimShare(int fd, unsigned access, unsigned share);
 
+// A lock on the content of the file behind fd, kept apart from the bytes the
+// share modes use: profile readers take it shared and a writer that rewrites
+// the file in place takes it alone, so no reader sees half a rewrite. Waits;
+// released with UnlockContent or when fd closes.
+bool LockContent(int fd, bool exclusive);
+void UnlockContent(int fd);
+
 }  // namespace zwin_files

@@ -290,6 +290,7 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   int fd = -1;
   if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
   std::shared_ptr<const IniDoc> parsed;
+  zwin_files::LockContent(fd, false);  // a rewrite in place finishes first
   DWORD e = ParsedFromFd(h.host, fd, &parsed);
   ::close(fd);
   if (e) return e;
@@ -311,11 +312,58 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A write that runs out of room (a full disk, or the process's file size
+// limit) fails as a full disk.
+DWORD WriteError(int err) { return (err == ENOSPC || err == EFBIG) ? ERROR_DISK_FULL : zwin_files::ErrnoToWin(err); }
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Rewrites a file that must keep its identity (held, or of several names).
+// A text that cannot be written whole changes nothing: the room it needs is
+// taken before a byte changes, and should a write fail after all, the old
+// bytes go back into room they already had. Profile readers wait meanwhile.
+DWORD RewriteInPlace(int fd, const std::string& bytes) {
+  zwin_files::LockContent(fd, true);
+  std::string old;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return zwin_files::ErrnoToWin(errno);
+  if (DWORD e = ReadAllFd(fd, &old)) return e;
+  if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0) {
+    const int err = errno;
+    if (err != EOPNOTSUPP) return WriteError(err);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return WriteError(errno);
+  }
+  if (auto hook = g_hook.load()) hook("room-taken");
+  if (!WriteAllAt(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    const int err = errno;
+    WriteAllAt(fd, old);
+    ::ftruncate(fd, static_cast<off_t>(old.size()));
+    return WriteError(err);
+  }
+  return 0;
+}
+
 // Reads the file, lets `change` edit it, and when it changed anything puts
 // the new text in place by writing a temporary file and renaming it over
 // the old one.
 DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   zwin_files::NoteChange(file ? file : u"win.ini");
+  WriterTurn turn;
+  // From the lookup to the last byte written no process of the platform
+  // changes a name: the file read, tested for holders and written is the
+  // one the name stood for.
+  zwin_files::NameGuard names;
   WinPath w;
   HostPath h;
   if (DWORD e = ResolveProfile(file, &w, &h)) return e;
@@ -327,7 +375,6 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     h.host = real;
     h.parent = real.substr(0, real.rfind('/'));
   }
-  WriterTurn turn;
   IniDoc doc;
   // The kept entry the lines were taken from; put back when nothing changes.
   KeptFile taken;
@@ -401,8 +448,7 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     // either out refuses the write.
     if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead | zwin_files::kShareWrite, kShareAll, &fd))
       return e;
-    bool ok = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes);
-    DWORD e = ok ? 0 : zwin_files::ErrnoToWin(errno);
+    DWORD e = RewriteInPlace(fd, bytes);
     ::close(fd);
     Forget(h.host);
     if (!e && held && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
@@ -422,7 +468,7 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   // No flush: the platform's profile writes do not flush either; the rename
   // alone keeps a reader from ever seeing half a file.
   if (!WriteAll(fd, bytes)) {
-    DWORD e = zwin_files::ErrnoToWin(errno);
+    DWORD e = WriteError(errno);
     ::close(fd);
     ::unlink(tmp.c_str());
     return e;

@@ -3,8 +3,12 @@
 // crash safety, code pages.
 #include "zwin/profile.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/files_fixture.h"
+#include "zwin/files.h"
 #include "zwin/machine.h"
 
 namespace profile_test {
@@ -369,6 +374,102 @@ TEST_F(Profile, AWriteThatDiesMidwayLosesNothing) {
   FindClose(f);
   ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
   EXPECT_EQ(IniBytes(), "[keep]\r\na=1\r\n[s]\r\nk=new\r\n");
+}
+
+// A write that cannot finish for want of room changes nothing and says so,
+// whichever way the file is written: replaced by a new file, or rewritten in
+// place because someone holds it or it has two names. The room is cut by the
+// file size limit of a child process.
+TEST_F(Profile, AWriteWithoutRoomChangesNothingAndFailsAsADiskFull) {
+  enum Way { kReplaced, kHeld, kTwoNames };
+  for (Way way : {kReplaced, kHeld, kTwoNames}) {
+    SCOPED_TRACE(way);
+    std::string original = "[keep]\r\na=1\r\n[s]\r\nk=" + std::string(3000, 'o') + "\r\n";
+    Ini(original);
+    if (way == kTwoNames) {
+      ASSERT_TRUE(CreateHardLinkW(u"C:\\second.ini", kIni, nullptr));
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HANDLE held = INVALID_HANDLE_VALUE;
+      if (way == kHeld)
+        held = CreateFileW(kIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (way == kHeld && held == INVALID_HANDLE_VALUE) _exit(2);
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {4000, 4000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const std::u16string big(2000, u'n');
+      const BOOL wrote = WritePrivateProfileStringW(u"s", u"k2", big.c_str(), kIni);
+      _exit(!wrote && GetLastError() == ERROR_DISK_FULL ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(IniBytes(), original);
+    if (way == kTwoNames) DeleteFileW(u"C:\\second.ini");
+  }
+}
+
+std::atomic<bool> g_readDone{false};
+std::atomic<bool> g_holdDone{false};
+std::thread* g_other = nullptr;
+
+// A reader that comes while a held file is rewritten in place waits for the
+// whole new text.
+void ReadDuringRewrite(const char* step) {
+  if (std::string(step) != "room-taken" || g_other) return;
+  g_other = new std::thread([] {
+    EXPECT_EQ(Get(u"s", u"k", u"?"), u"new");
+    g_readDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(g_readDone.load());
+}
+
+TEST_F(Profile, AReaderNeverSeesHalfARewriteInPlace) {
+  Ini("[s]\r\nk=old\r\n");
+  HANDLE held = CreateFileW(kIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  g_readDone = false;
+  zwin::test::SetProfileWriteHook(&ReadDuringRewrite);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  zwin::test::SetProfileWriteHook(nullptr);
+  ASSERT_NE(g_other, nullptr);
+  g_other->join();
+  delete g_other;
+  g_other = nullptr;
+  EXPECT_TRUE(g_readDone.load());
+  CloseHandle(held);
+}
+
+// Someone who starts holding the file while a write is on its way holds the
+// file the write leaves at the name, never one a rename then takes away.
+void HoldDuringWrite(const char* step) {
+  if (std::string(step) != "temp-written" || g_other) return;
+  g_other = new std::thread([] {
+    HANDLE h = CreateFileW(kIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_test::ReadAll(h), "[s]\r\nk=new\r\n");
+    CloseHandle(h);
+    g_holdDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(g_holdDone.load());
+}
+
+TEST_F(Profile, AHoldTakenDuringAWriteHoldsTheWrittenFile) {
+  Ini("[s]\r\nk=old\r\n");
+  g_holdDone = false;
+  zwin::test::SetProfileWriteHook(&HoldDuringWrite);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  zwin::test::SetProfileWriteHook(nullptr);
+  ASSERT_NE(g_other, nullptr);
+  g_other->join();
+  delete g_other;
+  g_other = nullptr;
+  EXPECT_TRUE(g_holdDone.load());
 }
 
 TEST_F(Profile, BareFileNamesMeanTheWindowsFolder) {
