@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/paths.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -85,7 +86,11 @@ RecordPlace PlaceOf(const std::string& hostPath, bool follow) {
 
 bool IsDirHost(const std::string& hostPath) {
   struct stat st;
-  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::lstat(hostPath.c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) return S_ISDIR(st.st_mode);
+  // A link: what it names, read as the stand-in reads links.
+  std::string target = FollowHostLinks(hostPath);
+  return !target.empty() && ::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 DWORD DefaultAttributes(const std::string& hostPath) { return IsDirHost(hostPath) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
@@ -182,6 +187,15 @@ bool WriteAtomically(const std::string& path, const std::string& bytes) {
 
 std::string FollowHostLinks(const std::string& hostPath) {
   std::string root = zwin::MachineRoot();
+  // Inside the root the stand-in reads each link itself, so that none leads
+  // out of the volume it lies on, whatever the host would make of it.
+  if (hostPath.compare(0, root.size(), root) == 0 && (hostPath.size() == root.size() || hostPath[root.size()] == '/'))
+    return zwin_files::FollowLinksInRoot(root, hostPath);
+  std::string realRoot = RealRoot();
+  if (realRoot != root && hostPath.compare(0, realRoot.size(), realRoot) == 0 &&
+      (hostPath.size() == realRoot.size() || hostPath[realRoot.size()] == '/'))
+    return zwin_files::FollowLinksInRoot(root, root + hostPath.substr(realRoot.size()));
+  // Outside the root: only a path that takes no link answers for itself.
   char* r = ::realpath(hostPath.c_str(), nullptr);
   std::string real;
   if (r) {
@@ -195,12 +209,7 @@ std::string FollowHostLinks(const std::string& hostPath) {
     real = std::string(pr) + "/" + p.filename().string();
     ::free(pr);
   }
-  if (real == hostPath) return hostPath;
-  std::string realRoot = RealRoot();
-  if (real == realRoot) return root;
-  if (real.size() <= realRoot.size() || real.compare(0, realRoot.size(), realRoot) != 0 || real[realRoot.size()] != '/')
-    return std::string();
-  return root + real.substr(realRoot.size());
+  return real == hostPath ? hostPath : std::string();
 }
 
 void EraseSharedRecord(unsigned long long dev, unsigned long long ino) {

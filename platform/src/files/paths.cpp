@@ -2,8 +2,13 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -95,8 +100,12 @@ void EnsureSystemFolders(const std::string& root) {
   if (windows.empty()) windows = "Windows";
   std::string w = c + "/" + windows;
   ::mkdir(w.c_str(), 0777);
-  std::string sys = FindStoredName(w, u"System32");
-  if (sys.empty()) ::mkdir((w + "/System32").c_str(), 0777);
+  // Nothing is made through a link put in the folder's place.
+  struct stat st;
+  if (::lstat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::string sys = FindStoredName(w, u"System32");
+    if (sys.empty()) ::mkdir((w + "/System32").c_str(), 0777);
+  }
   g_systemRoot = root;
 }
 
@@ -263,41 +272,235 @@ bool SameVolume(const WinPath& a, const WinPath& b) {
 
 namespace {
 
-// The stored name, and when the name is stored as given, the stat of it
-// (statted false otherwise): the resolver needs that stat next.
-std::string FindStoredNameStat(const std::string& folder, const std::u16string& name, struct stat* st,
-                               bool* statted) {
-  *statted = false;
+// Windows follows at most this many links in one name.
+constexpr int kMaxLinks = 63;
+
+// The stored name of `exact` (a host spelling) in `folder`, with the entry's
+// own lstat: a link answers as the link. When that spelling is not stored and
+// `noCase` is given, the Windows name is matched without case, and as an 8.3
+// alias. Empty when there is none.
+std::string LookupEntry(const std::string& folder, const std::string& exact, const std::u16string* noCase,
+                        struct stat* st) {
   // "." and ".." are never stored names: answering them would let a share or
   // server name such as "\\..\.." climb out of the machine root.
-  if (name.empty() || name == u"." || name == u"..") return std::string();
-  std::string exact = ToHost(name);
-  if (StatPath(folder + "/" + exact, st)) {
-    *statted = true;
-    return exact;
-  }
+  if (exact.empty() || exact == "." || exact == ".." || exact.find('/') != std::string::npos) return std::string();
+  std::string path;
+  path.reserve(folder.size() + 1 + exact.size());
+  path += folder;
+  path += '/';
+  path += exact;
+  if (::lstat(path.c_str(), st) == 0) return exact;
+  if (!noCase) return std::string();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::string();
   std::string found;
   while (struct dirent* ent = ::readdir(dir)) {
     std::string n = ent->d_name;
     if (n == "." || n == "..") continue;
-    if (EqualNoCase(FromHost(n), name)) {
+    if (EqualNoCase(FromHost(n), *noCase)) {
       found = n;
       break;
     }
   }
   ::closedir(dir);
-  if (found.empty()) found = FindAliasedName(folder, name);
+  if (found.empty()) found = FindAliasedName(folder, *noCase);
+  if (found.empty() || ::lstat((folder + "/" + found).c_str(), st) != 0) return std::string();
   return found;
+}
+
+// The machine root as the host spells it without links: the root is the
+// stand-in's own, and a link in its spelling is no link of the drives.
+const std::string& UnlinkedRoot(const std::string& root) {
+  thread_local std::string t_root, t_real;
+  if (t_root != root) {
+    t_root = root;
+    char* r = ::realpath(root.c_str(), nullptr);
+    t_real = r ? r : root;
+    ::free(r);
+  }
+  return t_real;
+}
+
+enum class Probe { kFound, kMissing, kLinked };
+
+std::atomic<bool> g_noOpenat2{false};
+
+// One look at a host path under the root that crosses no link: kFound (with
+// the entry's lstat when `st` is given), kMissing when a name on the way is
+// not there, kLinked when a name on the way is a link or the host cannot
+// look this way (the element-by-element walk decides then). `flags`:
+// O_NOFOLLOW lets the last name be a link, O_DIRECTORY asks for a folder.
+Probe ProbeNoLinks(const std::string& root, const std::string& host, int flags, struct stat* st) {
+  if (g_noOpenat2.load(std::memory_order_relaxed)) return Probe::kLinked;
+  const std::string& real = UnlinkedRoot(root);
+  std::string respelled;
+  const std::string* look = &host;
+  if (real != root) {
+    respelled = real + host.substr(root.size());
+    look = &respelled;
+  }
+  struct open_how how {};
+  how.flags = static_cast<unsigned long long>(O_PATH | O_CLOEXEC | flags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, look->c_str(), &how, sizeof how));
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Probe::kMissing;
+    if (errno == ENOSYS) g_noOpenat2.store(true, std::memory_order_relaxed);
+    return Probe::kLinked;
+  }
+  const bool ok = !st || ::fstat(fd, st) == 0;
+  ::close(fd);
+  return ok ? Probe::kFound : Probe::kLinked;
+}
+
+// A walk down one volume: `dir` is the volume's folder and stored names
+// below it, none of them a link.
+struct Walk {
+  std::string vol;
+  std::string dir;
+  std::vector<size_t> cuts;  // dir's length before each name
+  int links = 0;
+};
+
+Walk WalkAt(const std::string& vol, const std::string& dir) {
+  Walk w;
+  w.vol = vol;
+  w.dir = dir;
+  for (size_t at = dir.find('/', vol.size()); at != std::string::npos; at = dir.find('/', at + 1)) w.cuts.push_back(at);
+  return w;
+}
+
+void Enter(Walk* w, const std::string& stored) {
+  w->cuts.push_back(w->dir.size());
+  w->dir += '/';
+  w->dir += stored;
+}
+
+// ".." stops at the volume's root, as on Windows.
+void Climb(Walk* w) {
+  if (w->cuts.empty()) return;
+  w->dir.resize(w->cuts.back());
+  w->cuts.pop_back();
+}
+
+// A name still to walk: its host spelling and, matched without case when
+// that spelling is not stored, its Windows name.
+struct Step {
+  std::string host;
+  std::u16string win;
+  bool noCase = true;
+};
+
+Step StepOf(const std::u16string& name) { return Step{ToHost(name), name, true}; }
+
+// Puts the stored target of the link `stored` (in w->dir) in its place. The
+// target counts from the link's folder; its ".." are taken by name and never
+// climb above the volume's root; its names are walked before what followed
+// the link.
+bool TakeTarget(Walk* w, const std::string& stored, std::vector<Step>* pending) {
+  const std::string link = w->dir + "/" + stored;
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0) return false;
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (target.size() >= 65536) return false;
+    target.resize(target.size() * 2);
+  }
+  size_t from = 0;
+  if (target[0] == '/') {
+    // The stand-in writes relative targets; an absolute one counts only
+    // inside the link's own volume.
+    const std::string& vol = w->vol;
+    if (target.compare(0, vol.size(), vol) != 0 || (target.size() > vol.size() && target[vol.size()] != '/'))
+      return false;
+    while (!w->cuts.empty()) Climb(w);
+    from = vol.size();
+  }
+  std::vector<std::string> names;
+  size_t ups = 0;
+  for (size_t at = from; at <= target.size();) {
+    size_t end = target.find('/', at);
+    if (end == std::string::npos) end = target.size();
+    std::string name(target, at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (names.empty()) {
+        ++ups;
+      } else {
+        names.pop_back();
+      }
+      continue;
+    }
+    names.push_back(std::move(name));
+  }
+  for (; ups && !w->cuts.empty(); --ups) Climb(w);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    std::u16string win = FromHost(*it);
+    pending->push_back(Step{std::move(*it), std::move(win), true});
+  }
+  return true;
+}
+
+enum class WalkEnd { kFound, kMissing, kNoFolder, kUnresolved };
+
+// Walks `pending` (the next name at the back) down from w->dir, resolving
+// every link among the folders itself, and the last name's link too when
+// `followLast`. Ends with w->dir the folder of the last name and *last its
+// stored name, `st` its lstat; *last is empty when the walk ends on w->dir
+// itself (a link to a folder up the way). kMissing: the last name is not
+// there (*last as given). kNoFolder: a name on the way is missing or no
+// folder (*last that name, `pending` what follows it). kUnresolved: a link
+// loops, or its target cannot be read or lies outside the volume.
+WalkEnd WalkSteps(Walk* w, std::vector<Step>* pending, bool followLast, std::string* last, struct stat* st) {
+  last->clear();
+  while (!pending->empty()) {
+    Step s = std::move(pending->back());
+    pending->pop_back();
+    const bool isLast = pending->empty();
+    std::string stored = LookupEntry(w->dir, s.host, s.noCase ? &s.win : nullptr, st);
+    if (stored.empty()) {
+      *last = std::move(s.host);
+      return isLast ? WalkEnd::kMissing : WalkEnd::kNoFolder;
+    }
+    if (S_ISLNK(st->st_mode) && (followLast || !isLast)) {
+      if (++w->links > kMaxLinks || !TakeTarget(w, stored, pending)) return WalkEnd::kUnresolved;
+      if (isLast && pending->empty()) break;  // the link names a folder up the way
+      continue;
+    }
+    if (isLast) {
+      *last = std::move(stored);
+      return WalkEnd::kFound;
+    }
+    if (!S_ISDIR(st->st_mode)) {
+      *last = std::move(stored);
+      return WalkEnd::kNoFolder;
+    }
+    Enter(w, stored);
+  }
+  return ::lstat(w->dir.c_str(), st) == 0 ? WalkEnd::kFound : WalkEnd::kNoFolder;
+}
+
+// A link found as the last name: what it leads to answers whether the path
+// exists and is a folder, as the host's stat would have but inside the volume.
+void SetLinkTarget(Walk w, const std::string& link, HostPath* result) {
+  std::vector<Step> pending;
+  pending.push_back(Step{link, std::u16string(), false});
+  std::string reached;
+  struct stat st;
+  result->exists = WalkSteps(&w, &pending, true, &reached, &st) == WalkEnd::kFound;
+  result->isDir = result->exists && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
 std::string FindStoredName(const std::string& folder, const std::u16string& name) {
   struct stat st;
-  bool statted = false;
-  return FindStoredNameStat(folder, name, &st, &statted);
+  return LookupEntry(folder, ToHost(name), &name, &st);
 }
 
 DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
@@ -317,6 +520,7 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     if (path.drive == u'C') EnsureSystemFolders(root);
     dir = root + "/" + letter;
   }
+  const size_t volEnd = dir.size();
   // The drive folder is statted only when the path as written is not found
   // (a path found below it shows it is a folder).
   auto driveMissing = [&] { return !path.unc && (!StatPath(dir, &st) || !S_ISDIR(st.st_mode)); };
@@ -331,9 +535,10 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     *out = std::move(result);
     return 0;
   }
-  // Most paths name every element as it is stored: when the whole path, or
-  // the folder of its last element, stats as written, the element-by-element
-  // walk would take each name as given and find what this one stat found.
+  // Most paths name every element as it is stored and cross no link: when
+  // the whole path, or the folder of its last element, is found so by one
+  // look, the element-by-element walk would take each name as given and
+  // find what this look found.
   std::string spelled = dir;
   size_t parentEnd = dir.size();
   bool folderFound = false;
@@ -351,19 +556,24 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
     }
   }
   if (!spelled.empty()) {
-    if (StatPath(spelled, &st)) {
+    const Probe found = ProbeNoLinks(root, spelled, O_NOFOLLOW, &st);
+    if (found == Probe::kFound) {
       result.parent.assign(spelled, 0, parentEnd);
-      result.host = std::move(spelled);
-      result.asWritten = true;
       result.exists = true;
-      result.isDir = S_ISDIR(st.st_mode);
+      if (S_ISLNK(st.st_mode)) {
+        SetLinkTarget(WalkAt(std::string(dir, 0, volEnd), result.parent), spelled.substr(parentEnd + 1), &result);
+      } else {
+        result.asWritten = true;
+        result.isDir = S_ISDIR(st.st_mode);
+      }
+      result.host = std::move(spelled);
       *out = std::move(result);
       return 0;
     }
     if (driveMissing()) return ERROR_PATH_NOT_FOUND;
-    if (path.elements.size() > 1) {
+    if (found == Probe::kMissing && path.elements.size() > 1) {
       std::string folder(spelled, 0, parentEnd);
-      if (StatPath(folder, &st) && S_ISDIR(st.st_mode)) {
+      if (ProbeNoLinks(root, folder, O_DIRECTORY, nullptr) == Probe::kFound) {
         dir = std::move(folder);
         folderFound = true;
       }
@@ -371,25 +581,32 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   } else if (driveMissing()) {
     return ERROR_PATH_NOT_FOUND;
   }
-  // A name stored as given was statted by the lookup; only a name found
-  // another way is statted again.
-  bool statted = false;
-  for (size_t i = folderFound ? path.elements.size() - 1 : 0; i + 1 < path.elements.size(); ++i) {
-    std::string stored = FindStoredNameStat(dir, path.elements[i], &st, &statted);
-    if (stored.empty()) return ERROR_PATH_NOT_FOUND;
-    dir += '/';
-    dir += stored;
-    if (!(statted || StatPath(dir, &st)) || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  // The folders one by one: a link among them is resolved here, inside the
+  // volume, so that the folder handed back holds no link.
+  Walk w = WalkAt(std::string(dir, 0, volEnd), dir);
+  if (!folderFound && path.elements.size() > 1) {
+    std::vector<Step> pending;
+    pending.reserve(path.elements.size() - 1);
+    for (size_t i = path.elements.size() - 1; i-- > 0;) pending.push_back(StepOf(path.elements[i]));
+    std::string reached;
+    if (WalkSteps(&w, &pending, true, &reached, &st) != WalkEnd::kFound) return ERROR_PATH_NOT_FOUND;
+    if (!reached.empty()) {
+      if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+      Enter(&w, reached);
+    }
   }
   const std::u16string& last = path.elements.back();
-  std::string stored = FindStoredNameStat(dir, last, &st, &statted);
-  result.parent = dir;
+  std::string lastHost = ToHost(last);
+  std::string stored = LookupEntry(w.dir, lastHost, &last, &st);
+  result.parent = w.dir;
   if (stored.empty()) {
-    result.host = dir + "/" + ToHost(last);
+    result.host = w.dir + "/" + lastHost;
   } else {
-    result.host = dir + "/" + stored;
-    if (statted || StatPath(result.host, &st)) {
-      result.exists = true;
+    result.host = w.dir + "/" + stored;
+    result.exists = true;
+    if (S_ISLNK(st.st_mode)) {
+      SetLinkTarget(std::move(w), stored, &result);
+    } else {
       result.isDir = S_ISDIR(st.st_mode);
     }
   }
@@ -397,11 +614,74 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   return 0;
 }
 
+std::string FollowLinksInRoot(const std::string& root, const std::string& hostPath) {
+  // The names below the root, ".." taken by name.
+  std::vector<std::string> names;
+  bool normal = true;
+  for (size_t at = root.size() + 1; at <= hostPath.size();) {
+    size_t end = hostPath.find('/', at);
+    if (end == std::string::npos) end = hostPath.size();
+    std::string name(hostPath, at, end - at);
+    at = end + 1;
+    if (name.empty() || name == "." || name == "..") {
+      normal = false;
+      if (name == ".." && !names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(std::move(name));
+  }
+  std::string path = root;
+  if (normal) {
+    path = hostPath;
+  } else {
+    for (const std::string& n : names) path += '/' + n;
+  }
+  // The volume the path lies on: its links stop at that volume's root.
+  size_t volNames = 0;
+  if (!names.empty() && names[0].size() == 1 && names[0][0] >= 'a' && names[0][0] <= 'z') {
+    volNames = 1;
+  } else if (names.size() >= 3 && names[0] == "unc") {
+    volNames = 3;
+  }
+  if (names.size() > volNames) {
+    const Probe found = ProbeNoLinks(root, path, 0, nullptr);
+    if (found == Probe::kFound) return path;
+    // Not there (yet): what it leads to is itself when its folder takes no link.
+    if (found == Probe::kMissing &&
+        ProbeNoLinks(root, path.substr(0, path.rfind('/')), O_DIRECTORY, nullptr) == Probe::kFound)
+      return path;
+  }
+  std::string vol = root;
+  for (size_t i = 0; i < volNames; ++i) vol += '/' + names[i];
+  Walk w = WalkAt(vol, vol);
+  std::vector<Step> pending;
+  for (size_t i = names.size(); i-- > volNames;) pending.push_back(Step{std::move(names[i]), std::u16string(), false});
+  std::string last;
+  struct stat st;
+  switch (WalkSteps(&w, &pending, true, &last, &st)) {
+    case WalkEnd::kFound:
+      return last.empty() ? w.dir : w.dir + "/" + last;
+    case WalkEnd::kMissing:
+      return w.dir + "/" + last;
+    case WalkEnd::kNoFolder: {
+      // No link lies past a name that is missing: the rest stands as given.
+      std::string out = last.empty() ? w.dir : w.dir + "/" + last;
+      for (auto it = pending.rbegin(); it != pending.rend(); ++it) out += '/' + it->host;
+      return out;
+    }
+    case WalkEnd::kUnresolved:
+      break;
+  }
+  return std::string();
+}
+
 namespace {
 
 // Absolute drive paths found as written, by their text: parsing such a path
 // gives the same elements whatever the current folder, and while the host
-// path still stats, a fresh lookup would take that same one stat and find it.
+// path is still found by one look that crosses no link (and does not end on
+// one), a fresh lookup would take that same look and find it. A link made or
+// moved onto the way since sends the lookup to the walk again.
 // Most lookups name the same few files again and again.
 struct KnownPath {
   std::string root;
@@ -435,7 +715,7 @@ bool FromKnown(const WCHAR* path, unsigned flags, WinPath* win, HostPath* host) 
   }
   if (path[0] == u'C' || path[0] == u'c') EnsureSystemFolders(root);
   struct stat st;
-  if (!StatPath(h.host, &st)) return false;
+  if (ProbeNoLinks(root, h.host, O_NOFOLLOW, &st) != Probe::kFound || S_ISLNK(st.st_mode)) return false;
   h.isDir = S_ISDIR(st.st_mode);
   if (win) *win = std::move(w);
   if (host) *host = std::move(h);
@@ -469,6 +749,14 @@ DWORD ResolvePath(const WCHAR* path, unsigned flags, WinPath* win, HostPath* hos
   if (win) *win = std::move(w);
   if (host) *host = std::move(h);
   return 0;
+}
+
+std::string LinkFreeHost(const HostPath& path) {
+  if (path.asWritten) return path.host;
+  const std::string root = zwin::MachineRoot();
+  if (path.host.compare(0, root.size(), root) != 0 || (path.host.size() > root.size() && path.host[root.size()] != '/'))
+    return std::string();  // the root changed since the lookup
+  return FollowLinksInRoot(root, path.host);
 }
 
 WinPath CurrentDirectory() {

@@ -66,9 +66,13 @@ bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes, b
 // Sets (bytes non-null) or removes (null) one tagged record.
 bool SetPathRecord(const std::string& hostPath, DWORD tag, const std::string* bytes, bool follow = true);
 
-// The host path a path's links lead to, spelt under the machine root; the
-// path itself when nothing along it is a link; empty when a link leads out
-// of the root.
+// The host path with no link that a path leads to: every symbolic link along
+// it, the last element's too, read by the stand-in link by link as Windows
+// reads it (counted from the link's folder, ".." stopping at the drive's or
+// share's root), so the answer lies in the volume the path lies on. The path
+// itself when nothing along it is a link; a missing last element stays as
+// named. Empty when links loop (more than 63 in one name), a target cannot
+// be read, or a path outside the machine root takes a link.
 std::string FollowHostLinks(const std::string& hostPath);
 // Drops the shared record of a file whose last name was just deleted.
 void EraseSharedRecord(unsigned long long dev, unsigned long long ino);
