@@ -405,9 +405,9 @@ void SwapAtCheck(const WCHAR* path, HANDLE*, void* context) {
 
 TEST_F(DataFolderSecurity, DeleteTreeFollowsNoLinkSwappedInAfterTheCheck) {
   Swapper cases[] = {
-      {u"C:\\_zelm\\a", u"C:\\outside", true},
-      {u"C:\\_zelm\\a\\b", u"C:\\outside\\dir", true},
-      {u"C:\\_zelm\\a\\b\\f.ini", u"C:\\outside\\secret.txt", false},
+      {u"C:\\_zelm\\a", u"C:\\outside", true, false, false},
+      {u"C:\\_zelm\\a\\b", u"C:\\outside\\dir", true, false, false},
+      {u"C:\\_zelm\\a\\b\\f.ini", u"C:\\outside\\secret.txt", false, false, false},
   };
   MakeOutside();
   for (Swapper& c : cases) {
