@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "services/entry_open.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
 #include "zwin/files.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr DWORD kChars = 1024;
+// Names of random bits only meet a name already there by chance; a few
+// attempts cover that.
+constexpr int kNameAttempts = 16;
 thread_local int t_privilegedDepth = 0;
 thread_local SettingsFileHold* t_holds = nullptr;
 thread_local int t_userSteps = 0;
@@ -38,7 +42,44 @@ bool EntryInfo(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
   return ok;
 }
 
+constexpr int kRandomDigits = 16;
+
+// kRandomDigits hex digits of random bits from the platform, so a name made
+// with them cannot be foreseen and taken first by another user; false with
+// the last error when the platform has none to give.
+bool RandomDigits(WCHAR* out) {
+  UCHAR bytes[kRandomDigits / 2];
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  for (int i = 0; i < kRandomDigits / 2; ++i) {
+    out[2 * i] = kHex[bytes[i] >> 4];
+    out[2 * i + 1] = kHex[bytes[i] & 15];
+  }
+  out[kRandomDigits] = 0;
+  return true;
+}
+
 }  // namespace
+
+int NameBesideMake(const WCHAR* path, WCHAR* out, DWORD chars) {
+  if (!path || !out || chars == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  out[0] = 0;
+  const size_t length = zwin_wcsnlen(path, chars);
+  if (length + 1 + kRandomDigits + 1 >= chars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  WCHAR digits[kRandomDigits + 1];
+  if (!RandomDigits(digits)) return 0;
+  zwin_snwprintf(out, chars, u"%s.%s~", path, digits);
+  return 1;
+}
 
 void PrivilegedWritesBegin() { ++t_privilegedDepth; }
 
@@ -170,14 +211,6 @@ int HoldFile(const WCHAR* path, SettingsFileHold* hold) {
   return 0;
 }
 
-// The name of attempt `attempt` for a new file beside path; false when it
-// would not fit.
-bool NameBeside(const WCHAR* path, DWORD attempt, WCHAR* out) {
-  if (zwin_wcsnlen(path, kChars) + 16 >= kChars) return false;
-  zwin_snwprintf(out, kChars, u"%s.%X~", path, (GetCurrentProcessId() * 16 + attempt + 8) & 0xFFFFFu);
-  return true;
-}
-
 // Copies what `from` holds through the handle `to`; the source's last-write
 // time into *written.
 bool CopyBytes(HANDLE from, HANDLE to, FILETIME* written) {
@@ -303,8 +336,8 @@ int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
   if (source == INVALID_HANDLE_VALUE) return 0;
   WCHAR temp[kChars];
   HANDLE copy = INVALID_HANDLE_VALUE;
-  for (DWORD attempt = 0; attempt < 16 && copy == INVALID_HANDLE_VALUE; ++attempt) {
-    if (!NameBeside(to, attempt, temp)) break;
+  for (int attempt = 0; attempt < kNameAttempts && copy == INVALID_HANDLE_VALUE; ++attempt) {
+    if (!NameBesideMake(to, temp, kChars)) break;
     // A new name, never one someone placed there; held until it is renamed.
     copy = CreateFileW(temp, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_ARCHIVE, nullptr);
@@ -426,7 +459,99 @@ bool BuiltInOnlyDescriptor(SECURITY_DESCRIPTOR* sd, BYTE* aclBuffer, DWORD aclBy
          SetSecurityDescriptorControl(sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
 }
 
+// Held: opened without delete sharing, so no other process can rename,
+// remove or replace the entry until the handle closes.
+constexpr DWORD kHeldShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr int kTreeDepth = 128;
+
+bool Join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+  const size_t a = zwin_wcsnlen(folder, kChars), b = zwin_wcsnlen(name, kChars);
+  if (a + 1 + b >= kChars) return false;
+  zwin_snwprintf(out, kChars, u"%s\\%s", folder, name);
+  return true;
+}
+
+bool IsDots(const WCHAR* name) { return name[0] == u'.' && (!name[1] || (name[1] == u'.' && !name[2])); }
+
+bool HeldFolderEmpty(const WCHAR* folder, DWORD flags, int depth);
+
+// A read-only file cannot be opened for deletion: held without that right
+// and checked to be a plain file with one name (a second name's attributes
+// are those of a file elsewhere), it loses the attribute first.
+void ClearReadOnly(const WCHAR* path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  HANDLE h = EntryOpenAsIs(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kHeldShare, &info);
+  if (h == INVALID_HANDLE_VALUE) return;
+  if (!IsLinkOrShared(info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    const DWORD kept = info.dwFileAttributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(path, kept ? kept : FILE_ATTRIBUTE_NORMAL);
+  }
+  CloseHandle(h);
+}
+
+// Deletes the entry at path, never what a link there names: the entry is
+// opened as it is and what it is is read through that handle. A file or a
+// link goes through its handle (a link as the link); a plain folder is held
+// while it is emptied, then removed.
+void EntryDelete(const WCHAR* path, DWORD flags, int depth) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  HANDLE h = EntryOpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, kHeldShare, &info);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED && (flags & kTreeClearReadOnly)) {
+    ClearReadOnly(path);
+    h = EntryOpenAsIs(path, DELETE | FILE_READ_ATTRIBUTES, kHeldShare, &info);
+  }
+  if (h == INVALID_HANDLE_VALUE) return;
+  if (EntryIsPlainFolder(info)) {
+    // Held, it stays the folder checked while it is listed and emptied.
+    if (depth < kTreeDepth) HeldFolderEmpty(path, flags, depth + 1);
+    CloseHandle(h);
+    // Only an empty folder goes; a link put at the name meanwhile goes as a
+    // link, never entered.
+    RemoveDirectoryW(path);
+    return;
+  }
+  FILE_DISPOSITION_INFO gone{1};
+  SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+  CloseHandle(h);
+}
+
+// Deletes what the folder at path holds; the caller holds the folder. false
+// when it cannot be listed.
+bool HeldFolderEmpty(const WCHAR* folder, DWORD flags, int depth) {
+  auto* pattern = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
+  auto* entry = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
+  auto* data = static_cast<WIN32_FIND_DATAW*>(MemAlloc(sizeof(WIN32_FIND_DATAW)));
+  HANDLE find = INVALID_HANDLE_VALUE;
+  if (pattern && entry && data && Join(pattern, folder, u"*")) find = FindFirstFileW(pattern, data);
+  const bool listed = find != INVALID_HANDLE_VALUE;
+  if (listed) {
+    do {
+      if (!IsDots(data->cFileName) && Join(entry, folder, data->cFileName)) EntryDelete(entry, flags, depth);
+    } while (FindNextFileW(find, data));
+    FindClose(find);
+  }
+  MemFree(data);
+  MemFree(entry);
+  MemFree(pattern);
+  return listed;
+}
+
 }  // namespace
+
+int FolderTreeEmpty(const WCHAR* folder, DWORD flags) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  HANDLE h = EntryOpenAsIs(folder, FILE_READ_ATTRIBUTES, kHeldShare, &info);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (!EntryIsPlainFolder(info)) {
+    CloseHandle(h);
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  const bool listed = HeldFolderEmpty(folder, flags, 0);
+  CloseHandle(h);
+  return listed ? 1 : 0;
+}
 
 int PrivateFolderCreate(PrivateFolder* folder) {
   if (!folder) {
@@ -445,24 +570,26 @@ int PrivateFolderCreate(PrivateFolder* folder) {
     if (length) SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  static std::atomic<DWORD> s_counter{0};
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const DWORD unique = ++s_counter;
-    zwin_snwprintf(folder->path, 260, u"%szelm%X.%X", temp, GetCurrentProcessId(), unique);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    WCHAR digits[kRandomDigits + 1];
+    if (!RandomDigits(digits)) return 0;
+    zwin_snwprintf(folder->path, 260, u"%szelm%s", temp, digits);
     if (CreateDirectoryW(folder->path, &attributes)) break;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
     folder->path[0] = 0;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
   }
   if (!folder->path[0]) return 0;
   // Held without delete sharing: the folder made here stays the one written into.
-  HANDLE h = CreateFileW(folder->path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info) ||
-      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  HANDLE h = EntryOpenAsIs(folder->path, FILE_LIST_DIRECTORY, kHeldShare, &info);
+  if (h == INVALID_HANDLE_VALUE || !EntryIsPlainFolder(info)) {
+    const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_ACCESS_DENIED;
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    // What was made goes again: an empty folder, or a link put in its place
+    // (as a link).
+    RemoveDirectoryW(folder->path);
     folder->path[0] = 0;
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(error);
     return 0;
   }
   folder->handle = h;
@@ -472,20 +599,7 @@ int PrivateFolderCreate(PrivateFolder* folder) {
 void PrivateFolderRelease(PrivateFolder* folder) {
   if (!folder || !folder->handle) return;
   const DWORD error = GetLastError();
-  WCHAR pattern[kChars];
-  WCHAR entry[kChars];
-  WIN32_FIND_DATAW data{};
-  zwin_snwprintf(pattern, kChars, u"%s\\*", folder->path);
-  HANDLE find = FindFirstFileW(pattern, &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      zwin_snwprintf(entry, kChars, u"%s\\%s", folder->path, data.cFileName);
-      SetFileAttributesW(entry, FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(entry);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
+  FolderTreeEmpty(folder->path, kTreeClearReadOnly);
   CloseHandle(folder->handle);
   folder->handle = nullptr;
   RemoveDirectoryW(folder->path);

@@ -71,6 +71,13 @@ BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCH
 // source, its attributes with the archive bit. A held target is written in
 // place through its handle.
 BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
+// A new name beside path for a file made there and renamed over it: path,
+// ".", 16 hex digits of random bits from the platform and "~", so no other
+// user can foresee the name and take it first. 0 with the last error when it
+// does not fit in chars (ERROR_FILENAME_EXCED_RANGE) or the platform gives no
+// random bits.
+int NameBesideMake(const WCHAR* path, WCHAR* out, DWORD chars);
+
 // A whole copy of `from` made in a new file beside `to` and renamed over it
 // through the new file's handle (a link or second name at `to` is replaced,
 // never followed), the folders held meanwhile: the bytes and last-write time
@@ -78,17 +85,30 @@ BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists);
 // it was. For privileged steps; 0 with the last error on failure.
 int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to);
 
-// A folder of a privileged step's own: new, in the temporary folder, open to
-// SYSTEM and administrators only, and held (checked not to be a link, kept
-// from renames) until PrivateFolderRelease removes it with its files. An
-// outside library that writes by path writes there, where no user can plant
-// a link; the step then puts the result in place itself
-// (SettingsFileReplaceWithCopy).
+// Deletes what a folder holds without ever following a link. The folder and
+// each sub-folder are opened as they are, checked through the handle to be
+// folders and held (no delete sharing) while they are listed and emptied;
+// each file and link is opened the same way and deleted through its handle
+// (a link as the link: what it names stays); an emptied sub-folder is then
+// removed. With kTreeClearReadOnly a read-only file loses that attribute
+// first (else it stays). 1 when the folder could be held and listed; 0 with
+// the last error when it is missing, a link or not a folder.
+enum : DWORD { kTreeClearReadOnly = 0x1 };
+int FolderTreeEmpty(const WCHAR* folder, DWORD flags);
+
+// A folder of a privileged step's own: new, in the temporary folder under a
+// name of random bits (no other user can make it first), open to SYSTEM and
+// administrators only, and held (checked not to be a link, kept from renames)
+// until PrivateFolderRelease removes it with everything in it, sub-folders
+// too (FolderTreeEmpty). An outside library that writes by path writes there,
+// where no user can plant a link; the step then puts the result in place
+// itself (SettingsFileReplaceWithCopy).
 struct PrivateFolder {
   WCHAR path[260] = {};
   HANDLE handle = nullptr;
 };
-// 0 with the last error when no such folder can be made.
+// 0 with the last error when no such folder can be made or held; a folder
+// made and then not held goes again.
 int PrivateFolderCreate(PrivateFolder* folder);
 void PrivateFolderRelease(PrivateFolder* folder);
 

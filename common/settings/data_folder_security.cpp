@@ -221,32 +221,10 @@ int DefaultDataFolderPath(WCHAR* buffer, DWORD size) {
 }
 
 int FolderDeleteTree(const WCHAR* folder) {
-  if (!folder || PathIsLink(folder)) return 0;
-  auto* pattern = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
-  auto* entry = static_cast<WCHAR*>(MemAlloc(kChars * sizeof(WCHAR)));
-  auto* data = static_cast<WIN32_FIND_DATAW*>(MemAlloc(sizeof(WIN32_FIND_DATAW)));
-  HANDLE find = INVALID_HANDLE_VALUE;
-  if (pattern && entry && data && Join(pattern, folder, u"*.*")) find = FindFirstFileW(pattern, data);
-  int listed = find != INVALID_HANDLE_VALUE ? 1 : 0;
-  if (listed) {
-    do {
-      if (IsDots(data->cFileName) || !Join(entry, folder, data->cFileName)) continue;
-      const DWORD a = data->dwFileAttributes;
-      if ((a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveDirectoryW(entry);  // a folder link goes as a link, its target stays whole
-      } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        FolderDeleteTree(entry);
-        RemoveDirectoryW(entry);
-      } else {
-        DeleteFileW(entry);
-      }
-    } while (FindNextFileW(find, data));
-    FindClose(find);
-  }
-  MemFree(data);
-  MemFree(entry);
-  MemFree(pattern);
-  return listed;
+  // The spooler empties a folder every user may write: nothing on the way
+  // may be a link, and each entry is held and deleted through its handle.
+  if (!folder || PathRunsThroughLink(folder)) return 0;
+  return FolderTreeEmpty(folder, 0);
 }
 
 int DefaultDataFolderRemove() {

@@ -48,8 +48,9 @@ int DefaultDataFolderPath(WCHAR* buffer, DWORD size);
 // Empties and removes the default data folder; 0 when it cannot be listed.
 int DefaultDataFolderRemove();
 // Deletes what is in the folder (subfolders emptied and removed, links
-// removed as links); 1 when the folder could be listed. A folder that is a
-// link is not emptied (0).
+// removed as links) through handles that never follow a link
+// (FolderTreeEmpty); 1 when the folder could be listed. A folder that is a
+// link or lies behind one is not emptied (0).
 int FolderDeleteTree(const WCHAR* folder);
 
 // Writes (or with a null value deletes) a key and sets the file's last-write

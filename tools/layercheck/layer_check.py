@@ -12,6 +12,11 @@ usage: layer_check.py <common-dir> [--test-hooks] [--library <dir>]...
 Test-switch rules: a shipped file (any file not named *_test_hooks.h/.cpp)
 includes no test-hook header and defines nothing in zelm::test; a test-only
 file is in no library's sources.
+Settings-file rule (common/ and every library folder, always): a shipped file
+names no profile write function (WritePrivateProfileString/Section/Struct, A
+or W) unless it is one of the wrappers in PROFILE_WRITERS, which hold the
+file in a privileged step so that a planted link is replaced, never written
+through.
 Exit 1 and one line per fault: file:line: <what>.
 """
 import os
@@ -25,6 +30,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 TEST_NAMESPACE = re.compile(r'^\s*namespace\s+(zelm::)?test\b')
 TEST_DEFINITION = re.compile(r'^[A-Za-z_].*\bzelm::test::\w+\s*\(')
 SOURCE_ENDINGS = (".h", ".cpp", ".c")
+PROFILE_WRITE = re.compile(r"\bWritePrivateProfile(?:String|Section|Struct)[AW]\b")
+# The files that may call the profile write functions (path from the folder
+# above common/), and why.
+PROFILE_WRITERS = {
+    "common/services/path_ini.cpp": "IniWriteString holds the file while it writes a key",
+    "common/services/ini_section.cpp": "IniWriteSectionKeys holds the file while it writes a section's keys",
+    "common/services/privileged_write.cpp": "SettingsFileWriteSection holds the file while it writes a section",
+}
 
 
 def layer_of(rel):
@@ -60,6 +73,19 @@ def switch_faults(rel, lines):
     return faults
 
 
+def profile_faults(where, lines):
+    """Profile writes outside the wrappers; where is the file's path from the
+    folder above common/ (common/..., ui64/...)."""
+    faults = []
+    if is_test_source(where) or where in PROFILE_WRITERS:
+        return faults
+    for lineno, line in enumerate(lines, 1):
+        for m in PROFILE_WRITE.finditer(code_of(line)):
+            faults.append(f"{where}:{lineno}: {m.group(0)} outside the settings-file wrappers "
+                          "(IniWriteString, IniWriteSectionKeys, SettingsFileWriteSection)")
+    return faults
+
+
 def walk(root):
     for dirpath, dirs, files in os.walk(root):
         dirs.sort()
@@ -72,6 +98,7 @@ def walk(root):
 
 
 def check(root, test_hooks=True):
+    top = os.path.basename(os.path.normpath(root))
     faults = []
     for rel, lines in walk(root):
         src = layer_of(rel)
@@ -91,6 +118,7 @@ def check(root, test_hooks=True):
                 faults.append(f"{rel}:{lineno}: {src} includes {dst} ({m.group(1)})")
         if test_hooks:
             faults.extend(switch_faults(rel, lines))
+        faults.extend(profile_faults(f"{top}/{rel}", lines))
     return faults
 
 
@@ -99,6 +127,7 @@ def check_library(root):
     faults = []
     for rel, lines in walk(root):
         faults.extend(f"{name}/{fault}" for fault in switch_faults(rel, lines))
+        faults.extend(profile_faults(f"{name}/{rel}", lines))
     return faults
 
 

@@ -125,6 +125,43 @@ rc, out = run(CLEAN, shipped=["/x/exclude/src/api/cap_dispatch.cpp;/x/exclude/sr
 expect("test-only source in a library fails", rc == 1 and
        "/x/exclude/src/exclusion/exc_test_hooks.cpp: test-only source built into a library" in out, out)
 
+# Settings files are written only through the wrappers: a profile write
+# function named anywhere else in common/ or a library folder fails, with or
+# without --test-hooks; reads, comments, test-only files and the wrapper
+# files themselves pass.
+WRAPPERS = dict(CLEAN)
+WRAPPERS["services/path_ini.cpp"] = 'BOOL IniWriteString() { return WritePrivateProfileStringW(s, k, v, p); }\n'
+WRAPPERS["services/ini_section.cpp"] = 'BOOL IniWriteSectionKeys() { return WritePrivateProfileSectionW(s, t, p); }\n'
+WRAPPERS["services/privileged_write.cpp"] = 'BOOL SettingsFileWriteSection() { return WritePrivateProfileSectionW(s, t, p); }\n'
+rc, out = run(WRAPPERS, library={"ui64": LIBRARY})
+expect("profile writes in the wrappers pass", rc == 0 and out == "", out)
+for name, where, rel, text, faulty in [
+    ("key write in a library", "ui64", "src/install/printer_events.cpp",
+     'void F() {\n  WritePrivateProfileStringW(section, u"DrvInstVersion", u"", ini);\n}\n', "WritePrivateProfileStringW"),
+    ("section write in a library", "ui64", "src/setup/scenario.cpp",
+     "  const BOOL written = WritePrivateProfileSectionW(to, text, path);\n", "WritePrivateProfileSectionW"),
+    ("ANSI form", "gr64", "src/doc/doc.cpp", "  WritePrivateProfileStringA(s, k, v, p);\n", "WritePrivateProfileStringA"),
+    ("struct write", "exclude", "src/api/api.cpp", "  WritePrivateProfileStructW(s, k, &v, n, p);\n",
+     "WritePrivateProfileStructW"),
+    ("function taken into a table", "devstat", "src/table.cpp", "const Row kRow = {&WritePrivateProfileSectionA};\n",
+     "WritePrivateProfileSectionA"),
+    ("a wrapper's name in another layer", "common", "store/path_ini.cpp",
+     "  WritePrivateProfileStringW(s, k, v, p);\n", "WritePrivateProfileStringW"),
+    ("a read", "ui64", "src/setup/scenario.cpp", "  GetPrivateProfileSectionW(s, b, 4, p);\n", None),
+    ("a comment", "ui64", "src/setup/scenario.cpp", "// WritePrivateProfileSectionW while the file is held\n", None),
+    ("a test-only file", "ui64", "src/setup/setup_test_hooks.cpp", "  WritePrivateProfileStringW(s, k, v, p);\n", None),
+]:
+    tree, library = dict(WRAPPERS), {"ui64": dict(LIBRARY)}
+    if where == "common":
+        tree[rel] = text
+    else:
+        library.setdefault(where, {})[rel] = text
+    rc, out = run(tree, library=library)
+    if faulty:
+        expect(name, rc == 1 and f"{where}/{rel}:" in out and faulty in out and out.count("\n") == 1, out)
+    else:
+        expect(name, rc == 0 and out == "", out)
+
 for f in failures:
     print("FAIL", f)
 sys.exit(1 if failures else 0)

@@ -1,7 +1,7 @@
 // Security records: access rights, SIDs, ACLs, security descriptors, tokens,
-// impersonation and AccessCheck. The token's user is the machine profile's
-// user; membership of BUILTIN\Administrators follows the profile's
-// administrator flag.
+// impersonation, AccessCheck and random bytes. The token's user is the
+// machine profile's user; membership of BUILTIN\Administrators follows the
+// profile's administrator flag.
 #pragma once
 
 #include "zwin/access.h"
@@ -298,3 +298,23 @@ ZWINAPI BOOL GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION Requested
                               PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength, LPDWORD lpnLengthNeeded);
 ZWINAPI BOOL SetKernelObjectSecurity(HANDLE Handle, SECURITY_INFORMATION SecurityInformation,
                                      PSECURITY_DESCRIPTOR SecurityDescriptor);
+
+// ---- Random bytes --------------------------------------------------------------
+
+typedef LONG NTSTATUS;
+typedef PVOID BCRYPT_ALG_HANDLE;
+#define STATUS_SUCCESS ((NTSTATUS)0x00000000)
+#define STATUS_UNSUCCESSFUL ((NTSTATUS)0xC0000001)
+#define STATUS_INVALID_HANDLE ((NTSTATUS)0xC0000008)
+#define STATUS_INVALID_PARAMETER ((NTSTATUS)0xC000000D)
+#define BCRYPT_SUCCESS(status) (((NTSTATUS)(status)) >= 0)
+#define BCRYPT_RNG_USE_ENTROPY_IN_BUFFER 0x00000001u
+#define BCRYPT_USE_SYSTEM_PREFERRED_RNG 0x00000002u
+
+// Fills the buffer with random bytes from the host's random source. Only
+// the system-preferred generator is known: a null algorithm with
+// BCRYPT_USE_SYSTEM_PREFERRED_RNG (else STATUS_INVALID_HANDLE); a null
+// buffer with a length, or other flags, STATUS_INVALID_PARAMETER; a host
+// source that fails, STATUS_UNSUCCESSFUL. BCRYPT_RNG_USE_ENTROPY_IN_BUFFER
+// is accepted and ignored, as on Windows 8 and later.
+ZWINAPI NTSTATUS BCryptGenRandom(BCRYPT_ALG_HANDLE hAlgorithm, PUCHAR pbBuffer, ULONG cbBuffer, ULONG dwFlags);

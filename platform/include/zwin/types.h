@@ -51,6 +51,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BYTE* PBYTE;
 typedef BYTE* LPBYTE;
+typedef UCHAR* PUCHAR;
 typedef WORD* PWORD;
 typedef WORD* LPWORD;
 typedef DWORD* PDWORD;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../paths/paths_fixture.h"
+#include "services/entry_open_test_hooks.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
 #include "services/privileged_write.h"
@@ -371,6 +372,60 @@ TEST_F(DataFolderSecurity, DeleteTreeEmptiesSubfoldersAndKeepsReadOnlyFiles) {
   EXPECT_EQ(8, DefaultDataFolderPath(path, 260));
   EXPECT_EQ(std::u16string(path), u"C:\\_zelm");
   EXPECT_EQ(0, DefaultDataFolderPath(path, 8));
+}
+
+// The spooler empties the default folder while any user may change it. At
+// the moment after an entry was opened and checked and before it is acted
+// on, the entry is swapped for a link to what lies outside: a sub-folder is
+// moved aside and a folder link put in its place, or a file is replaced by a
+// link to an outside file. The entry is held, so the swap fails, and what
+// lies outside stays whole; the tree goes.
+struct Swapper {
+  const char16_t* entry;
+  const char16_t* outside;
+  bool folder;
+  bool tried = false;
+  bool swapped = false;
+};
+
+void SwapAtCheck(const WCHAR* path, HANDLE*, void* context) {
+  auto* s = static_cast<Swapper*>(context);
+  if (s->tried || lstrcmpiW(path, s->entry) != 0) return;
+  s->tried = true;
+  if (s->folder) {
+    const std::u16string aside = std::u16string(s->entry) + u".aside";
+    s->swapped = MoveFileExW(s->entry, aside.c_str(), 0) &&
+                 CreateSymbolicLinkW(s->entry, s->outside, SYMBOLIC_LINK_FLAG_DIRECTORY);
+  } else {
+    const WCHAR* side = u"C:\\_zelm\\side.tmp";
+    s->swapped = CreateSymbolicLinkW(side, s->outside, 0) && MoveFileExW(side, s->entry, MOVEFILE_REPLACE_EXISTING);
+    DeleteFileW(side);
+  }
+}
+
+TEST_F(DataFolderSecurity, DeleteTreeFollowsNoLinkSwappedInAfterTheCheck) {
+  Swapper cases[] = {
+      {u"C:\\_zelm\\a", u"C:\\outside", true, false, false},
+      {u"C:\\_zelm\\a\\b", u"C:\\outside\\dir", true, false, false},
+      {u"C:\\_zelm\\a\\b\\f.ini", u"C:\\outside\\secret.txt", false, false, false},
+  };
+  MakeOutside();
+  for (Swapper& c : cases) {
+    SCOPED_TRACE(std::string(c.entry, c.entry + std::char_traits<char16_t>::length(c.entry)));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm\\a", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\_zelm\\a\\b", nullptr));
+    ASSERT_TRUE(Put(u"C:\\_zelm\\a\\b\\f.ini", "x"));
+    ASSERT_TRUE(Put(u"C:\\_zelm\\a\\g.ini", "x"));
+    zelm::test::SetEntryOpenHook(&SwapAtCheck, &c);
+    const int removed = DefaultDataFolderRemove();
+    zelm::test::SetEntryOpenHook(nullptr, nullptr);
+    EXPECT_TRUE(c.tried);
+    EXPECT_FALSE(c.swapped);
+    ExpectOutsideUntouched();
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(Exists(u"C:\\_zelm"));
+  }
 }
 
 TEST_F(DataFolderSecurity, IniWriteKeepsTheFileTime) {

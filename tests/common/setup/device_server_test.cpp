@@ -247,6 +247,35 @@ TEST_F(ManagedServer, ALinkPlantedDuringTheDownloadIsNotWrittenThrough) {
   DrvUnbindServerConfigApi(state);
 }
 
+// Names someone made at the spots an earlier build foresaw for this process
+// (the step's own folder "zelm<process id>.<counter>" in the temporary
+// folder, the new file beside the local one at process id x 16 + 8 +
+// attempt) do not stop the download: the names used now are of random bits.
+TEST_F(ManagedServer, NamesTakenAtForeseeableSpotsStopNoDownload) {
+  CreateDirectoryW(kDownload, nullptr);
+  const std::u16string local = std::u16string(kDownload) + u"\\zelmdcfg.ini";
+  WCHAR name[300];
+  for (DWORD attempt = 0; attempt < 16; ++attempt) {
+    zwin_snwprintf(name, 300, u"%s.%X~", local.c_str(), (GetCurrentProcessId() * 16 + attempt + 8) & 0xFFFFFu);
+    ASSERT_TRUE(CreateDirectoryW(name, nullptr));
+  }
+  WCHAR temp[260] = {};
+  ASSERT_GT(GetTempPathW(260, temp), 0u);
+  for (DWORD counter = 1; counter <= 256; ++counter) {
+    zwin_snwprintf(name, 300, u"%szelm%X.%X", temp, GetCurrentProcessId(), counter);
+    ASSERT_TRUE(CreateDirectoryW(name, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  ManagedServerState* state = DrvBindServerConfigApi(bidi_);
+  ASSERT_NE(state, nullptr);
+  DrvServerTypeStep(state, device_test::kBidiPrinter, 0);
+  EXPECT_EQ(DrvDownloadServerFile(state, context_.get(), u"%SystemDrive%\\_zelm\\zelmdcfg.ini",
+                                  u"%SystemDrive%\\_zelm\\ZELM Bidi\\zelmdcfg.ini", u"zelmdcfg.ini"),
+            1)
+      << ServerLog();
+  EXPECT_EQ(zwin_test::ReadMachineFile(local), "[SRV Printer]\r\nBidiFlag=1\r\nBidiFunc=3\r\n");
+  DrvUnbindServerConfigApi(state);
+}
+
 TEST_F(ManagedServer, DownloadFolderThatIsALinkFails) {
   CreateDirectoryW(u"C:\\elsewhere", nullptr);
   ASSERT_TRUE(CreateSymbolicLinkW(kDownload, u"C:\\elsewhere", SYMBOLIC_LINK_FLAG_DIRECTORY));

@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "services/entry_open_test_hooks.h"
 #include "services/ini_section.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
@@ -228,6 +230,126 @@ TEST_F(PrivilegedHold, PrivateFolderIsTheStepsOwnAndGoesAgain) {
   PrivateFolderRelease(&folder);
   EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(folder.handle, nullptr);
+}
+
+// The names in a folder (without "." and "..").
+std::set<std::u16string> Names(const std::u16string& folder) {
+  std::set<std::u16string> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::u16string name = found.cFileName;
+    if (name != u"." && name != u"..") names.insert(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+std::u16string TempFolder() {
+  WCHAR temp[260] = {};
+  GetTempPathW(260, temp);
+  std::u16string folder = temp;
+  if (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  return folder;
+}
+
+// Fails the open of the step's own folder once it was made, as a failing
+// file system would.
+void FailPrivateFolderOpen(const WCHAR* path, HANDLE* handle, void* context) {
+  const auto* temp = static_cast<const std::u16string*>(context);
+  if (std::u16string(path).rfind(*temp + u"\\zelm", 0) != 0) return;
+  CloseHandle(*handle);
+  *handle = INVALID_HANDLE_VALUE;
+  SetLastError(ERROR_SHARING_VIOLATION);
+}
+
+// A folder made and then not held goes again: nothing is left in the
+// temporary folder, and the open's error is the answer.
+TEST_F(PrivilegedHold, PrivateFolderThatCannotBeHeldGoesAgain) {
+  const std::u16string temp = TempFolder();
+  const std::set<std::u16string> before = Names(temp);
+  zelm::test::SetEntryOpenHook(&FailPrivateFolderOpen, const_cast<std::u16string*>(&temp));
+  PrivateFolder folder;
+  SetLastError(0);
+  const int made = PrivateFolderCreate(&folder);
+  const DWORD error = GetLastError();
+  zelm::test::SetEntryOpenHook(nullptr, nullptr);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(folder.handle, nullptr);
+  EXPECT_EQ(folder.path[0], 0);
+  EXPECT_EQ(Names(temp), before);
+}
+
+// The step's folder goes with everything in it: sub-folders with their
+// files, a read-only file, and links, which go as links (what they name
+// stays).
+TEST_F(PrivilegedHold, PrivateFolderGoesWithItsSubfoldersAndLinks) {
+  const std::u16string outsideFiles = u"C:\\outside";
+  CreateDirectoryW(outsideFiles.c_str(), nullptr);
+  ASSERT_TRUE(Put(outsideFiles + u"\\kept.txt", "kept"));
+  PrivateFolder folder;
+  ASSERT_EQ(1, PrivateFolderCreate(&folder));
+  const std::u16string path = folder.path;
+  ASSERT_TRUE(CreateDirectoryW((path + u"\\sub").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((path + u"\\sub\\deeper").c_str(), nullptr));
+  ASSERT_TRUE(Put(path + u"\\sub\\deeper\\f.ini", "x"));
+  ASSERT_TRUE(Put(path + u"\\sub\\g.ini", "x"));
+  ASSERT_TRUE(Put(path + u"\\ro.ini", "x"));
+  ASSERT_TRUE(SetFileAttributesW((path + u"\\ro.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(CreateSymbolicLinkW((path + u"\\sub\\dirlink").c_str(), outsideFiles.c_str(),
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY));
+  ASSERT_TRUE(CreateSymbolicLinkW((path + u"\\filelink").c_str(), kOutsideFile, 0));
+  ASSERT_TRUE(CreateHardLinkW((path + u"\\hard.ini").c_str(), (outsideFiles + u"\\kept.txt").c_str(), nullptr));
+  SetLastError(ERROR_FILE_EXISTS);
+  PrivateFolderRelease(&folder);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Names(outsideFiles), (std::set<std::u16string>{u"kept.txt"}));
+  EXPECT_EQ(Get(outsideFiles + u"\\kept.txt"), "kept");
+  EXPECT_EQ(Get(kOutsideFile), kOutsideBytes);
+}
+
+// Names someone made at the spots an earlier build foresaw for this process
+// (beside the target: process id x 16 + 8 + attempt; the step's folder:
+// "zelm<process id>.<counter>") stop neither a replace nor a new folder of the
+// step's own: the names used now are of random bits. The names taken stay.
+TEST_F(PrivilegedHold, NamesTakenAtForeseeableSpotsStopNoReplace) {
+  std::set<std::u16string> taken;
+  for (DWORD attempt = 0; attempt < 16; ++attempt) {
+    WCHAR name[300];
+    zwin_snwprintf(name, 300, u"%s.%X~", kTarget, (GetCurrentProcessId() * 16 + attempt + 8) & 0xFFFFFu);
+    ASSERT_TRUE(CreateDirectoryW(name, nullptr));
+    taken.insert(std::u16string(name).substr(std::u16string(kFolder).size() + 1));
+  }
+  const std::u16string temp = TempFolder();
+  for (DWORD counter = 1; counter <= 256; ++counter) {
+    WCHAR name[300];
+    zwin_snwprintf(name, 300, u"%s\\zelm%X.%X", temp.c_str(), GetCurrentProcessId(), counter);
+    ASSERT_TRUE(CreateDirectoryW(name, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::set<std::u16string> tempBefore = Names(temp);
+  PrivilegedWritesBegin();
+  const int replaced = SettingsFileReplaceWithCopy(u"C:\\_zelm\\source.ini", kTarget);
+  PrivilegedWritesEnd();
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(Get(kTarget), "[s]\r\nk=v\r\n");
+  taken.insert(u"x.ini");
+  EXPECT_EQ(Names(kFolder), taken);
+  PrivateFolder folder;
+  ASSERT_EQ(1, PrivateFolderCreate(&folder));
+  EXPECT_EQ(tempBefore.count(std::u16string(folder.path).substr(temp.size() + 1)), 0u);
+  PrivateFolderRelease(&folder);
+  EXPECT_EQ(Names(temp), tempBefore);
+  // Two names made one after the other share nothing foreseeable.
+  WCHAR first[300], second[300];
+  ASSERT_EQ(1, NameBesideMake(kTarget, first, 300));
+  ASSERT_EQ(1, NameBesideMake(kTarget, second, 300));
+  EXPECT_NE(std::u16string(first), std::u16string(second));
+  EXPECT_EQ(std::u16string(first).rfind(std::u16string(kTarget) + u".", 0), 0u);
+  EXPECT_EQ(0, NameBesideMake(kTarget, first, static_cast<DWORD>(std::u16string(kTarget).size() + 18)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 }  // namespace

@@ -470,6 +470,31 @@ TEST_F(PlantedLinksTest, AddConnectionWritesAMovedProfileAsTheUser) {
   }
 }
 
+// A connection removed: the spooler, with its own rights, marks the
+// connection's section of the settings ini for a new initialisation. A
+// symbolic link planted at the ini's name beforehand is replaced by a file of
+// its own, which takes the two keys; the file the link named keeps its bytes.
+// The event answers TRUE either way: the connection goes whatever the
+// driver's clean-up meets, and the spooler takes nothing else from the answer.
+TEST_F(PlantedLinksTest, DeleteConnectionWritesNoFileALinkNames) {
+  const std::u16string connection = u"\\\\srv\\ZELM Shared";
+  AddRaw(connection);
+  const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
+  const std::u16string victim = u"C:\\Windows\\System32\\victim.ini";
+  const std::string bytes = "[victim]\r\nkeep=1\r\n";
+  Put(victim, bytes);
+  Plant(ini, victim, false);
+  auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  EXPECT_EQ(event(const_cast<LPWSTR>(connection.c_str()), PRINTER_EVENT_DELETE_CONNECTION, 0, 0), TRUE);
+  EXPECT_EQ(zwin_test::ReadMachineFile(victim), bytes);
+  ASSERT_TRUE(IsPlainFile(ini));
+  WCHAR value[16] = {};
+  GetPrivateProfileStringW(connection.c_str(), u"BatchInstallDone", u"x", value, 16, ini.c_str());
+  EXPECT_EQ(std::u16string(value), u"0");
+  GetPrivateProfileStringW(connection.c_str(), u"DrvInstVersion", u"x", value, 16, ini.c_str());
+  EXPECT_EQ(std::u16string(value), u"");
+}
+
 TEST(InitialisingFlag, IsPerThread) {
   g_initialising = 1;
   DWORD seen = 99;

@@ -4,6 +4,7 @@
 #include "install/install_entries.h"
 #include "plugins/job_info_client.h"
 #include "services/memory.h"
+#include "services/path_ini.h"
 #include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/build_switches.h"
@@ -22,7 +23,6 @@
 #include "setup/managed_server.h"
 #include "setup/user_setup.h"
 #include "zwin/printui.h"
-#include "zwin/profile.h"
 
 namespace {
 
@@ -105,9 +105,11 @@ BOOL OnDeleteConnection(const WCHAR* name) {
     // A new connection of the same printer is initialised again.
     const WCHAR* ini = UserIniPath(context);
     const WCHAR* section = PrinterNameGet(context);
+    // Through the wrappers: in this privileged step they hold the ini, so a
+    // link planted at its name is replaced, never written through.
     if (ini && ini[0] && section && section[0]) {
-      WritePrivateProfileStringW(section, GetBatchInstallDoneName(), u"0", ini);
-      WritePrivateProfileStringW(section, u"DrvInstVersion", u"", ini);
+      IniWriteString(section, GetBatchInstallDoneName(), u"0", ini);
+      IniWriteString(section, u"DrvInstVersion", u"", ini);
     }
     SettingsContextRelease(context);
   }

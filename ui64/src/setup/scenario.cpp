@@ -8,6 +8,7 @@
 #include "modules/ucf_modules.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
+#include "services/privileged_write.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
 #include "settings/data_folders.h"
@@ -81,7 +82,7 @@ bool WriteInt(const WCHAR* path, const WCHAR* section, const WCHAR* key, int val
 bool CopySection(const WCHAR* from, const WCHAR* fromSection, const WCHAR* to, const WCHAR* toSection) {
   WCHAR* text = IniReadWholeSection(from, fromSection);
   if (!text) return false;
-  const BOOL written = WritePrivateProfileSectionW(toSection, text, to);
+  const BOOL written = SettingsFileWriteSection(toSection, text, to);
   MemFree(text);
   return written != 0;
 }
