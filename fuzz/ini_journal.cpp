@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes as a settings file that a call writes into
-// and then puts back (the write-back of a refused status set). The first
+// and then puts back (the write-back of a refused status set). The journal
+// takes the old keys apart from the section lists the profile functions
+// read out of such a file (a line holding a NUL splits them). The first
 // byte picks the writes; the rest is the file. With no other writer the
 // put-back file reads as the old one did: every key written answers its old
 // value again.

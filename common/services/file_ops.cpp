@@ -15,9 +15,12 @@ namespace {
 
 bool IsAbsolute(const WCHAR* path) { return PathHasDrive(path) != 0; }
 
+// The short reads share everything: a handle that keeps delete out makes a
+// profile writer rewrite the file in place instead of replacing it whole.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool LastWriteTime(const WCHAR* path, FILETIME* time) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BOOL ok = GetFileTime(file, nullptr, nullptr, time);
   CloseHandle(file);
@@ -71,8 +74,7 @@ int CopyIntoPlace(const WCHAR* source, const WCHAR* target, int mode, int compar
 
 int CheckFileExists(const WCHAR* path) {
   if (!path) return 0;
-  HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   CloseHandle(file);
   return 1;
@@ -159,8 +161,7 @@ int FileCopyIfChanged(const WCHAR* target, const WCHAR* source, int mode) {
 
 int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
   if (!path) return 0;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   int same = GetFileSize(file, nullptr) == size ? 1 : 0;
   BYTE chunk[4096];
@@ -200,22 +201,4 @@ int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size) {
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   return 1;
-}
-
-int FileRestoreBytes(const WCHAR* path, int absent, const BYTE* bytes, DWORD size) {
-  if (!path) return 0;
-  if (absent) return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0;
-  if (FileHoldsBytes(path, bytes, size) || FileReplaceBytes(path, bytes, size)) return 1;
-  // Someone holds the file without delete sharing, so no new file can be
-  // renamed over it: the bytes go back in place, as a profile write puts them.
-  if (GetLastError() != ERROR_SHARING_VIOLATION) return 0;
-  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  BY_HANDLE_FILE_INFORMATION info{};
-  DWORD written = 0;
-  int ok = GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           (!size || (WriteFile(file, bytes, size, &written, nullptr) && written == size)) && SetEndOfFile(file);
-  CloseHandle(file);
-  return ok;
 }

@@ -1,28 +1,49 @@
-// The ini write journal: the old file's bytes, taken before the first write,
-// and the keys the writes touched. The write-back works on lines, as the
-// profile functions read them: a section is its first header, a key its
-// first line in that section.
+// The ini write journal: for each key the watched writes touch, its value
+// just before the first of them and the value the last of them left, both
+// as the profile functions read them; the write-back goes through the same
+// functions, one key at a time. The profile functions take turns with every
+// other writer of the file, so no write another writer makes between two of
+// these is undone, and the file is never read raw nor rewritten whole here.
 #include "services/ini_journal.h"
 
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "services/paths.h"
-#include "zwin/codepage.h"
-#include "zwin/files.h"
+#include "services/privileged_write.h"
 #include "zwin/kernel.h"
+#include "zwin/profile.h"
 #include "zwin/text.h"
 
 namespace {
 
-// The keys one section lost or gained through the writes.
-struct Touched {
+// One key: as it stood before the first watched write to it, and as the
+// last one left it.
+struct KeyRecord {
+  std::u16string name;  // as the file spells it, else as written
+  bool existed = false;
+  std::u16string value;  // its stored form, as a section read answers it
+  bool leftThere = false;
+  std::u16string leftValue;  // blanks trimmed
+  bool restored = false;     // handed back: a repeated write-back leaves it alone
+};
+
+struct SectionRecord {
+  std::u16string name;  // as written
   std::u16string folded;
-  std::unordered_set<std::u16string> keys;  // folded
-  bool wholeBefore = false;                 // every key the section had counts too
+  // The section was in the file before the first write to it; only looked
+  // up for a file that was not there, the one case that asks.
+  bool existed = true;
+  std::vector<KeyRecord> keys;
+  std::unordered_map<std::u16string, size_t> index;  // folded key name -> keys
+};
+
+// A key as one write leaves it.
+struct Written {
+  std::u16string name;
+  bool there = false;
+  std::u16string value;
 };
 
 }  // namespace
@@ -32,8 +53,7 @@ struct IniJournal {
   bool taken = false;
   bool absent = false;
   bool failed = false;
-  std::string before;
-  std::vector<Touched> sections;
+  std::vector<SectionRecord> sections;
   bool watching = false;
   IniJournal* nextWatching = nullptr;
 };
@@ -43,31 +63,10 @@ namespace {
 // The journals this thread's writes are noted in.
 thread_local IniJournal* t_watching = nullptr;
 
-constexpr DWORD kReadChunk = 65536;
-
-enum class Kind { kBlank, kComment, kSection, kKey, kOther };
-
-struct Line {
-  std::string raw;  // encoded bytes without the line end
-  std::string eol;
-  Kind kind = Kind::kBlank;
-  std::u16string name;   // folded section name or key
-  std::u16string value;  // blanks trimmed
-  bool equals = false;
-};
-
-struct Doc {
-  bool utf16 = false;
-  std::string tail;  // a UTF-16 file's odd last byte
-  std::vector<Line> lines;
-};
+constexpr DWORD kFirstReadChars = 4096;
+constexpr DWORD kMaxReadChars = 32u << 20;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
-
-std::u16string Fold(std::u16string text) {
-  for (char16_t& c : text) c = zwin_towlower(c);
-  return text;
-}
 
 std::u16string Trimmed(const std::u16string& s, size_t from, size_t to) {
   while (from < to && IsBlank(s[from])) ++from;
@@ -75,339 +74,301 @@ std::u16string Trimmed(const std::u16string& s, size_t from, size_t to) {
   return s.substr(from, to - from);
 }
 
-std::u16string FoldedKeyOf(const WCHAR* text) {
-  const std::u16string line(text);
-  return Fold(Trimmed(line, 0, line.find(u'=') == std::u16string::npos ? line.size() : line.find(u'=')));
-}
-
-std::u16string DecodeAnsi(const std::string& raw) {
-  bool plain = true;
-  for (char c : raw) plain = plain && static_cast<unsigned char>(c) < 0x80 && c != 0;
-  if (plain) return std::u16string(raw.begin(), raw.end());
-  const int chars = MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0);
-  std::u16string text(chars > 0 ? static_cast<size_t>(chars) : 0, u'\0');
-  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()), text.data(), chars);
+std::u16string Fold(std::u16string text) {
+  for (char16_t& c : text) c = zwin_towlower(c);
   return text;
 }
 
-std::u16string DecodeUtf16(const std::string& raw) {
-  std::u16string text(raw.size() / 2, u'\0');
-  for (size_t i = 0; i + 1 < raw.size(); i += 2)
-    text[i / 2] =
-        static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | static_cast<unsigned char>(raw[i + 1]) << 8);
-  return text;
+// A "key=value" line (or a bare key) split as the profile functions split
+// it, blanks trimmed.
+Written LineOf(const std::u16string& line) {
+  Written w;
+  const size_t eq = line.find(u'=');
+  w.name = Trimmed(line, 0, eq == std::u16string::npos ? line.size() : eq);
+  w.there = true;
+  if (eq != std::u16string::npos) w.value = Trimmed(line, eq + 1, line.size());
+  return w;
 }
 
-std::string Encode(const std::u16string& text, bool utf16) {
-  if (utf16) {
-    std::string raw(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-      raw[2 * i] = static_cast<char>(text[i] & 0xFF);
-      raw[2 * i + 1] = static_cast<char>(text[i] >> 8);
+// A value in matching quotes reads without them.
+std::u16string Unquoted(const std::u16string& v) {
+  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// A profile read's outcome: 1 read, 0 the file is not there, -1 it cannot
+// be read.
+int ReadOutcome(DWORD error) {
+  if (!error) return 1;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+}
+
+// A list read of the profile functions (strings each ended by NUL, the list
+// by one more), grown until it fits: a list that does not fit comes back as
+// the buffer's size less two.
+template <typename Read>
+int ReadList(Read read, std::vector<std::u16string>* items) {
+  items->clear();
+  std::u16string buffer;
+  for (DWORD chars = kFirstReadChars;; chars *= 2) {
+    if (chars > kMaxReadChars) return -1;
+    buffer.assign(chars, u'\0');
+    SetLastError(0);
+    const DWORD got = read(buffer.data(), chars);
+    const int outcome = ReadOutcome(GetLastError());
+    if (outcome < 0) return outcome;
+    if (got + 2 >= chars) continue;
+    for (DWORD i = 0; i < got;) {
+      std::u16string item(buffer.c_str() + i);
+      i += static_cast<DWORD>(item.size()) + 1;
+      items->push_back(std::move(item));
     }
-    return raw;
-  }
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
-  std::string raw(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
-  if (bytes > 0)
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), raw.data(), bytes, nullptr, nullptr);
-  return raw;
-}
-
-std::string LineEnd(bool utf16) { return utf16 ? std::string("\r\0\n\0", 4) : std::string("\r\n"); }
-
-std::u16string TextOf(const Line& line, bool utf16) { return utf16 ? DecodeUtf16(line.raw) : DecodeAnsi(line.raw); }
-
-void Classify(Line* line, bool utf16) {
-  const std::u16string s = TextOf(*line, utf16);
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  if (b == e) {
-    line->kind = Kind::kBlank;
-  } else if (s[b] == u'[') {
-    size_t close = b + 1;
-    while (close < e && s[close] != u']') ++close;
-    line->kind = Kind::kSection;
-    line->name = Fold(Trimmed(s, b + 1, close));
-  } else if (s[b] == u';') {
-    line->kind = Kind::kComment;
-  } else {
-    size_t eq = b;
-    while (eq < e && s[eq] != u'=') ++eq;
-    line->name = Fold(Trimmed(s, b, eq));
-    if (line->name.empty()) {
-      line->kind = Kind::kOther;
-      return;
-    }
-    line->kind = Kind::kKey;
-    line->equals = eq < e;
-    if (line->equals) line->value = Trimmed(s, eq + 1, e);
+    return outcome;
   }
 }
 
-// Lines end at LF (CR LF, or NUL LF in UTF-16), as the profile functions
-// split them.
-Doc Parse(const std::string& bytes) {
-  Doc doc;
-  doc.utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-              static_cast<unsigned char>(bytes[1]) == 0xFE;
-  const size_t unit = doc.utf16 ? 2 : 1;
-  size_t start = doc.utf16 ? 2 : 0;
-  size_t end = bytes.size();
-  if (doc.utf16 && (end - start) % 2) {
-    doc.tail = bytes.substr(end - 1);
-    --end;
+int ReadSectionLines(const WCHAR* path, const WCHAR* section, std::vector<std::u16string>* lines) {
+  return ReadList([&](WCHAR* buffer, DWORD chars) { return GetPrivateProfileSectionW(section, buffer, chars, path); },
+                  lines);
+}
+
+int ReadKeyNames(const WCHAR* path, const WCHAR* section, std::vector<std::u16string>* names) {
+  return ReadList(
+      [&](WCHAR* buffer, DWORD chars) {
+        return GetPrivateProfileStringW(section, nullptr, nullptr, buffer, chars, path);
+      },
+      names);
+}
+
+int ReadSectionNames(const WCHAR* path, std::vector<std::u16string>* names) {
+  return ReadList(
+      [&](WCHAR* buffer, DWORD chars) { return GetPrivateProfileSectionNamesW(buffer, chars, path); }, names);
+}
+
+// One key's value (quotes taken off); 1 there, 0 not there, -1 the file
+// cannot be read. A value never holds a line end, so a line end as the
+// default tells a missing key.
+int ReadKey(const WCHAR* path, const WCHAR* section, const WCHAR* key, std::u16string* value) {
+  std::u16string buffer;
+  for (DWORD chars = 256;; chars *= 2) {
+    if (chars > kMaxReadChars) return -1;
+    buffer.assign(chars, u'\0');
+    SetLastError(0);
+    const DWORD got = GetPrivateProfileStringW(section, key, u"\n", buffer.data(), chars, path);
+    if (ReadOutcome(GetLastError()) < 0) return -1;
+    if (got + 1 >= chars) continue;
+    value->assign(buffer.data(), got);
+    return *value == u"\n" ? 0 : 1;
   }
-  while (start < end) {
-    size_t nl = start;
-    while (nl < end && !(bytes[nl] == '\n' && (unit == 1 || bytes[nl + 1] == 0))) nl += unit;
-    Line line;
-    if (nl >= end) {
-      line.raw = bytes.substr(start, end - start);
-      start = end;
+}
+
+// The keys of a section as the profile functions answer them: each key's
+// first line. The section's lines come as one NUL-separated list, which a
+// value holding a NUL would split; the list of key names (one per key)
+// tells, and then each key is read alone, its quotes taken off.
+struct Snapshot {
+  std::vector<std::u16string> names;
+  std::vector<std::u16string> values;
+  std::unordered_map<std::u16string, size_t> index;  // folded name -> names, values
+  bool unquoted = false;
+};
+
+// 1 read (or the file is not there), -1 it cannot be read.
+int TakeSnapshot(const WCHAR* path, const WCHAR* section, Snapshot* snapshot) {
+  std::vector<std::u16string> lines, names;
+  if (ReadSectionLines(path, section, &lines) < 0 || ReadKeyNames(path, section, &names) < 0) return -1;
+  bool whole = lines.size() == names.size();
+  std::vector<Written> split;
+  split.reserve(whole ? lines.size() : 0);
+  for (size_t i = 0; whole && i < lines.size(); ++i) {
+    split.push_back(LineOf(lines[i]));
+    whole = Fold(split.back().name) == Fold(names[i]);
+  }
+  snapshot->unquoted = !whole;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::u16string value;
+    if (whole) {
+      value = std::move(split[i].value);
     } else {
-      size_t stop = nl;
-      if (stop >= start + unit && bytes[stop - unit] == '\r' && (unit == 1 || bytes[stop - 1] == 0)) stop -= unit;
-      line.raw = bytes.substr(start, stop - start);
-      line.eol = bytes.substr(stop, nl + unit - stop);
-      start = nl + unit;
+      const int read = ReadKey(path, section, names[i].c_str(), &value);
+      if (read < 0) return -1;
+      if (!read) continue;
     }
-    Classify(&line, doc.utf16);
-    doc.lines.push_back(std::move(line));
+    if (!snapshot->index.emplace(Fold(names[i]), snapshot->names.size()).second) continue;
+    snapshot->names.push_back(names[i]);
+    snapshot->values.push_back(std::move(value));
   }
-  return doc;
+  return 1;
 }
 
-std::string Serialize(const Doc& doc) {
-  std::string out = doc.utf16 ? std::string("\xFF\xFE") : std::string();
-  for (const Line& line : doc.lines) out += line.raw + line.eol;
-  return out + doc.tail;
-}
-
-// Line ranges of the sections: the first header of each name, up to the
-// next header.
-struct Span {
-  size_t header = 0;
-  size_t end = 0;
-};
-
-std::unordered_map<std::u16string, Span> Sections(const Doc& doc) {
-  std::unordered_map<std::u16string, Span> spans;
-  for (size_t i = 0; i < doc.lines.size(); ++i) {
-    if (doc.lines[i].kind != Kind::kSection) continue;
-    size_t end = i + 1;
-    while (end < doc.lines.size() && doc.lines[end].kind != Kind::kSection) ++end;
-    spans.emplace(doc.lines[i].name, Span{i, end});
-  }
-  return spans;
-}
-
-// The first line of each key in the span.
-std::unordered_map<std::u16string, size_t> Keys(const Doc& doc, const Span& span) {
-  std::unordered_map<std::u16string, size_t> keys;
-  for (size_t i = span.header + 1; i < span.end; ++i)
-    if (doc.lines[i].kind == Kind::kKey) keys.emplace(doc.lines[i].name, i);
-  return keys;
-}
-
-// The keys before the first header, which no section read reaches but a
-// write-back still keeps.
-Span Preamble(const Doc& doc) {
-  size_t end = 0;
-  while (end < doc.lines.size() && doc.lines[end].kind != Kind::kSection) ++end;
-  return Span{static_cast<size_t>(-1), end};
-}
-
-std::unordered_map<std::u16string, size_t> PreambleKeys(const Doc& doc) {
-  std::unordered_map<std::u16string, size_t> keys;
-  const Span span = Preamble(doc);
-  for (size_t i = 0; i < span.end; ++i)
-    if (doc.lines[i].kind == Kind::kKey) keys.emplace(doc.lines[i].name, i);
-  return keys;
-}
-
-// Keys compare without case, values as they are.
-bool SameKeys(const Doc& a, const std::unordered_map<std::u16string, size_t>& ka, const Doc& b,
-              const std::unordered_map<std::u16string, size_t>& kb) {
-  if (ka.size() != kb.size()) return false;
-  for (const auto& [name, at] : ka) {
-    const auto other = kb.find(name);
-    if (other == kb.end()) return false;
-    const Line& x = a.lines[at];
-    const Line& y = b.lines[other->second];
-    if (x.equals != y.equals || x.value != y.value) return false;
-  }
-  return true;
-}
-
-// The same sections, keys and values, whatever the order, blanks and
-// comments: what every profile read of the two files would answer alike.
-bool SameSettings(const Doc& a, const Doc& b) {
-  const auto sa = Sections(a);
-  const auto sb = Sections(b);
-  if (sa.size() != sb.size()) return false;
-  if (!SameKeys(a, PreambleKeys(a), b, PreambleKeys(b))) return false;
-  for (const auto& [name, span] : sa) {
-    const auto other = sb.find(name);
-    if (other == sb.end() || !SameKeys(a, Keys(a, span), b, Keys(b, other->second))) return false;
-  }
-  return true;
-}
-
-// A line of the old file as a line of the current one.
-Line Carried(const Line& line, bool fromUtf16, bool toUtf16) {
-  Line out = line;
-  if (fromUtf16 != toUtf16) out.raw = Encode(TextOf(line, fromUtf16), toUtf16);
-  if (out.eol.empty() || fromUtf16 != toUtf16) out.eol = LineEnd(toUtf16);
-  return out;
-}
-
-using KeyLines = std::unordered_map<std::u16string, size_t>;
-
-// The current file with each touched section rebuilt: the old section's
-// lines in their order, a touched key as the old file had it, every other
-// key as it stands now, and keys only another writer added after them.
-class Rebuild {
- public:
-  Rebuild(const Doc& before, const Doc& now)
-      : before_(before),
-        now_(now),
-        utf16_(now.lines.empty() && now.tail.empty() ? before.utf16 : now.utf16),
-        oldSections_(Sections(before)),
-        newSections_(Sections(now)) {
-    removed_.assign(now.lines.size(), false);
-    after_.resize(now.lines.size());
-  }
-
-  void Section(const Touched& t) {
-    const auto oldIt = oldSections_.find(t.folded);
-    const auto newIt = newSections_.find(t.folded);
-    const Span* oldSpan = oldIt == oldSections_.end() ? nullptr : &oldIt->second;
-    const Span* newSpan = newIt == newSections_.end() ? nullptr : &newIt->second;
-    if (!oldSpan && !newSpan) return;
-    const KeyLines oldKeys = oldSpan ? Keys(before_, *oldSpan) : KeyLines();
-    const KeyLines newKeys = newSpan ? Keys(now_, *newSpan) : KeyLines();
-    auto touched = [&](const std::u16string& key) {
-      return t.keys.count(key) != 0 || (t.wholeBefore && oldKeys.count(key) != 0);
-    };
-    std::vector<Line> body;
-    if (oldSpan) {
-      for (size_t i = oldSpan->header + 1; i < oldSpan->end; ++i) {
-        const Line& line = before_.lines[i];
-        const bool first = line.kind == Kind::kKey && oldKeys.at(line.name) == i;
-        if (!first || touched(line.name)) {
-          body.push_back(Carried(line, before_.utf16, utf16_));
-          continue;
-        }
-        const auto now = newKeys.find(line.name);
-        if (now != newKeys.end()) body.push_back(now_.lines[now->second]);
-      }
-    }
-    // Keys another writer added go after the section's last line that is
-    // not blank, where a profile write puts a new key.
-    size_t at = body.size();
-    while (at > 0 && body[at - 1].kind == Kind::kBlank) --at;
-    std::vector<Line> added;
-    if (newSpan) {
-      for (size_t i = newSpan->header + 1; i < newSpan->end; ++i) {
-        const Line& line = now_.lines[i];
-        if (line.kind != Kind::kKey || newKeys.at(line.name) != i) continue;
-        if (!oldKeys.count(line.name) && !touched(line.name)) added.push_back(line);
-      }
-    }
-    body.insert(body.begin() + static_cast<long>(at), added.begin(), added.end());
-    if (!newSpan) {
-      // The section is gone: back at the end, header first.
-      appended_.push_back(Carried(before_.lines[oldSpan->header], before_.utf16, utf16_));
-      appended_.insert(appended_.end(), body.begin(), body.end());
-      return;
-    }
-    for (size_t i = newSpan->header + 1; i < newSpan->end; ++i) removed_[i] = true;
-    bool keys = false;
-    for (const Line& line : body) keys = keys || line.kind == Kind::kKey;
-    // A section the old file did not have goes when no key is left in it.
-    if (!oldSpan && !keys) {
-      removed_[newSpan->header] = true;
-      return;
-    }
-    after_[newSpan->header] = std::move(body);
-  }
-
-  Doc Result() const {
-    Doc out;
-    out.utf16 = utf16_;
-    out.tail = now_.tail;
-    for (size_t i = 0; i < now_.lines.size(); ++i) {
-      if (!removed_[i]) out.lines.push_back(now_.lines[i]);
-      out.lines.insert(out.lines.end(), after_[i].begin(), after_[i].end());
-    }
-    out.lines.insert(out.lines.end(), appended_.begin(), appended_.end());
-    // Every line but the last ends.
-    for (size_t i = 0; i + 1 < out.lines.size(); ++i)
-      if (out.lines[i].eol.empty()) out.lines[i].eol = LineEnd(out.utf16);
-    return out;
-  }
-
- private:
-  const Doc& before_;
-  const Doc& now_;
-  const bool utf16_;
-  const std::unordered_map<std::u16string, Span> oldSections_;
-  const std::unordered_map<std::u16string, Span> newSections_;
-  std::vector<bool> removed_;
-  std::vector<std::vector<Line>> after_;
-  std::vector<Line> appended_;
-};
-
-// The whole file; 1 read, 0 absent (file or path not found), -1 otherwise.
-int ReadWhole(const WCHAR* path, std::string* bytes) {
-  bytes->clear();
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
-  }
-  int result = 1;
-  std::string chunk(kReadChunk, '\0');
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, chunk.data(), kReadChunk, &read, nullptr)) {
-      result = -1;
-      break;
-    }
-    if (!read) break;
-    bytes->append(chunk.data(), read);
-  }
-  CloseHandle(file);
-  return result;
-}
-
-Touched* SectionOf(IniJournal* journal, const WCHAR* section) {
-  std::u16string folded = Fold(Trimmed(section, 0, zwin_wcslen(section)));
-  for (Touched& t : journal->sections)
-    if (t.folded == folded) return &t;
-  journal->sections.push_back(Touched{std::move(folded), {}, false});
+SectionRecord* SectionOf(IniJournal* journal, const WCHAR* section, bool* added) {
+  const std::u16string name = Trimmed(section, 0, zwin_wcslen(section));
+  std::u16string folded = Fold(name);
+  *added = false;
+  for (SectionRecord& s : journal->sections)
+    if (s.folded == folded) return &s;
+  SectionRecord record;
+  record.name = name;
+  record.folded = std::move(folded);
+  journal->sections.push_back(std::move(record));
+  *added = true;
   return &journal->sections.back();
 }
 
-// Each journal watching the path takes the old file first; 0 when one of
-// them cannot.
-template <typename Note>
-int Notice(const WCHAR* path, const WCHAR* section, Note note) {
-  if (!path || !section) return 1;
+// A key the journal holds no old value of: never written yet, or handed
+// back since.
+bool Unnoted(const SectionRecord& s, const std::u16string& folded) {
+  const auto at = s.index.find(folded);
+  return at == s.index.end() || s.keys[at->second].restored;
+}
+
+KeyRecord* Note(SectionRecord* s, const std::u16string& name, const Snapshot* snapshot) {
+  const std::u16string folded = Fold(name);
+  const auto at = s->index.find(folded);
+  if (at != s->index.end() && !s->keys[at->second].restored) return &s->keys[at->second];
+  KeyRecord record;
+  const auto was = snapshot->index.find(folded);
+  if (was != snapshot->index.end()) {
+    record.name = snapshot->names[was->second];
+    record.existed = true;
+    record.value = snapshot->values[was->second];
+  } else {
+    record.name = name;
+  }
+  record.leftThere = record.existed;
+  record.leftValue = record.value;
+  if (at != s->index.end()) {
+    s->keys[at->second] = std::move(record);
+    return &s->keys[at->second];
+  }
+  s->index.emplace(folded, s->keys.size());
+  s->keys.push_back(std::move(record));
+  return &s->keys.back();
+}
+
+// Notes, for one journal, a write about to be made: the old state of the
+// keys it changes (`keys`, and every key of the section when `whole`) and
+// what it leaves them as (a whole write leaves no key but those listed).
+// 0 when the old values cannot be read: the journal fails.
+int NoteWrite(IniJournal* journal, const WCHAR* section, const std::vector<Written>& keys, bool whole) {
+  if (!IniJournalTakeBefore(journal)) return 0;
+  bool added = false;
+  SectionRecord* s = SectionOf(journal, section, &added);
+  bool needed = whole || added;
+  for (size_t i = 0; !needed && i < keys.size(); ++i) needed = Unnoted(*s, Fold(keys[i].name));
+  Snapshot snapshot;
+  if (needed) {
+    if (TakeSnapshot(journal->path.c_str(), s->name.c_str(), &snapshot) < 0) {
+      journal->failed = true;
+      return 0;
+    }
+    if (added && journal->absent && snapshot.names.empty()) {
+      // An empty section and none read alike; only the list of sections tells.
+      std::vector<std::u16string> sections;
+      if (ReadSectionNames(journal->path.c_str(), &sections) < 0) {
+        journal->failed = true;
+        return 0;
+      }
+      s->existed = false;
+      for (const std::u16string& other : sections) s->existed = s->existed || Fold(other) == s->folded;
+    }
+    if (whole)
+      for (const std::u16string& key : snapshot.names) Note(s, key, &snapshot);
+  }
+  if (whole)
+    for (KeyRecord& key : s->keys) key.leftThere = false;
+  for (const Written& w : keys) {
+    KeyRecord* key = Note(s, w.name, &snapshot);
+    key->leftThere = w.there;
+    key->leftValue = w.value;
+  }
+  return 1;
+}
+
+bool Watched(const WCHAR* path, const WCHAR* section) {
+  if (!path || !section) return false;
+  for (IniJournal* journal = t_watching; journal; journal = journal->nextWatching)
+    if (lstrcmpiW(journal->path.c_str(), path) == 0) return true;
+  return false;
+}
+
+// Each journal this thread watches for the path notes the write; 0 when one
+// of them cannot.
+int Notice(const WCHAR* path, const WCHAR* section, const std::vector<Written>& keys, bool whole) {
   int allowed = 1;
   for (IniJournal* journal = t_watching; journal; journal = journal->nextWatching) {
     if (lstrcmpiW(journal->path.c_str(), path) != 0) continue;
-    if (!IniJournalTakeBefore(journal)) {
-      allowed = 0;
-      continue;
-    }
-    note(SectionOf(journal, section));
+    if (!NoteWrite(journal, section, keys, whole)) allowed = 0;
   }
   return allowed;
+}
+
+// The key stands as `there` and `value` say (a value compared without its
+// quotes when `unquoted`).
+bool Stands(bool found, const std::u16string& now, bool there, const std::u16string& value, bool unquoted) {
+  return found == there && (!found || now == (unquoted ? Unquoted(value) : value));
+}
+
+// Hands back the section's keys. A key that no longer stands as the call
+// left it was written by someone else since, and keeps that writer's value.
+int PutBackSection(const WCHAR* path, SectionRecord* s) {
+  bool pending = false;
+  for (const KeyRecord& key : s->keys) pending = pending || !key.restored;
+  if (!pending) return 1;
+  Snapshot now;
+  if (TakeSnapshot(path, s->name.c_str(), &now) < 0) return 0;
+  int ok = 1;
+  for (KeyRecord& key : s->keys) {
+    if (key.restored) continue;
+    const auto at = now.index.find(Fold(key.name));
+    const bool found = at != now.index.end();
+    const std::u16string& current = found ? now.values[at->second] : key.value;
+    if (!Stands(found, current, key.leftThere, key.leftValue, now.unquoted) ||
+        Stands(found, current, key.existed, key.value, now.unquoted)) {
+      key.restored = true;
+      continue;
+    }
+    // Read once more just before the write: the section read above may be
+    // older than another writer's write of this key.
+    std::u16string value;
+    const int read = ReadKey(path, s->name.c_str(), key.name.c_str(), &value);
+    if (read < 0) {
+      ok = 0;
+      continue;
+    }
+    if (!Stands(read > 0, value, key.leftThere, key.leftValue, true)) {
+      key.restored = true;
+      continue;
+    }
+    // A journal of an outer call on this thread notes the write too.
+    const WCHAR* old = key.existed ? key.value.c_str() : nullptr;
+    if (IniWriteNotice(path, s->name.c_str(), key.name.c_str(), old) &&
+        SettingsFileWriteKey(s->name.c_str(), key.name.c_str(), old, path))
+      key.restored = true;
+    else
+      ok = 0;
+  }
+  return ok;
+}
+
+// The file holds nothing but empty sections the journal's writes made, in
+// no more bytes than their headers take (lines the profile functions do not
+// read, such as comments, keep it).
+int HoldsOnlyTheCallsSections(const WCHAR* path, LONGLONG size, void* context) {
+  const auto* journal = static_cast<const IniJournal*>(context);
+  std::vector<std::u16string> names;
+  if (ReadSectionNames(path, &names) <= 0) return 0;
+  LONGLONG headers = 2;  // a byte-order mark
+  for (const std::u16string& name : names) {
+    const SectionRecord* own = nullptr;
+    for (const SectionRecord& s : journal->sections)
+      if (s.folded == Fold(name)) own = &s;
+    if (!own || own->existed) return 0;
+    std::vector<std::u16string> lines;
+    if (ReadSectionLines(path, name.c_str(), &lines) <= 0 || !lines.empty()) return 0;
+    headers += 4 * (static_cast<LONGLONG>(name.size()) + 4);  // "[name]" CR LF, up to 4 bytes a character
+  }
+  return size <= headers ? 1 : 0;
 }
 
 }  // namespace
@@ -429,10 +390,12 @@ int IniJournalTakeBefore(IniJournal* journal) {
   if (!journal) return 0;
   if (journal->taken) return journal->failed ? 0 : 1;
   journal->taken = true;
-  const int read = ReadWhole(journal->path.c_str(), &journal->before);
+  WCHAR none[2];
+  SetLastError(0);
+  GetPrivateProfileSectionNamesW(none, 2, journal->path.c_str());
+  const int read = ReadOutcome(GetLastError());
   journal->absent = read == 0;
-  journal->failed = read < 0;
-  if (journal->failed) journal->before.clear();
+  journal->failed = journal->failed || read < 0;
   return journal->failed ? 0 : 1;
 }
 
@@ -458,43 +421,45 @@ int IniJournalHasWrites(const IniJournal* journal) { return journal && !journal-
 
 int IniJournalPutBack(IniJournal* journal) {
   if (!journal) return 0;
-  // A failed journal let no write through.
-  if (journal->sections.empty() || journal->failed || !journal->taken) return 1;
-  std::string current;
-  const int read = ReadWhole(journal->path.c_str(), &current);
-  if (read < 0) return 0;
-  const Doc before = Parse(journal->before);
-  const Doc now = Parse(current);
-  Rebuild rebuild(before, now);
-  for (const Touched& t : journal->sections) rebuild.Section(t);
-  const Doc result = rebuild.Result();
-  if (SameSettings(result, before)) {
-    // Nobody else wrote: the old bytes, or no file when there was none.
-    if (journal->absent && !read) return 1;
-    return FileRestoreBytes(journal->path.c_str(), journal->absent ? 1 : 0,
-                            reinterpret_cast<const BYTE*>(journal->before.data()),
-                            static_cast<DWORD>(journal->before.size()));
-  }
-  const std::string bytes = Serialize(result);
-  return FileRestoreBytes(journal->path.c_str(), 0, reinterpret_cast<const BYTE*>(bytes.data()),
-                          static_cast<DWORD>(bytes.size()));
+  // The writes noted before a failure went through; none after it did.
+  if (journal->sections.empty() || !journal->taken) return 1;
+  const WCHAR* path = journal->path.c_str();
+  // Its own writes back are not the call's.
+  const bool watching = journal->watching;
+  IniJournalWatch(journal, 0);
+  int ok = 1;
+  for (SectionRecord& s : journal->sections)
+    if (!PutBackSection(path, &s)) ok = 0;
+  if (ok && journal->absent) SettingsFileRemoveIf(path, HoldsOnlyTheCallsSections, journal);
+  IniJournalWatch(journal, watching ? 1 : 0);
+  return ok;
 }
 
-int IniWriteNotice(const WCHAR* path, const WCHAR* section, const WCHAR* key) {
-  return Notice(path, section, [&](Touched* t) {
-    if (key)
-      t->keys.insert(FoldedKeyOf(key));
-    else
-      t->wholeBefore = true;
-  });
+int IniWriteNotice(const WCHAR* path, const WCHAR* section, const WCHAR* key, const WCHAR* value) {
+  if (!Watched(path, section)) return 1;
+  std::vector<Written> keys;
+  if (key) {
+    keys.push_back(LineOf(key));
+    keys.back().there = value != nullptr;
+    keys.back().value = value ? Trimmed(value, 0, zwin_wcslen(value)) : std::u16string();
+  }
+  return Notice(path, section, keys, key == nullptr);
 }
 
 int IniSectionWriteNotice(const WCHAR* path, const WCHAR* section, const WCHAR* lines, int replaces) {
-  return Notice(path, section, [&](Touched* t) {
-    if (replaces) t->wholeBefore = true;
-    for (const WCHAR* p = lines; p && *p; p += zwin_wcslen(p) + 1) {
-      std::u16string key = FoldedKeyOf(p);
-      if (!key.empty()) t->keys.insert(std::move(key));
-    }
-  });
+  if (!Watched(path, section)) return 1;
+  // A merge leaves a key listed twice as its last line says, a section
+  // written whole as its first.
+  std::vector<Written> keys;
+  std::unordered_map<std::u16string, size_t> listed;
+  for (const WCHAR* p = lines; p && *p; p += zwin_wcslen(p) + 1) {
+    Written w = LineOf(p);
+    if (w.name.empty()) continue;
+    const auto [at, added] = listed.emplace(Fold(w.name), keys.size());
+    if (added)
+      keys.push_back(std::move(w));
+    else if (!replaces)
+      keys[at->second] = std::move(w);
+  }
+  return Notice(path, section, keys, replaces != 0);
 }

@@ -50,9 +50,11 @@ BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* i
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
+  // Noted before the section is read, so the old values the journal keeps
+  // are never older than the lines this merge keeps.
+  if (!IniSectionWriteNotice(iniPath, clean.c_str(), list, 0)) return FALSE;
   std::vector<std::u16string> lines;
   if (!ReadSection(clean.c_str(), iniPath, &lines)) return FALSE;
-  if (!IniSectionWriteNotice(iniPath, clean.c_str(), list, 0)) return FALSE;
   // A settings save merges over a thousand keys: index the section once
   // rather than scanning it per key. The first line of a key is the one
   // replaced, as the profile reader answers the first.

@@ -199,7 +199,11 @@ DWORD IniValueDecode(WCHAR* text) {
 
 char* IniTextLoad(const WCHAR* path) {
   if (!PathHasDrive(path)) return nullptr;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A profile writer of the file goes ahead meanwhile: it replaces the file
+  // whole (this handle keeps reading the old one), as nothing here keeps
+  // deletion out.
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size{};
   char* text = nullptr;

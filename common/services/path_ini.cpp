@@ -69,17 +69,17 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
+  // The one stored form of a value (ini_text.h): a value never ends its line.
+  std::u16string stored = value ? IniValueEncode(value) : std::u16string();
   WCHAR* clean = nullptr;
   if (section) {
     clean = CleanSection(section);
     if (!clean) return FALSE;
-    if (!IniWriteNotice(iniPath, clean, key)) {
+    if (!IniWriteNotice(iniPath, clean, key, value ? stored.c_str() : nullptr)) {
       MemFree(clean);
       return FALSE;
     }
   }
-  // The one stored form of a value (ini_text.h): a value never ends its line.
-  std::u16string stored = value ? IniValueEncode(value) : std::u16string();
   BOOL written = WritePrivateProfileStringW(clean, key, value ? stored.c_str() : nullptr, iniPath);
   // Flush the profile cache of the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);

@@ -55,7 +55,7 @@ int ChangeExtToQualityData(WCHAR* target, UINT size, const WCHAR* source);
 // File operations. 1 success, 0 failure; the thread's last error is the
 // system's.
 
-// The file opens for reading with read sharing.
+// The file opens for reading (sharing reading, writing and deleting).
 int CheckFileExists(const WCHAR* path);
 // Attributes set to normal, then deleted; 1 when the attributes could be set.
 // A link is deleted as a link (1), what it names keeps its attributes.
@@ -88,10 +88,6 @@ int FileHoldsBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
 // failed write (a full disk) leaves the old file whole. 1 when the new file
 // is in place; 0 and the old file untouched otherwise.
 int FileReplaceBytes(const WCHAR* path, const BYTE* bytes, DWORD size);
-// Puts a file back as it was kept: removed when it was absent, else holding
-// these bytes, rewritten (by FileReplaceBytes) only when it differs. 1 when
-// the file is as kept.
-int FileRestoreBytes(const WCHAR* path, int absent, const BYTE* bytes, DWORD size);
 
 // ---------------------------------------------------------------------------
 // Small text helpers every path and name builder uses.

@@ -280,6 +280,36 @@ BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCH
   return WritePrivateProfileSectionW(section, text, path);
 }
 
+BOOL SettingsFileWriteKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path) {
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
+  return WritePrivateProfileStringW(section, key, value, path);
+}
+
+int SettingsFileRemoveIf(const WCHAR* path, int (*remove)(const WCHAR* path, LONGLONG size, void* context),
+                         void* context) {
+  if (!path || !remove) return 0;
+  SettingsFileHold folders;
+  if (t_privilegedDepth > 0 && PathHasDrive(path)) {
+    const size_t length = zwin_wcsnlen(path, kChars);
+    if (length >= kChars || !HoldFolders(path, length, &folders)) return 0;
+  }
+  HANDLE h = CreateFileW(path, GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
+  int gone = GetFileInformationByHandle(h, &info) && !IsLinkOrShared(info) &&
+             !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileSizeEx(h, &size) &&
+             remove(path, size.QuadPart, context);
+  if (gone) {
+    FILE_DISPOSITION_INFO disposition{1};
+    gone = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) ? 1 : 0;
+  }
+  CloseHandle(h);
+  return gone;
+}
+
 BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
   if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to)) return CopyFileW(from, to, failIfExists);
   HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -67,6 +67,18 @@ int SettingsFileHoldForWrite(const WCHAR* path, SettingsFileHold* hold);
 
 // WritePrivateProfileSectionW while the file is held.
 BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCHAR* path);
+// WritePrivateProfileStringW of one key (a null value removes it) while the
+// file is held.
+BOOL SettingsFileWriteKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path);
+// Removes the file when `remove` answers 1 for it while it is held: a plain
+// file with one name (never what a link names), open without write or
+// delete sharing, so no writer can change or replace it between the answer
+// and the removal while readers (the profile functions) still can read it.
+// In a privileged step the folders on the way are held too. `size` is the
+// file's size. 1 when the file went; 0 when it stays (also when it is not
+// there or someone else has it open for writing).
+int SettingsFileRemoveIf(const WCHAR* path, int (*remove)(const WCHAR* path, LONGLONG size, void* context),
+                         void* context);
 // CopyFileW while the target is held: the bytes and last-write time of the
 // source, its attributes with the archive bit. A held target is written in
 // place through its handle.

@@ -1,17 +1,21 @@
 // The ini write journal: a write-back puts back only the keys the watched
-// writes touched, byte for byte when nobody else wrote, and never removes a
-// file the writes did not create.
+// writes touched, never a key another writer wrote, whenever it wrote, and
+// never removes a file the writes did not create.
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "services/ini_journal.h"
+#include "services/ini_journal_test_hooks.h"
 #include "services/ini_section.h"
 #include "services/path_ini.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/profile.h"
+#include "zwin/text.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -38,11 +42,30 @@ Write List(bool other, Op op, const char16_t* section, const char16_t (&list)[N]
   return Write{other, op, section, list, nullptr, N};
 }
 
+std::u16string Fold(std::u16string text) {
+  for (char16_t& c : text) c = zwin_towlower(c);
+  return text;
+}
+
+std::vector<std::u16string> Split(const std::u16string& list) {
+  std::vector<std::u16string> items;
+  for (size_t at = 0; at < list.size() && list[at];) {
+    const size_t end = list.find(u'\0', at);
+    items.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return items;
+}
+
 class IniJournalTest : public zwin_test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     CreateDirectoryW(u"C:\\zelm", nullptr);
+  }
+  void TearDown() override {
+    zelm::test::SetIniMomentHook(nullptr);
+    MachineTest::TearDown();
   }
   static void Put(const char16_t* path, const std::string& bytes) {
     if (bytes == kAbsent) {
@@ -58,6 +81,29 @@ class IniJournalTest : public zwin_test::MachineTest {
   static std::string Get(const char16_t* path) {
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return kAbsent;
     return zwin_test::ReadMachineFile(path);
+  }
+  // What every profile read of the file answers: each section that has
+  // keys, with the value of each key (its first line), in no order.
+  static std::string Reads(const char16_t* path) {
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return kAbsent;
+    std::u16string buffer(1 << 16, u'\0');
+    const DWORD got = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path);
+    std::map<std::u16string, std::map<std::u16string, std::u16string>> sections;
+    for (const std::u16string& name : Split(buffer.substr(0, got))) {
+      std::u16string lines(1 << 16, u'\0');
+      const DWORD chars = GetPrivateProfileSectionW(name.c_str(), lines.data(), static_cast<DWORD>(lines.size()), path);
+      for (const std::u16string& line : Split(lines.substr(0, chars))) {
+        const size_t eq = line.find(u'=');
+        sections[Fold(name)].emplace(Fold(line.substr(0, eq)),
+                                     eq == std::u16string::npos ? u"" : line.substr(eq + 1));
+      }
+    }
+    std::u16string text;
+    for (const auto& [name, keys] : sections) {
+      text += u"[" + name + u"]\n";
+      for (const auto& [key, value] : keys) text += key + u"=" + value + u"\n";
+    }
+    return zwin::Utf16ToUtf8(text);
   }
   static void Apply(const Write& w, const char16_t* path) {
     const std::u16string list = w.key && w.listChars ? std::u16string(w.key, w.listChars) : std::u16string();
@@ -96,6 +142,10 @@ std::string Utf16(const std::u16string& text) {
   return bytes;
 }
 
+// The file reads as the old one with the other writer's writes alone. (The
+// lines need not come back where they stood: a key the caller removed comes
+// back at its section's end, a removed section at the file's end, a section
+// the caller made stays as an empty header.)
 TEST_F(IniJournalTest, PutsBackOnlyTheKeysTheCallerWrote) {
   struct Case {
     const char* name;
@@ -136,6 +186,13 @@ TEST_F(IniJournalTest, PutsBackOnlyTheKeysTheCallerWrote) {
       {"another writer's key after a section the caller replaced",
        "[S]\r\np=1\r\nq=2\r\n",
        {List(false, Op::kReplace, u"S", u"z=1\0"), {true, Op::kKey, u"S", u"m", u"5"}}},
+      {"another writer's value of a key the caller wrote, written after it",
+       "[A]\r\nk=1\r\nj=2\r\n",
+       {{false, Op::kKey, u"A", u"k", u"2"},
+        {false, Op::kDropKey, u"A", u"j", nullptr},
+        {false, Op::kKey, u"A", u"n", u"1"},
+        {true, Op::kKey, u"A", u"k", u"7"},
+        {true, Op::kKey, u"A", u"j", u"8"}}},
       {"another writer's removals",
        "[A]\r\nk=1\r\n[O]\r\no=1\r\np=2\r\n[P]\r\nx=1\r\n",
        {{false, Op::kKey, u"A", u"k", u"2"},
@@ -158,11 +215,30 @@ TEST_F(IniJournalTest, PutsBackOnlyTheKeysTheCallerWrote) {
     }
     IniJournalWatch(journal, 0);
     EXPECT_EQ(IniJournalHasWrites(journal), 1);
-    ASSERT_NE(Get(kIni), Get(kExpected));  // the writes did change the file
+    ASSERT_NE(Reads(kIni), Reads(kExpected));  // the writes did change the file
     EXPECT_EQ(IniJournalPutBack(journal), 1);
-    EXPECT_EQ(Get(kIni), Get(kExpected));
+    EXPECT_EQ(Reads(kIni), Reads(kExpected));
+    // A file the caller created goes only when nobody else wrote into it.
+    EXPECT_EQ(Get(kIni) == kAbsent, Get(kExpected) == kAbsent);
     IniJournalFree(journal);
   }
+}
+
+// Values the caller merely changed go back where they stood: with nobody
+// else writing, such a file keeps its very bytes.
+TEST_F(IniJournalTest, ChangedValuesGoBackInPlace) {
+  const std::string before = "[A]\r\na=1\r\nb=\"2\"\r\n[S]\r\np=1\r\nq=2\r\n";
+  Put(kIni, before);
+  IniJournal* journal = IniJournalCreate(kIni);
+  IniJournalWatch(journal, 1);
+  ASSERT_TRUE(IniWriteString(u"A", u"b", u"x", kIni));
+  ASSERT_TRUE(IniWriteSectionKeys(u"A", u"a=5\0c=6\0", kIni));
+  Apply(List(false, Op::kReplace, u"S", u"p=7\0q=8\0r=9\0"), kIni);
+  IniJournalWatch(journal, 0);
+  ASSERT_NE(Get(kIni), before);
+  EXPECT_EQ(IniJournalPutBack(journal), 1);
+  EXPECT_EQ(Get(kIni), before);
+  IniJournalFree(journal);
 }
 
 // A file that is there but cannot be read is never taken for an absent one:
@@ -205,6 +281,69 @@ TEST_F(IniJournalTest, AnotherThreadsWritesAreNotTheCallers) {
   EXPECT_EQ(IniJournalPutBack(journal), 1);
   EXPECT_EQ(Get(kIni), before + "[O]\r\no=1\r\n");
   IniJournalFree(journal);
+}
+
+// Another writer comes in at one moment of a call: just before one of the
+// caller's writes, or just before its write-back. Whatever it wrote is still
+// there when the write-back is done.
+struct Foreign {
+  const char* name;
+  const char16_t* section;
+  const char16_t* key;
+  const char16_t* value;
+};
+struct MomentPlan {
+  const Foreign* write = nullptr;
+  int at = -1;
+  int seen = 0;
+} g_moment;
+
+void ForeignAtMoment(const WCHAR* path) {
+  if (path && lstrcmpiW(path, kIni) != 0) return;
+  if (g_moment.seen++ == g_moment.at)
+    WritePrivateProfileStringW(g_moment.write->section, g_moment.write->key, g_moment.write->value, kIni);
+}
+
+TEST_F(IniJournalTest, AnotherWriterAtEachMomentKeepsItsWrite) {
+  const std::string before = "[P]\r\na=1\r\nb=2\r\nu=3\r\n[D]\r\nd=1\r\n";
+  // The caller writes each kind of write into the printer's section [P].
+  const std::vector<Write> writes = {
+      {false, Op::kKey, u"P", u"a", u"9"},
+      List(false, Op::kMerge, u"P", u"b=8\0n=1\0"),
+      List(false, Op::kReplace, u"P", u"a=9\0b=8\0n=1\0"),
+      {false, Op::kDropKey, u"P", u"b", nullptr},
+      {false, Op::kDropSection, u"D", nullptr, nullptr},
+      {false, Op::kKey, u"N", u"x", u"1"},
+  };
+  const Foreign foreign[] = {
+      {"another section", u"Other writer", u"tick", u"1"},
+      {"an untouched key of the printer's section", u"P", u"u", u"foreign"},
+      {"a new key of the printer's section", u"P", u"fresh", u"1"},
+  };
+  auto run = [&](const Foreign* write, int at) {
+    g_moment = MomentPlan{write, at, 0};
+    Put(kIni, before);
+    IniJournal* journal = IniJournalCreate(kIni);
+    IniJournalWatch(journal, 1);
+    for (const Write& w : writes) Apply(w, kIni);
+    IniJournalWatch(journal, 0);
+    EXPECT_EQ(IniJournalPutBack(journal), 1);
+    IniJournalFree(journal);
+    return g_moment.seen;
+  };
+  zelm::test::SetIniMomentHook(ForeignAtMoment);
+  const int moments = run(&foreign[0], -1);
+  ASSERT_GT(moments, static_cast<int>(writes.size()));
+  for (const Foreign& f : foreign) {
+    SCOPED_TRACE(f.name);
+    Put(kExpected, before);
+    WritePrivateProfileStringW(f.section, f.key, f.value, kExpected);
+    for (int at = 0; at < moments; ++at) {
+      SCOPED_TRACE(at);
+      run(&f, at);
+      EXPECT_EQ(Reads(kIni), Reads(kExpected));
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "api/api_instance.h"
 #include "api/api_levels.h"
@@ -19,6 +21,8 @@
 #include "zwin/machine.h"
 #include "zwin/profile.h"
 #include "zwin/spooler.h"
+#include "zwin/text.h"
+#include "zwin/ustring.h"
 
 namespace exc_api_test {
 
@@ -45,6 +49,56 @@ inline std::string ReadFileText(const std::u16string& path) {
   while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
   CloseHandle(file);
   return text;
+}
+
+// What every profile read of a file answers: each section that has keys,
+// with the value of each key (its first line), names folded.
+using ProfileView = std::map<std::u16string, std::map<std::u16string, std::u16string>>;
+
+inline std::u16string Folded(std::u16string text) {
+  for (char16_t& c : text) c = zwin_towlower(c);
+  return text;
+}
+
+inline std::vector<std::u16string> SplitList(const std::u16string& list) {
+  std::vector<std::u16string> items;
+  for (size_t at = 0; at < list.size() && list[at];) {
+    const size_t end = list.find(u'\0', at);
+    items.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return items;
+}
+
+inline ProfileView ViewOf(const std::u16string& path) {
+  ProfileView view;
+  std::u16string names(1 << 16, u'\0');
+  const DWORD got = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), path.c_str());
+  for (const std::u16string& name : SplitList(names.substr(0, got))) {
+    std::u16string lines(1 << 18, u'\0');
+    const DWORD chars =
+        GetPrivateProfileSectionW(name.c_str(), lines.data(), static_cast<DWORD>(lines.size()), path.c_str());
+    for (const std::u16string& line : SplitList(lines.substr(0, chars))) {
+      const size_t eq = line.find(u'=');
+      view[Folded(name)].emplace(Folded(line.substr(0, eq)), eq == std::u16string::npos ? u"" : line.substr(eq + 1));
+    }
+  }
+  return view;
+}
+
+inline std::string Shown(const ProfileView& view) {
+  std::u16string text;
+  for (const auto& [name, keys] : view) {
+    text += u"[" + name + u"]\n";
+    for (const auto& [key, value] : keys) text += key + u"=" + value + u"\n";
+  }
+  return zwin::Utf16ToUtf8(text);
+}
+
+// The view of a file as text, "<none>" when it is not there.
+inline std::string ProfileText(const std::u16string& path) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return "<none>";
+  return Shown(ViewOf(path));
 }
 
 class ApiTest : public zwin_test::MachineTest {

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/cap_handlers.h"
@@ -15,6 +18,7 @@
 #include "api/status_table.h"
 #include "api_fixture.h"
 #include "model_fixture.h"
+#include "services/ini_journal_test_hooks.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
@@ -24,6 +28,9 @@
 #include "store/settings_files.h"
 #include "store/user_stamps_sizes.h"
 #include "zelmexc.h"
+#include "zwin/loader.h"
+#include "zwin/text.h"
+#include "zwin/ustring.h"
 
 namespace exc_api_test {
 namespace {
@@ -295,6 +302,10 @@ struct PresetRecord {
 
 class PresetFileStatusTest : public WatermarkStatusTest {
  protected:
+  void TearDown() override {
+    zelm::test::SetIniMomentHook(nullptr);
+    WatermarkStatusTest::TearDown();
+  }
   int SetFile(PresetRecord* r) { return ZELMDrvSetStatus(handle_, 1, r->b, nullptr, 0); }
   int GetFile(PresetRecord* r) { return ZELMDrvGetStatus(handle_, 1, r->b, 1); }
   // A preset file of the current settings at path, with a name and comment.
@@ -339,13 +350,13 @@ TEST_F(PresetFileStatusTest, AppliesAFileAndReadsNameAndComment) {
   SavePreset(u"C:\\preset.any", u"line one\\nline two");
   ItemSet(ctx_, 12, copies + 4);
   const std::vector<BYTE> before = Areas();
-  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  const std::string ini = ProfileText(UserIniPath(ctx_));
   PresetRecord r("C:\\preset.any");
   ASSERT_EQ(GetFile(&r), 824) << Error();
   EXPECT_STREQ(r.Name(), "Office");
   EXPECT_STREQ(r.Comment(), "line one\r\nline two");
   EXPECT_TRUE(Areas() == before);  // a get changes nothing
-  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+  EXPECT_EQ(ProfileText(UserIniPath(ctx_)), ini);
   const std::string file = ReadFileText(u"C:\\preset.any");
   ASSERT_EQ(SetFile(&r), 0) << Error();
   EXPECT_EQ(ItemGet(ctx_, 12, nullptr), copies);
@@ -362,17 +373,17 @@ TEST_F(PresetFileStatusTest, RefusedHeaderChangesNothing) {
   WriteFileBytes(u"C:\\other.qst", std::vector<BYTE>(text.begin(), text.end()));
   ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
   const std::vector<BYTE> before = Areas();
-  const std::string ini = ReadFileText(UserIniPath(ctx_));
+  const std::string ini = ProfileText(UserIniPath(ctx_));
   ASSERT_NE(ini, "<none>");
   PresetRecord r("C:\\other.qst");
   EXPECT_EQ(SetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
   EXPECT_TRUE(Areas() == before);
-  // The settings ini keeps its bytes and its key order.
-  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+  // The settings ini keeps every key and value.
+  EXPECT_EQ(ProfileText(UserIniPath(ctx_)), ini);
   EXPECT_EQ(GetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
-  EXPECT_EQ(ReadFileText(UserIniPath(ctx_)), ini);
+  EXPECT_EQ(ProfileText(UserIniPath(ctx_)), ini);
 }
 
 // A full disk: the process may write no file beyond 4,096 bytes. The get and a
@@ -411,13 +422,15 @@ TEST_F(PresetFileStatusTest, FullDiskLeavesTheSettingsIniWhole) {
 
 // Another handle on the settings ini: a writer that shares it is no reason to
 // take the file for absent, and one that keeps readers out fails the call
-// before anything is written. The file keeps its bytes either way.
+// before anything is written. The file keeps every key and value either
+// way, its bytes when nothing was written.
 TEST_F(PresetFileStatusTest, RefusalBesideAnotherHandleKeepsTheSettingsIni) {
   SaveForeignPreset(u"C:\\bad.qsr");
   ItemSet(ctx_, 12, ItemGet(ctx_, 12, nullptr) + 2);
   const std::u16string iniPath = UserIniPath(ctx_);
   const std::string ini = ReadFileText(iniPath);
   ASSERT_NE(ini, "<none>");
+  const std::string view = ProfileText(iniPath);
   struct Case {
     const char* name;
     DWORD share;
@@ -442,7 +455,10 @@ TEST_F(PresetFileStatusTest, RefusalBesideAnotherHandleKeepsTheSettingsIni) {
     EXPECT_EQ(c.get ? GetFile(&r) : SetFile(&r), -1);
     EXPECT_EQ(Error(), c.error);
     CloseHandle(holder);
-    EXPECT_EQ(ReadFileText(iniPath), ini);
+    if (c.error == ZELM_ERR_INTERNAL)
+      EXPECT_EQ(ReadFileText(iniPath), ini);
+    else
+      EXPECT_EQ(ProfileText(iniPath), view);
   }
 }
 
@@ -484,7 +500,134 @@ TEST_F(PresetFileStatusTest, RefusedSetKeepsAnotherWritersKeys) {
   EXPECT_EQ(SetFile(&r), -1);
   EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
   DrvTestSwapStatusRow(nullptr);
-  EXPECT_EQ(ReadFileText(g_other.ini), ReadFileText(u"C:\\expected.ini"));
+  EXPECT_EQ(ProfileText(g_other.ini), ProfileText(u"C:\\expected.ini"));
+}
+
+// Refused sets run back to back while a second writer, a thread and then a
+// process of its own, adds keys to a section of its own: every key it wrote
+// is there afterwards, and every section the file had (the printer's too)
+// reads as before.
+TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
+  ASSERT_TRUE(zwin::test::InstallBuiltModule("zelminiwriter.exe", u"C:\\Tools\\zelminiwriter.exe"));
+  SaveForeignPreset(u"C:\\bad.qsr");
+  const std::u16string ini = UserIniPath(ctx_);
+  const std::string bytes = ReadFileText(ini);
+  ASSERT_NE(bytes, "<none>");
+  const ProfileView before = ViewOf(ini);
+  ASSERT_EQ(before.count(Folded(PrinterNameGet(ctx_))), 1u);
+  constexpr int kKeys = 40;
+  constexpr int kMostRounds = 400;
+  for (const bool process : {false, true}) {
+    SCOPED_TRACE(process ? "a writer process" : "a writer thread");
+    WriteFileBytes(ini.c_str(), std::vector<BYTE>(bytes.begin(), bytes.end()));
+    std::atomic<bool> running{true};
+    std::atomic<int> failed{0};
+    std::thread thread;
+    PROCESS_INFORMATION pi{};
+    if (process) {
+      std::u16string command = u"zelminiwriter.exe " + zwin::Utf8ToUtf16(std::to_string(kKeys)) + u" " + ini;
+      STARTUPINFOW si{};
+      si.cb = sizeof si;
+      ASSERT_TRUE(CreateProcessW(u"C:\\Tools\\zelminiwriter.exe", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &si, &pi));
+    } else {
+      thread = std::thread([&] {
+        for (int i = 0; i < kKeys; ++i) {
+          const std::u16string key = u"key" + zwin::Utf8ToUtf16(std::to_string(i));
+          const std::u16string value = u"value" + zwin::Utf8ToUtf16(std::to_string(i));
+          if (!WritePrivateProfileStringW(u"Other writer", key.c_str(), value.c_str(), ini.c_str())) ++failed;
+          Sleep(1);
+        }
+        running = false;
+      });
+    }
+    auto writing = [&] { return process ? WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT : running.load(); };
+    PresetRecord r("C:\\bad.qsr");
+    int rounds = 0;
+    for (; rounds < kMostRounds && writing(); ++rounds) {
+      ASSERT_EQ(SetFile(&r), -1);
+      ASSERT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+    }
+    if (process) {
+      ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      failed = static_cast<int>(code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    } else {
+      thread.join();
+    }
+    EXPECT_GT(rounds, 1);
+    EXPECT_EQ(failed.load(), 0);
+    ProfileView after = ViewOf(ini);
+    std::map<std::u16string, std::u16string> expected;
+    for (int i = 0; i < kKeys; ++i)
+      expected[u"key" + zwin::Utf8ToUtf16(std::to_string(i))] = u"value" + zwin::Utf8ToUtf16(std::to_string(i));
+    EXPECT_TRUE(after[u"other writer"] == expected) << Shown(after);
+    after.erase(u"other writer");
+    EXPECT_EQ(Shown(after), Shown(before));
+  }
+}
+
+// Another writer's write at each moment of a refused set where one can come
+// in (just before each of the set's writes of the settings ini, and just
+// before its write-back): into a section of its own, into a key of the
+// printer's section the set does not write, and as a new key of that
+// section. The write is still there when the set has put its keys back.
+struct MomentWrite {
+  std::u16string ini;
+  std::u16string section;
+  const char16_t* key = nullptr;
+  const char16_t* value = nullptr;
+  int at = -1;
+  int seen = 0;
+} g_moment;
+
+void WriteAtMoment(const WCHAR* path) {
+  if (path && lstrcmpiW(path, g_moment.ini.c_str()) != 0) return;
+  if (g_moment.seen++ == g_moment.at)
+    WritePrivateProfileStringW(g_moment.section.c_str(), g_moment.key, g_moment.value, g_moment.ini.c_str());
+}
+
+TEST_F(PresetFileStatusTest, AnotherWriterAtEachMomentOfARefusedSetKeepsItsWrite) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  const std::u16string ini = UserIniPath(ctx_);
+  const std::u16string printer = PrinterNameGet(ctx_);
+  // A key of the printer's section that the set has no reason to write.
+  ASSERT_TRUE(WritePrivateProfileStringW(printer.c_str(), u"ForeignMark", u"0", ini.c_str()));
+  const std::string bytes = ReadFileText(ini);
+  struct Foreign {
+    const char* name;
+    std::u16string section;
+    const char16_t* key;
+  } const foreign[] = {
+      {"another section", u"Other writer", u"tick"},
+      {"an untouched key of the printer's section", printer, u"ForeignMark"},
+      {"a new key of the printer's section", printer, u"ForeignNew"},
+  };
+  PresetRecord r("C:\\bad.qsr");
+  auto run = [&](const Foreign& f, int at) {
+    WriteFileBytes(ini.c_str(), std::vector<BYTE>(bytes.begin(), bytes.end()));
+    g_moment = MomentWrite{ini, f.section, f.key, u"1", at, 0};
+    EXPECT_EQ(SetFile(&r), -1);
+    EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+    return g_moment.seen;
+  };
+  const ProfileView before = ViewOf(ini);
+  zelm::test::SetIniMomentHook(WriteAtMoment);
+  const int moments = run(foreign[0], -1);
+  EXPECT_GT(moments, 1);
+  for (const Foreign& f : foreign) {
+    SCOPED_TRACE(f.name);
+    ProfileView expected = before;
+    expected[Folded(f.section)][Folded(f.key)] = u"1";
+    for (int at = 0; at < moments; ++at) {
+      SCOPED_TRACE(at);
+      run(f, at);
+      EXPECT_EQ(Shown(ViewOf(ini)), Shown(expected));
+    }
+  }
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {
