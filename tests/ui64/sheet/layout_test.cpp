@@ -1041,10 +1041,19 @@ void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
 }
 
 // What the sample printer's dialogs show in their fields: the image stamp
-// names no file while the stamp in force is a text one, and saving a preset
-// takes its name alone, with the length it may have as a hint.
+// names no file while the stamp in force is a text one and offers the
+// stamp's positions with the one in force chosen, and saving a preset takes
+// its name alone, with the length it may have as a hint.
 TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
-  WithDialog(printer_, 1023, [](HWND dialog) { EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), ""); });
+  WithDialog(printer_, 1023, [](HWND dialog) {
+    EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), "");
+    HWND position = GetDlgItem(dialog, 2334);
+    const std::vector<std::string> rows = ComboRows(position);
+    EXPECT_EQ(rows.size(), 7u) << "the sample's seven stamp positions";
+    const LRESULT chosen = SendMessageW(position, CB_GETCURSEL, 0, 0);
+    EXPECT_EQ(chosen >= 0 && static_cast<size_t>(chosen) < rows.size() ? rows[static_cast<size_t>(chosen)] : "(none)",
+              "Center");
+  });
   WithDialog(printer_, 1032, [](HWND dialog) {
     std::vector<int> typed;
     bool hint = false;
