@@ -795,9 +795,18 @@ bool ShowsValue(HWND w) {
   return !SameClass(ClassOf(w), u"Static") || !TextOf(w).empty();
 }
 
+// Whether a value a unit follows is a number of that unit: a text ends in a
+// digit; what a control holds is taken as it stands.
+bool MeasuredByUnit(HWND value) {
+  if (!SameClass(ClassOf(value), u"Static")) return true;
+  const std::u16string text = TextOf(value);
+  return !text.empty() && text.back() >= u'0' && text.back() <= u'9';
+}
+
 // The texts of one page that stand for a value nobody shows: a label (a text
 // ending in ':') with no value to its right on its row or just below it, a
-// unit with no value to its left on its row.
+// unit whose nearest value to its left on its row is not a number ("Standard
+// MB") or that has none.
 std::vector<std::string> TextsWithoutTheirValue(HWND page, const std::string& where) {
   std::vector<HWND> shown;
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -808,14 +817,21 @@ std::vector<std::string> TextsWithoutTheirValue(HWND page, const std::string& wh
     if (!label && !unit) continue;
     const RECT t = RectIn(page, text);
     const LONG middle = (t.top + t.bottom) / 2, height = t.bottom - t.top;
-    const bool valued = std::any_of(shown.begin(), shown.end(), [&](HWND other) {
-      if (other == text || !ShowsValue(other)) return false;
+    bool valued = false;
+    HWND measured = nullptr;  // a unit's value: the nearest to its left on its row
+    LONG measuredRight = 0;
+    for (HWND other : shown) {
+      if (other == text || !ShowsValue(other)) continue;
       const RECT o = RectIn(page, other);
       const bool row = o.top <= middle && middle < o.bottom;
-      if (unit) return row && o.right <= t.left;
       const bool below = o.top >= t.bottom && o.top < t.bottom + height && o.left < t.right && t.left < o.right;
-      return (row && o.left >= t.right) || below;
-    });
+      if (label && ((row && o.left >= t.right) || below)) valued = true;
+      if (unit && row && o.right <= t.left && (!measured || o.right > measuredRight)) {
+        measured = other;
+        measuredRight = o.right;
+      }
+    }
+    if (unit) valued = measured && MeasuredByUnit(measured);
     if (!valued) found.push_back(where + ": " + (label ? "label " : "unit ") + Name(text) + " stands without its value");
   }
   return found;
