@@ -1056,6 +1056,19 @@ void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
   EXPECT_TRUE(seen.done) << dialogId;
 }
 
+// No label or unit of a dialog the pages open, each as its page opens it,
+// stands without its value.
+TEST_F(SheetLayoutTest, NoLabelOrUnitOfTheDialogsThePagesOpenStandsWithoutItsValue) {
+  std::vector<std::string> found;
+  for (WORD id : kPageDialogs) {
+    WithDialog(printer_, id, [&](HWND dialog) {
+      const std::vector<std::string> more = TextsWithoutTheirValue(dialog, "dialog " + std::to_string(id));
+      found.insert(found.end(), more.begin(), more.end());
+    });
+  }
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
 // What the sample printer's dialogs show in their fields: the image stamp
 // names no file while the stamp in force is a text one and offers the
 // stamp's positions with the one in force chosen, and saving a preset takes
