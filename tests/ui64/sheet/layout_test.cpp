@@ -876,6 +876,78 @@ TEST_F(SheetLayoutTest, SetupPageTrayLabelsNameThePaperBeforeTheArrow) {
   EXPECT_TRUE(faults.empty()) << Join(faults);
 }
 
+// The texts of the tray labels the setup page of the document sheet shows,
+// in order, and the faults of its layout; `settings` is given the sheet's
+// context before the page is first shown (and laid out).
+template <typename F>
+std::vector<std::string> SetupPageTrays(HANDLE printer, std::u16string& name, F&& settings,
+                                        std::vector<std::string>* faults) {
+  std::vector<std::string> trays;
+  Ui ui;
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND first = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(PageIdOf(first), 1010);
+    settings(reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(first, DWLP_USER)));
+    HWND tabs = nullptr;
+    for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (SameClass(ClassOf(c), u"SysTabControl32")) tabs = c;
+    const LRESULT pages = tabs ? SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT tab = 0; tab < pages; ++tab) {
+      SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+      MSG msg;
+      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (PageIdOf(page) != 1010) continue;
+      for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c))) >= 0 && IsWindowVisible(c))
+          trays.push_back(Narrow(TextOf(c)));
+      const Painted painted(sheet);
+      *faults = LayoutFaults(page, "setup page", &painted);
+      break;
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  std::vector<BYTE> out(65536, 0);
+  DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                      DM_COPY | DM_PROMPT);
+  std::sort(trays.begin(), trays.end());
+  return trays;
+}
+
+// The setup page shows a tray by the paper it holds, so it leaves out a
+// tray whose paper the printer did not name: the sample printer answers the
+// papers of trays 1-3 and none for its bypass tray (0, "Unknown"), and it
+// has no tray 4, tray 5 or large-capacity tray. A paper held in the bypass
+// tray when the page is laid out brings its label; a value its item's map
+// does not offer names none. The sheets are opened one after another in
+// this process, on the one context it keeps for the printer, so each shows
+// the page laid out again for what it holds, its box closed up round the
+// trays it shows.
+TEST_F(SheetLayoutTest, SetupPageShowsTheTraysThatHoldANamedPaper) {
+  struct Case {
+    const char* what;
+    ULONGLONG bypassPaper;  // raw value of item 10202 (zdmTray28PaperManual), 0 as the printer answers
+    std::vector<std::string> trays;
+  };
+  const Case cases[] = {
+      {"as the printer answers", 0, {"Tray 1", "Tray 2", "Tray 3"}},
+      {"A4 in the bypass tray", 9, {"Bypass tray", "Tray 1", "Tray 2", "Tray 3"}},
+      {"a value the map does not offer", 7, {"Tray 1", "Tray 2", "Tray 3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> faults;
+    const std::vector<std::string> trays = SetupPageTrays(
+        printer_, name_,
+        [&](SettingsContext* context) {
+          ASSERT_NE(context, nullptr);
+          ItemSet(context, 10202, c.bypassPaper);
+        },
+        &faults);
+    EXPECT_EQ(trays, c.trays) << c.what;
+    EXPECT_TRUE(faults.empty()) << c.what << "\n" << Join(faults);
+  }
+}
+
 // The sample printer reports 256 MB; the options page shows it.
 TEST_F(SheetLayoutTest, OptionsPageShowsThePrintersMemory) {
   std::string shown;
