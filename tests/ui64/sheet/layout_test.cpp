@@ -795,9 +795,18 @@ bool ShowsValue(HWND w) {
   return !SameClass(ClassOf(w), u"Static") || !TextOf(w).empty();
 }
 
+// Whether a value a unit follows is a number of that unit: a text ends in a
+// digit; what a control holds is taken as it stands.
+bool MeasuredByUnit(HWND value) {
+  if (!SameClass(ClassOf(value), u"Static")) return true;
+  const std::u16string text = TextOf(value);
+  return !text.empty() && text.back() >= u'0' && text.back() <= u'9';
+}
+
 // The texts of one page that stand for a value nobody shows: a label (a text
 // ending in ':') with no value to its right on its row or just below it, a
-// unit with no value to its left on its row.
+// unit whose nearest value to its left on its row is not a number ("Standard
+// MB") or that has none.
 std::vector<std::string> TextsWithoutTheirValue(HWND page, const std::string& where) {
   std::vector<HWND> shown;
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -808,14 +817,21 @@ std::vector<std::string> TextsWithoutTheirValue(HWND page, const std::string& wh
     if (!label && !unit) continue;
     const RECT t = RectIn(page, text);
     const LONG middle = (t.top + t.bottom) / 2, height = t.bottom - t.top;
-    const bool valued = std::any_of(shown.begin(), shown.end(), [&](HWND other) {
-      if (other == text || !ShowsValue(other)) return false;
+    bool valued = false;
+    HWND measured = nullptr;  // a unit's value: the nearest to its left on its row
+    LONG measuredRight = 0;
+    for (HWND other : shown) {
+      if (other == text || !ShowsValue(other)) continue;
       const RECT o = RectIn(page, other);
       const bool row = o.top <= middle && middle < o.bottom;
-      if (unit) return row && o.right <= t.left;
       const bool below = o.top >= t.bottom && o.top < t.bottom + height && o.left < t.right && t.left < o.right;
-      return (row && o.left >= t.right) || below;
-    });
+      if (label && ((row && o.left >= t.right) || below)) valued = true;
+      if (unit && row && o.right <= t.left && (!measured || o.right > measuredRight)) {
+        measured = other;
+        measuredRight = o.right;
+      }
+    }
+    if (unit) valued = measured && MeasuredByUnit(measured);
     if (!valued) found.push_back(where + ": " + (label ? "label " : "unit ") + Name(text) + " stands without its value");
   }
   return found;
@@ -858,6 +874,78 @@ TEST_F(SheetLayoutTest, SetupPageTrayLabelsNameThePaperBeforeTheArrow) {
                           });
   EXPECT_GT(looked, 0);
   EXPECT_TRUE(faults.empty()) << Join(faults);
+}
+
+// The texts of the tray labels the setup page of the document sheet shows,
+// in order, and the faults of its layout; `settings` is given the sheet's
+// context before the page is first shown (and laid out).
+template <typename F>
+std::vector<std::string> SetupPageTrays(HANDLE printer, std::u16string& name, F&& settings,
+                                        std::vector<std::string>* faults) {
+  std::vector<std::string> trays;
+  Ui ui;
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND first = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(PageIdOf(first), 1010);
+    settings(reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(first, DWLP_USER)));
+    HWND tabs = nullptr;
+    for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (SameClass(ClassOf(c), u"SysTabControl32")) tabs = c;
+    const LRESULT pages = tabs ? SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT tab = 0; tab < pages; ++tab) {
+      SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+      MSG msg;
+      for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (PageIdOf(page) != 1010) continue;
+      for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c))) >= 0 && IsWindowVisible(c))
+          trays.push_back(Narrow(TextOf(c)));
+      const Painted painted(sheet);
+      *faults = LayoutFaults(page, "setup page", &painted);
+      break;
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  std::vector<BYTE> out(65536, 0);
+  DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                      DM_COPY | DM_PROMPT);
+  std::sort(trays.begin(), trays.end());
+  return trays;
+}
+
+// The setup page shows a tray by the paper it holds, so it leaves out a
+// tray whose paper the printer did not name: the sample printer answers the
+// papers of trays 1-3 and none for its bypass tray (0, "Unknown"), and it
+// has no tray 4, tray 5 or large-capacity tray. A paper held in the bypass
+// tray when the page is laid out brings its label; a value its item's map
+// does not offer names none. The sheets are opened one after another in
+// this process, on the one context it keeps for the printer, so each shows
+// the page laid out again for what it holds, its box closed up round the
+// trays it shows.
+TEST_F(SheetLayoutTest, SetupPageShowsTheTraysThatHoldANamedPaper) {
+  struct Case {
+    const char* what;
+    ULONGLONG bypassPaper;  // raw value of item 10202 (zdmTray28PaperManual), 0 as the printer answers
+    std::vector<std::string> trays;
+  };
+  const Case cases[] = {
+      {"as the printer answers", 0, {"Tray 1", "Tray 2", "Tray 3"}},
+      {"A4 in the bypass tray", 9, {"Bypass tray", "Tray 1", "Tray 2", "Tray 3"}},
+      {"a value the map does not offer", 7, {"Tray 1", "Tray 2", "Tray 3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> faults;
+    const std::vector<std::string> trays = SetupPageTrays(
+        printer_, name_,
+        [&](SettingsContext* context) {
+          ASSERT_NE(context, nullptr);
+          ItemSet(context, 10202, c.bypassPaper);
+        },
+        &faults);
+    EXPECT_EQ(trays, c.trays) << c.what;
+    EXPECT_TRUE(faults.empty()) << c.what << "\n" << Join(faults);
+  }
 }
 
 // The sample printer reports 256 MB; the options page shows it.
@@ -1040,11 +1128,33 @@ void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
   EXPECT_TRUE(seen.done) << dialogId;
 }
 
+// No label or unit of a dialog the pages open, each as its page opens it,
+// stands without its value.
+TEST_F(SheetLayoutTest, NoLabelOrUnitOfTheDialogsThePagesOpenStandsWithoutItsValue) {
+  std::vector<std::string> found;
+  for (WORD id : kPageDialogs) {
+    WithDialog(printer_, id, [&](HWND dialog) {
+      const std::vector<std::string> more = TextsWithoutTheirValue(dialog, "dialog " + std::to_string(id));
+      found.insert(found.end(), more.begin(), more.end());
+    });
+  }
+  EXPECT_TRUE(found.empty()) << Join(found);
+}
+
 // What the sample printer's dialogs show in their fields: the image stamp
-// names no file while the stamp in force is a text one, and saving a preset
-// takes its name alone, with the length it may have as a hint.
+// names no file while the stamp in force is a text one and offers the
+// stamp's positions with the one in force chosen, and saving a preset takes
+// its name alone, with the length it may have as a hint.
 TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
-  WithDialog(printer_, 1023, [](HWND dialog) { EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), ""); });
+  WithDialog(printer_, 1023, [](HWND dialog) {
+    EXPECT_EQ(Narrow(TextOf(GetDlgItem(dialog, 2341))), "");
+    HWND position = GetDlgItem(dialog, 2334);
+    const std::vector<std::string> rows = ComboRows(position);
+    EXPECT_EQ(rows.size(), 7u) << "the sample's seven stamp positions";
+    const LRESULT chosen = SendMessageW(position, CB_GETCURSEL, 0, 0);
+    EXPECT_EQ(chosen >= 0 && static_cast<size_t>(chosen) < rows.size() ? rows[static_cast<size_t>(chosen)] : "(none)",
+              "Center");
+  });
   WithDialog(printer_, 1032, [](HWND dialog) {
     std::vector<int> typed;
     bool hint = false;

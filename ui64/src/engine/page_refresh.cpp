@@ -99,8 +99,10 @@ constexpr WORD kKindList = 47;
 constexpr WORD kKindDropDown = 48;
 constexpr WORD kPageInit = 1010;
 constexpr WORD kItemTrayPaper = 10175;  // zdmTray1Paper + slot
+constexpr ULONGLONG kTrayPaperUnknown = 0;  // a paper the printer did not name
 constexpr WORD kStateHidden = 0x1;
-// Hidden by the layout for the page's life: no description shows it again.
+// Hidden by the layout for the life of the page's window: no description
+// shows it again.
 constexpr WORD kStateLaidAway = 0x2;
 constexpr LONG kFarBelow = 0x7FFFFFFF;
 constexpr LONG kFarAbove = -0x7FFFFFFF - 1;
@@ -191,21 +193,25 @@ bool CaptionsUndescribedChoice(const PageRecord* page, const ControlRecord& cont
 }
 
 // A tray label of the setup page names its slot's paper through the value
-// map of the slot's paper item; a slot item the model database gives no
-// map names no paper, and the label would end in a lone arrow.
-bool UndescribedTrayLabel(SettingsContext* context, const PageRecord* page, const ControlRecord& control) {
+// map of the slot's paper item. A slot item the model database gives no map
+// names no paper, nor does a slot that holds none the printer named (0, the
+// map's "unknown", or a value no map row offers): the label would end in a
+// lone arrow.
+bool PaperlessTrayLabel(SettingsContext* context, const PageRecord* page, const ControlRecord& control) {
   if (!context || !control.window || page->pageId != kPageInit) return false;
   const int slot = TrayLabelSlot(control.controlId);
   if (slot < 0 || slot > 31) return false;
-  const ItemRecord* paper = ItemFind(context, static_cast<WORD>(kItemTrayPaper + slot));
-  return !paper || !paper->mapBlock || !paper->mapBlock->valueMap;
+  ItemRecord* paper = ItemFind(context, static_cast<WORD>(kItemTrayPaper + slot));
+  if (!paper || !paper->mapBlock || !paper->mapBlock->valueMap) return true;
+  const ULONGLONG held = ItemValueRead(context, paper);
+  return held == kTrayPaperUnknown || !ItemIsValueMapped(context, paper, held);
 }
 
-// The controls that show nothing a model could fill: hidden for the page's
-// life, whatever room they leave.
+// The controls that show nothing a model could fill: hidden for the life of
+// the page's window, whatever room they leave.
 bool Unfillable(SettingsContext* context, const PageRecord* page, const ControlRecord& control) {
   return UndescribedChoice(control) || CaptionsUndescribedChoice(page, control) ||
-         UndescribedTrayLabel(context, page, control);
+         PaperlessTrayLabel(context, page, control);
 }
 
 // The controls whose room a layout may give back: shown by nothing.
@@ -220,11 +226,13 @@ bool Within(const RECT& inner, const RECT& outer) {
 }
 
 // Inside one group box, each band of rows that only roomless controls fill
-// is closed up: they are hidden for the page's life (and a roomless one
+// is closed up: they are hidden for the window's life (and a roomless one
 // reaching into the band from above with them), what lies below them in the
-// box moves up by the band and the box shrinks by it. A band that
-// another control of the box reaches into, that cuts a roomless control or
-// that has nothing below it stays.
+// box moves up by the band and the box shrinks by it. A band with nothing
+// below it runs from the bottom of what stays above it to the bottom of its
+// last control, so that the box ends as far below what stays as it did
+// below its last row. A band that another control of the box reaches into,
+// that cuts a roomless control or that would leave the box empty stays.
 void CloseUpGroup(SettingsContext* context, PageRecord* page, HWND pageWindow, HWND group) {
   LONG from = kFarAbove;
   for (;;) {
@@ -255,7 +263,23 @@ void CloseUpGroup(SettingsContext* context, PageRecord* page, HWND pageWindow, H
       const RECT r = ChildRect(pageWindow, control->window);
       if (Within(r, box) && r.top >= top && r.top < next && r.bottom > next) reached = true;
     }
-    if (reached || next == kFarBelow || next <= top) {
+    LONG band = next - top;
+    if (!reached && next == kFarBelow) {
+      LONG last = kFarAbove, kept = kFarAbove;
+      for (WORD i = 0; i < page->controlCount; ++i) {
+        ControlRecord* control = &page->controls[i];
+        if ((control->state & kStateHidden) || !Roomless(context, page, control)) continue;
+        const RECT r = ChildRect(pageWindow, control->window);
+        if (Within(r, box) && r.bottom > top && r.bottom > last) last = r.bottom;
+      }
+      for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == group || Roomless(context, page, ControlOfWindow(page, child))) continue;
+        const RECT r = ChildRect(pageWindow, child);
+        if (Within(r, box) && r.bottom > kept) kept = r.bottom;
+      }
+      band = kept == kFarAbove ? 0 : last - kept;
+    }
+    if (reached || band <= 0) {
       from = top + 1;
       continue;
     }
@@ -269,7 +293,6 @@ void CloseUpGroup(SettingsContext* context, PageRecord* page, HWND pageWindow, H
       control->state |= kStateHidden | kStateLaidAway;
       ShowWindow(control->window, SW_HIDE);
     }
-    const LONG band = next - top;
     for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (child == group) continue;
       const RECT r = ChildRect(pageWindow, child);
@@ -321,6 +344,13 @@ void LayAwayEmptiedGroups(PageRecord* page, HWND pageWindow) {
 // and such a tray label are hidden wherever they stand.
 void CloseUpRoomlessControls(SettingsContext* context, PageRecord* page, HWND pageWindow) {
   if (!page) return;
+  // A page window is new from its template each time the page is shown in
+  // a sheet: what an earlier window of the page laid away is laid out again,
+  // by what the model holds now.
+  for (WORD i = 0; i < page->controlCount; ++i) {
+    ControlRecord* control = &page->controls[i];
+    if (control->state & kStateLaidAway) control->state &= static_cast<WORD>(~(kStateHidden | kStateLaidAway));
+  }
   for (HWND child = GetWindow(pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (IsGroupBoxWindow(child)) CloseUpGroup(context, page, pageWindow, child);
   // Captions first: they are known by the choice beside them, still shown.
