@@ -292,6 +292,14 @@ namespace zwin::test {
 // at it. Tests plant links there. The hook's own file calls do not run it.
 // Null: no hook.
 ZWIN_CXX void SetFileChangeHook(void (*hook)(const WCHAR* path, void* context), void* context);
+// Runs inside the calls that bind a name to a file or change what a name
+// stands for, at each window between looking and acting: "checked" (the name
+// was looked up), "opened" (a host file was opened, its share claim not yet
+// made), "claimed" (the claims are made, the name not yet acted on). The
+// call holds the machine's name guard there, so another thread's file calls
+// wait until it is done. The hook's own file calls do not run it. Null: no
+// hook.
+ZWIN_CXX void SetFileStepHook(void (*hook)(const char* step));
 // The host path the file functions use for a Windows path, and back (tests).
 ZWIN_CXX bool MapPath(const WCHAR* windowsPath, std::string* hostPath, DWORD* error);
 ZWIN_CXX std::u16string WindowsPathOf(const std::string& hostPath);

@@ -11,6 +11,8 @@ namespace {
 std::atomic<void (*)(const WCHAR*, void*)> g_hook{nullptr};
 std::atomic<void*> g_context{nullptr};
 thread_local bool t_inHook = false;
+std::atomic<void (*)(const char*)> g_stepHook{nullptr};
+thread_local bool t_inStepHook = false;
 
 }  // namespace
 
@@ -30,6 +32,14 @@ void NoteChangeHost(const std::string& host) {
   }
 }
 
+void NoteStep(const char* step) {
+  auto hook = g_stepHook.load();
+  if (!hook || t_inStepHook) return;
+  t_inStepHook = true;
+  hook(step);
+  t_inStepHook = false;
+}
+
 }  // namespace zwin_files
 
 namespace zwin::test {
@@ -38,5 +48,7 @@ void SetFileChangeHook(void (*hook)(const WCHAR* path, void* context), void* con
   zwin_files::g_context.store(context);
   zwin_files::g_hook.store(hook);
 }
+
+void SetFileStepHook(void (*hook)(const char* step)) { zwin_files::g_stepHook.store(hook); }
 
 }  // namespace zwin::test
