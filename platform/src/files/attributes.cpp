@@ -2,6 +2,7 @@
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/paths.h"
+#include "files/share.h"
 #include "internal/pathmeta.h"
 
 using namespace zwin_files;
@@ -40,6 +41,8 @@ ZWINAPI DWORD GetFileAttributesW(LPCWSTR lpFileName) {
 ZWINAPI BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   try {
     NoteChange(lpFileName);
+    // The record is read and stored for what the name stands for at once.
+    NameGuard guard;
     WinPath w;
     HostPath h;
     if (DWORD e = ResolveExisting(lpFileName, &w, &h)) {

@@ -1,9 +1,12 @@
 // CreateFileW and the functions on an open file handle.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -22,11 +25,14 @@ constexpr ULONGLONG kEpochTicks = 116444736000000000ULL;  // 1601 -> 1970
 void CloseFileObject(void* object) {
   auto* f = static_cast<FileObject*>(object);
   if (f->deleteOnClose) {
-    struct stat st;
-    // The entry itself: a link that names the file since is not the file.
-    if (::lstat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino) {
-      ::unlink(f->host.c_str());
+    // The entry itself, while it is still this file: a link or another file
+    // that took the name since is not the file.
+    NameGuard guard;
+    NoteStep("claimed");
+    if (NamesDescriptor(f->host, f->fd) && ::unlink(f->host.c_str()) == 0) {
       zwin_internal::ErasePathMeta(f->host);
+      struct stat st;
+      if (::fstat(f->fd, &st) == 0 && st.st_nlink == 0) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
     }
   }
   if (f->fd >= 0) ::close(f->fd);
@@ -46,29 +52,43 @@ BOOL FailB(DWORD error) {
 // The first write through a handle sets the archive bit, as a file system does.
 void NoteWritten(FileObject* f) {
   if (f->archived.exchange(true)) return;
+  NameGuard guard;
+  if (!NamesDescriptor(f->host, f->fd)) return;  // no longer at its name: that name's record is another file's
   zwin_internal::PathMeta meta;
-  if (zwin_internal::LoadPathMeta(f->host, &meta) && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+  if (zwin_internal::LoadPathMeta(f->host, &meta, false) && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
     meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
-    zwin_internal::StorePathMeta(f->host, meta);
+    zwin_internal::StorePathMeta(f->host, meta, false);
   }
 }
 
+// The folder part of a host path.
+std::string FolderOf(const std::string& host) { return host.substr(0, host.rfind('/')); }
+
 // A handle on a symbolic link itself: it answers for the link (attributes,
-// security, information) and neither reads nor writes.
-HANDLE OpenLinkItself(const HostPath& h, DWORD access, DWORD disposition) {
+// security, information) and neither reads nor writes. *moved when the
+// entry is no longer that link.
+HANDLE OpenLinkItself(const std::string& entry, DWORD access, DWORD disposition, bool* moved) {
   if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
   if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return Fail(ERROR_ACCESS_DENIED);
   auto obj = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
   if (!obj) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  int fd = ::open(h.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrnoToWin(errno));
-  struct stat st;
-  if (::fstatat(fd, "", &st, AT_EMPTY_PATH) == 0) {
-    obj->dev = st.st_dev;
-    obj->ino = st.st_ino;
+  int fd = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return Fail(ErrnoToWin(errno));
+    *moved = true;
+    return INVALID_HANDLE_VALUE;
   }
+  NoteStep("opened");
+  struct stat st;
+  if (::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISLNK(st.st_mode) || !NamesDescriptor(entry, fd)) {
+    ::close(fd);
+    *moved = true;
+    return INVALID_HANDLE_VALUE;
+  }
+  obj->dev = st.st_dev;
+  obj->ino = st.st_ino;
   obj->fd = fd;
-  obj->host = h.host;
+  obj->host = entry;
   obj->onLink = true;
   obj->canWriteAttributes = (MapFileAccess(access) & (FILE_WRITE_ATTRIBUTES | FILE_WRITE_DATA)) != 0;
   obj->canDelete = (MapFileAccess(access) & DELETE) != 0;
@@ -82,6 +102,10 @@ HANDLE OpenLinkItself(const HostPath& h, DWORD access, DWORD disposition) {
   return handle;
 }
 
+// Each attempt binds the name to the file in one step: under the machine's
+// name guard it looks the name up, opens the entry without following a link
+// at its end, claims the share modes and checks that the name still names
+// the descriptor; a name that changed in between is looked up again.
 HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
                       const SECURITY_ATTRIBUTES* attributes) {
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING || (share & ~7u))
@@ -90,66 +114,99 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   const DWORD changing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER;
   if ((MapFileAccess(access) & changing) || disposition != OPEN_EXISTING || (flags & FILE_FLAG_DELETE_ON_CLOSE))
     NoteChange(name);
-  WinPath w;
-  HostPath h;
-  if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
-  if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsHostLink(h.host)) return OpenLinkItself(h, access, disposition);
-
+  const bool itself = (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
   const DWORD rights = MapFileAccess(access);
   unsigned classes = AccessClasses(access);
   if (flags & FILE_FLAG_DELETE_ON_CLOSE) classes |= kShareDelete;
   const bool wantWrite = (classes & kShareWrite) != 0;
   const DWORD requested = SettableAttributes(flags & 0xFFFFu);
 
+  WinPath w;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt > 0) {
-      if (DWORD e = ResolveWinPath(w, &h)) return Fail(e);
+    NameGuard guard;
+    HostPath h;
+    if (DWORD e = attempt == 0 ? ResolvePath(name, 0, &w, &h) : ResolveWinPath(w, &h)) return Fail(e);
+    const std::string entry = HostEntry(h, !itself);
+    if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
+    struct stat st;
+    const bool exists = ::lstat(entry.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+      if (itself) {
+        NoteStep("checked");
+        bool moved = false;
+        HANDLE handle = OpenLinkItself(entry, access, disposition, &moved);
+        if (moved) continue;
+        return handle;
+      }
+      // Followed to its end, a link that names nothing.
+      if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+      return Fail(disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING ? ERROR_FILE_NOT_FOUND
+                                                                                   : ERROR_ACCESS_DENIED);
     }
     int fd = -1;
     DWORD lastError = 0;
     bool created = false;
     auto obj = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
     if (!obj) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    // Closes the descriptor of an attempt whose name moved.
+    auto moved = [&fd] {
+      ::close(fd);
+      fd = -1;
+    };
 
-    if (h.exists && h.isDir) {
+    if (exists && S_ISDIR(st.st_mode)) {
       if (!(flags & FILE_FLAG_BACKUP_SEMANTICS)) return Fail(ERROR_ACCESS_DENIED);
       if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
       if (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) return Fail(ERROR_ACCESS_DENIED);
       zwin_internal::PathMeta meta;
-      zwin_internal::LoadPathMeta(h.host, &meta);
+      zwin_internal::LoadPathMeta(entry, &meta, false);
       if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (classes & kShareDelete)) return Fail(ERROR_ACCESS_DENIED);
-      fd = ::open(h.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      NoteStep("checked");
+      fd = ::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
-        if (errno == ENOENT) continue;
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;
         return Fail(ErrnoToWin(errno));
       }
+      NoteStep("opened");
       // A folder held without delete sharing cannot be renamed or removed.
       if (DWORD e = ClaimShare(fd, classes, share)) {
         ::close(fd);
         return Fail(e);
       }
+      NoteStep("claimed");
+      if (!NamesDescriptor(entry, fd, &st)) {
+        moved();
+        continue;
+      }
       obj->isDir = true;
       if (disposition == OPEN_ALWAYS) lastError = ERROR_ALREADY_EXISTS;
-    } else if (h.exists) {
+    } else if (exists) {
       if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
       if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
       if (disposition == TRUNCATE_EXISTING && !(rights & FILE_WRITE_DATA)) return Fail(ERROR_INVALID_PARAMETER);
       const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
       zwin_internal::PathMeta meta;
-      zwin_internal::LoadPathMeta(h.host, &meta);
+      zwin_internal::LoadPathMeta(entry, &meta, false);
       if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (wantWrite || truncate || (classes & kShareDelete)))
         return Fail(ERROR_ACCESS_DENIED);
       if (disposition == CREATE_ALWAYS &&
           (meta.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~requested))
         return Fail(ERROR_ACCESS_DENIED);
-      fd = ::open(h.host.c_str(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+      NoteStep("checked");
+      fd = ::open(entry.c_str(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
-        if (errno == ENOENT) continue;
+        if (errno == ENOENT || errno == ELOOP) continue;
         return Fail(ErrnoToWin(errno));
       }
+      NoteStep("opened");
       if (DWORD e = ClaimShare(fd, classes, share)) {
         ::close(fd);
         return Fail(e);
+      }
+      NoteStep("claimed");
+      if (!NamesDescriptor(entry, fd, &st)) {
+        moved();
+        continue;
       }
       if (truncate && ::ftruncate(fd, 0) != 0) {
         DWORD e = ErrnoToWin(errno);
@@ -158,7 +215,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       }
       if (disposition == CREATE_ALWAYS) {
         meta.attributes = requested | FILE_ATTRIBUTE_ARCHIVE;
-        zwin_internal::StorePathMeta(h.host, meta);
+        zwin_internal::StorePathMeta(entry, meta, false);
       }
       if (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) lastError = ERROR_ALREADY_EXISTS;
     } else {
@@ -166,32 +223,36 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
       std::string security;
       DWORD securityError = 0;
-      if (!zwin_internal::NewEntrySecurity(h.parent, false, attributes, &security, &securityError))
+      if (!zwin_internal::NewEntrySecurity(FolderOf(entry), false, attributes, &security, &securityError))
         return Fail(securityError);
-      fd = ::open(h.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      NoteStep("checked");
+      fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0) {
         if (errno == EEXIST && disposition != CREATE_NEW) continue;
         return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(errno));
       }
       created = true;
+      NoteStep("opened");
       if (DWORD e = ClaimShare(fd, classes, share)) {
+        if (NamesDescriptor(entry, fd)) ::unlink(entry.c_str());
         ::close(fd);
-        ::unlink(h.host.c_str());
         return Fail(e);
+      }
+      NoteStep("claimed");
+      if (!NamesDescriptor(entry, fd, &st)) {
+        moved();  // the new file went elsewhere under another name: not ours to remove
+        continue;
       }
       zwin_internal::PathMeta meta;
       meta.attributes = requested | FILE_ATTRIBUTE_ARCHIVE;
       if (!security.empty()) meta.records.emplace_back(zwin_internal::kSecurityRecordTag, security);
-      zwin_internal::StorePathMeta(h.host, meta);  // also clears a stale record
+      zwin_internal::StorePathMeta(entry, meta, false);  // also clears a stale record
     }
 
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-      obj->dev = st.st_dev;
-      obj->ino = st.st_ino;
-    }
+    obj->dev = st.st_dev;  // the descriptor's, from the check
+    obj->ino = st.st_ino;
     obj->fd = fd;
-    obj->host = h.host;
+    obj->host = entry;
     obj->canRead = !obj->isDir && (classes & kShareRead);
     obj->canWrite = !obj->isDir && wantWrite;
     obj->appendOnly = obj->canWrite && !(rights & FILE_WRITE_DATA);
@@ -201,8 +262,11 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     obj->archived = created;
     HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
     if (!handle) {
+      if (created && NamesDescriptor(entry, fd)) {
+        ::unlink(entry.c_str());
+        zwin_internal::ErasePathMeta(entry);
+      }
       ::close(fd);
-      if (created) ::unlink(h.host.c_str());
       return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     obj.release();
@@ -430,14 +494,135 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   return 0;
 }
 
-DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
-  int f = ::open(host.c_str(), ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (f < 0) return ErrnoToWin(errno);
+namespace {
+
+std::atomic<bool> g_noOpenat2{false};
+
+// Whether the kernel finds the path without meeting a symbolic link (one
+// lookup that follows none; with `itself` a link at the end is no link met).
+// -1: it cannot say (no such lookup here), 0: a link or nothing found there.
+int WithoutLinks(const std::string& path, bool itself, bool folder) {
+  if (g_noOpenat2.load(std::memory_order_relaxed)) return -1;
+  struct open_how how {};
+  how.flags = O_PATH | O_CLOEXEC | (itself ? O_NOFOLLOW : 0) | (folder ? O_DIRECTORY : 0);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (fd >= 0) {
+    ::close(fd);
+    return 1;
+  }
+  if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
+    g_noOpenat2.store(true, std::memory_order_relaxed);
+    return -1;
+  }
+  return 0;
+}
+
+// The host path itself when nothing on it is a link (the common case, told
+// by the kernel at once), else the path with its links resolved.
+std::string Resolved(const std::string& host, const std::string& parent, bool followEnd) {
+  if (WithoutLinks(host, !followEnd, false) == 1 || (errno == ENOENT && WithoutLinks(parent, false, true) == 1))
+    return host;
+  if (followEnd || host == parent) return zwin_internal::FollowHostLinks(host);
+  std::string folder = zwin_internal::FollowHostLinks(parent);
+  if (folder.empty()) return folder;
+  return folder + host.substr(parent.size());
+}
+
+}  // namespace
+
+std::string HostEntry(const HostPath& h, bool followEnd) { return Resolved(h.host, h.parent, followEnd); }
+
+bool NamesDescriptor(const std::string& host, int fd, struct stat* opened) {
+  struct stat named, open;
+  if (!opened) opened = &open;
+  return ::fstat(fd, opened) == 0 && ::lstat(host.c_str(), &named) == 0 && named.st_dev == opened->st_dev &&
+         named.st_ino == opened->st_ino;
+}
+
+namespace {
+
+// Claims the share classes on a descriptor just opened at the host path and
+// checks that the path still names it.
+DWORD BindOpened(const std::string& host, int f, unsigned classes, unsigned share, int* fd, struct stat* opened) {
+  NoteStep("opened");
   if (DWORD e = ClaimShare(f, classes, share)) {
     ::close(f);
     return e;
   }
+  NoteStep("claimed");
+  if (!NamesDescriptor(host, f, opened)) {
+    ::close(f);
+    return kNameMoved;
+  }
   *fd = f;
+  return 0;
+}
+
+DWORD OpenFailure(int err) { return err == ENOENT || err == ELOOP || err == ENOTDIR ? kNameMoved : ErrnoToWin(err); }
+
+}  // namespace
+
+DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
+  NameGuard guard;
+  int f = ::open(host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (f < 0) return OpenFailure(errno);
+  return BindOpened(host, f, classes, share, fd, opened);
+}
+
+DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
+  NameGuard guard;
+  const int flags = ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  const std::string parent = host.substr(0, host.rfind('/'));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NoteStep("checked");
+    // Most paths hold no link: one open that follows none finds the file.
+    DWORD e = kNameMoved;
+    if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+      struct open_how how {};
+      how.flags = static_cast<unsigned>(flags);
+      how.resolve = RESOLVE_NO_SYMLINKS;
+      int f = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
+      if (f >= 0) {
+        e = BindOpened(host, f, classes, share, fd, nullptr);
+      } else if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
+        g_noOpenat2.store(true, std::memory_order_relaxed);
+      } else if (errno != ELOOP) {
+        e = OpenFailure(errno);
+      }
+    }
+    if (e == kNameMoved) {
+      const std::string entry = Resolved(host, parent, true);
+      if (entry.empty()) return ERROR_ACCESS_DENIED;
+      e = OpenEntry(entry, flags, classes, share, fd);
+    }
+    if (e != kNameMoved) return e;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
+  }
+  return ERROR_SHARING_VIOLATION;  // the file kept changing under us
+}
+
+bool LoadObjectMeta(const std::string& host, int fd, bool isDir, zwin_internal::PathMeta* meta) {
+  NameGuard guard;
+  if (NamesDescriptor(host, fd)) return zwin_internal::LoadPathMeta(host, meta, false);
+  *meta = zwin_internal::PathMeta();
+  meta->attributes = isDir ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+  return false;
+}
+
+ULONGLONG CreationTicks(const FileObject* f) {
+  zwin_internal::PathMeta meta;
+  LoadObjectMeta(f->host, f->fd, f->isDir, &meta);
+  if (meta.creationTime) return meta.creationTime;
+  struct statx sx;
+  if (::statx(f->fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+    struct timespec ts {
+      t.tv_sec, t.tv_nsec
+    };
+    return TicksFromTimespec(ts);
+  }
   return 0;
 }
 
@@ -566,14 +751,9 @@ ZWINAPI BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpL
   auto* f = use.as<FileObject>();
   if (!f) return FailB(ERROR_INVALID_HANDLE);
   try {
-    WIN32_FILE_ATTRIBUTE_DATA info;
     struct stat st;
     if (::fstat(f->fd, &st) != 0) return FailB(ErrnoToWin(errno));
-    if (DWORD e = QueryInfo(f->host, &info)) {
-      (void)e;  // renamed or deleted since the open: the descriptor still answers
-      info.ftCreationTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
-    }
-    if (lpCreationTime) *lpCreationTime = info.ftCreationTime;
+    if (lpCreationTime) *lpCreationTime = FileTimeFromTicks(CreationTicks(f));
     if (lpLastAccessTime) *lpLastAccessTime = FileTimeFromTicks(TicksFromTimespec(st.st_atim));
     if (lpLastWriteTime) *lpLastWriteTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
   } catch (...) {
@@ -605,10 +785,13 @@ ZWINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FIL
     if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) && ::futimens(f->fd, times) != 0)
       return FailB(ErrnoToWin(errno));
     if (given(lpCreationTime)) {
+      // Kept by the path, so only while the path still names this file.
+      NameGuard guard;
+      if (!NamesDescriptor(f->host, f->fd)) return FailB(ERROR_ACCESS_DENIED);
       zwin_internal::PathMeta meta;
-      zwin_internal::LoadPathMeta(f->host, &meta);
+      zwin_internal::LoadPathMeta(f->host, &meta, false);
       meta.creationTime = TicksFromFileTime(*lpCreationTime);
-      if (!zwin_internal::StorePathMeta(f->host, meta)) return FailB(ERROR_ACCESS_DENIED);
+      if (!zwin_internal::StorePathMeta(f->host, meta, false)) return FailB(ERROR_ACCESS_DENIED);
     }
   } catch (...) {
     return FailB(ERROR_NOT_ENOUGH_MEMORY);

@@ -7,14 +7,16 @@
 #include <atomic>
 #include <string>
 
+#include "files/paths.h"
 #include "internal/handles.h"
+#include "internal/pathmeta.h"
 #include "zwin/files.h"
 
 namespace zwin_files {
 
 struct FileObject {
   int fd = -1;
-  std::string host;  // host path when opened
+  std::string host;  // host path of the opened entry itself (no link on it but, on a link, the link)
   dev_t dev = 0;
   ino_t ino = 0;
   bool isDir = false;
@@ -54,8 +56,38 @@ DWORD LinkAttributes(const std::string& host);
 // The settable part of a requested attribute word (NORMAL alone means none).
 DWORD SettableAttributes(DWORD requested);
 
+// The answer of a step that found its name changed since it looked: the
+// call looks again. Never a Windows error code.
+constexpr DWORD kNameMoved = 0xFFFFFFFFu;
+
+// The host entry a by-path call acts on: the path with every link on it
+// resolved inside the machine root, but with `followEnd` false a link at its
+// end is the entry itself. Empty when a link leads out of the machine root.
+std::string HostEntry(const HostPath& h, bool followEnd);
+
+// Whether the entry at the host path (a link there not followed) is the file
+// open at fd; *opened (when given) gets the descriptor's status.
+bool NamesDescriptor(const std::string& host, int fd, struct stat* opened = nullptr);
+
+// Opens the entry at a host path with no link in it (one at the end is not
+// followed) and claims the share classes on it, then checks that the path
+// still names what was opened. Callers hold the name guard (share.h) from
+// their lookup through their act on the name. 0 with *fd (and *opened, when
+// given, its status); kNameMoved when the path names something else or
+// nothing; Windows errors otherwise.
+DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd,
+                struct stat* opened = nullptr);
+
 // Opens an existing host file for a whole-file operation with share checks
-// (classes from share.h): *fd set on success. Windows errors otherwise.
+// (classes from share.h), through the links on its path as a by-path call
+// follows them: *fd set on success. Windows errors otherwise.
 DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd);
+
+// What the metadata store keeps for the file open at fd, read by the host
+// path only while that path still names it (defaults otherwise, false).
+bool LoadObjectMeta(const std::string& host, int fd, bool isDir, zwin_internal::PathMeta* meta);
+// The creation time of a handle's file: the one kept in the store (as
+// LoadObjectMeta reads it), else the host's birth time of the descriptor.
+ULONGLONG CreationTicks(const FileObject* f);
 
 }  // namespace zwin_files

@@ -1,6 +1,8 @@
 // SetFileInformationByHandle: the deletion mark and the rename of the file a
 // handle names, whatever stands at the name it was opened by.
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,9 @@ bool StillThere(const FileObject* f) {
   return ::lstat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino;
 }
 
+// The rename moves the entry the handle is bound to, under the name guard
+// from its checks through the rename: a name that was free is taken only
+// while it still is, a file there held without delete sharing stays.
 BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
   if (size < offsetof(FILE_RENAME_INFO, FileName) || info->RootDirectory ||
       info->FileNameLength > size - offsetof(FILE_RENAME_INFO, FileName) || info->FileNameLength % 2 ||
@@ -33,44 +38,76 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
   if (f->isDir) return Fail(ERROR_ACCESS_DENIED);
   std::u16string name(info->FileName, info->FileNameLength / sizeof(WCHAR));
   NoteChange(name.c_str());
-  if (!StillThere(f)) return Fail(ERROR_FILE_NOT_FOUND);
-  WinPath w;
-  HostPath h;
-  if (DWORD e = ResolvePath(name.c_str(), 0, &w, &h)) return Fail(e);
-  if (h.isRoot || w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
-  if (h.host == f->host) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NameGuard guard;
+    if (!StillThere(f)) return Fail(ERROR_FILE_NOT_FOUND);
+    WinPath w;
+    HostPath h;
+    if (DWORD e = ResolvePath(name.c_str(), 0, &w, &h)) return Fail(e);
+    if (h.isRoot || w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
+    // What stands at the new name, never what a link there names.
+    const std::string dest = HostEntry(h, false);
+    if (dest.empty()) return Fail(ERROR_ACCESS_DENIED);
+    if (dest == f->host) {
+      SetLastError(0);
+      return TRUE;
+    }
+    struct stat there;
+    const bool exists = ::lstat(dest.c_str(), &there) == 0;
+    const bool sameFile = exists && there.st_dev == f->dev && there.st_ino == f->ino;
+    const bool replace = exists && !sameFile;
+    if (replace) {
+      if (!(info->u.ReplaceIfExists)) return Fail(ERROR_ALREADY_EXISTS);
+      if (S_ISDIR(there.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      if (!S_ISLNK(there.st_mode)) {
+        zwin_internal::PathMeta meta;
+        zwin_internal::LoadPathMeta(dest, &meta, false);
+        if (meta.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+      }
+    }
+    NoteStep("checked");
+    int dstFd = -1;
+    if (replace && !S_ISLNK(there.st_mode)) {
+      // A file open without delete sharing cannot be replaced.
+      DWORD e = OpenEntry(dest, O_RDONLY, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &dstFd);
+      if (e == kNameMoved) continue;
+      if (e) return Fail(e);
+    } else {
+      NoteStep("claimed");
+    }
+    struct stat now;
+    if (!StillThere(f) || (replace && (::lstat(dest.c_str(), &now) != 0 || now.st_ino != there.st_ino ||
+                                       now.st_dev != there.st_dev))) {
+      if (dstFd >= 0) ::close(dstFd);
+      continue;
+    }
+    int rc = replace || sameFile
+                 ? ::rename(f->host.c_str(), dest.c_str())
+                 : ::renameat2(AT_FDCWD, f->host.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+    int err = errno;
+    if (rc != 0 && !replace && !sameFile && (err == EINVAL || err == ENOSYS)) {
+      // A file system without a no-replace rename: a second name, then the first goes.
+      rc = ::link(f->host.c_str(), dest.c_str());
+      err = errno;
+      if (rc == 0) ::unlink(f->host.c_str());
+    }
+    if (dstFd >= 0) ::close(dstFd);
+    if (rc != 0) {
+      if (err == EEXIST && !replace && !sameFile) {
+        if (info->u.ReplaceIfExists) continue;
+        return Fail(ERROR_ALREADY_EXISTS);
+      }
+      return Fail(ErrnoToWin(err));
+    }
+    // Two names of one file: the rename leaves both, the old one goes.
+    if (sameFile && StillThere(f)) ::unlink(f->host.c_str());
+    if (replace) zwin_internal::ErasePathMeta(dest);
+    zwin_internal::MovePathMeta(f->host, dest);
+    f->host = dest;
     SetLastError(0);
     return TRUE;
   }
-  // What stands at the new name, never what a link there names.
-  struct stat there;
-  const bool exists = ::lstat(h.host.c_str(), &there) == 0;
-  const bool sameFile = exists && there.st_dev == f->dev && there.st_ino == f->ino;
-  int dstFd = -1;
-  if (exists && !sameFile) {
-    if (!(info->u.ReplaceIfExists)) return Fail(ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(there.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    if (!S_ISLNK(there.st_mode)) {
-      zwin_internal::PathMeta meta;
-      zwin_internal::LoadPathMeta(h.host, &meta, false);
-      if (meta.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-      // A file open without delete sharing cannot be replaced.
-      if (DWORD e = OpenForOperation(h.host, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     &dstFd))
-        return Fail(e);
-    }
-  }
-  int rc = ::rename(f->host.c_str(), h.host.c_str());
-  int err = errno;
-  if (dstFd >= 0) ::close(dstFd);
-  if (rc != 0) return Fail(ErrnoToWin(err));
-  // Two names of one file: the rename leaves both, the old one goes.
-  if (sameFile && StillThere(f)) ::unlink(f->host.c_str());
-  if (exists) zwin_internal::ErasePathMeta(h.host);
-  zwin_internal::MovePathMeta(f->host, h.host);
-  f->host = h.host;
-  SetLastError(0);
-  return TRUE;
+  return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
 }
 
 }  // namespace

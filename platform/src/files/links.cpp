@@ -13,6 +13,7 @@
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
+#include "files/share.h"
 #include "internal/filesec.h"
 #include "internal/pathmeta.h"
 
@@ -34,11 +35,16 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
       (flags & ~(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)))
     return Fail(ERROR_INVALID_PARAMETER);
   NoteChange(linkName);
+  NameGuard guard;
   WinPath wl;
   HostPath hl;
   if (DWORD e = ResolvePath(linkName, 0, &wl, &hl)) return Fail(e);
   if (hl.isRoot || wl.trailingSeparator) return Fail(ERROR_INVALID_NAME);
-  if (hl.exists || IsHostLink(hl.host)) return Fail(ERROR_ALREADY_EXISTS);
+  // The link goes into the folder its name's links lead to.
+  const std::string place = HostEntry(hl, false);
+  if (place.empty()) return Fail(ERROR_ACCESS_DENIED);
+  struct stat st;
+  if (hl.exists || ::lstat(place.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   // A relative target counts from the link's folder.
   std::u16string target(targetName);
   if (!IsAbsoluteWin(target)) {
@@ -50,30 +56,38 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
   WinPath wt;
   HostPath ht;
   if (DWORD e = ResolvePath(target.c_str(), 0, &wt, &ht)) return Fail(e);
-  std::filesystem::path relative = std::filesystem::path(ht.host).lexically_relative(hl.parent);
+  std::filesystem::path relative =
+      std::filesystem::path(ht.host).lexically_relative(std::filesystem::path(place).parent_path());
   if (relative.empty()) return Fail(ERROR_INVALID_PARAMETER);
-  if (::symlink(relative.c_str(), hl.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
-  zwin_internal::ErasePathMeta(hl.host);  // nothing left over from an earlier entry of that name
+  NoteStep("checked");
+  if (::symlink(relative.c_str(), place.c_str()) != 0) return Fail(ErrnoToWin(errno));
+  zwin_internal::ErasePathMeta(place);  // nothing left over from an earlier entry of that name
   SetLastError(0);
   return TRUE;
 }
 
 BOOL HardLinkImpl(LPCWSTR newName, LPCWSTR existingName) {
   NoteChange(newName);
+  NameGuard guard;
   WinPath wn, we;
   HostPath hn, he;
   if (DWORD e = ResolvePath(existingName, 0, &we, &he)) return Fail(e);
   if (!he.exists) return Fail(ERROR_FILE_NOT_FOUND);
   if (he.isDir) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD e = ResolvePath(newName, 0, &wn, &hn)) return Fail(e);
-  if (hn.exists || IsHostLink(hn.host)) return Fail(ERROR_ALREADY_EXISTS);
   if (wn.trailingSeparator || hn.isRoot) return Fail(ERROR_INVALID_NAME);
+  const std::string place = HostEntry(hn, false);
+  if (place.empty()) return Fail(ERROR_ACCESS_DENIED);
+  struct stat st;
+  if (hn.exists || ::lstat(place.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (!SameVolume(wn, we)) return Fail(ERROR_NOT_SAME_DEVICE);
   std::string existing = zwin_internal::FollowHostLinks(he.host);
   if (existing.empty()) return Fail(ERROR_ACCESS_DENIED);
+  NoteStep("checked");
   zwin_internal::ShareRecordForLinks(existing);
-  if (::link(existing.c_str(), hn.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
-  zwin_internal::ErasePathMeta(hn.host);  // the new name's stale own record; the shared one stays
+  // link() takes a link at the end of `existing` itself; none is left there.
+  if (::link(existing.c_str(), place.c_str()) != 0) return Fail(ErrnoToWin(errno));
+  zwin_internal::ErasePathMeta(place);  // the new name's stale own record; the shared one stays
   SetLastError(0);
   return TRUE;
 }
@@ -104,23 +118,21 @@ ZWINAPI BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATI
     zwin_internal::HandleUse use(hFile, &kFileKind);
     auto* f = use.as<FileObject>();
     if (!f) return Fail(ERROR_INVALID_HANDLE);
+    // Everything from the descriptor and the object's own record: the path
+    // it was opened by may name something else by now.
     struct stat st;
     if (::fstatat(f->fd, "", &st, AT_EMPTY_PATH) != 0) return Fail(ErrnoToWin(errno));
     BY_HANDLE_FILE_INFORMATION info{};
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (QueryInfo(f->host, &data) == 0) {
-      info.dwFileAttributes = f->onLink ? data.dwFileAttributes : (data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT);
-      info.ftCreationTime = data.ftCreationTime;
+    if (f->onLink) {
+      NameGuard guard;
+      info.dwFileAttributes =
+          NamesDescriptor(f->host, f->fd) ? LinkAttributes(f->host) : static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT);
     } else {
-      info.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-      info.ftCreationTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
-    }
-    if (!f->onLink && IsHostLink(f->host)) {
-      // Opened through the link: the handle answers for what it names.
       zwin_internal::PathMeta meta;
-      zwin_internal::LoadPathMeta(f->host, &meta);
+      LoadObjectMeta(f->host, f->fd, S_ISDIR(st.st_mode), &meta);
       info.dwFileAttributes = VisibleAttributes(meta.attributes, S_ISDIR(st.st_mode));
     }
+    info.ftCreationTime = FileTimeFromTicks(CreationTicks(f));
     info.ftLastAccessTime = FileTimeFromTicks(TicksFromTimespec(st.st_atim));
     info.ftLastWriteTime = FileTimeFromTicks(TicksFromTimespec(st.st_mtim));
     info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);

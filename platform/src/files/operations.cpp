@@ -2,6 +2,7 @@
 // folders. Each keeps the metadata store in step with the host tree.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,161 +28,267 @@ BOOL Ok() {
   return TRUE;
 }
 
-// Claims delete on a folder (its own descriptor in *fd): refused while someone
-// holds it open without delete sharing.
-DWORD ClaimFolderDelete(const std::string& host, int* fd) {
-  int f = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (f < 0) return ErrnoToWin(errno);
-  if (DWORD e = ClaimShare(f, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-    ::close(f);
-    return e;
-  }
-  *fd = f;
-  return 0;
-}
+constexpr unsigned kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-DWORD StoredAttributes(const std::string& host) {
+// Attributes of the entry itself (a link's own).
+DWORD EntryAttributes(const std::string& host, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return LinkAttributes(host);
   zwin_internal::PathMeta meta;
-  zwin_internal::LoadPathMeta(host, &meta);
+  zwin_internal::LoadPathMeta(host, &meta, false);
   return meta.attributes;
+}
+
+// Claims delete on the entry itself for a rename or removal (*fd its own
+// descriptor; -1 for a link, which no handle holds). kNameMoved when the
+// entry changed since it was looked at.
+DWORD ClaimEntryDelete(const std::string& host, const struct stat& st, int* fd) {
+  *fd = -1;
+  if (S_ISLNK(st.st_mode)) return 0;
+  int got = -1;
+  struct stat now;
+  if (DWORD e = OpenEntry(host, S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY, kShareDelete, kShareAll, &got,
+                          &now))
+    return e;
+  if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(got);
+    return kNameMoved;
+  }
+  *fd = got;
+  return 0;
+}
+
+// rename(2) that never replaces: -1 with EEXIST when something stands at `to`.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without it: under the name guard, a second name and then
+  // the first one goes.
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) {
+    if (::lstat(to.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  if (::unlink(from.c_str()) != 0) {
+    int e = errno;
+    ::unlink(to.c_str());
+    errno = e;
+    return -1;
+  }
+  return 0;
 }
 
 BOOL DeleteFileImpl(LPCWSTR name) {
   NoteChange(name);
-  WinPath w;
-  HostPath h;
-  if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
-  const bool link = IsHostLink(h.host);
-  if (!h.exists && !link) return Fail(ERROR_FILE_NOT_FOUND);
-  if (h.isDir) return Fail(ERROR_ACCESS_DENIED);
-  if (link) {
-    // The link goes, what it names stays.
-    if (LinkAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-    if (::unlink(h.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
-    zwin_internal::ErasePathMeta(h.host);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NameGuard guard;
+    WinPath w;
+    HostPath h;
+    if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
+    const std::string entry = HostEntry(h, false);
+    if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
+    struct stat st;
+    if (::lstat(entry.c_str(), &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+    if (h.isDir) return Fail(ERROR_ACCESS_DENIED);
+    // A link goes as itself, what it names stays.
+    if (EntryAttributes(entry, st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    NoteStep("checked");
+    int fd = -1;
+    DWORD e = ClaimEntryDelete(entry, st, &fd);
+    if (e == kNameMoved) continue;
+    if (e) return Fail(e);
+    if (fd < 0) NoteStep("claimed");
+    struct stat now;
+    if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    int rc = ::unlink(entry.c_str());
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (rc != 0) return Fail(ErrnoToWin(err));
+    zwin_internal::ErasePathMeta(entry);
+    if (S_ISREG(st.st_mode) && now.st_nlink == 1) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
     return Ok();
   }
-  if (StoredAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  int fd = -1;
-  if (DWORD e = OpenForOperation(h.host, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &fd))
-    return Fail(e);
-  struct stat before {};
-  bool known = ::lstat(h.host.c_str(), &before) == 0;
-  int rc = ::unlink(h.host.c_str());
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return Fail(ErrnoToWin(err));
-  zwin_internal::ErasePathMeta(h.host);
-  if (known && before.st_nlink == 1) zwin_internal::EraseSharedRecord(before.st_dev, before.st_ino);
-  return Ok();
+  return Fail(ERROR_SHARING_VIOLATION);  // the name kept changing under us
 }
 
 BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_INVALID_PARAMETER);
   if (!to) return Fail(ERROR_INVALID_PARAMETER);
   NoteChange(to);
-  WinPath ws, wd;
-  HostPath hs, hd;
-  if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
-  if (!hs.exists) return Fail(ERROR_FILE_NOT_FOUND);
-  if (hs.isRoot) return Fail(ERROR_ACCESS_DENIED);
-  if (DWORD e = ResolvePath(to, 0, &wd, &hd)) return Fail(e);
-  if (hd.isRoot) return Fail(ERROR_ACCESS_DENIED);
-  if (!SameVolume(ws, wd) && (hs.isDir || !(flags & MOVEFILE_COPY_ALLOWED))) return Fail(ERROR_NOT_SAME_DEVICE);
-
-  const unsigned shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  int srcFd = -1, dstFd = -1;
-  const bool sameFile = hd.exists && SameFile(hs.host, hd.host);
-  if (hd.exists && !sameFile) {
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (hd.isDir || hs.isDir) return Fail(ERROR_ACCESS_DENIED);
-    if (StoredAttributes(hd.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  }
-  if (!hs.isDir) {
-    if (DWORD e = OpenForOperation(hs.host, kShareDelete, shareAll, &srcFd)) return Fail(e);
-  } else if (!IsHostLink(hs.host)) {
-    if (DWORD e = ClaimFolderDelete(hs.host, &srcFd)) return Fail(e);
-  }
-  if (hd.exists && !sameFile) {
-    if (DWORD e = OpenForOperation(hd.host, kShareDelete, shareAll, &dstFd)) {
-      if (srcFd >= 0) ::close(srcFd);
-      return Fail(e);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NameGuard guard;
+    WinPath ws, wd;
+    HostPath hs, hd;
+    if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
+    // The source is the entry itself: a link moves as the link.
+    const std::string src = HostEntry(hs, false);
+    struct stat ss;
+    if (src.empty() || ::lstat(src.c_str(), &ss) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+    if (hs.isRoot) return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD e = ResolvePath(to, 0, &wd, &hd)) return Fail(e);
+    if (hd.isRoot) return Fail(ERROR_ACCESS_DENIED);
+    if (!SameVolume(ws, wd) && (hs.isDir || !(flags & MOVEFILE_COPY_ALLOWED))) return Fail(ERROR_NOT_SAME_DEVICE);
+    const std::string dst = HostEntry(hd, false);
+    if (dst.empty()) return Fail(ERROR_ACCESS_DENIED);
+    struct stat ds;
+    const bool dstThere = ::lstat(dst.c_str(), &ds) == 0;
+    const bool sameFile = dstThere && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino;
+    const bool replace = dstThere && !sameFile;
+    if (replace) {
+      if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+      if (hd.isDir || hs.isDir || S_ISDIR(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      if (EntryAttributes(dst, ds) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
     }
+    NoteStep("checked");
+    int srcFd = -1, dstFd = -1;
+    DWORD e = ClaimEntryDelete(src, ss, &srcFd);
+    if (e == kNameMoved) continue;
+    if (e) return Fail(e);
+    if (replace) {
+      // A file held without delete sharing is not replaced.
+      e = ClaimEntryDelete(dst, ds, &dstFd);
+      if (e) {
+        if (srcFd >= 0) ::close(srcFd);
+        if (e == kNameMoved) continue;
+        return Fail(e);
+      }
+    }
+    if (srcFd < 0 && dstFd < 0) NoteStep("claimed");
+    auto release = [&] {
+      if (srcFd >= 0) ::close(srcFd);
+      if (dstFd >= 0) ::close(dstFd);
+    };
+    // Both names still stand for what was looked at.
+    struct stat now;
+    if (::lstat(src.c_str(), &now) != 0 || now.st_dev != ss.st_dev || now.st_ino != ss.st_ino ||
+        (replace && (::lstat(dst.c_str(), &now) != 0 || now.st_dev != ds.st_dev || now.st_ino != ds.st_ino))) {
+      release();
+      continue;
+    }
+    // A case-only rename keeps the stored spelling of the new name.
+    std::string target = dst;
+    if (sameFile) target = dst.substr(0, dst.rfind('/') + 1) + ToHost(wd.elements.back());
+    // A name that was free is taken only while it still is: a file made there
+    // meanwhile is never replaced.
+    int rc = (replace || sameFile) ? ::rename(src.c_str(), target.c_str()) : RenameNoReplace(src, target);
+    int err = errno;
+    release();
+    if (rc != 0) {
+      if (err == EEXIST && !replace && !sameFile) {
+        if (flags & MOVEFILE_REPLACE_EXISTING) continue;
+        return Fail(ERROR_ALREADY_EXISTS);
+      }
+      return Fail(err == EINVAL ? ERROR_SHARING_VIOLATION : ErrnoToWin(err));
+    }
+    if (replace) zwin_internal::ErasePathMeta(dst);
+    zwin_internal::MovePathMeta(src, target);
+    return Ok();
   }
-  // A case-only rename keeps the stored spelling of the new name.
-  std::string target = hd.host;
-  if (sameFile) target = hd.parent + "/" + ToHost(wd.elements.back());
-  int rc = ::rename(hs.host.c_str(), target.c_str());
-  int err = errno;
-  if (srcFd >= 0) ::close(srcFd);
-  if (dstFd >= 0) ::close(dstFd);
-  if (rc != 0) return Fail(err == EINVAL ? ERROR_SHARING_VIOLATION : ErrnoToWin(err));
-  if (hd.exists && !sameFile) zwin_internal::ErasePathMeta(hd.host);
-  zwin_internal::MovePathMeta(hs.host, target);
-  return Ok();
+  return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
 }
 
-BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-  NoteChange(to);
-  WinPath ws, wd;
-  HostPath hs, hd;
-  if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
-  if (!hs.exists) return Fail(ERROR_FILE_NOT_FOUND);
-  if (hs.isDir) return Fail(ERROR_ACCESS_DENIED);
-  if (DWORD e = ResolvePath(to, 0, &wd, &hd)) return Fail(e);
-  if (wd.trailingSeparator) return Fail(ERROR_INVALID_NAME);
-  zwin_internal::PathMeta dstMeta;
-  bool dstHadRecord = false;
-  if (hd.exists) {
-    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
-    if (hd.isDir) return Fail(ERROR_ACCESS_DENIED);
-    dstHadRecord = zwin_internal::LoadPathMeta(hd.host, &dstMeta);
-    if (dstMeta.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return Fail(ERROR_ACCESS_DENIED);
+// Opens the copy's destination for writing, bound to its name: *made when
+// the call made it. kNameMoved when the name changed meanwhile.
+DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, int* fd, bool* made) {
+  *made = false;
+  int f = ::open(dst.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
+  if (f < 0) {
+    if (errno == EEXIST) return failIfExists ? ERROR_FILE_EXISTS : kNameMoved;
+    return errno == ENOENT || errno == ELOOP ? kNameMoved : ErrnoToWin(errno);
   }
-  (void)dstHadRecord;
-  int src = -1;
-  if (DWORD e = OpenForOperation(hs.host, kShareRead, FILE_SHARE_READ | FILE_SHARE_DELETE, &src)) return Fail(e);
-  struct stat st;
-  if (::fstat(src, &st) != 0) {
-    ::close(src);
-    return Fail(ErrnoToWin(errno));
+  *made = !exists;
+  NoteStep("opened");
+  if (DWORD e = ClaimShare(f, kShareWrite | kShareDelete, 0)) {
+    if (*made && NamesDescriptor(dst, f)) ::unlink(dst.c_str());
+    ::close(f);
+    return e;
   }
-  int dst = ::open(hd.host.c_str(), O_RDWR | O_CREAT | (hd.exists ? 0 : O_EXCL) | O_CLOEXEC, 0666);
-  if (dst < 0) {
-    DWORD e = errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(errno);
-    ::close(src);
-    return Fail(e);
+  NoteStep("claimed");
+  if (!NamesDescriptor(dst, f)) {
+    ::close(f);
+    return kNameMoved;
   }
-  if (DWORD e = ClaimShare(dst, kShareWrite | kShareDelete, 0)) {
-    ::close(dst);
-    ::close(src);
-    return Fail(e);
-  }
-  bool ok = ::ftruncate(dst, 0) == 0;
+  *fd = f;
+  return 0;
+}
+
+bool CopyBytes(int src, int dst) {
+  if (::ftruncate(dst, 0) != 0) return false;
   char buf[65536];
-  while (ok) {
+  for (;;) {
     ssize_t n = ::read(src, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n && ok;) {
+    if (n <= 0) return n == 0;
+    for (ssize_t done = 0; done < n;) {
       ssize_t w = ::write(dst, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         if (w == 0) errno = ENOSPC;
-        ok = false;
-      } else {
-        done += w;
+        return false;
       }
+      done += w;
     }
   }
+}
+
+BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  NoteChange(to);
+  int src = -1, dst = -1;
+  std::string target;
+  bool made = false;
+  zwin_internal::PathMeta srcMeta, dstMeta;
+  // The names are bound to both files under the guard; the bytes go without
+  // it, the destination held without sharing meanwhile.
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3) return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
+    NameGuard guard;
+    WinPath ws, wd;
+    HostPath hs, hd;
+    if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
+    if (!hs.exists) return Fail(ERROR_FILE_NOT_FOUND);
+    if (hs.isDir) return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD e = ResolvePath(to, 0, &wd, &hd)) return Fail(e);
+    if (wd.trailingSeparator) return Fail(ERROR_INVALID_NAME);
+    // Both names are followed through their links, as Windows copies.
+    target = HostEntry(hd, true);
+    if (target.empty()) return Fail(ERROR_ACCESS_DENIED);
+    struct stat ds;
+    const bool exists = ::lstat(target.c_str(), &ds) == 0;
+    dstMeta = zwin_internal::PathMeta();
+    if (exists) {
+      if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+      if (S_ISDIR(ds.st_mode) || S_ISLNK(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      zwin_internal::LoadPathMeta(target, &dstMeta, false);
+      if (dstMeta.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return Fail(ERROR_ACCESS_DENIED);
+    }
+    DWORD e = OpenForOperation(hs.host, kShareRead, FILE_SHARE_READ | FILE_SHARE_DELETE, &src);
+    if (e) return Fail(e);
+    e = OpenCopyTarget(target, exists, failIfExists, &dst, &made);
+    if (e) {
+      ::close(src);
+      src = -1;
+      if (e == kNameMoved) continue;
+      return Fail(e);
+    }
+    const std::string source = zwin_internal::FollowHostLinks(hs.host);
+    if (source.empty() || !NamesDescriptor(source, src) || !zwin_internal::LoadPathMeta(source, &srcMeta, false))
+      srcMeta = zwin_internal::PathMeta();
+    break;
+  }
+  struct stat st;
+  bool ok = ::fstat(src, &st) == 0 && CopyBytes(src, dst);
   int err = errno;
   if (ok) {
     struct timespec times[2];
@@ -189,65 +296,87 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     times[1] = st.st_mtim;
     ::futimens(dst, times);
   }
-  ::close(dst);
   ::close(src);
+  NameGuard guard;
+  const bool named = NamesDescriptor(target, dst);
   if (!ok) {
-    if (!hd.exists) ::unlink(hd.host.c_str());
+    if (made && named) ::unlink(target.c_str());
+    ::close(dst);
     return Fail(ErrnoToWin(err));
   }
-  zwin_internal::PathMeta srcMeta;
-  zwin_internal::LoadPathMeta(hs.host, &srcMeta);
-  if (!hd.exists) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
-  dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
-  zwin_internal::StorePathMeta(hd.host, dstMeta);
+  if (named) {
+    if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
+    dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
+    zwin_internal::StorePathMeta(target, dstMeta, false);
+  }
+  ::close(dst);
   return Ok();
 }
 
 BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   NoteChange(name);
+  NameGuard guard;
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
   if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
-  if (h.exists || IsHostLink(h.host)) return Fail(ERROR_ALREADY_EXISTS);
+  const std::string entry = HostEntry(h, false);
+  if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
+  struct stat st;
+  if (h.exists || ::lstat(entry.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   std::string security;
   DWORD securityError = 0;
-  if (!zwin_internal::NewEntrySecurity(h.parent, true, attributes, &security, &securityError))
+  if (!zwin_internal::NewEntrySecurity(entry.substr(0, entry.rfind('/')), true, attributes, &security, &securityError))
     return Fail(securityError);
-  if (::mkdir(h.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
-  zwin_internal::ErasePathMeta(h.host);  // nothing left over from an earlier folder of that name
-  if (!security.empty()) zwin_internal::SetPathRecord(h.host, zwin_internal::kSecurityRecordTag, &security);
+  NoteStep("checked");
+  if (::mkdir(entry.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
+  NoteStep("opened");
+  // The records go with the name only while it is still the folder made.
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  zwin_internal::ErasePathMeta(entry);  // nothing left over from an earlier folder of that name
+  if (!security.empty()) zwin_internal::SetPathRecord(entry, zwin_internal::kSecurityRecordTag, &security, false);
   return Ok();
 }
 
 BOOL RemoveDirectoryImpl(LPCWSTR name) {
   NoteChange(name);
-  WinPath w;
-  HostPath h;
-  if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
-  if (!h.exists) return Fail(ERROR_FILE_NOT_FOUND);
-  if (!h.isDir) return Fail(ERROR_DIRECTORY);
-  if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
-  if (IsHostLink(h.host)) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    NameGuard guard;
+    WinPath w;
+    HostPath h;
+    if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
+    if (!h.exists) return Fail(ERROR_FILE_NOT_FOUND);
+    if (!h.isDir) return Fail(ERROR_DIRECTORY);
+    if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
+    const std::string entry = HostEntry(h, false);
+    struct stat st;
+    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
     // A folder link is removed as a link; the folder it names keeps its entries.
-    if (LinkAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-    if (::unlink(h.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
-    zwin_internal::ErasePathMeta(h.host);
+    if (EntryAttributes(entry, st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    // The process keeps its current folder open, so Windows refuses to remove it.
+    HostPath cur;
+    if (!S_ISLNK(st.st_mode) && ResolveWinPath(CurrentDirectory(), &cur) == 0 && cur.exists &&
+        SameFile(cur.host, entry))
+      return Fail(ERROR_SHARING_VIOLATION);
+    NoteStep("checked");
+    int fd = -1;
+    DWORD e = ClaimEntryDelete(entry, st, &fd);
+    if (e == kNameMoved) continue;
+    if (e) return Fail(e);
+    if (fd < 0) NoteStep("claimed");
+    struct stat now;
+    if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    int rc = S_ISLNK(st.st_mode) ? ::unlink(entry.c_str()) : ::rmdir(entry.c_str());
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (rc != 0) return Fail(err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err));
+    zwin_internal::ErasePathMeta(entry);
     return Ok();
   }
-  if (StoredAttributes(h.host) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  // The process keeps its current folder open, so Windows refuses to remove it.
-  HostPath cur;
-  if (ResolveWinPath(CurrentDirectory(), &cur) == 0 && cur.exists && SameFile(cur.host, h.host))
-    return Fail(ERROR_SHARING_VIOLATION);
-  int fd = -1;
-  if (DWORD e = ClaimFolderDelete(h.host, &fd)) return Fail(e);
-  int rc = ::rmdir(h.host.c_str());
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return Fail(err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err));
-  zwin_internal::ErasePathMeta(h.host);
-  return Ok();
+  return Fail(ERROR_SHARING_VIOLATION);  // the name kept changing under us
 }
 
 template <typename F>

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +31,24 @@ struct Guard {
   int fd = -1;
 };
 
+Guard& TheGuard();
+
+// A forked child shares the parent's open file description of the guard
+// file, and with it the parent's lock: it opens one of its own.
+void ForgetGuardFile() {
+  Guard& g = TheGuard();
+  if (g.fd >= 0) ::close(g.fd);
+  g.fd = -1;
+  g.root.clear();
+  g.fileLocked = false;
+}
+
 Guard& TheGuard() {
-  static Guard* g = new Guard();
+  static Guard* g = [] {
+    auto* made = new Guard();
+    ::pthread_atfork(nullptr, nullptr, &ForgetGuardFile);
+    return made;
+  }();
   return *g;
 }
 
