@@ -413,6 +413,7 @@ TEST_F(Profile, AWriteWithoutRoomChangesNothingAndFailsAsADiskFull) {
 }
 
 std::atomic<bool> g_readDone{false};
+std::atomic<bool> g_holdDone{false};
 std::thread* g_other = nullptr;
 
 // A reader that comes while a held file is rewritten in place waits for the
@@ -441,6 +442,34 @@ TEST_F(Profile, AReaderNeverSeesHalfARewriteInPlace) {
   g_other = nullptr;
   EXPECT_TRUE(g_readDone.load());
   CloseHandle(held);
+}
+
+// Someone who starts holding the file while a write is on its way holds the
+// file the write leaves at the name, never one a rename then takes away.
+void HoldDuringWrite(const char* step) {
+  if (std::string(step) != "temp-written" || g_other) return;
+  g_other = new std::thread([] {
+    HANDLE h = CreateFileW(kIni, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_test::ReadAll(h), "[s]\r\nk=new\r\n");
+    CloseHandle(h);
+    g_holdDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(g_holdDone.load());
+}
+
+TEST_F(Profile, AHoldTakenDuringAWriteHoldsTheWrittenFile) {
+  Ini("[s]\r\nk=old\r\n");
+  g_holdDone = false;
+  zwin::test::SetProfileWriteHook(&HoldDuringWrite);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  zwin::test::SetProfileWriteHook(nullptr);
+  ASSERT_NE(g_other, nullptr);
+  g_other->join();
+  delete g_other;
+  g_other = nullptr;
+  EXPECT_TRUE(g_holdDone.load());
 }
 
 TEST_F(Profile, BareFileNamesMeanTheWindowsFolder) {
