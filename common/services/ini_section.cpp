@@ -77,5 +77,5 @@ BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* i
     merged.push_back(0);
   }
   merged.push_back(0);
-  return WritePrivateProfileSectionW(clean.c_str(), merged.c_str(), iniPath);
+  return SettingsWriteAnswer(WritePrivateProfileSectionW(clean.c_str(), merged.c_str(), iniPath));
 }

@@ -80,10 +80,12 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
       return FALSE;
     }
   }
-  BOOL written = WritePrivateProfileStringW(clean, key, value ? stored.c_str() : nullptr, iniPath);
+  BOOL written = SettingsWriteAnswer(WritePrivateProfileStringW(clean, key, value ? stored.c_str() : nullptr, iniPath));
+  const DWORD error = GetLastError();
   // Flush the profile cache of the file.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath);
   MemFree(clean);
+  SetLastError(error);  // why the write failed, not how the flush went
   return written;
 }
 

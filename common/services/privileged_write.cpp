@@ -23,6 +23,7 @@ constexpr int kNameAttempts = 16;
 thread_local int t_privilegedDepth = 0;
 thread_local SettingsFileHold* t_holds = nullptr;
 thread_local int t_userSteps = 0;
+thread_local unsigned t_outOfRoom = 0;
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
@@ -88,6 +89,22 @@ void PrivilegedWritesEnd() {
 }
 
 int PrivilegedWritesOn() { return t_privilegedDepth > 0 ? 1 : 0; }
+
+unsigned SettingsWritesOutOfRoom() { return t_outOfRoom; }
+
+BOOL SettingsWriteAnswer(BOOL ok) {
+  if (!ok) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL) ++t_outOfRoom;
+  }
+  return ok;
+}
+
+BOOL PrivilegedWriteScope::Answer(BOOL result) const {
+  if (SettingsWritesOutOfRoom() == outOfRoom) return result;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
 
 int PathRunsThroughLink(const WCHAR* path) {
   if (!PathHasDrive(path)) return 0;
@@ -231,6 +248,59 @@ bool CopyBytes(HANDLE from, HANDLE to, FILETIME* written) {
   return ok;
 }
 
+bool MoveEnd(HANDLE file, LONGLONG at) {
+  LARGE_INTEGER to{};
+  to.QuadPart = at;
+  return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool WriteAt0(HANDLE file, const BYTE* bytes, DWORD size) {
+  LARGE_INTEGER start{};
+  DWORD put = 0;
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+         (size == 0 || (WriteFile(file, bytes, size, &put, nullptr) && put == size));
+}
+
+// Copies what `from` holds (`size` bytes) over the file `to` in place, so the
+// held file stays the one its name names. The room for the longer of the two
+// is taken first, so a disk without it refuses before a byte changes; a
+// write that fails anyway puts the old bytes back. The last error tells why.
+bool CopyOver(HANDLE from, HANDLE to, LONGLONG size, FILETIME* written) {
+  LARGE_INTEGER old{};
+  if (!GetFileSizeEx(to, &old)) return false;
+  // Settings files are small: the old bytes are kept whole to put back.
+  if (old.QuadPart > (64 << 20)) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  const auto oldSize = static_cast<DWORD>(old.QuadPart);
+  auto* before = static_cast<BYTE*>(MemAlloc(oldSize ? oldSize : 1));
+  if (!before) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  DWORD got = 0;
+  bool ok = WriteAt0(to, nullptr, 0) && ReadFile(to, before, oldSize, &got, nullptr) && got == oldSize;
+  if (ok && size > old.QuadPart) ok = MoveEnd(to, size);
+  if (!ok) {
+    MemFree(before);
+    return false;
+  }
+  ok = WriteAt0(to, nullptr, 0) && CopyBytes(from, to, written);
+  LARGE_INTEGER end{};
+  // The source may have changed since its size was read: the copy ends
+  // where its last byte went.
+  if (ok) ok = SetFilePointerEx(to, LARGE_INTEGER{}, &end, FILE_CURRENT) && MoveEnd(to, end.QuadPart);
+  if (!ok) {
+    const DWORD error = GetLastError();
+    WriteAt0(to, before, oldSize);
+    MoveEnd(to, old.QuadPart);
+    SetLastError(error);
+  }
+  MemFree(before);
+  return ok;
+}
+
 }  // namespace
 
 int SettingsFileHoldForWrite(const WCHAR* path, SettingsFileHold* hold) {
@@ -277,13 +347,13 @@ void SettingsFileRelease(SettingsFileHold* hold) {
 BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCHAR* path) {
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
-  return WritePrivateProfileSectionW(section, text, path);
+  return SettingsWriteAnswer(WritePrivateProfileSectionW(section, text, path));
 }
 
 BOOL SettingsFileWriteKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path) {
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
-  return WritePrivateProfileStringW(section, key, value, path);
+  return SettingsWriteAnswer(WritePrivateProfileStringW(section, key, value, path));
 }
 
 int SettingsFileRemoveIf(const WCHAR* path, int (*remove)(const WCHAR* path, LONGLONG size, void* context),
@@ -311,7 +381,8 @@ int SettingsFileRemoveIf(const WCHAR* path, int (*remove)(const WCHAR* path, LON
 }
 
 BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
-  if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to)) return CopyFileW(from, to, failIfExists);
+  if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to))
+    return SettingsWriteAnswer(CopyFileW(from, to, failIfExists));
   HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (source == INVALID_HANDLE_VALUE) return FALSE;
   BY_HANDLE_FILE_INFORMATION sourceInfo{};
@@ -327,8 +398,9 @@ BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
     ok = FALSE;
   }
   // The name is held: this open reaches the held file (checked by its index).
-  HANDLE target = ok ? CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   TRUNCATE_EXISTING, 0, nullptr)
+  HANDLE target = ok ? CreateFileW(to, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr)
                      : INVALID_HANDLE_VALUE;
   BY_HANDLE_FILE_INFORMATION held{}, opened{};
   if (target != INVALID_HANDLE_VALUE &&
@@ -340,10 +412,13 @@ BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
   }
   ok = target != INVALID_HANDLE_VALUE;
   FILETIME written{};
-  if (ok) ok = CopyBytes(source, target, &written) && SetFileTime(target, nullptr, nullptr, &written);
+  const LONGLONG size = (static_cast<LONGLONG>(sourceInfo.nFileSizeHigh) << 32) | sourceInfo.nFileSizeLow;
+  if (ok) ok = CopyOver(source, target, size, &written) && SetFileTime(target, nullptr, nullptr, &written);
+  const DWORD error = GetLastError();
   if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
   CloseHandle(source);
-  if (!ok) return FALSE;
+  SetLastError(error);
+  if (!SettingsWriteAnswer(ok)) return FALSE;
   hold.keep = 1;
   const DWORD kept = sourceInfo.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                                      FILE_ATTRIBUTE_NORMAL);
@@ -412,7 +487,7 @@ int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
   }
   CloseHandle(copy);
   SetLastError(error);
-  return ok ? 1 : 0;
+  return SettingsWriteAnswer(ok) ? 1 : 0;
 }
 
 HANDLE SettingsFileOpenForRead(const WCHAR* path, DWORD share) {

@@ -13,12 +13,25 @@ void PrivilegedWritesBegin();
 void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
 
-// Begin and End around one export the spooler calls.
+// Settings writes on this thread that failed for want of room (the
+// platform's disk-full answers) so far. The steps the spooler runs look at
+// few of their writes' answers on the way; they compare this count before
+// and after instead, so a full disk never answers as success.
+unsigned SettingsWritesOutOfRoom();
+// Passes a settings write's answer on, counting it when it failed for want
+// of room; the last error stays.
+BOOL SettingsWriteAnswer(BOOL ok);
+
+// Begin and End around one export the spooler calls. Answer() gives the
+// export's answer: FALSE with ERROR_DISK_FULL when a settings write in it
+// found no room, whatever the body answered.
 struct PrivilegedWriteScope {
-  PrivilegedWriteScope() { PrivilegedWritesBegin(); }
+  PrivilegedWriteScope() : outOfRoom(SettingsWritesOutOfRoom()) { PrivilegedWritesBegin(); }
   ~PrivilegedWriteScope() { PrivilegedWritesEnd(); }
   PrivilegedWriteScope(const PrivilegedWriteScope&) = delete;
   PrivilegedWriteScope& operator=(const PrivilegedWriteScope&) = delete;
+  BOOL Answer(BOOL result) const;
+  const unsigned outOfRoom;
 };
 
 // 1 when a folder on the drive path (below the drive root, up to and with the

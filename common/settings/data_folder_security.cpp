@@ -247,7 +247,9 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
     timeRead = GetFileTime(hold.file, nullptr, nullptr, &written) != FALSE;
     int result = 0;
     if (mode == 0 || (mode == 1 && timeRead)) result = IniWriteString(section, key, value, iniPath) ? 1 : 0;
+    const DWORD error = GetLastError();
     if (timeRead) SetFileTime(hold.file, nullptr, nullptr, &written);
+    SetLastError(error);
     return result;
   }
   HANDLE h = CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -260,6 +262,7 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
   }
   int result = 0;
   if (mode == 0 || (mode == 1 && timeRead)) result = IniWriteString(section, key, value, iniPath) ? 1 : 0;
+  const DWORD error = GetLastError();
   if (timeRead) {
     h = CreateFileW(iniPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -268,5 +271,6 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
       CloseHandle(h);
     }
   }
+  SetLastError(error);
   return result;
 }

@@ -352,13 +352,14 @@ BOOL WriteFileImpl(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LP
   }
   size_t done = 0;
   bool ok = WriteFully(f->fd, static_cast<const char*>(buffer), count, &done);
+  const int err = ok ? 0 : errno;  // before the bookkeeping's own calls
   if (written) *written = static_cast<DWORD>(done);
   if (ov) {
     ov->Internal = 0;
     ov->InternalHigh = done;
   }
   if (done) NoteWritten(f);
-  if (!ok) return FailB(ErrnoToWin(errno));
+  if (!ok) return FailB(ErrnoToWin(err));
   SetLastError(0);
   return TRUE;
 }
@@ -703,7 +704,14 @@ ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
   if (!f) return FailB(ERROR_INVALID_HANDLE);
   if (!f->canWrite) return FailB(ERROR_ACCESS_DENIED);
   off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
-  if (cur < 0 || ::ftruncate(f->fd, cur) != 0) return FailB(ErrnoToWin(errno));
+  struct stat st;
+  if (cur < 0 || ::fstat(f->fd, &st) != 0) return FailB(ErrnoToWin(errno));
+  // An end moved out takes its room on the disk, as on the platform: a disk
+  // that has none refuses it here, not a later write into the new part.
+  int err = 0;
+  if (cur > st.st_size && ::fallocate(f->fd, 0, st.st_size, cur - st.st_size) != 0) err = errno;
+  if (err == EOPNOTSUPP || (err == 0 && cur <= st.st_size)) err = ::ftruncate(f->fd, cur) != 0 ? errno : 0;
+  if (err) return FailB(ErrnoToWin(err));
   NoteWritten(f);
   SetLastError(0);
   return TRUE;

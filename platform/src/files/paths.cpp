@@ -140,6 +140,7 @@ DWORD ErrnoToWin(int err) {
       return ERROR_DIR_NOT_EMPTY;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the host's file-size limit: no room for this file
       return ERROR_DISK_FULL;
     case EMFILE:
     case ENFILE:

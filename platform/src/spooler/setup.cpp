@@ -282,7 +282,10 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
       }
       return ERROR_SUCCESS;
     });
-    return Failed(event, message, "the driver's initialisation of the printer (DrvPrinterEvent INITIALIZE) failed");
+    return Failed(event, message,
+                  event == ERROR_DISK_FULL
+                      ? "the driver found no room for the printer's settings"
+                      : "the driver's initialisation of the printer (DrvPrinterEvent INITIALIZE) failed");
   });
 }
 

@@ -103,9 +103,15 @@ DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
       if (size > static_cast<LONG>(offsetof(DEVMODEW, dmFields)) && size < 0x10000) {
         std::vector<BYTE> buffer(static_cast<size_t>(size));
         Record("DrvConvertDevMode", kDriverDefault);
-        if (convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, kDriverDefault) &&
-            StoredDevModeFits(buffer))
-          StoreDevMode(printer, buffer.data(), buffer.size());
+        SetLastError(ERROR_SUCCESS);
+        if (convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, kDriverDefault)) {
+          if (StoredDevModeFits(buffer)) StoreDevMode(printer, buffer.data(), buffer.size());
+        } else if (GetLastError() == ERROR_DISK_FULL) {
+          // The driver found no room for the printer's settings: a printer
+          // set up by half is not added.
+          FreeLibrary(module);
+          return ERROR_DISK_FULL;
+        }
       }
     }
   }

@@ -65,8 +65,9 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 // added (a device mode first when it has none, then INITIALIZE or
 // ADD_CONNECTION), before one is deleted, and for each printer of a driver
 // installed again (DrvUpgradePrinter, then CDM_CONVERT of the stored device
-// mode). SendAddEvents answers ERROR_SUCCESS, or the configuration file's
-// last error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE event
+// mode). SendAddEvents answers ERROR_SUCCESS; ERROR_DISK_FULL when the
+// device mode failed for want of room; or the configuration file's last
+// error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE event
 // answered FALSE.
 DWORD SendAddEvents(const std::u16string& name, bool hasDevMode);
 void SendDeleteEvent(const std::u16string& name);

@@ -4,6 +4,10 @@
 // renamed over) or in place of the folder that holds it. What the link names
 // stays as it was; the write lands in the driver's own file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -153,6 +157,48 @@ TEST_F(PrivilegedHold, ALinkPlantedBetweenCheckAndWriteIsNeverWrittenThrough) {
       EXPECT_EQ(written, 1);
       EXPECT_EQ(Get(kTarget), writer.lands);
     }
+  }
+}
+
+// Each privileged writer where the file cannot grow past a file-size limit
+// (the host's full disk for it): the write fails as a disk-full and leaves
+// the file byte for byte as it was, and the step that ran it answers the
+// same, whatever the writer's caller did with the answer.
+TEST_F(PrivilegedHold, AWriteWithoutRoomChangesNothingAndFailsTheStep) {
+  std::string pad = "[pad]\r\n";
+  for (int i = 0; pad.size() < 6000; ++i) pad += "p" + std::to_string(i) + "=" + std::string(90, 'x') + "\r\n";
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    Layout();
+    const std::string before = "[s]\r\nold=1\r\n" + pad;
+    ASSERT_TRUE(Put(kTarget, before));
+    ASSERT_TRUE(Put(u"C:\\_zelm\\source.ini", "[s]\r\nk=v\r\n" + pad + pad));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{5000, 5000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      int code = 0;
+      {
+        const PrivilegedWriteScope step;
+        SetLastError(0);
+        if (writer.write() != 0) code |= 1;
+        if (GetLastError() != ERROR_DISK_FULL) code |= 2;
+        if (step.Answer(TRUE) != FALSE || GetLastError() != ERROR_DISK_FULL) code |= 4;
+      }
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Get(kTarget) == before) << Get(kTarget).size();
+    // With room the same write goes through.
+    PrivilegedWriteScope step;
+    EXPECT_EQ(writer.write(), 1);
+    EXPECT_EQ(step.Answer(TRUE), TRUE);
+    EXPECT_NE(Get(kTarget), before);
   }
 }
 

@@ -1,5 +1,7 @@
 // CreateFileW dispositions and share modes, directories, and the functions
 // on an open file.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +213,44 @@ TEST_F(Handles, ReadWriteAndFilePointer) {
   EXPECT_FALSE(ReadFile(h, buf, 1, &got, nullptr));  // closed
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(CloseHandle(h));
+}
+
+// An end moved out takes its room at once: where the file cannot grow (a
+// file-size limit, the host's full disk for it) SetEndOfFile fails as a
+// disk-full and the file keeps its size; a write past the limit fails the
+// same way.
+TEST_F(Handles, AnEndMovedOutWithoutRoomFailsAsADiskFull) {
+  ASSERT_TRUE(PutFile(u"C:\\grow.bin", std::string(1000, 'a')));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    HANDLE h = CreateFileW(u"C:\\grow.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) _exit(9);
+    int code = 0;
+    LARGE_INTEGER to{};
+    to.QuadPart = 8192;
+    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || SetEndOfFile(h) || GetLastError() != ERROR_DISK_FULL)
+      code |= 1;
+    to.QuadPart = 4000;
+    DWORD put = 0;
+    const std::string bytes(200, 'b');
+    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) ||
+        (WriteFile(h, bytes.data(), 200, &put, nullptr) && put == 200) || GetLastError() != ERROR_DISK_FULL)
+      code |= 2;
+    CloseHandle(h);
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string left = GetFile(u"C:\\grow.bin");
+  EXPECT_EQ(left.substr(0, 1000), std::string(1000, 'a'));
+  EXPECT_LE(left.size(), 4096u);
+  EXPECT_NE(left.size(), 8192u);
 }
 
 TEST_F(Handles, DeleteOnClose) {

@@ -1,5 +1,10 @@
 // Conversion, printer events and upgrade against the spooler's record of
 // calls.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -493,6 +498,46 @@ TEST_F(PlantedLinksTest, DeleteConnectionWritesNoFileALinkNames) {
   EXPECT_EQ(std::u16string(value), u"0");
   GetPrivateProfileStringW(connection.c_str(), u"DrvInstVersion", u"x", value, 16, ini.c_str());
   EXPECT_EQ(std::u16string(value), u"");
+}
+
+// A printer added again where its settings ini cannot be written past a
+// file-size limit (the host's full disk for that file): the driver's default
+// device mode fails as a disk-full and so does the add. The ini keeps every
+// byte. Without the limit the same add goes through.
+TEST_F(InstallEventsTest, AddingAgainWithoutRoomFailsAndChangesNoSetting) {
+  const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
+  // Longer than the spooler's own files, so only the ini meets the limit.
+  for (int i = 0; zwin_test::ReadMachineFile(ini).size() < 40000; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Padding", std::u16string(key.begin(), key.end()).c_str(),
+                                           std::u16string(100, u'x').c_str(), ini.c_str()));
+  }
+  const std::string before = zwin_test::ReadMachineFile(ini);
+  zwin::setup::PrinterSpec again;
+  again.name = ZP_PRINTER_NAME;
+  again.driverName = ZP_DRIVER_NAME;
+  again.portName = ZP_JOB_FOLDER;
+  again.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t bytes = before.size() - 4000;
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    zwin::test::ResetSpoolerCalls();
+    const DWORD answer = zwin::setup::AddPrinter(again);
+    // The driver was reached: the failure is its, not the spooler's own file's.
+    const bool converted = !Matching(Calls(), "DrvConvertDevMode").empty();
+    _exit(answer == ERROR_DISK_FULL && converted ? 0 : answer == ERROR_SUCCESS ? 1 : converted ? 2 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
+  EXPECT_EQ(zwin::setup::AddPrinter(again), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_NE(zwin_test::ReadMachineFile(ini).find("[ZELM Sample]"), std::string::npos);
 }
 
 TEST(InitialisingFlag, IsPerThread) {

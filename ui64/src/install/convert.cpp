@@ -375,7 +375,7 @@ ZELMUI_API BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW*
   UiSilenceEnter();
   const BOOL result = ConvertDevModeBody(printerName, input, output, size, mode);
   UiSilenceLeave();
-  return result;
+  return spooler.Answer(result);
 }
 
 ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
@@ -383,5 +383,5 @@ ZELMUI_API BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
   UiSilenceEnter();
   const BOOL result = UpgradePrinterBody(level, info);
   UiSilenceLeave();
-  return result;
+  return spooler.Answer(result);
 }

@@ -203,5 +203,5 @@ ZELMUI_API BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
   UiSilenceEnter();
   const BOOL result = PrinterEventBody(printerName, event);
   UiSilenceLeave();
-  return result;
+  return spooler.Answer(result);
 }

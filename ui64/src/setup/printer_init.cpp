@@ -247,11 +247,10 @@ int InitializeWithContext(HANDLE printer, DEVMODEW* output, int type, const PRIN
 int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
                          const DRIVER_INFO_3W* driverInfo) {
   // The spooler runs this with its own rights; every settings file it writes
-  // is checked for planted links first.
-  PrivilegedWritesBegin();
-  int result = InitializeWithContext(printer, output, type, printerInfo, driverInfo);
-  PrivilegedWritesEnd();
-  return result;
+  // is checked for planted links first. A settings write that found no room
+  // fails the whole initialisation as a disk-full.
+  const PrivilegedWriteScope spooler;
+  return spooler.Answer(InitializeWithContext(printer, output, type, printerInfo, driverInfo)) ? 1 : 0;
 }
 
 int DrvCarryOverClientSection(SettingsContext* context) {
