@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace zwin_test {
+
+// Runs `body` in a child process where no file may be written past `bytes`
+// (the host's full disk for every file; SIGXFSZ ignored, so a write past it
+// fails with EFBIG). The child's exit code: body's answer, or -1 when the
+// child did not end by itself.
+int ExitCodeUnderFileSizeLimit(long bytes, const std::function<int()>& body);
 
 // Host path of a new empty folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);

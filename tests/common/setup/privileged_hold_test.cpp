@@ -4,10 +4,6 @@
 // renamed over) or in place of the folder that holds it. What the link names
 // stays as it was; the write lands in the driver's own file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -173,26 +169,15 @@ TEST_F(PrivilegedHold, AWriteWithoutRoomChangesNothingAndFailsTheStep) {
     const std::string before = "[s]\r\nold=1\r\n" + pad;
     ASSERT_TRUE(Put(kTarget, before));
     ASSERT_TRUE(Put(u"C:\\_zelm\\source.ini", "[s]\r\nk=v\r\n" + pad + pad));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{5000, 5000};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      int code = 0;
-      {
-        const PrivilegedWriteScope step;
-        SetLastError(0);
-        if (writer.write() != 0) code |= 1;
-        if (GetLastError() != ERROR_DISK_FULL) code |= 2;
-        if (step.Answer(TRUE) != FALSE || GetLastError() != ERROR_DISK_FULL) code |= 4;
-      }
-      _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int failed = zwin_test::ExitCodeUnderFileSizeLimit(5000, [&] {
+      const PrivilegedWriteScope step;
+      SetLastError(0);
+      int code = writer.write() != 0 ? 1 : 0;
+      if (GetLastError() != ERROR_DISK_FULL) code |= 2;
+      if (step.Answer(TRUE) != FALSE || GetLastError() != ERROR_DISK_FULL) code |= 4;
+      return code;
+    });
+    EXPECT_EQ(failed, 0);
     EXPECT_TRUE(Get(kTarget) == before) << Get(kTarget).size();
     // With room the same write goes through.
     PrivilegedWriteScope step;

@@ -1,7 +1,5 @@
 // CreateFileW dispositions and share modes, directories, and the functions
 // on an open file.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,14 +219,9 @@ TEST_F(Handles, ReadWriteAndFilePointer) {
 // same way.
 TEST_F(Handles, AnEndMovedOutWithoutRoomFailsAsADiskFull) {
   ASSERT_TRUE(PutFile(u"C:\\grow.bin", std::string(1000, 'a')));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const int failed = zwin_test::ExitCodeUnderFileSizeLimit(4096, [] {
     HANDLE h = CreateFileW(u"C:\\grow.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) _exit(9);
+    if (h == INVALID_HANDLE_VALUE) return 9;
     int code = 0;
     LARGE_INTEGER to{};
     to.QuadPart = 8192;
@@ -241,12 +234,9 @@ TEST_F(Handles, AnEndMovedOutWithoutRoomFailsAsADiskFull) {
         (WriteFile(h, bytes.data(), 200, &put, nullptr) && put == 200) || GetLastError() != ERROR_DISK_FULL)
       code |= 2;
     CloseHandle(h);
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return code;
+  });
+  EXPECT_EQ(failed, 0);
   const std::string left = GetFile(u"C:\\grow.bin");
   EXPECT_EQ(left.substr(0, 1000), std::string(1000, 'a'));
   EXPECT_LE(left.size(), 4096u);

@@ -1,10 +1,5 @@
 // Conversion, printer events and upgrade against the spooler's record of
 // calls.
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <thread>
 
@@ -518,23 +513,14 @@ TEST_F(InstallEventsTest, AddingAgainWithoutRoomFailsAndChangesNoSetting) {
   again.driverName = ZP_DRIVER_NAME;
   again.portName = ZP_JOB_FOLDER;
   again.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlim_t bytes = before.size() - 4000;
-    rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int failed = zwin_test::ExitCodeUnderFileSizeLimit(static_cast<long>(before.size()) - 4000, [&] {
     zwin::test::ResetSpoolerCalls();
     const DWORD answer = zwin::setup::AddPrinter(again);
     // The driver was reached: the failure is its, not the spooler's own file's.
     const bool converted = !Matching(Calls(), "DrvConvertDevMode").empty();
-    _exit(answer == ERROR_DISK_FULL && converted ? 0 : answer == ERROR_SUCCESS ? 1 : converted ? 2 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return answer == ERROR_DISK_FULL && converted ? 0 : answer == ERROR_SUCCESS ? 1 : converted ? 2 : 3;
+  });
+  EXPECT_EQ(failed, 0);
   EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
   EXPECT_EQ(zwin::setup::AddPrinter(again), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_NE(zwin_test::ReadMachineFile(ini).find("[ZELM Sample]"), std::string::npos);
