@@ -188,8 +188,9 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
       return ERROR_SUCCESS;
     });
     if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
-    if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT))
-      sp::SendUpgradeEvents(driver.name, folder);
+    if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT) &&
+        sp::SendUpgradeEvents(driver.name, folder) == ERROR_DISK_FULL)
+      return Failed(ERROR_DISK_FULL, message, "the driver is installed, but found no room for a printer's settings");
     return r;
   });
 }

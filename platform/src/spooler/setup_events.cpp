@@ -119,9 +119,12 @@ DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
     int which = t.connection ? PRINTER_EVENT_ADD_CONNECTION : PRINTER_EVENT_INITIALIZE;
     Record("DrvPrinterEvent", which);
     SetLastError(ERROR_SUCCESS);
-    if (!event(printer.data(), which, 0, 0) && which == PRINTER_EVENT_INITIALIZE) {
-      result = GetLastError();
-      if (result == ERROR_SUCCESS) result = ERROR_GEN_FAILURE;
+    if (!event(printer.data(), which, 0, 0)) {
+      // INITIALIZE decides whether the printer is added; any event that found
+      // no room for the printer's settings does too.
+      const DWORD error = GetLastError();
+      if (which == PRINTER_EVENT_INITIALIZE || error == ERROR_DISK_FULL)
+        result = error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
     }
   }
   FreeLibrary(module);
@@ -143,14 +146,21 @@ void SendDeleteEvent(const std::u16string& name) {
   FreeLibrary(module);
 }
 
-void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory) {
+DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory) {
+  DWORD result = ERROR_SUCCESS;
+  // A call that found no room for a printer's settings is reported; the
+  // others go on.
+  auto noteRoom = [&](BOOL answered) {
+    if (!answered && GetLastError() == ERROR_DISK_FULL) result = ERROR_DISK_FULL;
+    return answered;
+  };
   std::vector<std::u16string> printers;
   {
     DWORD error = ERROR_SUCCESS;
     std::shared_ptr<const Key> tree = hive::Load(StorePath(), SeedStore, &error);
-    if (!tree) return;
+    if (!tree) return result;
     const Key* all = hive::FindSubkey(*tree, u"Printers");
-    if (!all) return;
+    if (!all) return result;
     for (const Key& key : all->subkeys) {
       PrinterRecord record;
       ReadPrinter(key, &record);
@@ -168,7 +178,8 @@ void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& o
     if (auto upgrade = ExportOf<PFN_DrvUpgradePrinter>(module, "DrvUpgradePrinter")) {
       DRIVER_UPGRADE_INFO_1W info = {printer.data(), directory.data()};
       Record("DrvUpgradePrinter", 1);
-      upgrade(1, reinterpret_cast<LPBYTE>(&info));
+      SetLastError(ERROR_SUCCESS);
+      noteRoom(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
     }
     if (!t.devMode.empty()) {
       if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
@@ -177,8 +188,9 @@ void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& o
         std::vector<BYTE> output = t.devMode;
         LONG size = static_cast<LONG>(output.size());
         Record("DrvConvertDevMode", kConvert);
-        if (convert(printer.data(), reinterpret_cast<DEVMODEW*>(input.data()),
-                    reinterpret_cast<DEVMODEW*>(output.data()), &size, kConvert) &&
+        SetLastError(ERROR_SUCCESS);
+        if (noteRoom(convert(printer.data(), reinterpret_cast<DEVMODEW*>(input.data()),
+                             reinterpret_cast<DEVMODEW*>(output.data()), &size, kConvert)) &&
             size > 0 && static_cast<size_t>(size) <= output.size()) {
           output.resize(static_cast<size_t>(size));
           if (StoredDevModeFits(output)) StoreDevMode(printer, output.data(), output.size());
@@ -187,6 +199,7 @@ void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& o
     }
     FreeLibrary(module);
   }
+  return result;
 }
 
 }  // namespace zwin_internal::spooler

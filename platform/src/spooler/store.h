@@ -66,12 +66,14 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 // ADD_CONNECTION), before one is deleted, and for each printer of a driver
 // installed again (DrvUpgradePrinter, then CDM_CONVERT of the stored device
 // mode). SendAddEvents answers ERROR_SUCCESS; ERROR_DISK_FULL when the
-// device mode failed for want of room; or the configuration file's last
-// error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE event
-// answered FALSE.
+// device mode or either event failed for want of room; or the configuration
+// file's last error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE
+// event answered FALSE.
 DWORD SendAddEvents(const std::u16string& name, bool hasDevMode);
 void SendDeleteEvent(const std::u16string& name);
-void SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
+// SendUpgradeEvents answers ERROR_DISK_FULL when a call of the driver's
+// answered FALSE with it (the driver stays installed), else ERROR_SUCCESS.
+DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
 
 // This machine's computer name, for the DsSpooler values of local printers.
 extern const char16_t kComputerName[];

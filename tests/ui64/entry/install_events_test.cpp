@@ -495,11 +495,11 @@ TEST_F(PlantedLinksTest, DeleteConnectionWritesNoFileALinkNames) {
   EXPECT_EQ(std::u16string(value), u"");
 }
 
-// A printer added again where its settings ini cannot be written past a
-// file-size limit (the host's full disk for that file): the driver's default
-// device mode fails as a disk-full and so does the add. The ini keeps every
-// byte. Without the limit the same add goes through.
-TEST_F(InstallEventsTest, AddingAgainWithoutRoomFailsAndChangesNoSetting) {
+// A printer added again, and a connection added, where the settings ini
+// cannot be written past a file-size limit (the host's full disk for that
+// file): the driver's calls fail as a disk-full and so does the add. The
+// ini keeps every byte. Without the limit the same add goes through.
+TEST_F(InstallEventsTest, AddingWithoutRoomFailsAndChangesNoSetting) {
   const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
   // Longer than the spooler's own files, so only the ini meets the limit.
   for (int i = 0; zwin_test::ReadMachineFile(ini).size() < 40000; ++i) {
@@ -507,23 +507,35 @@ TEST_F(InstallEventsTest, AddingAgainWithoutRoomFailsAndChangesNoSetting) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"Padding", std::u16string(key.begin(), key.end()).c_str(),
                                            std::u16string(100, u'x').c_str(), ini.c_str()));
   }
-  const std::string before = zwin_test::ReadMachineFile(ini);
   zwin::setup::PrinterSpec again;
   again.name = ZP_PRINTER_NAME;
   again.driverName = ZP_DRIVER_NAME;
   again.portName = ZP_JOB_FOLDER;
   again.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-  const int failed = zwin_test::ExitCodeUnderFileSizeLimit(static_cast<long>(before.size()) - 4000, [&] {
-    zwin::test::ResetSpoolerCalls();
-    const DWORD answer = zwin::setup::AddPrinter(again);
-    // The driver was reached: the failure is its, not the spooler's own file's.
-    const bool converted = !Matching(Calls(), "DrvConvertDevMode").empty();
-    return answer == ERROR_DISK_FULL && converted ? 0 : answer == ERROR_SUCCESS ? 1 : converted ? 2 : 3;
-  });
-  EXPECT_EQ(failed, 0);
-  EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
-  EXPECT_EQ(zwin::setup::AddPrinter(again), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_NE(zwin_test::ReadMachineFile(ini).find("[ZELM Sample]"), std::string::npos);
+  zwin::setup::PrinterSpec connection;
+  connection.name = u"\\\\srv\\ZELM Shared";
+  connection.driverName = ZP_DRIVER_NAME;
+  const struct {
+    const char* what;
+    const zwin::setup::PrinterSpec* spec;
+    const char* call;  // a driver call the add reached
+  } cases[] = {{"printer added again", &again, "DrvConvertDevMode"},
+               {"connection", &connection, "DrvPrinterEvent"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = zwin_test::ReadMachineFile(ini);
+    const int failed = zwin_test::ExitCodeUnderFileSizeLimit(static_cast<long>(before.size()) - 4000, [&] {
+      zwin::test::ResetSpoolerCalls();
+      const DWORD answer = zwin::setup::AddPrinter(*c.spec);
+      // The driver was reached: the failure is its, not the spooler's own file's.
+      const bool reached = !Matching(Calls(), c.call).empty();
+      return answer == ERROR_DISK_FULL && reached ? 0 : answer == ERROR_SUCCESS ? 1 : reached ? 2 : 3;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
+    EXPECT_EQ(zwin::setup::AddPrinter(*c.spec), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(zwin_test::ReadMachineFile(ini).find("[ZELM Sample]"), std::string::npos);
+  }
 }
 
 TEST(InitialisingFlag, IsPerThread) {
