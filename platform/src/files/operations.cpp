@@ -87,6 +87,30 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The last step of a delete under the name guard: claims the entry for
+// deletion, checks that the name still names it and removes it with
+// `remove`. kNameMoved when the name changed meanwhile (look again), else
+// the error (0: gone). *links: the entry's link count just before.
+DWORD ClaimAndRemove(const std::string& entry, const struct stat& st, int (*remove)(const char*), nlink_t* links) {
+  NoteStep("checked");
+  int fd = -1;
+  DWORD e = ClaimEntryDelete(entry, st, &fd);
+  if (e) return e;
+  if (fd < 0) NoteStep("claimed");
+  struct stat now;
+  if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    if (fd >= 0) ::close(fd);
+    return kNameMoved;
+  }
+  *links = now.st_nlink;
+  const int rc = remove(entry.c_str());
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (rc != 0) return err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err);
+  zwin_internal::ErasePathMeta(entry);
+  return 0;
+}
+
 BOOL DeleteFileImpl(LPCWSTR name) {
   NoteChange(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -101,23 +125,11 @@ BOOL DeleteFileImpl(LPCWSTR name) {
     if (h.isDir) return Fail(ERROR_ACCESS_DENIED);
     // A link goes as itself, what it names stays.
     if (EntryAttributes(entry, st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-    NoteStep("checked");
-    int fd = -1;
-    DWORD e = ClaimEntryDelete(entry, st, &fd);
+    nlink_t links = 0;
+    const DWORD e = ClaimAndRemove(entry, st, ::unlink, &links);
     if (e == kNameMoved) continue;
     if (e) return Fail(e);
-    if (fd < 0) NoteStep("claimed");
-    struct stat now;
-    if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-      if (fd >= 0) ::close(fd);
-      continue;
-    }
-    int rc = ::unlink(entry.c_str());
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (rc != 0) return Fail(ErrnoToWin(err));
-    zwin_internal::ErasePathMeta(entry);
-    if (S_ISREG(st.st_mode) && now.st_nlink == 1) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
+    if (S_ISREG(st.st_mode) && links == 1) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
     return Ok();
   }
   return Fail(ERROR_SHARING_VIOLATION);  // the name kept changing under us
@@ -358,22 +370,10 @@ BOOL RemoveDirectoryImpl(LPCWSTR name) {
     if (!S_ISLNK(st.st_mode) && ResolveWinPath(CurrentDirectory(), &cur) == 0 && cur.exists &&
         SameFile(cur.host, entry))
       return Fail(ERROR_SHARING_VIOLATION);
-    NoteStep("checked");
-    int fd = -1;
-    DWORD e = ClaimEntryDelete(entry, st, &fd);
+    nlink_t links = 0;
+    const DWORD e = ClaimAndRemove(entry, st, S_ISLNK(st.st_mode) ? ::unlink : ::rmdir, &links);
     if (e == kNameMoved) continue;
     if (e) return Fail(e);
-    if (fd < 0) NoteStep("claimed");
-    struct stat now;
-    if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-      if (fd >= 0) ::close(fd);
-      continue;
-    }
-    int rc = S_ISLNK(st.st_mode) ? ::unlink(entry.c_str()) : ::rmdir(entry.c_str());
-    int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (rc != 0) return Fail(err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err));
-    zwin_internal::ErasePathMeta(entry);
     return Ok();
   }
   return Fail(ERROR_SHARING_VIOLATION);  // the name kept changing under us
