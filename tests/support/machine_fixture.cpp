@@ -100,6 +100,19 @@ bool MachineTest::CopyTemplateRoot(const std::string& name,
     *message = "copying the template root: " + ec.message();
     return false;
   }
+  // The copy keeps each file's time: caches are checked against their
+  // sources' times, and a copy made now would make their order a matter of
+  // chance.
+  for (auto entry = std::filesystem::recursive_directory_iterator(it->second, ec);
+       !ec && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ec)) {
+    if (entry->is_symlink(ec)) continue;
+    const auto copy = std::filesystem::path(root_) / std::filesystem::relative(entry->path(), it->second, ec);
+    std::filesystem::last_write_time(copy, entry->last_write_time(ec), ec);
+  }
+  if (ec) {
+    *message = "copying the template root's file times: " + ec.message();
+    return false;
+  }
   // Anything this process kept of the root before the copy is read again.
   return zwin::SetMachineRoot(root_) == 0;
 }

@@ -1,0 +1,1 @@
+// Hosts the tests' precompiled header (support/test_header.h).
