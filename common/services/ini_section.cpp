@@ -47,7 +47,7 @@ bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u1
 BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* iniPath) {
   if (!section || !list || !iniPath) return FALSE;
   SettingsFileHold hold;
-  if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
   // Noted before the section is read, so the old values the journal keeps

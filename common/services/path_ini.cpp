@@ -68,7 +68,7 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
   SettingsFileHold hold;
-  if (!SettingsFileHoldForWrite(iniPath, &hold)) return FALSE;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
   // The one stored form of a value (ini_text.h): a value never ends its line.
   std::u16string stored = value ? IniValueEncode(value) : std::u16string();
   WCHAR* clean = nullptr;

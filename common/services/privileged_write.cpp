@@ -24,6 +24,7 @@ thread_local int t_privilegedDepth = 0;
 thread_local SettingsFileHold* t_holds = nullptr;
 thread_local int t_userSteps = 0;
 thread_local unsigned t_outOfRoom = 0;
+thread_local PrivilegedWriteScope* t_scopes = nullptr;
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
@@ -93,16 +94,31 @@ int PrivilegedWritesOn() { return t_privilegedDepth > 0 ? 1 : 0; }
 unsigned SettingsWritesOutOfRoom() { return t_outOfRoom; }
 
 BOOL SettingsWriteAnswer(BOOL ok) {
-  if (!ok) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_DISK_FULL) ++t_outOfRoom;
+  if (ok) return ok;
+  DWORD error = GetLastError();
+  if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;  // a failure never answers as success
+  if (error == ERROR_DISK_FULL) ++t_outOfRoom;
+  for (PrivilegedWriteScope* scope = t_scopes; scope; scope = scope->outer) {
+    if (scope->failure == ERROR_SUCCESS) scope->failure = error;
+    if (error == ERROR_DISK_FULL) ++scope->outOfRoom;
   }
+  SetLastError(error);
   return ok;
 }
 
+PrivilegedWriteScope::PrivilegedWriteScope() : outer(t_scopes) {
+  t_scopes = this;
+  PrivilegedWritesBegin();
+}
+
+PrivilegedWriteScope::~PrivilegedWriteScope() {
+  PrivilegedWritesEnd();
+  if (t_scopes == this) t_scopes = outer;
+}
+
 BOOL PrivilegedWriteScope::Answer(BOOL result) const {
-  if (SettingsWritesOutOfRoom() == outOfRoom) return result;
-  SetLastError(ERROR_DISK_FULL);
+  if (failure == ERROR_SUCCESS) return result;
+  SetLastError(outOfRoom ? ERROR_DISK_FULL : failure);
   return FALSE;
 }
 
@@ -346,13 +362,13 @@ void SettingsFileRelease(SettingsFileHold* hold) {
 
 BOOL SettingsFileWriteSection(const WCHAR* section, const WCHAR* text, const WCHAR* path) {
   SettingsFileHold hold;
-  if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
+  if (!SettingsFileHoldForWrite(path, &hold)) return SettingsWriteAnswer(FALSE);
   return SettingsWriteAnswer(WritePrivateProfileSectionW(section, text, path));
 }
 
 BOOL SettingsFileWriteKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* path) {
   SettingsFileHold hold;
-  if (!SettingsFileHoldForWrite(path, &hold)) return FALSE;
+  if (!SettingsFileHoldForWrite(path, &hold)) return SettingsWriteAnswer(FALSE);
   return SettingsWriteAnswer(WritePrivateProfileStringW(section, key, value, path));
 }
 
@@ -381,17 +397,25 @@ int SettingsFileRemoveIf(const WCHAR* path, int (*remove)(const WCHAR* path, LON
 }
 
 BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
-  if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to))
-    return SettingsWriteAnswer(CopyFileW(from, to, failIfExists));
+  if (t_privilegedDepth <= 0 || !PathHasDrive(to) || HeldOnThread(to)) {
+    if (CopyFileW(from, to, failIfExists)) return TRUE;
+    // A missing source, or a target kept as asked, is no failed write.
+    const DWORD error = GetLastError();
+    const bool noWrite = (failIfExists && error == ERROR_FILE_EXISTS) || GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES;
+    SetLastError(error);
+    return noWrite ? FALSE : SettingsWriteAnswer(FALSE);
+  }
   HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (source == INVALID_HANDLE_VALUE) return FALSE;
   BY_HANDLE_FILE_INFORMATION sourceInfo{};
   BOOL ok = GetFileInformationByHandle(source, &sourceInfo);
   SettingsFileHold hold;
   if (ok) ok = SettingsFileHoldForWrite(to, &hold);
+  bool kept = false;  // a target there already, kept as asked
   if (ok && failIfExists && !hold.created) {
     SetLastError(ERROR_FILE_EXISTS);
     ok = FALSE;
+    kept = true;
   }
   if (ok && (GetFileAttributesW(to) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN))) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -418,11 +442,11 @@ BOOL SettingsFileCopy(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
   if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
   CloseHandle(source);
   SetLastError(error);
-  if (!SettingsWriteAnswer(ok)) return FALSE;
+  if (!ok) return kept ? FALSE : SettingsWriteAnswer(FALSE);
   hold.keep = 1;
-  const DWORD kept = sourceInfo.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                                     FILE_ATTRIBUTE_NORMAL);
-  return SetFileAttributesW(to, kept | FILE_ATTRIBUTE_ARCHIVE);
+  const DWORD attributes = sourceInfo.dwFileAttributes & ~(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                                           FILE_ATTRIBUTE_NORMAL);
+  return SettingsWriteAnswer(SetFileAttributesW(to, attributes | FILE_ATTRIBUTE_ARCHIVE));
 }
 
 int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
@@ -436,7 +460,7 @@ int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
     return 0;
   }
   SettingsFileHold folders;
-  if (!HoldFolders(to, length, &folders)) return 0;
+  if (!HoldFolders(to, length, &folders)) return SettingsWriteAnswer(FALSE) ? 1 : 0;
   HANDLE source = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (source == INVALID_HANDLE_VALUE) return 0;
   WCHAR temp[kChars];
@@ -449,8 +473,10 @@ int SettingsFileReplaceWithCopy(const WCHAR* from, const WCHAR* to) {
     if (copy == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (copy == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
     CloseHandle(source);
-    return 0;
+    SetLastError(error);
+    return SettingsWriteAnswer(FALSE) ? 1 : 0;
   }
   FILETIME written{};
   bool ok = CopyBytes(source, copy, &written) && SetFileTime(copy, nullptr, nullptr, &written);

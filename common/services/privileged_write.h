@@ -14,24 +14,28 @@ void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
 
 // Settings writes on this thread that failed for want of room (the
-// platform's disk-full answers) so far. The steps the spooler runs look at
-// few of their writes' answers on the way; they compare this count before
-// and after instead, so a full disk never answers as success.
+// platform's disk-full answers) so far.
 unsigned SettingsWritesOutOfRoom();
-// Passes a settings write's answer on, counting it when it failed for want
-// of room; the last error stays.
+// Passes a settings write's answer on. A failed write is counted (for want
+// of room apart) and noted in each privileged step running on the thread;
+// the last error stays.
 BOOL SettingsWriteAnswer(BOOL ok);
 
-// Begin and End around one export the spooler calls. Answer() gives the
-// export's answer: FALSE with ERROR_DISK_FULL when a settings write in it
-// found no room, whatever the body answered.
+// Begin and End around one export the spooler calls. The steps the spooler
+// runs look at few of their writes' answers on the way, so the scope keeps
+// the first failed settings write's error instead. Answer() gives the
+// export's answer: FALSE with that error (ERROR_DISK_FULL when any write
+// found no room) when a settings write in it failed, whatever the body
+// answered.
 struct PrivilegedWriteScope {
-  PrivilegedWriteScope() : outOfRoom(SettingsWritesOutOfRoom()) { PrivilegedWritesBegin(); }
-  ~PrivilegedWriteScope() { PrivilegedWritesEnd(); }
+  PrivilegedWriteScope();
+  ~PrivilegedWriteScope();
   PrivilegedWriteScope(const PrivilegedWriteScope&) = delete;
   PrivilegedWriteScope& operator=(const PrivilegedWriteScope&) = delete;
   BOOL Answer(BOOL result) const;
-  const unsigned outOfRoom;
+  DWORD failure = 0;  // the first failed write's error (0: none)
+  unsigned outOfRoom = 0;         // its writes that found no room
+  PrivilegedWriteScope* outer = nullptr;
 };
 
 // 1 when a folder on the drive path (below the drive root, up to and with the

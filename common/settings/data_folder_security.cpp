@@ -239,7 +239,7 @@ int IniWriteKeepFileTime(const WCHAR* section, const WCHAR* key, const WCHAR* va
   FILETIME written{};
   bool timeRead = false;
   SettingsFileHold hold;
-  if (!SettingsFileHoldForWrite(iniPath, &hold)) return 0;
+  if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE) ? 1 : 0;
   if (hold.file) {
     // Held: the time is read and set back through the held file's handle,
     // which made the file when it was missing, as the probing open does.

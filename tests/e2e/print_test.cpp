@@ -168,6 +168,59 @@ TEST_F(PrintTest, AFailingOutputReportsNoJob) {
   EXPECT_FALSE(std::filesystem::exists(options.out));
 }
 
+// A print that finds no room for its job (a file-size limit in the job, or
+// in the spooler's own file before the job starts) fails as a disk-full and
+// leaves no job file behind.
+TEST_F(PrintTest, APrintWithoutRoomLeavesNoJobFile) {
+  Install();
+  for (long limit : {4000000L, 100000L, 5000L}) {
+    SCOPED_TRACE(limit);
+    const int failed = zwin_test::ExitCodeUnderFileSizeLimit(limit, [&] {
+      ZpPrintOptions options = Options("limited");
+      options.paper = "A4";
+      ZpPrintResult result;
+      if (ZpPrint(options, &result) != 0) return 1;
+      return result.error.find("(error 112)") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(failed, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/c/ZELM/Jobs"))
+      EXPECT_NE(entry.path().extension(), ".zelm") << entry.path();
+  }
+}
+
+// Links planted at the next jobs' names and logs, symbolic and second names
+// of outside files: the job is refused and the outside files stay as they
+// were.
+TEST_F(PrintTest, LinksAtTheNextJobsNamesAreNeverWrittenThrough) {
+  Install();
+  const std::u16string outside[] = {u"C:\\Windows\\System32\\outA.dat", u"C:\\Windows\\System32\\outB.dat"};
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "second names" : "symbolic links");
+    for (const std::u16string& o : outside) {
+      HANDLE h = CreateFileW(o.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      DWORD n = 0;
+      ASSERT_TRUE(WriteFile(h, "outside", 7, &n, nullptr));
+      CloseHandle(h);
+    }
+    for (int i = 1; i <= 8; ++i) {
+      const std::string id = std::to_string(i);
+      const std::u16string job = std::u16string(ZP_JOB_FOLDER) + u"\\" + std::u16string(id.begin(), id.end()) + u".zelm";
+      for (int k = 0; k < 2; ++k) {
+        const std::u16string name = k ? job + u".log" : job;
+        DeleteFileW(name.c_str());
+        ASSERT_TRUE(hard ? CreateHardLinkW(name.c_str(), outside[k].c_str(), nullptr)
+                         : CreateSymbolicLinkW(name.c_str(), outside[k].c_str(), 0));
+      }
+    }
+    ZpPrintOptions options = Options("linked");
+    options.paper = "A6";
+    ZpPrintResult result;
+    EXPECT_EQ(ZpPrint(options, &result), 0);
+    for (const std::u16string& o : outside) EXPECT_EQ(ReadMachineFile(o), "outside");
+  }
+}
+
 // Without --png and --check the print writes the job and nothing else.
 TEST_F(PrintTest, WithoutPicturesOrCheckOnlyTheJobIsWritten) {
   Install();

@@ -461,7 +461,11 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
       int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       struct stat st {};
       bool ok = fd >= 0 && WriteAll(fd, bytes) && fstat(fd, &st) == 0;
-      if (fd >= 0 && close(fd) != 0) ok = false;
+      int failure = ok ? 0 : errno;
+      if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+      }
       if (ok && rename(tmp.c_str(), hostPath.c_str()) == 0) {
         std::lock_guard<std::mutex> lock(g_cacheLock);
         Cached& c = Slot(hostPath);
@@ -473,7 +477,8 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
         c.tree = copy;
       } else {
         unlink(tmp.c_str());
-        result = ERROR_CANTWRITE;
+        // No room (a full disk, or past the host's file-size limit) is told apart.
+        result = failure == ENOSPC || failure == EFBIG || failure == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
       }
     }
   }

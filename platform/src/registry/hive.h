@@ -67,7 +67,8 @@ std::shared_ptr<const Key> Load(const std::string& hostPath, Seed seed, DWORD* e
 // Changes the tree under the file's lock: change gets a private copy of the
 // current tree and answers ERROR_SUCCESS to have it written back (temporary
 // file and rename) or an error to leave the file alone. The error (or
-// ERROR_CANTWRITE when the file cannot be written) is returned.
+// ERROR_DISK_FULL when there is no room for it, else ERROR_CANTWRITE when
+// the file cannot be written) is returned.
 DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(Key* root)>& change);
 
 }  // namespace zwin_internal::hive

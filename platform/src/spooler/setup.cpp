@@ -188,9 +188,13 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
       return ERROR_SUCCESS;
     });
     if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
-    if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT) &&
-        sp::SendUpgradeEvents(driver.name, folder) == ERROR_DISK_FULL)
-      return Failed(ERROR_DISK_FULL, message, "the driver is installed, but found no room for a printer's settings");
+    if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT)) {
+      const DWORD events = sp::SendUpgradeEvents(driver.name, folder);
+      if (events == ERROR_DISK_FULL)
+        return Failed(events, message, "the driver is installed, but found no room for a printer's settings");
+      if (events != ERROR_SUCCESS)
+        return Failed(events, message, "the driver is installed, but a printer's settings could not be written");
+    }
     return r;
   });
 }

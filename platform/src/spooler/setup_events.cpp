@@ -85,6 +85,14 @@ void Record(const char* call, long argument) {
   RecordSpoolerCall(text);
 }
 
+// The error a driver call answered FALSE with, the spooler having cleared
+// it before the call: ERROR_SUCCESS when it set none, and for a short buffer
+// (a size answer, not a failure).
+DWORD Failure() {
+  const DWORD error = GetLastError();
+  return error == ERROR_INSUFFICIENT_BUFFER ? ERROR_SUCCESS : error;
+}
+
 }  // namespace
 
 DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
@@ -106,11 +114,11 @@ DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
         SetLastError(ERROR_SUCCESS);
         if (convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, kDriverDefault)) {
           if (StoredDevModeFits(buffer)) StoreDevMode(printer, buffer.data(), buffer.size());
-        } else if (GetLastError() == ERROR_DISK_FULL) {
-          // The driver found no room for the printer's settings: a printer
+        } else if (const DWORD error = Failure(); error != ERROR_SUCCESS) {
+          // The driver could not write the printer's settings: a printer
           // set up by half is not added.
           FreeLibrary(module);
-          return ERROR_DISK_FULL;
+          return error;
         }
       }
     }
@@ -120,10 +128,10 @@ DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
     Record("DrvPrinterEvent", which);
     SetLastError(ERROR_SUCCESS);
     if (!event(printer.data(), which, 0, 0)) {
-      // INITIALIZE decides whether the printer is added; any event that found
-      // no room for the printer's settings does too.
-      const DWORD error = GetLastError();
-      if (which == PRINTER_EVENT_INITIALIZE || error == ERROR_DISK_FULL)
+      // INITIALIZE decides whether the printer is added; any event that
+      // failed with an error (a settings write refused) does too.
+      const DWORD error = Failure();
+      if (which == PRINTER_EVENT_INITIALIZE || error != ERROR_SUCCESS)
         result = error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
     }
   }
@@ -148,10 +156,10 @@ void SendDeleteEvent(const std::u16string& name) {
 
 DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory) {
   DWORD result = ERROR_SUCCESS;
-  // A call that found no room for a printer's settings is reported; the
-  // others go on.
-  auto noteRoom = [&](BOOL answered) {
-    if (!answered && GetLastError() == ERROR_DISK_FULL) result = ERROR_DISK_FULL;
+  // A call that failed with an error (a printer's settings not written) is
+  // reported, the first one's; the others go on.
+  auto noteFailure = [&](BOOL answered) {
+    if (!answered && result == ERROR_SUCCESS) result = Failure();
     return answered;
   };
   std::vector<std::u16string> printers;
@@ -179,7 +187,7 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
       DRIVER_UPGRADE_INFO_1W info = {printer.data(), directory.data()};
       Record("DrvUpgradePrinter", 1);
       SetLastError(ERROR_SUCCESS);
-      noteRoom(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+      noteFailure(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
     }
     if (!t.devMode.empty()) {
       if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
@@ -189,7 +197,7 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
         LONG size = static_cast<LONG>(output.size());
         Record("DrvConvertDevMode", kConvert);
         SetLastError(ERROR_SUCCESS);
-        if (noteRoom(convert(printer.data(), reinterpret_cast<DEVMODEW*>(input.data()),
+        if (noteFailure(convert(printer.data(), reinterpret_cast<DEVMODEW*>(input.data()),
                              reinterpret_cast<DEVMODEW*>(output.data()), &size, kConvert)) &&
             size > 0 && static_cast<size_t>(size) <= output.size()) {
           output.resize(static_cast<size_t>(size));

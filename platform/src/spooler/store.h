@@ -65,14 +65,15 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 // added (a device mode first when it has none, then INITIALIZE or
 // ADD_CONNECTION), before one is deleted, and for each printer of a driver
 // installed again (DrvUpgradePrinter, then CDM_CONVERT of the stored device
-// mode). SendAddEvents answers ERROR_SUCCESS; ERROR_DISK_FULL when the
-// device mode or either event failed for want of room; or the configuration
-// file's last error (ERROR_GEN_FAILURE when it set none) when its INITIALIZE
-// event answered FALSE.
+// mode). SendAddEvents answers ERROR_SUCCESS; the configuration file's
+// last error when the device mode or either event answered FALSE with one
+// (a short buffer apart); or ERROR_GEN_FAILURE when its INITIALIZE event
+// answered FALSE without one.
 DWORD SendAddEvents(const std::u16string& name, bool hasDevMode);
 void SendDeleteEvent(const std::u16string& name);
-// SendUpgradeEvents answers ERROR_DISK_FULL when a call of the driver's
-// answered FALSE with it (the driver stays installed), else ERROR_SUCCESS.
+// SendUpgradeEvents answers the error of the first call of the driver's
+// that answered FALSE with one (a short buffer apart; the driver stays
+// installed and every printer has its calls), else ERROR_SUCCESS.
 DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
 
 // This machine's computer name, for the DsSpooler values of local printers.

@@ -187,6 +187,82 @@ TEST_F(PrivilegedHold, AWriteWithoutRoomChangesNothingAndFailsTheStep) {
   }
 }
 
+// Each privileged writer where the platform refuses the write: a read-only
+// settings file, a link in place of its folder, a file in place of its
+// folder. The write fails and so does the step that ran it, with the
+// write's error, whatever the writer's caller did with the answer; the
+// step's answer keeps that error while later writes go through. A copy
+// that replaces its target makes a read-only one writable first, as it
+// always did.
+TEST_F(PrivilegedHold, ARefusedWriteFailsTheStepWithItsError) {
+  enum class Refuse { kReadOnlyFile, kFolderLink, kFileForFolder };
+  const struct {
+    const char* what;
+    Refuse refuse;
+  } refusals[] = {{"read-only file", Refuse::kReadOnlyFile},
+                  {"link for the folder", Refuse::kFolderLink},
+                  {"file for the folder", Refuse::kFileForFolder}};
+  for (const Writer& writer : kWriters) {
+    for (const auto& r : refusals) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + r.what);
+      Layout();
+      const std::string before = Get(kTarget);
+      switch (r.refuse) {
+        case Refuse::kReadOnlyFile:
+          ASSERT_TRUE(SetFileAttributesW(kTarget, FILE_ATTRIBUTE_READONLY));
+          break;
+        case Refuse::kFolderLink:
+          ASSERT_TRUE(MoveFileExW(kFolder, u"C:\\_zelm\\sub.old", 0));
+          ASSERT_TRUE(CreateSymbolicLinkW(kFolder, kOutsideFolder, SYMBOLIC_LINK_FLAG_DIRECTORY));
+          break;
+        case Refuse::kFileForFolder:
+          ASSERT_TRUE(MoveFileExW(kFolder, u"C:\\_zelm\\sub.old", 0));
+          ASSERT_TRUE(Put(kFolder, "a file"));
+          break;
+      }
+      const bool replaces = writer.write == kWriters[5].write && r.refuse == Refuse::kReadOnlyFile;
+      {
+        const PrivilegedWriteScope step;
+        SetLastError(0);
+        const int written = writer.write();
+        const DWORD error = GetLastError();
+        // A later write that goes through leaves the step's answer as it was.
+        ASSERT_TRUE(IniWriteString(u"s", u"k", u"v", u"C:\\_zelm\\other.ini"));
+        SetLastError(0);
+        if (replaces) {
+          EXPECT_EQ(written, 1);
+          EXPECT_EQ(step.Answer(TRUE), TRUE);
+          continue;
+        }
+        EXPECT_EQ(written, 0);
+        EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(step.Answer(TRUE), FALSE);
+        EXPECT_EQ(GetLastError(), error);
+      }
+      EXPECT_EQ(Get(kOutsideFile), kOutsideBytes);
+      if (r.refuse == Refuse::kReadOnlyFile) {
+        EXPECT_EQ(Get(kTarget), before);
+        SetFileAttributesW(kTarget, FILE_ATTRIBUTE_NORMAL);
+      }
+    }
+  }
+  // A write refused before a step leaves the step's answer alone; one
+  // refused in a step nested in another fails both.
+  Layout();
+  ASSERT_TRUE(SetFileAttributesW(kTarget, FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(IniWriteString(u"s", u"k", u"v", kTarget));
+  const PrivilegedWriteScope outer;
+  EXPECT_EQ(outer.Answer(TRUE), TRUE);
+  {
+    const PrivilegedWriteScope inner;
+    EXPECT_FALSE(IniWriteString(u"s", u"k", u"v", kTarget));
+    EXPECT_EQ(inner.Answer(TRUE), FALSE);
+  }
+  EXPECT_EQ(outer.Answer(TRUE), FALSE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SetFileAttributesW(kTarget, FILE_ATTRIBUTE_NORMAL);
+}
+
 // While a file is held, a write by path reaches the held file; the hold ends
 // cleanly, and a file it made that nothing filled goes again.
 TEST_F(PrivilegedHold, HoldsOnlyWhilePrivilegedAndLeavesNothingBehind) {

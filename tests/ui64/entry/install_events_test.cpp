@@ -538,6 +538,34 @@ TEST_F(InstallEventsTest, AddingWithoutRoomFailsAndChangesNoSetting) {
   }
 }
 
+// The printer's settings ini read-only (the platform refuses its writes):
+// the driver's own steps and installing again through the setup API fail
+// with the refusal, and the ini keeps every byte.
+TEST_F(InstallEventsTest, ARefusedSettingsWriteFailsEachStepAndTheInstall) {
+  const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
+  const std::string before = zwin_test::ReadMachineFile(ini);
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  auto upgrade = Export<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  ASSERT_TRUE(event && upgrade);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(event(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  DRIVER_UPGRADE_INFO_1W info = {name_.data(), nullptr};
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  std::string message;
+  EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 0);
+  EXPECT_NE(message.find("(error 5)"), std::string::npos) << message;
+  EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
+  // Writable again, the same install goes through.
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+}
+
 TEST(InitialisingFlag, IsPerThread) {
   g_initialising = 1;
   DWORD seen = 99;
