@@ -1169,4 +1169,37 @@ TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
   });
 }
 
+// The drop-down lists of the chapter and lock dialogs offer what the sample
+// describes for their items and open on a choice: the chapter kind (a sheet
+// from the chapter tray or a new chapter), the chapter sheets' paper type,
+// and the resolution a lock keeps, which a new printer has never chosen, so
+// the lock dialog offers the model's default.
+TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
+  struct Case {
+    WORD dialog;
+    int list;
+    std::vector<std::string> rows;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {1044, 2781, {"Copy the pages", "Start a new chapter"}, "Copy the pages"},
+      {1044, 2867, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
+      {4031, 3148, {"600 dpi", "1200 dpi"}, "600 dpi"},
+  };
+  for (const Case& c : cases) {
+    WithDialog(printer_, c.dialog, [&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, c.list);
+      ASSERT_NE(list, nullptr) << c.list;
+      EXPECT_TRUE(IsWindowVisible(list)) << c.list;
+      const std::vector<std::string> rows = ComboRows(list);
+      EXPECT_EQ(rows, c.rows) << c.list;
+      const LRESULT chosen = SendMessageW(list, CB_GETCURSEL, 0, 0);
+      EXPECT_EQ(chosen >= 0 && static_cast<size_t>(chosen) < rows.size() ? rows[static_cast<size_t>(chosen)] : "(none)",
+                c.chosen)
+          << c.list;
+    });
+  }
+}
+
 }  // namespace
+
