@@ -28,6 +28,7 @@
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
 #include "ui_fixture.h"
+#include "zwin/commctrl.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
@@ -946,6 +947,58 @@ TEST_F(SheetLayoutTest, SetupPageShowsTheTraysThatHoldANamedPaper) {
     EXPECT_EQ(trays, c.trays) << c.what;
     EXPECT_TRUE(faults.empty()) << c.what << "\n" << Join(faults);
   }
+}
+
+// The trays the options page's tray list shows, by name, once the list is
+// filled again for the bypass tray's paper (raw value of item 10202).
+std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerProperties)(HWND, HANDLE),
+                                         ULONGLONG bypassPaper) {
+  std::vector<std::string> trays;
+  Ui ui;
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_EQ(PageIdOf(page), 1011);
+    auto* context = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    ASSERT_NE(context, nullptr);
+    HWND list = GetDlgItem(page, 2166);
+    ASSERT_NE(list, nullptr);
+    // The Defaults button fills the list again, by what the trays hold now.
+    ItemSet(context, 10202, bypassPaper);
+    SendMessageW(page, WM_COMMAND, static_cast<WPARAM>(2176 | (BN_CLICKED << 16)), reinterpret_cast<LPARAM>(GetDlgItem(page, 2176)));
+    const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < rows; ++i) {
+      WCHAR text[128] = {};
+      LVITEMW row{};
+      row.iSubItem = 0;
+      row.pszText = text;
+      row.cchTextMax = 128;
+      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row));
+      trays.push_back(Narrow(text));
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  printerProperties(nullptr, printer);
+  return trays;
+}
+
+// The options page lists a tray as the setup page shows it, by the paper it
+// holds: the sample printer names no paper for its bypass tray (0,
+// "Unknown"), whose row would end in an arrow to an empty paper type; A4 in
+// that tray brings its row back, a value the map does not offer does not.
+TEST_F(SheetLayoutTest, OptionsPageListsTheTraysThatHoldANamedPaper) {
+  struct Case {
+    const char* what;
+    ULONGLONG bypassPaper;
+    std::vector<std::string> trays;
+  };
+  const Case cases[] = {
+      {"as the printer answers", 0, {"Tray 1", "Tray 2", "Tray 3"}},
+      {"A4 in the bypass tray", 9, {"Tray 1", "Tray 2", "Tray 3", "Bypass tray"}},
+      {"a value the map does not offer", 7, {"Tray 1", "Tray 2", "Tray 3"}},
+  };
+  const auto printerProperties = Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties");
+  for (const Case& c : cases)
+    EXPECT_EQ(OptionPageTrays(printer_, printerProperties, c.bypassPaper), c.trays) << c.what;
 }
 
 // The sample printer reports 256 MB; the options page shows it.

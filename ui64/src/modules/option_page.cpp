@@ -151,8 +151,21 @@ void InsertTrayRow(SettingsContext* context, HWND list, WORD tray, bool selected
   SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
 }
 
-// One row per shown tray; the present bit of every tray with per-tray items
-// follows whether the tray is offered.
+// A tray whose slot holds no paper the printer named (0, which its map shows
+// as "Unknown", or a value no map row offers) has nothing to show beside
+// its name but an arrow to an empty paper type; the list leaves it out, as
+// the setup page leaves out its label. It stays offered.
+bool PaperlessTray(SettingsContext* context, int slot) {
+  if (slot < 0) return false;
+  const WORD item = TraySlotItem(kItemTrayPaperBase, static_cast<DWORD>(slot));
+  ItemRecord* paper = item ? ItemFind(context, item) : nullptr;
+  if (!paper || !paper->mapBlock || !paper->mapBlock->valueMap) return true;
+  const ULONGLONG held = ItemValueRead(context, paper);
+  return held == 0 || !ItemIsValueMapped(context, paper, held);
+}
+
+// One row per shown tray that holds a named paper; the present bit of every
+// tray with per-tray items follows whether the tray is offered.
 void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* control) {
   HWND list = control->window;
   if (!list || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) return;
@@ -169,7 +182,7 @@ void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* con
     int target = 1;
     if (rules && TrayHidden(descriptor, tray, context)) {
       target = AliasShown(descriptor, tray, context) ? 1 : 0;
-    } else {
+    } else if (!PaperlessTray(context, OptionTraySlot(tray))) {
       if (first) ItemSetUi(context, kItemTrayList, tray);
       first = false;
       InsertTrayRow(context, list, tray, ItemGetUi(context, kItemTrayList, nullptr) == tray);
