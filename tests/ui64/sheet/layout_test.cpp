@@ -1254,5 +1254,25 @@ TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
   }
 }
 
-}  // namespace
+// The tray labels of the chapter and front-cover dialogs show what their
+// painter draws (a tray's name, its paper, or the body tray's "Auto
+// select"), as the dialog stands once painted whole: the dialog's
+// background is not laid over them after they were painted.
+TEST_F(SheetLayoutTest, ChapterAndCoverDialogTrayLabelsShowWhatIsPaintedIntoThem) {
+  for (WORD id : {WORD{1044}, WORD{1030}}) {
+    WithDialog(printer_, id, [&](HWND dialog) {
+      const Painted painted(dialog);
+      int looked = 0;
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c))) < 0 || !IsWindowVisible(c) || !HasRoom(c)) continue;
+        ++looked;
+        RECT r{};
+        GetWindowRect(c, &r);
+        EXPECT_TRUE(painted.ShowsSomething(r)) << "dialog " << id << ": tray label " << Name(c) << " shows nothing";
+      }
+      EXPECT_GT(looked, 0) << id;
+    });
+  }
+}
 
+}  // namespace
