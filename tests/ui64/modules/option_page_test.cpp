@@ -208,8 +208,7 @@ TEST_F(OptionPage, PrinterSheetTogglesOptionsAndEditsTrays) {
     EXPECT_EQ(ItemGetUi(c, 10018, nullptr), 0u);
     punch = ItemGetUi(c, 10291, nullptr);
     HWND list = GetDlgItem(page, 2164);
-    // The bypass tray (4) holds no paper the printer named: no row.
-    EXPECT_EQ(Trays(GetDlgItem(page, 2166)), (std::vector<LPARAM>{2, 3, 5}));
+    EXPECT_EQ(Trays(GetDlgItem(page, 2166)), (std::vector<LPARAM>{2, 3, 5, 4}));
     EXPECT_EQ(ItemGet(c, kItemTrayFieldBase + 25, nullptr), 0u);
     EXPECT_EQ(ItemGet(c, kItemTrayFieldBase + 0, nullptr), 1u);
     u.Pick(list, RowOf(list, 13226));
@@ -231,8 +230,7 @@ TEST_F(OptionPage, PrinterSheetTogglesOptionsAndEditsTrays) {
     SettingsContext* c = at(page);
     EXPECT_EQ(ItemGetUi(c, 10018, nullptr), 1u);
     HWND trays = GetDlgItem(page, 2166);
-    // Tray 5 (7) is offered now, but holds no named paper yet: no row.
-    EXPECT_EQ(Trays(trays), (std::vector<LPARAM>{2, 3, 5}));
+    EXPECT_EQ(Trays(trays), (std::vector<LPARAM>{2, 3, 5, 7, 4}));
     EXPECT_EQ(ItemGet(c, kItemTrayFieldBase + 25, nullptr), 1u);
     u.Pick(trays, 1);
   }});

@@ -949,8 +949,10 @@ TEST_F(SheetLayoutTest, SetupPageShowsTheTraysThatHoldANamedPaper) {
   }
 }
 
-// The trays the options page's tray list shows, by name, once the list is
-// filled again for the bypass tray's paper (raw value of item 10202).
+// The rows the options page's tray list shows once the list is filled again
+// for the bypass tray's paper (raw value of item 10202): each row's tray name,
+// then "  <paper>" when its paper cell is painted and " ->" when its feed
+// arrow cell is, as read back from the painted sheet.
 std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerProperties)(HWND, HANDLE),
                                          ULONGLONG bypassPaper) {
   std::vector<std::string> trays;
@@ -965,6 +967,9 @@ std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerPropertie
     // The Defaults button fills the list again, by what the trays hold now.
     ItemSet(context, 10202, bypassPaper);
     SendMessageW(page, WM_COMMAND, static_cast<WPARAM>(2176 | (BN_CLICKED << 16)), reinterpret_cast<LPARAM>(GetDlgItem(page, 2176)));
+    const Painted painted(list);
+    LONG columns[3] = {};
+    for (int i = 0; i < 3; ++i) columns[i] = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
     const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
     for (LRESULT i = 0; i < rows; ++i) {
       WCHAR text[128] = {};
@@ -973,7 +978,15 @@ std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerPropertie
       row.pszText = text;
       row.cchTextMax = 128;
       SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row));
-      trays.push_back(Narrow(text));
+      std::string shown = Narrow(text);
+      RECT r{};
+      SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      const uint32_t ground = painted.Ground(r);
+      const LONG paper = r.left + columns[0], arrow = paper + columns[1];
+      if (painted.Marked(RECT{paper, r.top, arrow, r.bottom}, ground)) shown += "  <paper>";
+      if (painted.Marked(RECT{arrow, r.top, arrow + columns[2], r.bottom}, ground)) shown += " ->";
+      trays.push_back(shown);
     }
     PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   });
@@ -981,10 +994,11 @@ std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerPropertie
   return trays;
 }
 
-// The options page lists a tray as the setup page shows it, by the paper it
-// holds: the sample printer names no paper for its bypass tray (0,
-// "Unknown"), whose row would end in an arrow to an empty paper type; A4 in
-// that tray brings its row back, a value the map does not offer does not.
+// The options page lists every offered tray, and a tray by the paper it
+// holds, as the setup page shows it: the sample printer names no paper for
+// its bypass tray (0, "Unknown"), whose row shows its name alone rather than
+// an arrow to an empty paper type; A4 in that tray gives its row the paper
+// and the arrow, a value the map does not offer does not.
 TEST_F(SheetLayoutTest, OptionsPageListsTheTraysThatHoldANamedPaper) {
   struct Case {
     const char* what;
@@ -992,9 +1006,10 @@ TEST_F(SheetLayoutTest, OptionsPageListsTheTraysThatHoldANamedPaper) {
     std::vector<std::string> trays;
   };
   const Case cases[] = {
-      {"as the printer answers", 0, {"Tray 1", "Tray 2", "Tray 3"}},
-      {"A4 in the bypass tray", 9, {"Tray 1", "Tray 2", "Tray 3", "Bypass tray"}},
-      {"a value the map does not offer", 7, {"Tray 1", "Tray 2", "Tray 3"}},
+      {"as the printer answers", 0, {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray"}},
+      {"A4 in the bypass tray", 9,
+       {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray  <paper> ->"}},
+      {"a value the map does not offer", 7, {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray"}},
   };
   const auto printerProperties = Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties");
   for (const Case& c : cases)

@@ -153,8 +153,8 @@ void InsertTrayRow(SettingsContext* context, HWND list, WORD tray, bool selected
 
 // A tray whose slot holds no paper the printer named (0, which its map shows
 // as "Unknown", or a value no map row offers) has nothing to show beside
-// its name but an arrow to an empty paper type; the list leaves it out, as
-// the setup page leaves out its label. It stays offered.
+// its name but an arrow to an empty paper type; its row shows the name
+// alone. The row stays, so that a tray just offered can be given a paper.
 bool PaperlessTray(SettingsContext* context, int slot) {
   if (slot < 0) return false;
   const WORD item = TraySlotItem(kItemTrayPaperBase, static_cast<DWORD>(slot));
@@ -164,8 +164,8 @@ bool PaperlessTray(SettingsContext* context, int slot) {
   return held == 0 || !ItemIsValueMapped(context, paper, held);
 }
 
-// One row per shown tray that holds a named paper; the present bit of every
-// tray with per-tray items follows whether the tray is offered.
+// One row per shown tray; the present bit of every tray with per-tray items
+// follows whether the tray is offered.
 void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* control) {
   HWND list = control->window;
   if (!list || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) return;
@@ -182,7 +182,7 @@ void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* con
     int target = 1;
     if (rules && TrayHidden(descriptor, tray, context)) {
       target = AliasShown(descriptor, tray, context) ? 1 : 0;
-    } else if (!PaperlessTray(context, OptionTraySlot(tray))) {
+    } else {
       if (first) ItemSetUi(context, kItemTrayList, tray);
       first = false;
       InsertTrayRow(context, list, tray, ItemGetUi(context, kItemTrayList, nullptr) == tray);
@@ -251,7 +251,8 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
   const COLORREF oldFore = SetTextColor(dis->hDC, fore);
   const int oldMode = SetBkMode(dis->hDC, TRANSPARENT);
   RECT cell = dis->rcItem;
-  for (int i = 0; i < kColumns; ++i) {
+  const int columns = PaperlessTray(context, slot) ? 1 : kColumns;
+  for (int i = 0; i < columns; ++i) {
     cell.right = cell.left + static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
     WCHAR value[kWorkTextChars] = {};
     if (i == 0) {
