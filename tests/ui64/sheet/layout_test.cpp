@@ -28,6 +28,7 @@
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
 #include "ui_fixture.h"
+#include "zwin/commctrl.h"
 #include "zwin/controls.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
@@ -948,6 +949,73 @@ TEST_F(SheetLayoutTest, SetupPageShowsTheTraysThatHoldANamedPaper) {
   }
 }
 
+// The rows the options page's tray list shows once the list is filled again
+// for the bypass tray's paper (raw value of item 10202): each row's tray name,
+// then "  <paper>" when its paper cell is painted and " ->" when its feed
+// arrow cell is, as read back from the painted sheet.
+std::vector<std::string> OptionPageTrays(HANDLE printer, BOOL (*printerProperties)(HWND, HANDLE),
+                                         ULONGLONG bypassPaper) {
+  std::vector<std::string> trays;
+  Ui ui;
+  ui.Then([&](Ui&, HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_EQ(PageIdOf(page), 1011);
+    auto* context = reinterpret_cast<SettingsContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    ASSERT_NE(context, nullptr);
+    HWND list = GetDlgItem(page, 2166);
+    ASSERT_NE(list, nullptr);
+    // The Defaults button fills the list again, by what the trays hold now.
+    ItemSet(context, 10202, bypassPaper);
+    SendMessageW(page, WM_COMMAND, static_cast<WPARAM>(2176 | (BN_CLICKED << 16)), reinterpret_cast<LPARAM>(GetDlgItem(page, 2176)));
+    const Painted painted(list);
+    LONG columns[3] = {};
+    for (int i = 0; i < 3; ++i) columns[i] = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
+    const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < rows; ++i) {
+      WCHAR text[128] = {};
+      LVITEMW row{};
+      row.iSubItem = 0;
+      row.pszText = text;
+      row.cchTextMax = 128;
+      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row));
+      std::string shown = Narrow(text);
+      RECT r{};
+      SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      const uint32_t ground = painted.Ground(r);
+      const LONG paper = r.left + columns[0], arrow = paper + columns[1];
+      if (painted.Marked(RECT{paper, r.top, arrow, r.bottom}, ground)) shown += "  <paper>";
+      if (painted.Marked(RECT{arrow, r.top, arrow + columns[2], r.bottom}, ground)) shown += " ->";
+      trays.push_back(shown);
+    }
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  printerProperties(nullptr, printer);
+  return trays;
+}
+
+// The options page lists every offered tray, and a tray by the paper it
+// holds, as the setup page shows it: the sample printer names no paper for
+// its bypass tray (0, "Unknown"), whose row shows its name alone rather than
+// an arrow to an empty paper type; A4 in that tray gives its row the paper
+// and the arrow, a value the map does not offer does not.
+TEST_F(SheetLayoutTest, OptionsPageListsTheTraysThatHoldANamedPaper) {
+  struct Case {
+    const char* what;
+    ULONGLONG bypassPaper;
+    std::vector<std::string> trays;
+  };
+  const Case cases[] = {
+      {"as the printer answers", 0, {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray"}},
+      {"A4 in the bypass tray", 9,
+       {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray  <paper> ->"}},
+      {"a value the map does not offer", 7, {"Tray 1  <paper> ->", "Tray 2  <paper> ->", "Tray 3  <paper> ->", "Bypass tray"}},
+  };
+  const auto printerProperties = Export<BOOL (*)(HWND, HANDLE)>("PrinterProperties");
+  for (const Case& c : cases)
+    EXPECT_EQ(OptionPageTrays(printer_, printerProperties, c.bypassPaper), c.trays) << c.what;
+}
+
 // The sample printer reports 256 MB; the options page shows it.
 TEST_F(SheetLayoutTest, OptionsPageShowsThePrintersMemory) {
   std::string shown;
@@ -1167,6 +1235,59 @@ TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
     EXPECT_EQ(typed, std::vector<int>{2452}) << "only the preset's name is typed";
     EXPECT_TRUE(hint);
   });
+}
+
+// The drop-down lists of the chapter and lock dialogs offer what the sample
+// describes for their items and open on a choice: the chapter kind (a sheet
+// from the chapter tray or a new chapter), the chapter sheets' paper type,
+// and the resolution a lock keeps, which a new printer has never chosen, so
+// the lock dialog offers the model's default.
+TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
+  struct Case {
+    WORD dialog;
+    int list;
+    std::vector<std::string> rows;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {1044, 2781, {"Copy the pages", "Start a new chapter"}, "Copy the pages"},
+      {1044, 2867, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
+      {4031, 3148, {"600 dpi", "1200 dpi"}, "600 dpi"},
+  };
+  for (const Case& c : cases) {
+    WithDialog(printer_, c.dialog, [&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, c.list);
+      ASSERT_NE(list, nullptr) << c.list;
+      EXPECT_TRUE(IsWindowVisible(list)) << c.list;
+      const std::vector<std::string> rows = ComboRows(list);
+      EXPECT_EQ(rows, c.rows) << c.list;
+      const LRESULT chosen = SendMessageW(list, CB_GETCURSEL, 0, 0);
+      EXPECT_EQ(chosen >= 0 && static_cast<size_t>(chosen) < rows.size() ? rows[static_cast<size_t>(chosen)] : "(none)",
+                c.chosen)
+          << c.list;
+    });
+  }
+}
+
+// The tray labels of the chapter and front-cover dialogs show what their
+// painter draws (a tray's name, its paper, or the body tray's "Auto
+// select"), as the dialog stands once painted whole: the dialog's
+// background is not laid over them after they were painted.
+TEST_F(SheetLayoutTest, ChapterAndCoverDialogTrayLabelsShowWhatIsPaintedIntoThem) {
+  for (WORD id : {WORD{1044}, WORD{1030}}) {
+    WithDialog(printer_, id, [&](HWND dialog) {
+      const Painted painted(dialog);
+      int looked = 0;
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c))) < 0 || !IsWindowVisible(c) || !HasRoom(c)) continue;
+        ++looked;
+        RECT r{};
+        GetWindowRect(c, &r);
+        EXPECT_TRUE(painted.ShowsSomething(r)) << "dialog " << id << ": tray label " << Name(c) << " shows nothing";
+      }
+      EXPECT_GT(looked, 0) << id;
+    });
+  }
 }
 
 }  // namespace

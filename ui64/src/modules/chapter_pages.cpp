@@ -83,6 +83,21 @@ int LabelSlot(SettingsContext* context, const ControlRecord* control) {
   return slot < static_cast<DWORD>(kTraySlotItemCount) ? static_cast<int>(slot) : -1;
 }
 
+// The page's refresh on its background's erase paints the tray labels, and
+// their paint takes their update regions; the default erase after it would
+// cover them and nothing would paint them again. So a page that shows one
+// lays its background first and the refresh paints over it.
+INT_PTR EraseUnderLabels(PageRecord* page, WPARAM dc, const TrayLabelMode* rows, size_t count) {
+  if (!page->window || !dc) return 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ControlRecord* label = PageFindControl(page, rows[i].control);
+    if (!label || !label->window || !IsWindowVisible(label->window)) continue;
+    DefWindowProcW(page->window, WM_ERASEBKGND, dc, 0);
+    return 1;
+  }
+  return 0;
+}
+
 INT_PTR PaintLabel(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                    const TrayLabelMode* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -294,9 +309,12 @@ INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRe
     case kMarkDialog:
     case kBackCoverDialog:
     case kReverseCoverDialog:
+      if (!control && message == WM_ERASEBKGND) return EraseUnderLabels(page, wParam, kCoverLabels, std::size(kCoverLabels));
       return CoverPageControl(context, page, control, message, wParam, lParam);
     case kCoverTab:
     case kChapterDialogPage:
+      if (!control && message == WM_ERASEBKGND)
+        return EraseUnderLabels(page, wParam, kChapterLabels, std::size(kChapterLabels));
       return ChapterPageControl(context, page, control, message, wParam, lParam);
     default:
       return 0;

@@ -8,6 +8,7 @@
 #include "engine/engine_services.h"
 #include "kinds/control_kinds.h"
 #include "model/model_lookup.h"
+#include "settings/allowed_values.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
@@ -25,6 +26,7 @@ constexpr WORD kStatusPage = 4032;
 constexpr WORD kCapabilityLocks = 2;
 
 constexpr WORD kResolutionBox = 3147;
+constexpr WORD kResolutionCombo = 3148;
 constexpr WORD kNupEdit = 3150;
 constexpr WORD kNupAllBox = 3151;
 constexpr WORD kDefaultButton = 3158;
@@ -187,11 +189,32 @@ void LimitationPresetInfoToDevmode(SettingsContext* context) {
   if (comment) ItemSetString(context, comment, commentText);
 }
 
+// A locked resolution that was never chosen (0, as a new printer holds it)
+// names no row of the resolution combo, which would open with a blank
+// field: the dialog offers the combo's default resolution instead. A value
+// the combo offers is left as it stands.
+void LimitationResolutionInForce(SettingsContext* context, PageRecord* page) {
+  const ControlRecord* combo = PageFindControl(page, kResolutionCombo);
+  const ItemDescriptor* descriptor = combo ? combo->optionNode : nullptr;
+  if (!descriptor) return;
+  const ULONGLONG shown = ItemGetUi(context, kItemLockResolution, nullptr);
+  WORD fallback = 0;
+  WORD index = 0;
+  for (const void* entry = descriptor->values; entry; entry = MdlNextValueEntry(descriptor, entry), ++index) {
+    const WORD option = MdlGetValueEntryId(descriptor, entry, nullptr);
+    if (!option) break;
+    if (option == shown) return;
+    if (!fallback || index == descriptor->defaultValue) fallback = option;
+  }
+  if (fallback) ItemSetUi(context, kItemLockResolution, fallback);
+}
+
 INT_PTR LimitationPageControl(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                               WPARAM wParam, LPARAM lParam) {
   if (!context || !page) return 0;
   if (!control) {
     if (message == WM_INITDIALOG) {
+      LimitationResolutionInForce(context, page);
       LimitationShowSnapshot(context, page);
       LimitationPresetInfoToDevmode(context);
       return 0;

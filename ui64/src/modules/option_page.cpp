@@ -151,6 +151,19 @@ void InsertTrayRow(SettingsContext* context, HWND list, WORD tray, bool selected
   SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
 }
 
+// A tray whose slot holds no paper the printer named (0, which its map shows
+// as "Unknown", or a value no map row offers) has nothing to show beside
+// its name but an arrow to an empty paper type; its row shows the name
+// alone. The row stays, so that a tray just offered can be given a paper.
+bool PaperlessTray(SettingsContext* context, int slot) {
+  if (slot < 0) return false;
+  const WORD item = TraySlotItem(kItemTrayPaperBase, static_cast<DWORD>(slot));
+  ItemRecord* paper = item ? ItemFind(context, item) : nullptr;
+  if (!paper || !paper->mapBlock || !paper->mapBlock->valueMap) return true;
+  const ULONGLONG held = ItemValueRead(context, paper);
+  return held == 0 || !ItemIsValueMapped(context, paper, held);
+}
+
 // One row per shown tray; the present bit of every tray with per-tray items
 // follows whether the tray is offered.
 void FillTrayList(SettingsContext* context, PageRecord* page, ControlRecord* control) {
@@ -238,7 +251,8 @@ INT_PTR DrawTrayRow(SettingsContext* context, PageRecord* page, ControlRecord* c
   const COLORREF oldFore = SetTextColor(dis->hDC, fore);
   const int oldMode = SetBkMode(dis->hDC, TRANSPARENT);
   RECT cell = dis->rcItem;
-  for (int i = 0; i < kColumns; ++i) {
+  const int columns = PaperlessTray(context, slot) ? 1 : kColumns;
+  for (int i = 0; i < columns; ++i) {
     cell.right = cell.left + static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
     WCHAR value[kWorkTextChars] = {};
     if (i == 0) {
