@@ -185,8 +185,10 @@ int ReadKey(const WCHAR* path, const WCHAR* section, const WCHAR* key, std::u16s
 
 // The keys of a section as the profile functions answer them: each key's
 // first line. The section's lines come as one NUL-separated list, which a
-// value holding a NUL would split; the list of key names (one per key)
-// tells, and then each key is read alone, its quotes taken off.
+// line holding a NUL splits. A NUL in a value adds a line the list of key
+// names (one per key) does not have; a NUL in a key's name splits both lists
+// alike, but leaves a piece with no '='. Either way each key is read alone,
+// its quotes taken off, and the lines are not taken as the section's.
 struct Snapshot {
   std::vector<std::u16string> names;
   std::vector<std::u16string> values;
@@ -205,7 +207,7 @@ int TakeSnapshot(const WCHAR* path, const WCHAR* section, Snapshot* snapshot) {
   split.reserve(whole ? lines.size() : 0);
   for (size_t i = 0; whole && i < lines.size(); ++i) {
     split.push_back(LineOf(lines[i]));
-    whole = Fold(split.back().name) == Fold(names[i]);
+    whole = lines[i].find(u'=') != std::u16string::npos && Fold(split.back().name) == Fold(names[i]);
   }
   snapshot->unquoted = !whole;
   for (size_t i = 0; i < names.size(); ++i) {
