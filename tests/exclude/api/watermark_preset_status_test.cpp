@@ -524,6 +524,8 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
     WriteFileBytes(ini.c_str(), std::vector<BYTE>(bytes.begin(), bytes.end()));
     std::atomic<bool> running{true};
     std::atomic<int> failed{0};
+    std::atomic<int> setsDone{0};
+    std::atomic<bool> setsOver{false};
     std::thread thread;
     PROCESS_INFORMATION pi{};
     if (process) {
@@ -533,12 +535,16 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
       ASSERT_TRUE(CreateProcessW(u"C:\\Tools\\zelminiwriter.exe", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &si, &pi));
     } else {
+      // Each write waits for a set to end after it, so the sets run beside
+      // the writes however fast either side is.
       thread = std::thread([&] {
         for (int i = 0; i < kKeys; ++i) {
           const std::u16string key = u"key" + zwin::Utf8ToUtf16(std::to_string(i));
           const std::u16string value = u"value" + zwin::Utf8ToUtf16(std::to_string(i));
+          const int seen = setsDone.load();
           if (!WritePrivateProfileStringW(u"Other writer", key.c_str(), value.c_str(), ini.c_str())) ++failed;
           Sleep(1);
+          while (setsDone.load() == seen && !setsOver.load()) Sleep(1);
         }
         running = false;
       });
@@ -546,10 +552,15 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
     auto writing = [&] { return process ? WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT : running.load(); };
     PresetRecord r("C:\\bad.qsr");
     int rounds = 0;
-    for (; rounds < kMostRounds && writing(); ++rounds) {
-      ASSERT_EQ(SetFile(&r), -1);
-      ASSERT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+    for (; rounds < kMostRounds && (rounds < 2 || writing()); ++rounds) {
+      const int set = SetFile(&r);
+      const int error = Error();
+      ++setsDone;
+      if (set != -1 || error != ZELM_ERR_FILE_MODEL) setsOver = true;
+      ASSERT_EQ(set, -1);
+      ASSERT_EQ(error, ZELM_ERR_FILE_MODEL);
     }
+    setsOver = true;
     if (process) {
       ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
       DWORD code = 0;
