@@ -5,6 +5,7 @@
 // other writer of the file, so no write another writer makes between two of
 // these is undone, and the file is never read raw nor rewritten whole here.
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@ struct KeyRecord {
   std::u16string name;  // as the file spells it, else as written
   bool existed = false;
   std::u16string value;  // its stored form, as a section read answers it
+  bool readForm = false;  // value as a key read answers it (quotes taken off)
   bool leftThere = false;
   std::u16string leftValue;  // blanks trimmed
   bool restored = false;     // handed back: a repeated write-back leaves it alone
@@ -37,6 +39,12 @@ struct SectionRecord {
   bool existed = true;
   std::vector<KeyRecord> keys;
   std::unordered_map<std::u16string, size_t> index;  // folded key name -> keys
+  // The section's lines before the first write to it, and each key's value
+  // then (folded name -> value), when its lines read whole: a put-back that
+  // leaves every value as it was gives the lines back their order too.
+  bool ordered = false;
+  std::vector<std::u16string> firstLines;
+  std::unordered_map<std::u16string, std::u16string> firstValues;
 };
 
 // A key as one write leaves it.
@@ -93,6 +101,19 @@ Written LineOf(const std::u16string& line) {
 // A value in matching quotes reads without them.
 std::u16string Unquoted(const std::u16string& v) {
   if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// What to write for a key to read as `value` again. A key read answers its
+// value with the blanks around it trimmed and one pair of matching quotes
+// taken off, so a value that begins or ends with a blank, or that is
+// itself in matching quotes, goes back in quotes. A write carries no NUL:
+// what a reader sees of the value, the part before it, goes back.
+std::u16string StoredForm(const std::u16string& value, bool readForm) {
+  std::u16string v = value.substr(0, value.find(u'\0'));
+  if (!readForm || v.empty()) return v;
+  const bool quoted = v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0];
+  if (quoted || IsBlank(v.front()) || IsBlank(v.back())) return u'"' + v + u'"';
   return v;
 }
 
@@ -164,25 +185,29 @@ int ReadKey(const WCHAR* path, const WCHAR* section, const WCHAR* key, std::u16s
 
 // The keys of a section as the profile functions answer them: each key's
 // first line. The section's lines come as one NUL-separated list, which a
-// value holding a NUL would split; the list of key names (one per key)
-// tells, and then each key is read alone, its quotes taken off.
+// line holding a NUL splits. A NUL in a value adds a line the list of key
+// names (one per key) does not have; a NUL in a key's name splits both lists
+// alike, but leaves a piece with no '='. Either way each key is read alone,
+// its quotes taken off, and the lines are not taken as the section's.
 struct Snapshot {
   std::vector<std::u16string> names;
   std::vector<std::u16string> values;
   std::unordered_map<std::u16string, size_t> index;  // folded name -> names, values
   bool unquoted = false;
+  std::vector<std::u16string> lines;  // the section's list as read
 };
 
 // 1 read (or the file is not there), -1 it cannot be read.
 int TakeSnapshot(const WCHAR* path, const WCHAR* section, Snapshot* snapshot) {
   std::vector<std::u16string> lines, names;
   if (ReadSectionLines(path, section, &lines) < 0 || ReadKeyNames(path, section, &names) < 0) return -1;
+  snapshot->lines = lines;
   bool whole = lines.size() == names.size();
   std::vector<Written> split;
   split.reserve(whole ? lines.size() : 0);
   for (size_t i = 0; whole && i < lines.size(); ++i) {
     split.push_back(LineOf(lines[i]));
-    whole = Fold(split.back().name) == Fold(names[i]);
+    whole = lines[i].find(u'=') != std::u16string::npos && Fold(split.back().name) == Fold(names[i]);
   }
   snapshot->unquoted = !whole;
   for (size_t i = 0; i < names.size(); ++i) {
@@ -232,6 +257,7 @@ KeyRecord* Note(SectionRecord* s, const std::u16string& name, const Snapshot* sn
     record.name = snapshot->names[was->second];
     record.existed = true;
     record.value = snapshot->values[was->second];
+    record.readForm = snapshot->unquoted;
   } else {
     record.name = name;
   }
@@ -272,6 +298,12 @@ int NoteWrite(IniJournal* journal, const WCHAR* section, const std::vector<Writt
       s->existed = false;
       for (const std::u16string& other : sections) s->existed = s->existed || Fold(other) == s->folded;
     }
+    if (added && !snapshot.unquoted && !snapshot.names.empty()) {
+      s->ordered = true;
+      s->firstLines = snapshot.lines;
+      for (size_t i = 0; i < snapshot.names.size(); ++i)
+        s->firstValues.emplace(Fold(snapshot.names[i]), snapshot.values[i]);
+    }
     if (whole)
       for (const std::u16string& key : snapshot.names) Note(s, key, &snapshot);
   }
@@ -309,12 +341,49 @@ bool Stands(bool found, const std::u16string& now, bool there, const std::u16str
   return found == there && (!found || now == (unquoted ? Unquoted(value) : value));
 }
 
+// Every key of the section holds the value it held before the first write
+// to it, and no other key is there.
+bool SameAsFirst(const SectionRecord& s, const Snapshot& now) {
+  if (now.unquoted || now.names.size() != s.firstValues.size()) return false;
+  for (size_t i = 0; i < now.names.size(); ++i) {
+    const auto at = s.firstValues.find(Fold(now.names[i]));
+    if (at == s.firstValues.end() || at->second != now.values[i]) return false;
+  }
+  return true;
+}
+
+// A section whose values are all back but whose lines stand otherwise (a
+// write of the section whole, or a key removed and added again, moves lines)
+// gets its first lines back, so a refused call leaves its bytes as they
+// were. Any other writer's value in it keeps the lines as they stand.
+int PutBackOrder(const WCHAR* path, SectionRecord* s) {
+  if (!s->ordered) return 1;
+  Snapshot now;
+  if (TakeSnapshot(path, s->name.c_str(), &now) < 0) return 0;
+  s->ordered = false;
+  if (now.lines == s->firstLines || !SameAsFirst(*s, now)) return 1;
+  std::u16string list;
+  for (const std::u16string& line : s->firstLines) {
+    list += line;
+    list.push_back(u'\0');
+  }
+  list.push_back(u'\0');
+  return IniSectionWriteNotice(path, s->name.c_str(), list.c_str(), 1) &&
+                 SettingsFileWriteSection(s->name.c_str(), list.c_str(), path)
+             ? 1
+             : 0;
+}
+
 // Hands back the section's keys. A key that no longer stands as the call
 // left it was written by someone else since, and keeps that writer's value.
 int PutBackSection(const WCHAR* path, SectionRecord* s) {
-  bool pending = false;
+  bool pending = s->ordered;
   for (const KeyRecord& key : s->keys) pending = pending || !key.restored;
   if (!pending) return 1;
+  // Held before the first read: nothing but the compare stands between a
+  // key's read and its write.
+  SettingsFileHold hold;
+  if (!SettingsFileHoldForWrite(path, &hold)) return 0;
   Snapshot now;
   if (TakeSnapshot(path, s->name.c_str(), &now) < 0) return 0;
   int ok = 1;
@@ -341,13 +410,15 @@ int PutBackSection(const WCHAR* path, SectionRecord* s) {
       continue;
     }
     // A journal of an outer call on this thread notes the write too.
-    const WCHAR* old = key.existed ? key.value.c_str() : nullptr;
+    const std::u16string stored = StoredForm(key.value, key.readForm);
+    const WCHAR* old = key.existed ? stored.c_str() : nullptr;
     if (IniWriteNotice(path, s->name.c_str(), key.name.c_str(), old) &&
         SettingsFileWriteKey(s->name.c_str(), key.name.c_str(), old, path))
       key.restored = true;
     else
       ok = 0;
   }
+  if (ok) ok = PutBackOrder(path, s);
   return ok;
 }
 
@@ -424,6 +495,9 @@ int IniJournalPutBack(IniJournal* journal) {
   // The writes noted before a failure went through; none after it did.
   if (journal->sections.empty() || !journal->taken) return 1;
   const WCHAR* path = journal->path.c_str();
+  // No driver writer comes in between (a call holds the lock already).
+  IniLock lock;
+  if (!IniLockTake(path, &lock)) return 0;
   // Its own writes back are not the call's.
   const bool watching = journal->watching;
   IniJournalWatch(journal, 0);

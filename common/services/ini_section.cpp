@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/ini_text.h"
 #include "services/privileged_write.h"
 #include "zwin/profile.h"
@@ -46,6 +47,8 @@ bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u1
 
 BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* iniPath) {
   if (!section || !list || !iniPath) return FALSE;
+  IniLock lock;
+  if (!IniLockTake(iniPath, &lock)) return FALSE;
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
   std::u16string clean = section;

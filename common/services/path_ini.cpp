@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/privileged_write.h"
@@ -67,6 +68,9 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 }
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
+  // Never inside another caller's set and write-back of the file.
+  IniLock lock;
+  if (!IniLockTake(iniPath, &lock)) return FALSE;
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
   // The one stored form of a value (ini_text.h): a value never ends its line.

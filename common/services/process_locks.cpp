@@ -73,7 +73,9 @@ void LeaveProcessLock(int kind) {
   if (lock && lock->state.load() == 1) LeaveCriticalSection(&lock->section);
 }
 
-HANDLE CreateGlobalMutex() {
+HANDLE CreateGlobalMutex() { return CreateSharedMutex(kGlobalMutexName); }
+
+HANDLE CreateSharedMutex(const WCHAR* name) {
   SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID everyone = nullptr, system = nullptr, admins = nullptr;
@@ -96,13 +98,15 @@ HANDLE CreateGlobalMutex() {
       SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, FALSE};
       // Asking only for the rights everyone has lets a process that is not an
       // administrator open the mutex another process created.
-      mutex = CreateMutexExW(&attributes, kGlobalMutexName, 0, kMutexAccess);
+      mutex = CreateMutexExW(&attributes, name, 0, kMutexAccess);
     }
   }
+  const DWORD error = GetLastError();
   MemFree(acl);
   if (admins) FreeSid(admins);
   if (system) FreeSid(system);
   if (everyone) FreeSid(everyone);
+  SetLastError(error);
   return mutex;
 }
 

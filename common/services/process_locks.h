@@ -24,6 +24,9 @@ void LeaveProcessLock(int kind);
 // access. A new mutex gets a DACL that gives everyone those two rights and
 // SYSTEM and the Administrators full control. The handle, or null.
 HANDLE CreateGlobalMutex();
+// The same for any other machine-wide mutex name; the last error tells why
+// there is none (or ERROR_ALREADY_EXISTS for one opened).
+HANDLE CreateSharedMutex(const WCHAR* name);
 // Takes (waiting without a time-out) or releases the global mutex, unless the
 // context was created with the no-global-lock flag. Recursive for its owner.
 void LockGlobalMutex(const SettingsContext* context);

@@ -11,6 +11,7 @@
 #include "settings/settings_hooks.h"
 #include "settings/data_folders.h"
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/memory.h"
 #include "settings/names.h"
 #include "settings/os_checks.h"
@@ -94,7 +95,9 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   DWORD chars = 0;
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
-  if (chars > 0 && IniSectionWriteNotice(to, section, text, 1)) SettingsFileWriteSection(section, text, to);
+  IniLock lock;
+  if (chars > 0 && IniLockTake(to, &lock) && IniSectionWriteNotice(to, section, text, 1))
+    SettingsFileWriteSection(section, text, to);
   MemFree(text);
 }
 

@@ -12,6 +12,7 @@
 #include "settings/build_switches.h"
 #include "settings/data_folders.h"
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/ini_section.h"
 #include "services/ini_text.h"
 #include "store/secret_items.h"
@@ -661,7 +662,11 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    result = IniSectionWriteNotice(path, section, list, 1) && SettingsFileWriteSection(section, list, path) ? 1 : 0;
+    IniLock lock;
+    result = IniLockTake(path, &lock) && IniSectionWriteNotice(path, section, list, 1) &&
+                     SettingsFileWriteSection(section, list, path)
+                 ? 1
+                 : 0;
   }
   IniTextFree(text);
 

@@ -15,8 +15,10 @@
 #include "items/item_shared.h"
 #include "modules/chapter_table.h"
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/memory.h"
 #include "services/paths.h"
+#include "services/process_locks.h"
 #include "settings/build_switches.h"
 #include "settings/cond_eval.h"
 #include "settings/context.h"
@@ -270,6 +272,20 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
   const int newer = version > top;
   const int bitmapBytes = DrvChangedBitmapBytes();
 
+  // One call at a time per settings ini, from the first write through the
+  // write-back, so no other call's writes are taken for this one's "before"
+  // and no driver writer lands in between. The global mutex comes first:
+  // the loads and saves below take it, and writers that hold it take the
+  // ini's lock, so the two are always taken in that order.
+  LockGlobalMutex(context);
+  IniLock iniLock;
+  if (!IniLockTake(UserIniPath(context), &iniLock)) {
+    UnlockGlobalMutex(context);
+    DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
+    DrvCloseSessionPrinter(context, &session);
+    return -1;
+  }
+
   // A write-back an earlier call could not make comes before the reload.
   if (state->journalPending && ReplayJournal(context, state)) ClearJournal(state);
   SetCopies copies{};
@@ -329,6 +345,8 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
     ClearJournal(state);
   }
   FreeCopies(&copies);
+  IniLockRelease(&iniLock);
+  UnlockGlobalMutex(context);
   DrvCloseSessionPrinter(context, &session);
   return result;
 }

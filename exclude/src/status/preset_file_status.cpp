@@ -8,10 +8,12 @@
 #include "api/status_handlers.h"
 #include "api/status_set.h"
 #include "services/ini_journal.h"
+#include "services/ini_lock.h"
 #include "services/ini_text.h"
 #include "services/memory.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
+#include "services/process_locks.h"
 #include "services/text_convert.h"
 #include "settings/build_switches.h"
 #include "settings/context.h"
@@ -138,10 +140,17 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
   // The restore under the get writes the file's entries back to the stores;
   // the get puts back every key of the settings ini it wrote, and writes
   // nothing when the file cannot be read first.
+  // Its writes and the put-back are one turn of the settings ini (the
+  // order of the two locks as in the set pipeline).
   const WCHAR* ini = UserIniPath(c);
-  IniJournal* journal = ini && ini[0] ? IniJournalCreate(ini) : nullptr;
-  if (ini && ini[0] && (!journal || !IniJournalTakeBefore(journal))) {
+  LockGlobalMutex(c);
+  IniLock lock;
+  const int locked = IniLockTake(ini, &lock);
+  IniJournal* journal = locked && ini && ini[0] ? IniJournalCreate(ini) : nullptr;
+  if (!locked || (ini && ini[0] && (!journal || !IniJournalTakeBefore(journal)))) {
     IniJournalFree(journal);
+    IniLockRelease(&lock);
+    UnlockGlobalMutex(c);
     Fail(c, ZELM_ERR_INTERNAL);
     return -1;
   }
@@ -153,6 +162,8 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
   IniJournalWatch(journal, 0);
   const int back = journal ? IniJournalPutBack(journal) : 1;
   IniJournalFree(journal);
+  IniLockRelease(&lock);
+  UnlockGlobalMutex(c);
   if (!back) {
     Fail(c, ZELM_ERR_INTERNAL);
     return -1;

@@ -241,6 +241,30 @@ TEST_F(IniJournalTest, ChangedValuesGoBackInPlace) {
   IniJournalFree(journal);
 }
 
+// A line holding a NUL splits the section's list of lines, and a NUL in a
+// key's name splits the list of key names alike: the piece after it is no
+// key of the file, and a put-back never makes it one.
+TEST_F(IniJournalTest, APieceOfALineSplitAtANulIsNoKey) {
+  const std::string before("[s]\r\nc=1\r\n5\r\n5\0UserCode=du\r\nk=\r\n", 32);
+  Put(kIni, before);
+  WCHAR value[64] = {};
+  GetPrivateProfileStringW(u"s", u"UserCode", u"<none>", value, 64, kIni);
+  ASSERT_EQ(std::u16string(value), u"<none>");
+  IniJournal* journal = IniJournalCreate(kIni);
+  IniJournalWatch(journal, 1);
+  ASSERT_TRUE(IniWriteString(u"s", u"UserCode", u"written", kIni));
+  ASSERT_TRUE(IniWriteString(u"s", u"c", u"2", kIni));
+  IniJournalWatch(journal, 0);
+  EXPECT_EQ(IniJournalPutBack(journal), 1);
+  IniJournalFree(journal);
+  GetPrivateProfileStringW(u"s", u"UserCode", u"<none>", value, 64, kIni);
+  EXPECT_EQ(std::u16string(value), u"<none>");
+  GetPrivateProfileStringW(u"s", u"c", u"<none>", value, 64, kIni);
+  EXPECT_EQ(std::u16string(value), u"1");
+  GetPrivateProfileStringW(u"s", u"5", u"<none>", value, 64, kIni);
+  EXPECT_EQ(std::u16string(value), u"");
+}
+
 // A file that is there but cannot be read is never taken for an absent one:
 // the journal fails, refuses the writes and removes nothing.
 TEST_F(IniJournalTest, AFileThatCannotBeReadIsNotWritten) {

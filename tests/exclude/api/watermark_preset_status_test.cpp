@@ -19,6 +19,8 @@
 #include "api_fixture.h"
 #include "model_fixture.h"
 #include "services/ini_journal_test_hooks.h"
+#include "services/ini_lock.h"
+#include "services/path_ini.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
 #include "settings/names.h"
@@ -522,6 +524,8 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
     WriteFileBytes(ini.c_str(), std::vector<BYTE>(bytes.begin(), bytes.end()));
     std::atomic<bool> running{true};
     std::atomic<int> failed{0};
+    std::atomic<int> setsDone{0};
+    std::atomic<bool> setsOver{false};
     std::thread thread;
     PROCESS_INFORMATION pi{};
     if (process) {
@@ -531,12 +535,16 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
       ASSERT_TRUE(CreateProcessW(u"C:\\Tools\\zelminiwriter.exe", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &si, &pi));
     } else {
+      // Each write waits for a set to end after it, so the sets run beside
+      // the writes however fast either side is.
       thread = std::thread([&] {
         for (int i = 0; i < kKeys; ++i) {
           const std::u16string key = u"key" + zwin::Utf8ToUtf16(std::to_string(i));
           const std::u16string value = u"value" + zwin::Utf8ToUtf16(std::to_string(i));
+          const int seen = setsDone.load();
           if (!WritePrivateProfileStringW(u"Other writer", key.c_str(), value.c_str(), ini.c_str())) ++failed;
           Sleep(1);
+          while (setsDone.load() == seen && !setsOver.load()) Sleep(1);
         }
         running = false;
       });
@@ -544,10 +552,15 @@ TEST_F(PresetFileStatusTest, RefusedSetsBesideAnotherWriterLoseNoKey) {
     auto writing = [&] { return process ? WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT : running.load(); };
     PresetRecord r("C:\\bad.qsr");
     int rounds = 0;
-    for (; rounds < kMostRounds && writing(); ++rounds) {
-      ASSERT_EQ(SetFile(&r), -1);
-      ASSERT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+    for (; rounds < kMostRounds && (rounds < 2 || writing()); ++rounds) {
+      const int set = SetFile(&r);
+      const int error = Error();
+      ++setsDone;
+      if (set != -1 || error != ZELM_ERR_FILE_MODEL) setsOver = true;
+      ASSERT_EQ(set, -1);
+      ASSERT_EQ(error, ZELM_ERR_FILE_MODEL);
     }
+    setsOver = true;
     if (process) {
       ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
       DWORD code = 0;
@@ -628,6 +641,131 @@ TEST_F(PresetFileStatusTest, AnotherWriterAtEachMomentOfARefusedSetKeepsItsWrite
       EXPECT_EQ(Shown(ViewOf(ini)), Shown(expected));
     }
   }
+}
+
+// The keys of the chosen watermark's section, which a refused preset set
+// writes and puts back.
+std::vector<std::u16string> StampKeys(const std::u16string& ini, const std::u16string& section) {
+  std::vector<std::u16string> keys;
+  WCHAR names[8192] = {};
+  const DWORD got = GetPrivateProfileStringW(section.c_str(), nullptr, nullptr, names, 8192, ini.c_str());
+  for (DWORD i = 0; i < got; i += static_cast<DWORD>(zwin_wcslen(names + i)) + 1) keys.push_back(names + i);
+  return keys;
+}
+
+// The first refused set after an enable, and refused sets of two instances
+// at once (threads, then processes): the settings ini keeps its bytes, the
+// watermark's section too.
+TEST_F(PresetFileStatusTest, RefusedSetsOfTwoInstancesAtOnceLeaveTheIniBytes) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  const std::u16string ini = UserIniPath(ctx_);
+  const std::string bytes = ReadFileText(ini);
+  ASSERT_NE(bytes, "<none>");
+  PresetRecord first("C:\\bad.qsr");
+  EXPECT_EQ(SetFile(&first), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
+  EXPECT_EQ(ReadFileText(ini), bytes);
+  ZELMDRVHANDLE other = Open();
+  ASSERT_NE(other, 0u);
+  constexpr int kRounds = 6;
+  auto sets = [](ZELMDRVHANDLE handle) {
+    int refused = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      PresetRecord r("C:\\bad.qsr");
+      refused += ZELMDrvSetStatus(handle, 1, r.b, nullptr, 0) == -1 && ZELMDrvGetLastError(handle) == ZELM_ERR_FILE_MODEL;
+    }
+    return refused;
+  };
+  {
+    SCOPED_TRACE("two threads");
+    int refused = 0;
+    std::thread thread([&] { refused = sets(other); });
+    EXPECT_EQ(sets(handle_), kRounds);
+    thread.join();
+    EXPECT_EQ(refused, kRounds);
+    EXPECT_EQ(ReadFileText(ini), bytes);
+  }
+  {
+    SCOPED_TRACE("two processes");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(sets(other) == kRounds ? 0 : 1);
+    EXPECT_EQ(sets(handle_), kRounds);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileText(ini), bytes);
+  }
+  ZELMDrvDisable(other);
+}
+
+// A writer of the very keys a refused set writes, through the driver's
+// wrappers, beside refused sets of another instance: every write it made
+// stands afterwards.
+TEST_F(PresetFileStatusTest, AWrapperWriterOfTheSetsKeysKeepsItsWrites) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  const std::u16string ini = UserIniPath(ctx_);
+  const LONG watermark = GetSelectedWatermark(ctx_);
+  ASSERT_GE(watermark, 0);
+  WCHAR name[kListSectionChars] = {};
+  const std::u16string section = StampSectionFormat(name, watermark, 0, ctx_);
+  const std::vector<std::u16string> keys = StampKeys(ini, section);
+  ASSERT_GT(keys.size(), 4u);
+  constexpr int kRounds = 12;
+  std::atomic<bool> running{true};
+  std::atomic<int> failed{0};
+  std::thread writer([&] {
+    for (int round = 0; round < kRounds; ++round)
+      for (const std::u16string& key : keys)
+        if (!IniWriteString(section.c_str(), key.c_str(), zwin::Utf8ToUtf16(std::to_string(round)).c_str(), ini.c_str()))
+          ++failed;
+    running = false;
+  });
+  PresetRecord r("C:\\bad.qsr");
+  int sets = 0;
+  while (running.load()) {
+    EXPECT_EQ(SetFile(&r), -1);
+    ++sets;
+  }
+  writer.join();
+  EXPECT_GT(sets, 0);
+  EXPECT_EQ(failed.load(), 0);
+  const std::u16string last = zwin::Utf8ToUtf16(std::to_string(kRounds - 1));
+  for (const std::u16string& key : keys) {
+    WCHAR value[64] = {};
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", value, 64, ini.c_str());
+    EXPECT_EQ(std::u16string(value), last) << zwin::Utf16ToUtf8(key);
+  }
+}
+
+// A caller that keeps the settings ini's lock keeps a set and a wrapper
+// write out for no longer than the bound: both fail, and nothing is written.
+TEST_F(PresetFileStatusTest, AHeldIniLockFailsASetAfterTheBound) {
+  SaveForeignPreset(u"C:\\bad.qsr");
+  const std::u16string ini = UserIniPath(ctx_);
+  const std::string bytes = ReadFileText(ini);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    IniLock lock;
+    ASSERT_EQ(IniLockTake(ini.c_str(), &lock), 1);
+    stage = 1;
+    while (stage.load() != 2) Sleep(1);
+  });
+  while (stage.load() != 1) Sleep(1);
+  const DWORD bound = IniLockSetWaitBound(20);
+  PresetRecord r("C:\\bad.qsr");
+  EXPECT_EQ(SetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_INTERNAL);
+  SetLastError(0);
+  EXPECT_FALSE(IniWriteString(u"Other writer", u"k", u"1", ini.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  IniLockSetWaitBound(bound);
+  stage = 2;
+  holder.join();
+  EXPECT_EQ(ReadFileText(ini), bytes);
+  EXPECT_EQ(SetFile(&r), -1);
+  EXPECT_EQ(Error(), ZELM_ERR_FILE_MODEL);
 }
 
 TEST_F(PresetFileStatusTest, CommentKeepsDoubleByteCharacters) {

@@ -1,0 +1,114 @@
+// The settings-ini lock: a machine-wide named mutex per file, the name made
+// from a hash of the file's full path folded to lower case, so every
+// spelling the path functions settle on the same full path shares one lock.
+// A thread keeps the locks it holds in a list and takes a held one again
+// without opening the mutex, so a status set's own writes cost nothing more.
+#include "services/ini_lock.h"
+
+#include <atomic>
+#include <string>
+
+#include "services/process_locks.h"
+#include "zwin/errors.h"
+#include "zwin/files.h"
+#include "zwin/kernel.h"
+#include "zwin/sync.h"
+#include "zwin/text.h"
+
+namespace {
+
+// A status set takes a fraction of a second; a caller that waits this long
+// is kept out by one that does not let go, and fails rather than hang.
+std::atomic<DWORD> g_waitBound{30000};
+
+thread_local IniLock* t_locks = nullptr;
+
+int KeyOf(const WCHAR* path, unsigned long long* key) {
+  std::u16string full(260, u'\0');
+  DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (got >= full.size()) {
+    full.assign(got + 1, u'\0');
+    got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (!got || got >= full.size()) return 0;
+  full.resize(got);
+  unsigned long long h = 1469598103934665603ull;
+  for (char16_t c : full) h = (h ^ static_cast<char16_t>(zwin_towlower(c))) * 1099511628211ull;
+  *key = h;
+  return 1;
+}
+
+void NameOf(unsigned long long key, WCHAR* out) {
+  static const char16_t kPrefix[] = u"Global\\ZelmIniLock-";
+  static const char kHex[] = "0123456789abcdef";
+  size_t at = 0;
+  for (; kPrefix[at]; ++at) out[at] = kPrefix[at];
+  for (int i = 15; i >= 0; --i) out[at++] = static_cast<WCHAR>(kHex[(key >> (i * 4)) & 15]);
+  out[at] = 0;
+}
+
+constexpr DWORD kNameChars = 40;
+
+}  // namespace
+
+int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars) {
+  unsigned long long key = 0;
+  if (!path || !path[0] || !out || chars < kNameChars || !KeyOf(path, &key)) return 0;
+  NameOf(key, out);
+  return 1;
+}
+
+int IniLockTake(const WCHAR* path, IniLock* lock) {
+  if (!lock) return 0;
+  if (!path || !path[0]) return 1;
+  unsigned long long key = 0;
+  if (!KeyOf(path, &key)) return 0;
+  lock->key = key;
+  for (const IniLock* held = t_locks; held; held = held->outer) {
+    if (held->key != key) continue;
+    lock->mutex = nullptr;
+    lock->taken = 1;
+    lock->outer = t_locks;
+    t_locks = lock;
+    return 1;
+  }
+  WCHAR name[kNameChars] = {};
+  NameOf(key, name);
+  HANDLE mutex = CreateSharedMutex(name);
+  if (!mutex) return 0;
+  // An owner that died mid-write left the file as the profile functions
+  // left it, whole: the lock is ours.
+  const DWORD waited = WaitForSingleObject(mutex, g_waitBound.load());
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_LOCK_VIOLATION;
+    CloseHandle(mutex);
+    SetLastError(error ? error : ERROR_LOCK_VIOLATION);
+    return 0;
+  }
+  lock->mutex = mutex;
+  lock->taken = 1;
+  lock->outer = t_locks;
+  t_locks = lock;
+  return 1;
+}
+
+void IniLockRelease(IniLock* lock) {
+  if (!lock || !lock->taken) return;
+  const DWORD error = GetLastError();
+  // Locks end in the reverse order of their takes on a thread.
+  for (IniLock** link = &t_locks; *link; link = &(*link)->outer) {
+    if (*link != lock) continue;
+    *link = lock->outer;
+    break;
+  }
+  if (lock->mutex) {
+    ReleaseMutex(lock->mutex);
+    CloseHandle(lock->mutex);
+  }
+  lock->mutex = nullptr;
+  lock->taken = 0;
+  lock->outer = nullptr;
+  SetLastError(error);
+}
+
+DWORD IniLockSetWaitBound(DWORD milliseconds) { return g_waitBound.exchange(milliseconds); }

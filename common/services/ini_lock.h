@@ -1,0 +1,39 @@
+// One caller at a time per settings ini, across threads and processes: a
+// named mutex keyed by the file's full path (without case). A status set
+// holds it from its first write of the settings ini through its write-back,
+// and the settings wrappers take it for each write, so no driver write lands
+// between another call's writes and the write-back that undoes them. A wait
+// for it is bounded: a caller that cannot have it in time fails instead.
+#pragma once
+
+#include "zwin/types.h"
+
+struct IniLock;
+// Lets go of the lock (a nested take only ends its turn); the last error
+// stays. Null or a lock never taken accepted.
+void IniLockRelease(IniLock* lock);
+struct IniLock {
+  HANDLE mutex = nullptr;  // null for a take nested in this thread's own
+  unsigned long long key = 0;
+  int taken = 0;
+  IniLock* outer = nullptr;  // the thread's lock taken before this one
+  IniLock() = default;
+  ~IniLock() { IniLockRelease(this); }
+  IniLock(const IniLock&) = delete;
+  IniLock& operator=(const IniLock&) = delete;
+};
+
+// Takes the lock of the ini at path; a path this thread holds already is
+// taken again at no cost. 1 taken; 1 and nothing held for a null or empty
+// path; 0 with the last error when the lock cannot be made
+// (CreateMutexExW's error) or another caller keeps it beyond the bound
+// (ERROR_LOCK_VIOLATION).
+int IniLockTake(const WCHAR* path, IniLock* lock);
+
+// The mutex name of a path's lock ("Global\ZelmIniLock-" and 16 hex digits),
+// in out (at least 40 characters); 0 when the path has no full form.
+int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars);
+
+// Internal: the longest wait for the lock in milliseconds, and a new bound
+// (tests); answers the bound before.
+DWORD IniLockSetWaitBound(DWORD milliseconds);
