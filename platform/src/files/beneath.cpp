@@ -106,6 +106,11 @@ bool EntryAt::Is(const struct stat& st) const {
   return Stat(&now) && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
 }
 
+bool EntryAt::RemoveIfIs(int fd) const {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && Is(st) && ::unlinkat(dir_, name_.c_str(), 0) == 0;
+}
+
 int StatEntry(const std::string& host, struct stat* st) {
   EntryAt at;
   if (DWORD e = at.Open(host)) return e == kNameMoved ? ENOENT : EACCES;

@@ -36,6 +36,10 @@ class EntryAt {
   bool Stat(struct stat* st) const;
   // Whether the name stands for what `st` describes.
   bool Is(const struct stat& st) const;
+  // Removes the name from the folder opened while it stands for the file
+  // open at fd: a file this call made goes again from where it was made,
+  // wherever that folder is named by now.
+  bool RemoveIfIs(int fd) const;
 
  private:
   friend FolderHolds* HoldFoldersAbove(const EntryAt& at);

@@ -244,14 +244,16 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       }
       created = true;
       NoteStep("opened");
+      // A call that fails, or looks again, leaves no file of its own making.
       if (DWORD e = ClaimShare(fd, classes, share)) {
-        if (NamesDescriptor(entry, fd)) ::unlinkat(at.dir(), at.name(), 0);
+        at.RemoveIfIs(fd);
         ::close(fd);
         return Fail(e);
       }
       NoteStep("claimed");
       if (!NamesDescriptor(entry, fd, &st)) {
-        moved();  // the new file went elsewhere under another name: not ours to remove
+        at.RemoveIfIs(fd);
+        moved();
         continue;
       }
       zwin_internal::PathMeta meta;
@@ -278,10 +280,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     if (!handle) {
       ReleaseFolderHolds(obj->holds);
       obj->holds = nullptr;
-      if (created && NamesDescriptor(entry, fd)) {
-        ::unlinkat(at.dir(), at.name(), 0);
-        zwin_internal::ErasePathMeta(entry);
-      }
+      if (created && at.RemoveIfIs(fd)) zwin_internal::ErasePathMeta(entry);
       ::close(fd);
       return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -219,29 +219,29 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
 }
 
-// Opens the copy's destination for writing, bound to its name: *made when
-// the call made it. kNameMoved when the name changed meanwhile.
-DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, int* fd, bool* made) {
+// Opens the copy's destination for writing, bound to its name, in the folder
+// *at opens: *made when the call made it. kNameMoved when the name changed
+// meanwhile; a file the call made is gone again then.
+DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, EntryAt* at, int* fd, bool* made) {
   *made = false;
-  EntryAt at;
-  if (DWORD e = at.Open(dst)) return e;
-  int f = ::openat(at.dir(), at.name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
+  if (DWORD e = at->Open(dst)) return e;
+  int f = ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
   if (f < 0) {
     if (errno == EEXIST) return failIfExists ? ERROR_FILE_EXISTS : kNameMoved;
     return errno == ENOENT || errno == ELOOP ? kNameMoved : ErrnoToWin(errno);
   }
-  *made = !exists;
   NoteStep("opened");
-  if (DWORD e = ClaimShare(f, kShareWrite | kShareDelete, 0)) {
-    if (*made && NamesDescriptor(dst, f)) ::unlinkat(at.dir(), at.name(), 0);
+  DWORD e = ClaimShare(f, kShareWrite | kShareDelete, 0);
+  if (!e) {
+    NoteStep("claimed");
+    if (!NamesDescriptor(dst, f)) e = kNameMoved;
+  }
+  if (e) {
+    if (!exists) at->RemoveIfIs(f);
     ::close(f);
     return e;
   }
-  NoteStep("claimed");
-  if (!NamesDescriptor(dst, f)) {
-    ::close(f);
-    return kNameMoved;
-  }
+  *made = !exists;
   *fd = f;
   return 0;
 }
@@ -270,6 +270,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   int src = -1, dst = -1;
   std::string target;
   bool made = false;
+  EntryAt at;  // the destination's folder, reached without following a link
   zwin_internal::PathMeta srcMeta, dstMeta;
   // The names are bound to both files under the guard; the bytes go without
   // it, the destination held without sharing meanwhile.
@@ -297,7 +298,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     }
     DWORD e = OpenForOperation(hs.host, kShareRead, FILE_SHARE_READ | FILE_SHARE_DELETE, &src);
     if (e) return Fail(e);
-    e = OpenCopyTarget(target, exists, failIfExists, &dst, &made);
+    e = OpenCopyTarget(target, exists, failIfExists, &at, &dst, &made);
     if (e) {
       ::close(src);
       src = -1;
@@ -320,14 +321,13 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   }
   ::close(src);
   NameGuard guard;
-  EntryAt at;
-  struct stat mine;
-  const bool named = at.Open(target) == 0 && ::fstat(dst, &mine) == 0 && at.Is(mine);
   if (!ok) {
-    if (made && named) ::unlinkat(at.dir(), at.name(), 0);
+    // A file the copy made goes again from the folder it was made in.
+    if (made) at.RemoveIfIs(dst);
     ::close(dst);
     return Fail(ErrnoToWin(err));
   }
+  const bool named = NamesDescriptor(target, dst);
   if (named) {
     if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
     dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
@@ -358,9 +358,14 @@ BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   if (::mkdirat(at.dir(), at.name(), 0777) != 0)
     return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
   NoteStep("opened");
-  // The records go with the name only while it is still the folder made.
+  // The records go with the name only while it is still the folder made;
+  // else the folder goes again, still empty, from where it was made.
+  if (!at.Stat(&st) || !S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   EntryAt again;
-  if (!at.Stat(&st) || !S_ISDIR(st.st_mode) || again.Open(entry) != 0 || !again.Is(st)) return Fail(ERROR_ACCESS_DENIED);
+  if (again.Open(entry) != 0 || !again.Is(st)) {
+    ::unlinkat(at.dir(), at.name(), AT_REMOVEDIR);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
   zwin_internal::ErasePathMeta(entry);  // nothing left over from an earlier folder of that name
   if (!security.empty()) zwin_internal::SetPathRecord(entry, zwin_internal::kSecurityRecordTag, &security, false);
   return Ok();

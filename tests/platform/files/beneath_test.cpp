@@ -114,24 +114,44 @@ TEST_F(Beneath, ASwappedDriverFolderLeadsNoCallBesideTheRoot) {
     Mirror(swapped, leaf);
     const std::vector<std::string> before = FilesBelow(beside_);
     std::vector<std::pair<std::u16string, std::string>> made;  // what calls that answered success left
+    std::vector<std::u16string> failed;  // names whose making answered failure: left nowhere
+    // One round of calls: every call that answers success leaves its entry
+    // in the root; a create or a copy that fails leaves none. Returns how
+    // many answered success.
+    auto round = [&](int i) {
+      const std::u16string dir = std::u16string(folder) + u"\\";
+      const std::u16string n = Wide(std::to_string(i));
+      const std::string text = "data " + std::to_string(i);
+      int ok = 0;
+      auto note = [&](bool done, const std::u16string& name, const std::string& content) {
+        if (done) {
+          made.emplace_back(name, content);
+          ++ok;
+        } else {
+          failed.push_back(name);
+        }
+      };
+      note(PutFile((dir + u"f" + n + u".dll").c_str(), text), u"f" + n + u".dll", text);
+      note(CopyFileW((dir + u"f" + n + u".dll").c_str(), (dir + u"c" + n + u".dll").c_str(), FALSE),
+           u"c" + n + u".dll", text);
+      if (CopyFileW((dir + u"c" + n + u".dll").c_str(), (dir + u"m" + n + u".tmp").c_str(), FALSE) &&
+          MoveFileExW((dir + u"m" + n + u".tmp").c_str(), (dir + u"m" + n + u".dll").c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+        made.emplace_back(u"m" + n + u".dll", text);
+        ++ok;
+      }
+      note(CreateDirectoryW((dir + u"d" + n).c_str(), nullptr), u"d" + n, "");
+      DeleteFileW((dir + u"f.txt").c_str());
+      if (WritePrivateProfileStringW(u"s", (u"k" + n).c_str(), u"v", (dir + u"x.ini").c_str())) ++ok;
+      return ok;
+    };
     {
       Swapper swapper(Host(swapped), beside_);
       ASSERT_TRUE(swapper.running());
-      for (int i = 0; i < 40; ++i) {
-        const std::u16string dir = std::u16string(folder) + u"\\";
-        const std::u16string n = Wide(std::to_string(i));
-        const std::string text = "data " + std::to_string(i);
-        if (PutFile((dir + u"f" + n + u".dll").c_str(), text)) made.emplace_back(u"f" + n + u".dll", text);
-        CopyFileW((dir + u"f" + n + u".dll").c_str(), (dir + u"c" + n + u".dll").c_str(), FALSE);
-        if (CopyFileW((dir + u"c" + n + u".dll").c_str(), (dir + u"m" + n + u".tmp").c_str(), FALSE) &&
-            MoveFileExW((dir + u"m" + n + u".tmp").c_str(), (dir + u"m" + n + u".dll").c_str(),
-                        MOVEFILE_REPLACE_EXISTING))
-          made.emplace_back(u"m" + n + u".dll", text);
-        if (CreateDirectoryW((dir + u"d" + n).c_str(), nullptr)) made.emplace_back(u"d" + n, "");
-        DeleteFileW((dir + u"f.txt").c_str());
-        WritePrivateProfileStringW(u"s", (u"k" + n).c_str(), u"v", (dir + u"x.ini").c_str());
-      }
+      for (int i = 0; i < 40; ++i) round(i);
     }
+    // With the folder back in place, every call of a round answers success.
+    EXPECT_EQ(round(40), 5);
     EXPECT_EQ(FilesBelow(beside_), before) << "written or left beside the root";
     for (const auto& [name, text] : made) {
       const std::string host = Host(leaf) + "/" + Narrow(name);
@@ -141,6 +161,7 @@ TEST_F(Beneath, ASwappedDriverFolderLeadsNoCallBesideTheRoot) {
         EXPECT_EQ(HostText(leaf + "/" + Narrow(name)), text) << host;
       }
     }
+    for (const std::u16string& name : failed) EXPECT_FALSE(HostExists(leaf + "/" + Narrow(name))) << Narrow(name);
     fs::remove_all(Host("c/Windows/System32/spool"));
     fs::remove_all(beside_);
     fs::create_directories(beside_);
@@ -159,10 +180,14 @@ TEST_F(Beneath, ASwappedProfileFolderLeadsNoWriteBesideTheRoot) {
       if (WritePrivateProfileStringW(u"s", key.c_str(), u"v", u"C:\\d\\x.ini")) written.push_back(key);
     }
   }
+  // With the folder back in place, a write answers success.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"after", u"v", u"C:\\d\\x.ini"));
+  written.push_back(u"after");
   EXPECT_EQ(FilesBelow(beside_), (std::vector<std::string>{"f.txt", "x.ini"}));
   std::ifstream in(beside_ + "/x.ini");
   std::string besideText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(besideText, "beside");
+  EXPECT_EQ(FilesBelow(Host("c/d")), (std::vector<std::string>{"x.ini"})) << "a temporary file left";
   for (const std::u16string& key : written) {
     WCHAR got[8] = {};
     GetPrivateProfileStringW(u"s", key.c_str(), u"", got, 8, u"C:\\d\\x.ini");
