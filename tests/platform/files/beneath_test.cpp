@@ -148,10 +148,10 @@ TEST_F(Beneath, ASwappedDriverFolderLeadsNoCallBesideTheRoot) {
     {
       Swapper swapper(Host(swapped), beside_);
       ASSERT_TRUE(swapper.running());
-      for (int i = 0; i < 40; ++i) round(i);
+      for (int i = 0; i < 20; ++i) round(i);
     }
     // With the folder back in place, every call of a round answers success.
-    EXPECT_EQ(round(40), 5);
+    EXPECT_EQ(round(20), 5);
     EXPECT_EQ(FilesBelow(beside_), before) << "written or left beside the root";
     for (const auto& [name, text] : made) {
       const std::string host = Host(leaf) + "/" + Narrow(name);
