@@ -2,12 +2,8 @@
 // to a folder beside the machine root while file calls run: every call acts
 // in the folder the stand-in found, so nothing lands beside the root. And a
 // folder with an entry held below it without delete sharing stays put.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,57 +11,13 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "support/folder_swapper.h"
 #include "zwin/profile.h"
 
 namespace files_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Swaps `folder` with a link beside it to `target` and back, 20 to 50 us
-// apart, in a child that makes no platform call, until stopped.
-class Swapper {
- public:
-  Swapper(const std::string& folder, const std::string& target) : folder_(folder), link_(folder + ".swap") {
-    ::unlink(link_.c_str());
-    if (::symlink(target.c_str(), link_.c_str()) != 0) return;
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    unsigned seed = static_cast<unsigned>(::getpid());
-    const pid_t parent = ::getppid();
-    for (long n = 0; n < 200000 && ::getppid() == parent; ++n) {
-      ::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
-      Pause(&seed);
-      ::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
-      Pause(&seed);
-    }
-    ::_exit(0);
-  }
-  ~Swapper() { Stop(); }
-
-  bool running() const { return pid_ > 0; }
-
-  // Stops the child and puts the folder back where it stood.
-  void Stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    struct stat st;
-    if (::lstat(folder_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      ::renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
-    ::unlink(link_.c_str());
-  }
-
- private:
-  static void Pause(unsigned* seed) {
-    struct timespec t = {0, (20 + static_cast<long>(rand_r(seed) % 31)) * 1000};
-    ::nanosleep(&t, nullptr);
-  }
-  std::string folder_, link_;
-  pid_t pid_ = -1;
-};
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -146,7 +98,7 @@ TEST_F(Beneath, ASwappedDriverFolderLeadsNoCallBesideTheRoot) {
       return ok;
     };
     {
-      Swapper swapper(Host(swapped), beside_);
+      zwin_test::FolderSwapper swapper(Host(swapped), beside_);
       ASSERT_TRUE(swapper.running());
       for (int i = 0; i < 20; ++i) round(i);
     }
@@ -173,7 +125,7 @@ TEST_F(Beneath, ASwappedProfileFolderLeadsNoWriteBesideTheRoot) {
   Mirror("c/d", "c/d");
   std::vector<std::u16string> written;
   {
-    Swapper swapper(Host("c/d"), beside_);
+    zwin_test::FolderSwapper swapper(Host("c/d"), beside_);
     ASSERT_TRUE(swapper.running());
     for (int i = 0; i < 150; ++i) {
       const std::u16string key = u"k" + Wide(std::to_string(i));
