@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "files/beneath.h"
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/paths.h"
@@ -29,12 +30,16 @@ void CloseFileObject(void* object) {
     // that took the name since is not the file.
     NameGuard guard;
     NoteStep("claimed");
-    if (NamesDescriptor(f->host, f->fd) && ::unlink(f->host.c_str()) == 0) {
+    EntryAt at;
+    struct stat mine;
+    if (at.Open(f->host) == 0 && ::fstat(f->fd, &mine) == 0 && at.Is(mine) &&
+        ::unlinkat(at.dir(), at.name(), 0) == 0) {
       zwin_internal::ErasePathMeta(f->host);
       struct stat st;
       if (::fstat(f->fd, &st) == 0 && st.st_nlink == 0) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
     }
   }
+  ReleaseFolderHolds(f->holds);
   if (f->fd >= 0) ::close(f->fd);
   delete f;
 }
@@ -67,12 +72,12 @@ std::string FolderOf(const std::string& host) { return host.substr(0, host.rfind
 // A handle on a symbolic link itself: it answers for the link (attributes,
 // security, information) and neither reads nor writes. *moved when the
 // entry is no longer that link.
-HANDLE OpenLinkItself(const std::string& entry, DWORD access, DWORD disposition, bool* moved) {
+HANDLE OpenLinkItself(const std::string& entry, const EntryAt& at, DWORD access, DWORD disposition, bool* moved) {
   if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
   if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return Fail(ERROR_ACCESS_DENIED);
   auto obj = std::unique_ptr<FileObject>(new (std::nothrow) FileObject());
   if (!obj) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  int fd = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::openat(at.dir(), at.name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return Fail(ErrnoToWin(errno));
     *moved = true;
@@ -128,13 +133,19 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     if (DWORD e = attempt == 0 ? ResolvePath(name, 0, &w, &h) : ResolveWinPath(w, &h)) return Fail(e);
     const std::string entry = HostEntry(h, !itself);
     if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
+    // Every host call below acts in the entry's folder as reached here.
+    EntryAt at;
+    if (DWORD e = at.Open(entry)) {
+      if (e == kNameMoved) continue;
+      return Fail(e);
+    }
     struct stat st;
-    const bool exists = ::lstat(entry.c_str(), &st) == 0;
+    const bool exists = at.Stat(&st);
     if (exists && S_ISLNK(st.st_mode)) {
       if (itself) {
         NoteStep("checked");
         bool moved = false;
-        HANDLE handle = OpenLinkItself(entry, access, disposition, &moved);
+        HANDLE handle = OpenLinkItself(entry, at, access, disposition, &moved);
         if (moved) continue;
         return handle;
       }
@@ -162,7 +173,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       zwin_internal::LoadPathMeta(entry, &meta, false);
       if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (classes & kShareDelete)) return Fail(ERROR_ACCESS_DENIED);
       NoteStep("checked");
-      fd = ::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;
         return Fail(ErrnoToWin(errno));
@@ -193,7 +204,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
           (meta.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~requested))
         return Fail(ERROR_ACCESS_DENIED);
       NoteStep("checked");
-      fd = ::open(entry.c_str(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::openat(at.dir(), at.name(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP) continue;
         return Fail(ErrnoToWin(errno));
@@ -226,21 +237,23 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       if (!zwin_internal::NewEntrySecurity(FolderOf(entry), false, attributes, &security, &securityError))
         return Fail(securityError);
       NoteStep("checked");
-      fd = ::open(entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd = ::openat(at.dir(), at.name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0) {
         if (errno == EEXIST && disposition != CREATE_NEW) continue;
         return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(errno));
       }
       created = true;
       NoteStep("opened");
+      // A call that fails, or looks again, leaves no file of its own making.
       if (DWORD e = ClaimShare(fd, classes, share)) {
-        if (NamesDescriptor(entry, fd)) ::unlink(entry.c_str());
+        at.RemoveIfIs(fd);
         ::close(fd);
         return Fail(e);
       }
       NoteStep("claimed");
       if (!NamesDescriptor(entry, fd, &st)) {
-        moved();  // the new file went elsewhere under another name: not ours to remove
+        at.RemoveIfIs(fd);
+        moved();
         continue;
       }
       zwin_internal::PathMeta meta;
@@ -260,12 +273,14 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     obj->canDelete = (classes & kShareDelete) != 0;
     obj->archived = created;
+    // Held without delete sharing, the entry keeps its folders from being
+    // renamed or removed.
+    if (!(share & FILE_SHARE_DELETE)) obj->holds = HoldFoldersAbove(at);
     HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
     if (!handle) {
-      if (created && NamesDescriptor(entry, fd)) {
-        ::unlink(entry.c_str());
-        zwin_internal::ErasePathMeta(entry);
-      }
+      ReleaseFolderHolds(obj->holds);
+      obj->holds = nullptr;
+      if (created && at.RemoveIfIs(fd)) zwin_internal::ErasePathMeta(entry);
       ::close(fd);
       return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -535,10 +550,12 @@ std::string Resolved(const std::string& host, const std::string& parent, bool fo
 std::string HostEntry(const HostPath& h, bool followEnd) { return Resolved(h.host, h.parent, followEnd); }
 
 bool NamesDescriptor(const std::string& host, int fd, struct stat* opened) {
-  struct stat named, open;
+  struct stat open;
   if (!opened) opened = &open;
-  return ::fstat(fd, opened) == 0 && ::lstat(host.c_str(), &named) == 0 && named.st_dev == opened->st_dev &&
-         named.st_ino == opened->st_ino;
+  if (::fstat(fd, opened) != 0) return false;
+  // Looked up afresh from the root, following no folder link.
+  EntryAt at;
+  return at.Open(host) == 0 && at.Is(*opened);
 }
 
 namespace {
@@ -566,7 +583,9 @@ DWORD OpenFailure(int err) { return err == ENOENT || err == ELOOP || err == ENOT
 
 DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
   NameGuard guard;
-  int f = ::open(host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  EntryAt at;
+  if (DWORD e = at.Open(host)) return e;
+  int f = ::openat(at.dir(), at.name(), flags | O_NOFOLLOW | O_CLOEXEC);
   if (f < 0) return OpenFailure(errno);
   return BindOpened(host, f, classes, share, fd, opened);
 }

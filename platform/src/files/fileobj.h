@@ -14,6 +14,8 @@
 
 namespace zwin_files {
 
+struct FolderHolds;
+
 struct FileObject {
   int fd = -1;
   std::string host;  // host path of the opened entry itself (no link on it but, on a link, the link)
@@ -28,6 +30,7 @@ struct FileObject {
   bool deleteOnClose = false;
   bool canDelete = false;  // opened with DELETE: may be renamed or marked for deletion
   std::atomic<bool> archived{false};  // archive bit already set by a write
+  FolderHolds* holds = nullptr;  // the folders above, held while open without delete sharing
 };
 
 extern const zwin_internal::HandleKind kFileKind;

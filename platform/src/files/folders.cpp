@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/beneath.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -41,7 +42,10 @@ void MakeFolders(const WinPath& path) {
     HostPath h;
     if (ResolveWinPath(step, &h) != 0) return;
     if (!h.exists) {
-      if (::mkdir(h.host.c_str(), 0777) != 0) return;
+      // Made in its folder as reached without following a host link.
+      const std::string entry = HostEntry(h, false);
+      EntryAt at;
+      if (entry.empty() || at.Open(entry) != 0 || ::mkdirat(at.dir(), at.name(), 0777) != 0) return;
     } else if (!h.isDir) {
       return;
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/beneath.h"
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/paths.h"
@@ -24,7 +25,7 @@ BOOL Fail(DWORD error) {
 // The handle's file still stands at the host path it knows.
 bool StillThere(const FileObject* f) {
   struct stat st;
-  return ::lstat(f->host.c_str(), &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino;
+  return StatEntry(f->host, &st) == 0 && st.st_dev == f->dev && st.st_ino == f->ino;
 }
 
 // The rename moves the entry the handle is bound to, under the name guard
@@ -53,7 +54,7 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
       return TRUE;
     }
     struct stat there;
-    const bool exists = ::lstat(dest.c_str(), &there) == 0;
+    const bool exists = StatEntry(dest, &there) == 0;
     const bool sameFile = exists && there.st_dev == f->dev && there.st_ino == f->ino;
     const bool replace = exists && !sameFile;
     if (replace) {
@@ -75,21 +76,24 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
     } else {
       NoteStep("claimed");
     }
-    struct stat now;
-    if (!StillThere(f) || (replace && (::lstat(dest.c_str(), &now) != 0 || now.st_ino != there.st_ino ||
-                                       now.st_dev != there.st_dev))) {
+    // Both names checked, and the rename done, in the folders as reached
+    // without following a link.
+    EntryAt from, to;
+    struct stat mine;
+    mine.st_dev = f->dev;
+    mine.st_ino = f->ino;
+    if (from.Open(f->host) != 0 || !from.Is(mine) || to.Open(dest) != 0 || (replace && !to.Is(there))) {
       if (dstFd >= 0) ::close(dstFd);
       continue;
     }
-    int rc = replace || sameFile
-                 ? ::rename(f->host.c_str(), dest.c_str())
-                 : ::renameat2(AT_FDCWD, f->host.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+    int rc = replace || sameFile ? ::renameat(from.dir(), from.name(), to.dir(), to.name())
+                                 : ::renameat2(from.dir(), from.name(), to.dir(), to.name(), RENAME_NOREPLACE);
     int err = errno;
     if (rc != 0 && !replace && !sameFile && (err == EINVAL || err == ENOSYS)) {
       // A file system without a no-replace rename: a second name, then the first goes.
-      rc = ::link(f->host.c_str(), dest.c_str());
+      rc = ::linkat(from.dir(), from.name(), to.dir(), to.name(), 0);
       err = errno;
-      if (rc == 0) ::unlink(f->host.c_str());
+      if (rc == 0) ::unlinkat(from.dir(), from.name(), 0);
     }
     if (dstFd >= 0) ::close(dstFd);
     if (rc != 0) {
@@ -100,7 +104,7 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
       return Fail(ErrnoToWin(err));
     }
     // Two names of one file: the rename leaves both, the old one goes.
-    if (sameFile && StillThere(f)) ::unlink(f->host.c_str());
+    if (sameFile && from.Is(mine)) ::unlinkat(from.dir(), from.name(), 0);
     if (replace) zwin_internal::ErasePathMeta(dest);
     zwin_internal::MovePathMeta(f->host, dest);
     f->host = dest;

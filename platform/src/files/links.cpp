@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "files/beneath.h"
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
@@ -43,8 +44,11 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
   // The link goes into the folder its name's links lead to.
   const std::string place = HostEntry(hl, false);
   if (place.empty()) return Fail(ERROR_ACCESS_DENIED);
+  // Made in its folder as reached without following a host link.
+  EntryAt at;
+  if (DWORD e = at.Open(place)) return Fail(e == kNameMoved ? ERROR_PATH_NOT_FOUND : e);
   struct stat st;
-  if (hl.exists || ::lstat(place.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (hl.exists || at.Stat(&st)) return Fail(ERROR_ALREADY_EXISTS);
   // A relative target counts from the link's folder.
   std::u16string target(targetName);
   if (!IsAbsoluteWin(target)) {
@@ -60,7 +64,7 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
       std::filesystem::path(ht.host).lexically_relative(std::filesystem::path(place).parent_path());
   if (relative.empty()) return Fail(ERROR_INVALID_PARAMETER);
   NoteStep("checked");
-  if (::symlink(relative.c_str(), place.c_str()) != 0) return Fail(ErrnoToWin(errno));
+  if (::symlinkat(relative.c_str(), at.dir(), at.name()) != 0) return Fail(ErrnoToWin(errno));
   zwin_internal::ErasePathMeta(place);  // nothing left over from an earlier entry of that name
   SetLastError(0);
   return TRUE;
@@ -78,15 +82,19 @@ BOOL HardLinkImpl(LPCWSTR newName, LPCWSTR existingName) {
   if (wn.trailingSeparator || hn.isRoot) return Fail(ERROR_INVALID_NAME);
   const std::string place = HostEntry(hn, false);
   if (place.empty()) return Fail(ERROR_ACCESS_DENIED);
+  // Both names in their folders as reached without following a host link.
+  EntryAt at, from;
+  if (DWORD e = at.Open(place)) return Fail(e == kNameMoved ? ERROR_PATH_NOT_FOUND : e);
   struct stat st;
-  if (hn.exists || ::lstat(place.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (hn.exists || at.Stat(&st)) return Fail(ERROR_ALREADY_EXISTS);
   if (!SameVolume(wn, we)) return Fail(ERROR_NOT_SAME_DEVICE);
   std::string existing = zwin_internal::FollowHostLinks(he.host);
   if (existing.empty()) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD e = from.Open(existing)) return Fail(e == kNameMoved ? ERROR_FILE_NOT_FOUND : e);
   NoteStep("checked");
   zwin_internal::ShareRecordForLinks(existing);
   // link() takes a link at the end of `existing` itself; none is left there.
-  if (::link(existing.c_str(), place.c_str()) != 0) return Fail(ErrnoToWin(errno));
+  if (::linkat(from.dir(), from.name(), at.dir(), at.name(), 0) != 0) return Fail(ErrnoToWin(errno));
   zwin_internal::ErasePathMeta(place);  // the new name's stale own record; the shared one stays
   SetLastError(0);
   return TRUE;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/beneath.h"
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
@@ -63,24 +64,24 @@ DWORD ClaimEntryDelete(const std::string& host, const struct stat& st, int* fd) 
 }
 
 // rename(2) that never replaces: -1 with EEXIST when something stands at `to`.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+  if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without it: under the name guard, a second name and then
   // the first one goes.
   struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return -1;
+  if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (S_ISDIR(st.st_mode)) {
-    if (::lstat(to.c_str(), &st) == 0) {
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       errno = EEXIST;
       return -1;
     }
-    return ::rename(from.c_str(), to.c_str());
+    return ::renameat(fromDir, from, toDir, to);
   }
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  if (::unlink(from.c_str()) != 0) {
+  if (::linkat(fromDir, from, toDir, to, 0) != 0) return -1;
+  if (::unlinkat(fromDir, from, 0) != 0) {
     int e = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(toDir, to, 0);
     errno = e;
     return -1;
   }
@@ -91,19 +92,20 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 // deletion, checks that the name still names it and removes it with
 // `remove`. kNameMoved when the name changed meanwhile (look again), else
 // the error (0: gone). *links: the entry's link count just before.
-DWORD ClaimAndRemove(const std::string& entry, const struct stat& st, int (*remove)(const char*), nlink_t* links) {
+DWORD ClaimAndRemove(const std::string& entry, const struct stat& st, bool folder, nlink_t* links) {
   NoteStep("checked");
   int fd = -1;
   DWORD e = ClaimEntryDelete(entry, st, &fd);
   if (e) return e;
   if (fd < 0) NoteStep("claimed");
+  EntryAt at;
   struct stat now;
-  if (::lstat(entry.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+  if (at.Open(entry) != 0 || !at.Stat(&now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
     if (fd >= 0) ::close(fd);
     return kNameMoved;
   }
   *links = now.st_nlink;
-  const int rc = remove(entry.c_str());
+  const int rc = ::unlinkat(at.dir(), at.name(), folder ? AT_REMOVEDIR : 0);
   const int err = errno;
   if (fd >= 0) ::close(fd);
   if (rc != 0) return err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err);
@@ -121,12 +123,12 @@ BOOL DeleteFileImpl(LPCWSTR name) {
     const std::string entry = HostEntry(h, false);
     if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
     struct stat st;
-    if (::lstat(entry.c_str(), &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+    if (StatEntry(entry, &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
     if (h.isDir) return Fail(ERROR_ACCESS_DENIED);
     // A link goes as itself, what it names stays.
     if (EntryAttributes(entry, st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
     nlink_t links = 0;
-    const DWORD e = ClaimAndRemove(entry, st, ::unlink, &links);
+    const DWORD e = ClaimAndRemove(entry, st, false, &links);
     if (e == kNameMoved) continue;
     if (e) return Fail(e);
     if (S_ISREG(st.st_mode) && links == 1) zwin_internal::EraseSharedRecord(st.st_dev, st.st_ino);
@@ -147,7 +149,7 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     // The source is the entry itself: a link moves as the link.
     const std::string src = HostEntry(hs, false);
     struct stat ss;
-    if (src.empty() || ::lstat(src.c_str(), &ss) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+    if (src.empty() || StatEntry(src, &ss) != 0) return Fail(ERROR_FILE_NOT_FOUND);
     if (hs.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (DWORD e = ResolvePath(to, 0, &wd, &hd)) return Fail(e);
     if (hd.isRoot) return Fail(ERROR_ACCESS_DENIED);
@@ -155,7 +157,7 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     const std::string dst = HostEntry(hd, false);
     if (dst.empty()) return Fail(ERROR_ACCESS_DENIED);
     struct stat ds;
-    const bool dstThere = ::lstat(dst.c_str(), &ds) == 0;
+    const bool dstThere = StatEntry(dst, &ds) == 0;
     const bool sameFile = dstThere && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino;
     const bool replace = dstThere && !sameFile;
     if (replace) {
@@ -168,6 +170,11 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     DWORD e = ClaimEntryDelete(src, ss, &srcFd);
     if (e == kNameMoved) continue;
     if (e) return Fail(e);
+    // A folder with an entry below it held without delete sharing stays.
+    if (srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd)) {
+      ::close(srcFd);
+      return Fail(ERROR_ACCESS_DENIED);
+    }
     if (replace) {
       // A file held without delete sharing is not replaced.
       e = ClaimEntryDelete(dst, ds, &dstFd);
@@ -182,19 +189,20 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
       if (srcFd >= 0) ::close(srcFd);
       if (dstFd >= 0) ::close(dstFd);
     };
-    // Both names still stand for what was looked at.
-    struct stat now;
-    if (::lstat(src.c_str(), &now) != 0 || now.st_dev != ss.st_dev || now.st_ino != ss.st_ino ||
-        (replace && (::lstat(dst.c_str(), &now) != 0 || now.st_dev != ds.st_dev || now.st_ino != ds.st_ino))) {
-      release();
-      continue;
-    }
     // A case-only rename keeps the stored spelling of the new name.
     std::string target = dst;
     if (sameFile) target = dst.substr(0, dst.rfind('/') + 1) + ToHost(wd.elements.back());
+    // Both names still stand for what was looked at, in the folders the
+    // rename acts in.
+    EntryAt from, to;
+    if (from.Open(src) != 0 || !from.Is(ss) || to.Open(target) != 0 || (replace && !to.Is(ds))) {
+      release();
+      continue;
+    }
     // A name that was free is taken only while it still is: a file made there
     // meanwhile is never replaced.
-    int rc = (replace || sameFile) ? ::rename(src.c_str(), target.c_str()) : RenameNoReplace(src, target);
+    int rc = (replace || sameFile) ? ::renameat(from.dir(), from.name(), to.dir(), to.name())
+                                   : RenameNoReplace(from.dir(), from.name(), to.dir(), to.name());
     int err = errno;
     release();
     if (rc != 0) {
@@ -211,27 +219,29 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
 }
 
-// Opens the copy's destination for writing, bound to its name: *made when
-// the call made it. kNameMoved when the name changed meanwhile.
-DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, int* fd, bool* made) {
+// Opens the copy's destination for writing, bound to its name, in the folder
+// *at opens: *made when the call made it. kNameMoved when the name changed
+// meanwhile; a file the call made is gone again then.
+DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, EntryAt* at, int* fd, bool* made) {
   *made = false;
-  int f = ::open(dst.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
+  if (DWORD e = at->Open(dst)) return e;
+  int f = ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
   if (f < 0) {
     if (errno == EEXIST) return failIfExists ? ERROR_FILE_EXISTS : kNameMoved;
     return errno == ENOENT || errno == ELOOP ? kNameMoved : ErrnoToWin(errno);
   }
-  *made = !exists;
   NoteStep("opened");
-  if (DWORD e = ClaimShare(f, kShareWrite | kShareDelete, 0)) {
-    if (*made && NamesDescriptor(dst, f)) ::unlink(dst.c_str());
+  DWORD e = ClaimShare(f, kShareWrite | kShareDelete, 0);
+  if (!e) {
+    NoteStep("claimed");
+    if (!NamesDescriptor(dst, f)) e = kNameMoved;
+  }
+  if (e) {
+    if (!exists) at->RemoveIfIs(f);
     ::close(f);
     return e;
   }
-  NoteStep("claimed");
-  if (!NamesDescriptor(dst, f)) {
-    ::close(f);
-    return kNameMoved;
-  }
+  *made = !exists;
   *fd = f;
   return 0;
 }
@@ -260,6 +270,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   int src = -1, dst = -1;
   std::string target;
   bool made = false;
+  EntryAt at;  // the destination's folder, reached without following a link
   zwin_internal::PathMeta srcMeta, dstMeta;
   // The names are bound to both files under the guard; the bytes go without
   // it, the destination held without sharing meanwhile.
@@ -277,7 +288,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     target = HostEntry(hd, true);
     if (target.empty()) return Fail(ERROR_ACCESS_DENIED);
     struct stat ds;
-    const bool exists = ::lstat(target.c_str(), &ds) == 0;
+    const bool exists = StatEntry(target, &ds) == 0;
     dstMeta = zwin_internal::PathMeta();
     if (exists) {
       if (failIfExists) return Fail(ERROR_FILE_EXISTS);
@@ -287,7 +298,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     }
     DWORD e = OpenForOperation(hs.host, kShareRead, FILE_SHARE_READ | FILE_SHARE_DELETE, &src);
     if (e) return Fail(e);
-    e = OpenCopyTarget(target, exists, failIfExists, &dst, &made);
+    e = OpenCopyTarget(target, exists, failIfExists, &at, &dst, &made);
     if (e) {
       ::close(src);
       src = -1;
@@ -310,12 +321,13 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   }
   ::close(src);
   NameGuard guard;
-  const bool named = NamesDescriptor(target, dst);
   if (!ok) {
-    if (made && named) ::unlink(target.c_str());
+    // A file the copy made goes again from the folder it was made in.
+    if (made) at.RemoveIfIs(dst);
     ::close(dst);
     return Fail(ErrnoToWin(err));
   }
+  const bool named = NamesDescriptor(target, dst);
   if (named) {
     if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
     dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
@@ -334,17 +346,26 @@ BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
   const std::string entry = HostEntry(h, false);
   if (entry.empty()) return Fail(ERROR_ACCESS_DENIED);
+  EntryAt at;
+  if (DWORD e = at.Open(entry)) return Fail(e == kNameMoved ? ERROR_PATH_NOT_FOUND : e);
   struct stat st;
-  if (h.exists || ::lstat(entry.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (h.exists || at.Stat(&st)) return Fail(ERROR_ALREADY_EXISTS);
   std::string security;
   DWORD securityError = 0;
   if (!zwin_internal::NewEntrySecurity(entry.substr(0, entry.rfind('/')), true, attributes, &security, &securityError))
     return Fail(securityError);
   NoteStep("checked");
-  if (::mkdir(entry.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
+  if (::mkdirat(at.dir(), at.name(), 0777) != 0)
+    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
   NoteStep("opened");
-  // The records go with the name only while it is still the folder made.
-  if (::lstat(entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  // The records go with the name only while it is still the folder made;
+  // else the folder goes again, still empty, from where it was made.
+  if (!at.Stat(&st) || !S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  EntryAt again;
+  if (again.Open(entry) != 0 || !again.Is(st)) {
+    ::unlinkat(at.dir(), at.name(), AT_REMOVEDIR);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
   zwin_internal::ErasePathMeta(entry);  // nothing left over from an earlier folder of that name
   if (!security.empty()) zwin_internal::SetPathRecord(entry, zwin_internal::kSecurityRecordTag, &security, false);
   return Ok();
@@ -362,7 +383,7 @@ BOOL RemoveDirectoryImpl(LPCWSTR name) {
     if (h.isRoot) return Fail(ERROR_ACCESS_DENIED);
     const std::string entry = HostEntry(h, false);
     struct stat st;
-    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+    if (entry.empty() || StatEntry(entry, &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
     // A folder link is removed as a link; the folder it names keeps its entries.
     if (EntryAttributes(entry, st) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
     // The process keeps its current folder open, so Windows refuses to remove it.
@@ -371,7 +392,7 @@ BOOL RemoveDirectoryImpl(LPCWSTR name) {
         SameFile(cur.host, entry))
       return Fail(ERROR_SHARING_VIOLATION);
     nlink_t links = 0;
-    const DWORD e = ClaimAndRemove(entry, st, S_ISLNK(st.st_mode) ? ::unlink : ::rmdir, &links);
+    const DWORD e = ClaimAndRemove(entry, st, !S_ISLNK(st.st_mode), &links);
     if (e == kNameMoved) continue;
     if (e) return Fail(e);
     return Ok();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/beneath.h"
 #include "files/change_hook.h"
 #include "files/fileobj.h"
 #include "files/names.h"
@@ -461,8 +462,13 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   DWORD securityError = 0;
   if (!existed) zwin_internal::NewEntrySecurity(h.parent, false, nullptr, &security, &securityError);
 
-  std::string tmp = h.host + ":zwtmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // The temporary file and the rename act in the file's folder as reached
+  // without following a link.
+  zwin_files::EntryAt at;
+  if (DWORD e = at.Open(h.host)) return e == zwin_files::kNameMoved ? ERROR_PATH_NOT_FOUND : e;
+  const std::string tmp =
+      std::string(at.name()) + ":zwtmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
+  int fd = ::openat(at.dir(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return zwin_files::ErrnoToWin(errno);
   if (existed) ::fchmod(fd, st.st_mode & 07777);
   // No flush: the platform's profile writes do not flush either; the rename
@@ -470,21 +476,21 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   if (!WriteAll(fd, bytes)) {
     DWORD e = WriteError(errno);
     ::close(fd);
-    ::unlink(tmp.c_str());
+    ::unlinkat(at.dir(), tmp.c_str(), 0);
     return e;
   }
   struct stat written;
   bool stamped = ::fstat(fd, &written) == 0;
   ::close(fd);
   if (auto hook = g_hook.load()) hook("temp-written");
-  if (::rename(tmp.c_str(), h.host.c_str()) != 0) {
+  if (::renameat(at.dir(), tmp.c_str(), at.dir(), at.name()) != 0) {
     DWORD e = zwin_files::ErrnoToWin(errno);
-    ::unlink(tmp.c_str());
+    ::unlinkat(at.dir(), tmp.c_str(), 0);
     return e;
   }
   long long writtenAt = RealtimeNs();
   struct stat now;
-  if (stamped && ::stat(h.host.c_str(), &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+  if (stamped && at.Stat(&now) && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
     auto kept = std::make_shared<IniDoc>(std::move(doc));
     if (parseAgain) {
       ParseIni(bytes, kept.get());

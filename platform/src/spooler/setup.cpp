@@ -1,9 +1,14 @@
 // The setup API: what an installer does to put a driver and a printer on the
 // machine, without the user's access checks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "files/beneath.h"
 #include "internal/pathmeta.h"
 #include "internal/vfs.h"
 #include "registry/guard.h"
@@ -60,8 +65,14 @@ bool EnsureFolder(const std::u16string& windowsFolder, std::string* hostPath, st
       *message = "cannot map " + Utf8(prefix);
       return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(*hostPath, ec) && !std::filesystem::create_directory(*hostPath, ec)) {
+    while (hostPath->size() > 1 && hostPath->back() == '/') hostPath->pop_back();
+    // Links resolved by the stand-in alone; the folder made where they led,
+    // reached without following a host link.
+    const std::string folder = zwin_internal::FollowHostLinks(*hostPath);
+    zwin_files::EntryAt at;
+    struct stat st;
+    if (folder.empty() || at.Open(folder) != 0 ||
+        !(at.Stat(&st) ? S_ISDIR(st.st_mode) : ::mkdirat(at.dir(), at.name(), 0777) == 0 || errno == EEXIST)) {
       *message = "cannot create " + *hostPath;
       return false;
     }
@@ -72,6 +83,48 @@ bool EnsureFolder(const std::u16string& windowsFolder, std::string* hostPath, st
 bool MapFile(const std::u16string& windowsPath, std::string* hostPath) {
   DWORD error = ERROR_SUCCESS;
   return zwin_internal::MapPath(reinterpret_cast<const WCHAR*>(windowsPath.c_str()), hostPath, &error);
+}
+
+// Whether a regular file stands at the host path, its folders reached
+// without following a host link.
+bool IsFileThere(const std::string& hostPath) {
+  const std::string entry = zwin_internal::FollowHostLinks(hostPath);
+  struct stat st;
+  return !entry.empty() && zwin_files::StatEntry(entry, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Copies the host file `from` to a new file beside `to` in its folder,
+// reached without following a host link, and renames it over `to`: a module
+// of the old driver still loaded keeps its own mapping, as Windows keeps a
+// loaded DLL. 0 or an errno.
+int ReplaceFile(const std::string& from, const std::string& to) {
+  zwin_files::EntryAt at;
+  if (at.Open(to) != 0) return ENOENT;
+  const std::string fresh = std::string(at.name()) + ".zwin-new";
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = ::openat(at.dir(), fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int err = out < 0 ? errno : 0;
+  char buf[65536];
+  while (!err) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    for (ssize_t done = 0; !err && done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) err = w < 0 ? errno : ENOSPC;
+      else done += w;
+    }
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0 && !err) err = errno;
+  if (!err && ::renameat(at.dir(), fresh.c_str(), at.dir(), at.name()) != 0) err = errno;
+  if (err && out >= 0) ::unlinkat(at.dir(), fresh.c_str(), 0);
+  return err;
 }
 
 std::string NextId(Key* printers) {
@@ -142,16 +195,12 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
         std::string target;
         if (!MapFile(folder + FromUtf8(it->path().filename().string()), &target))
           return Failed(ERROR_INVALID_NAME, message, "cannot place " + it->path().string());
-        // A new file renamed over the old one: a module of the old driver
-        // still loaded keeps its own mapping, as Windows keeps a loaded DLL.
-        const std::string fresh = target + ".zwin-new";
-        std::filesystem::copy_file(it->path(), fresh, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec) std::filesystem::rename(fresh, target, ec);
-        if (ec) {
-          std::error_code ignored;
-          std::filesystem::remove(fresh, ignored);
-          return Failed(ERROR_WRITE_FAULT, message, "cannot copy " + it->path().string() + ": " + ec.message());
-        }
+        // A new file renamed over the old one.
+        const std::string place = zwin_internal::FollowHostLinks(target.substr(0, target.rfind('/')));
+        const int err = place.empty() ? ENOENT : ReplaceFile(it->path().string(), place + target.substr(target.rfind('/')));
+        if (err)
+          return Failed(ERROR_WRITE_FAULT, message,
+                        "cannot copy " + it->path().string() + ": " + std::generic_category().message(err));
         zwin_internal::ErasePathMeta(target);  // a fresh file, with the default attributes
       }
     }
@@ -161,8 +210,7 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
     required.insert(required.end(), driver.dependentFiles.begin(), driver.dependentFiles.end());
     for (const std::u16string& f : required) {
       std::string host;
-      std::error_code ec;
-      if (!MapFile(folder + f, &host) || !std::filesystem::is_regular_file(host, ec))
+      if (!MapFile(folder + f, &host) || !IsFileThere(host))
         return Failed(ERROR_FILE_NOT_FOUND, message, "the driver directory lacks " + Utf8(f));
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/folder_swapper.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
@@ -378,6 +379,38 @@ TEST_F(SpoolerTest, ReadsFollowEveryChange) {
   ClosePrinter(writer);
   ClosePrinter(reader);
   ClosePrinter(other);
+}
+
+// A process outside the platform swaps a folder of the driver folder's path
+// with a host link to a folder beside the root while the driver is installed
+// again: nothing is written beside the root, and the driver's files stand
+// whole in its folder whenever an install answered success.
+TEST_F(SpoolerTest, ADriverInstalledAgainWithAFolderSwappedWritesNothingBesideTheRoot) {
+  namespace fs = std::filesystem;
+  const std::string drivers = Root() + "/c/Windows/System32/spool/drivers";
+  const std::string leaf = drivers + "/x64/3";
+  ASSERT_TRUE(fs::exists(leaf + "/zelmgr.dll"));
+  for (const std::string& swapped : {leaf, drivers, Root() + "/c/Windows/System32"}) {
+    SCOPED_TRACE(swapped);
+    const std::string beside = zwin_test::MakeTempFolder("zelm-beside-");
+    bool installed = false;
+    {
+      zwin_test::FolderSwapper swapper(swapped, beside);
+      ASSERT_TRUE(swapper.running());
+      for (int i = 0; i < 5; ++i) installed |= zwin::setup::InstallDriver(Driver({u"zelmdrv.ini"})) == ERROR_SUCCESS;
+    }
+    EXPECT_TRUE(fs::is_empty(beside)) << "written beside the root";
+    fs::remove_all(beside);
+    // With the folder back in place, an install answers success.
+    if (!installed) {
+      EXPECT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(Driver({u"zelmdrv.ini"})));
+    }
+    for (const char* f : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelm.hlp", "zelmdrv.ini"}) {
+      std::ifstream in(leaf + "/" + f);
+      EXPECT_EQ(std::string("contents of ") + f, std::string(std::istreambuf_iterator<char>(in), {})) << f;
+    }
+    EXPECT_FALSE(fs::exists(leaf + "/zelmgr.dll.zwin-new"));
+  }
 }
 
 // Many values in one key, names beyond ASCII among them: each is found under

@@ -1,0 +1,228 @@
+// Host calls relative to a folder reached without following a link, and the
+// holds an open puts on the folders above it.
+#include "files/beneath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "files/fileobj.h"
+#include "zwin/machine.h"
+
+namespace zwin_files {
+namespace {
+
+std::atomic<bool> g_noOpenat2{false};
+
+bool Missing(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP || err == EXDEV || err == EAGAIN; }
+
+// The folder `rel` below the descriptor `base`, one name at a time, none
+// followed: for kernels without openat2.
+int WalkNoLinks(int base, const std::string& rel) {
+  int cur = ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t at = 0; cur >= 0 && at < rel.size();) {
+    size_t end = rel.find('/', at);
+    if (end == std::string::npos) end = rel.size();
+    const std::string name(rel, at, end - at);
+    at = end + 1;
+    if (name.empty() || name == "." || name == "..") {
+      ::close(cur);
+      errno = EXDEV;
+      return -1;
+    }
+    int next = ::openat(cur, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(cur);
+    cur = next;
+    errno = err;
+  }
+  return cur;
+}
+
+int OpenBeneath(int base, const std::string& rel) {
+  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(::syscall(SYS_openat2, base, rel.c_str(), &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return fd;
+    g_noOpenat2.store(true, std::memory_order_relaxed);
+  }
+  return WalkNoLinks(base, rel);
+}
+
+}  // namespace
+
+EntryAt::~EntryAt() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+DWORD EntryAt::Open(const std::string& host) {
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
+  const std::string root = zwin::MachineRoot();
+  const size_t slash = host.rfind('/');
+  if (root.empty() || host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 ||
+      host[root.size()] != '/' || slash == std::string::npos || slash + 1 == host.size())
+    return ERROR_ACCESS_DENIED;
+  // The machine root is taken as configured; below it no link is followed.
+  int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return ErrnoToWin(errno);
+  struct stat st;
+  if (::fstat(rootFd, &st) != 0) {
+    const DWORD e = ErrnoToWin(errno);
+    ::close(rootFd);
+    return e;
+  }
+  rootDev_ = st.st_dev;
+  rootIno_ = st.st_ino;
+  if (slash == root.size()) {
+    dir_ = rootFd;
+  } else {
+    dir_ = OpenBeneath(rootFd, host.substr(root.size() + 1, slash - root.size() - 1));
+    const int err = errno;
+    ::close(rootFd);
+    if (dir_ < 0) return Missing(err) ? kNameMoved : ErrnoToWin(err);
+  }
+  name_.assign(host, slash + 1, std::string::npos);
+  return 0;
+}
+
+bool EntryAt::Stat(struct stat* st) const {
+  return dir_ >= 0 && ::fstatat(dir_, name_.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool EntryAt::Is(const struct stat& st) const {
+  struct stat now;
+  return Stat(&now) && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+bool EntryAt::RemoveIfIs(int fd) const {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && Is(st) && ::unlinkat(dir_, name_.c_str(), 0) == 0;
+}
+
+int StatEntry(const std::string& host, struct stat* st) {
+  EntryAt at;
+  if (DWORD e = at.Open(host)) return e == kNameMoved ? ENOENT : EACCES;
+  return at.Stat(st) ? 0 : errno;
+}
+
+namespace {
+
+// The byte of a folder's own descriptor that holds from below take shared,
+// apart from the bytes the share modes use.
+constexpr off_t kBelowByte = static_cast<off_t>(0x7FFFFFFE00000000LL);
+
+bool LockBelow(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kBelowByte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+struct Held {
+  int fd = -1;
+  unsigned long refs = 0;
+};
+
+std::mutex g_holdLock;
+// One descriptor per held folder in the process; never freed: used from
+// static destructors.
+std::map<std::pair<dev_t, ino_t>, Held>* g_holds;
+
+constexpr int kMostDepth = 256;
+
+}  // namespace
+
+struct FolderHolds {
+  std::vector<std::pair<dev_t, ino_t>> folders;
+};
+
+FolderHolds* HoldFoldersAbove(const EntryAt& at) {
+  if (at.dir_ < 0) return nullptr;
+  auto* holds = new (std::nothrow) FolderHolds();
+  if (!holds) return nullptr;
+  int cur = ::openat(at.dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int depth = 0; cur >= 0 && depth < kMostDepth; ++depth) {
+    struct stat st, up;
+    int parent = ::openat(cur, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The drive folder (whose parent is the root) and anything not below the
+    // root are not held.
+    if (parent < 0 || ::fstat(cur, &st) != 0 || ::fstat(parent, &up) != 0 ||
+        (st.st_dev == up.st_dev && st.st_ino == up.st_ino) || (st.st_dev == at.rootDev_ && st.st_ino == at.rootIno_) ||
+        (up.st_dev == at.rootDev_ && up.st_ino == at.rootIno_)) {
+      if (parent >= 0) ::close(parent);
+      break;
+    }
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    bool kept = false;
+    {
+      std::lock_guard<std::mutex> lock(g_holdLock);
+      if (!g_holds) g_holds = new (std::nothrow) std::map<std::pair<dev_t, ino_t>, Held>();
+      if (g_holds) {
+        try {
+          Held& h = (*g_holds)[key];
+          if (h.refs == 0 && LockBelow(cur, F_RDLCK)) {
+            h.fd = cur;
+            kept = true;
+          }
+          if (h.refs || kept) {
+            ++h.refs;
+            holds->folders.push_back(key);
+          } else {
+            g_holds->erase(key);
+          }
+        } catch (...) {
+        }
+      }
+    }
+    if (!kept) ::close(cur);
+    cur = parent;
+  }
+  if (cur >= 0) ::close(cur);
+  if (holds->folders.empty()) {
+    delete holds;
+    return nullptr;
+  }
+  return holds;
+}
+
+void ReleaseFolderHolds(FolderHolds* holds) {
+  if (!holds) return;
+  {
+    std::lock_guard<std::mutex> lock(g_holdLock);
+    for (const auto& key : holds->folders) {
+      auto it = g_holds->find(key);
+      if (it == g_holds->end()) continue;
+      if (--it->second.refs == 0) {
+        ::close(it->second.fd);
+        g_holds->erase(it);
+      }
+    }
+  }
+  delete holds;
+}
+
+bool HeldFromBelow(int fd) {
+  // A folder opens for reading only, so the test asks rather than locks.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kBelowByte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+}  // namespace zwin_files

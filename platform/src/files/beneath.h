@@ -1,0 +1,67 @@
+// Host calls that follow no link on the way to an entry. The folder that
+// holds the entry is opened beneath the machine root in one lookup that
+// meets no symbolic link, and the call acts relative to that descriptor, so
+// a folder swapped for a link by a process outside the platform sends no
+// call elsewhere: the stand-in's own walk stays the only way a link is
+// followed.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "zwin/types.h"
+
+namespace zwin_files {
+
+struct FolderHolds;
+class EntryAt;
+FolderHolds* HoldFoldersAbove(const EntryAt& at);
+
+// A host entry below the machine root: the folder that holds it, opened
+// without following a link, and its name there.
+class EntryAt {
+ public:
+  EntryAt() = default;
+  ~EntryAt();
+  EntryAt(const EntryAt&) = delete;
+  EntryAt& operator=(const EntryAt&) = delete;
+
+  // 0; kNameMoved (fileobj.h) when a link, or nothing, stands where a folder
+  // of the path was; ERROR_ACCESS_DENIED for a path outside the machine root.
+  DWORD Open(const std::string& host);
+  int dir() const { return dir_; }
+  const char* name() const { return name_.c_str(); }
+  // The entry itself (a link not followed): false when nothing is there.
+  bool Stat(struct stat* st) const;
+  // Whether the name stands for what `st` describes.
+  bool Is(const struct stat& st) const;
+  // Removes the name from the folder opened while it stands for the file
+  // open at fd: a file this call made goes again from where it was made,
+  // wherever that folder is named by now.
+  bool RemoveIfIs(int fd) const;
+
+ private:
+  friend FolderHolds* HoldFoldersAbove(const EntryAt& at);
+  int dir_ = -1;
+  dev_t rootDev_ = 0;
+  ino_t rootIno_ = 0;
+  std::string name_;
+};
+
+// The entry at `host`, a link not followed: 0 with *st, or the errno.
+int StatEntry(const std::string& host, struct stat* st);
+
+// A folder with something open below it without delete sharing cannot be
+// renamed or removed: such an open holds every folder above its entry up to
+// the drive folder until it closes. Holds are counted per folder within the
+// process and seen by every process on the machine root.
+// Holds the folders above the entry: the one `at` opened and each above it
+// below the drive folder. Null when nothing was held.
+FolderHolds* HoldFoldersAbove(const EntryAt& at);
+void ReleaseFolderHolds(FolderHolds* holds);
+// Whether an open below the folder open at fd (not O_PATH) holds it. Holds
+// are taken under the name guard, as renames and removals look.
+bool HeldFromBelow(int fd);
+
+}  // namespace zwin_files
