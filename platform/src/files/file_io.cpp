@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -698,6 +699,24 @@ ZWINAPI BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARG
   return TRUE;
 }
 
+// Where the file system cannot reserve room, zeros written out take it; a
+// write that finds none leaves the file as it was. 0 or errno.
+static int TakeRoomByWriting(int fd, off_t from, off_t to) {
+  static const char zeros[65536] = {};
+  for (off_t at = from; at < to;) {
+    const size_t n = static_cast<size_t>(std::min<off_t>(to - at, static_cast<off_t>(sizeof zeros)));
+    const ssize_t put = ::pwrite(fd, zeros, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int err = put == 0 ? ENOSPC : errno;
+      if (::ftruncate(fd, from) != 0) return errno;
+      return err;
+    }
+    at += put;
+  }
+  return 0;
+}
+
 ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
   zwin_internal::HandleUse use(hFile, &kFileKind);
   auto* f = use.as<FileObject>();
@@ -710,7 +729,8 @@ ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
   // that has none refuses it here, not a later write into the new part.
   int err = 0;
   if (cur > st.st_size && ::fallocate(f->fd, 0, st.st_size, cur - st.st_size) != 0) err = errno;
-  if (err == EOPNOTSUPP || (err == 0 && cur <= st.st_size)) err = ::ftruncate(f->fd, cur) != 0 ? errno : 0;
+  if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) err = TakeRoomByWriting(f->fd, st.st_size, cur);
+  if (err == 0 && cur <= st.st_size) err = ::ftruncate(f->fd, cur) != 0 ? errno : 0;
   if (err) return FailB(ErrnoToWin(err));
   NoteWritten(f);
   SetLastError(0);

@@ -330,6 +330,19 @@ bool WriteAllAt(int fd, const std::string& bytes) {
   return true;
 }
 
+bool WriteTail(int fd, const std::string& bytes, size_t from) {
+  for (size_t done = from; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Rewrites a file that must keep its identity (held, or of several names).
 // A text that cannot be written whole changes nothing: the room it needs is
 // taken before a byte changes, and should a write fail after all, the old
@@ -341,8 +354,14 @@ DWORD RewriteInPlace(int fd, const std::string& bytes) {
   if (DWORD e = ReadAllFd(fd, &old)) return e;
   if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0) {
     const int err = errno;
-    if (err != EOPNOTSUPP) return WriteError(err);
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return WriteError(errno);
+    if (err != EOPNOTSUPP && err != ENOSYS && err != EINVAL) return WriteError(err);
+    // No room can be reserved here: the new tail is written past the old end
+    // first, so a disk without room fails the write before a byte changes.
+    if (!WriteTail(fd, bytes, old.size())) {
+      const int tailErr = errno;
+      ::ftruncate(fd, static_cast<off_t>(old.size()));
+      return WriteError(tailErr);
+    }
   }
   if (auto hook = g_hook.load()) hook("room-taken");
   if (!WriteAllAt(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
