@@ -114,7 +114,8 @@ DWORD ClaimAndRemove(const std::string& entry, const struct stat& st, int (*remo
 BOOL DeleteFileImpl(LPCWSTR name) {
   NoteChange(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     WinPath w;
     HostPath h;
     if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -140,7 +141,8 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (!to) return Fail(ERROR_INVALID_PARAMETER);
   NoteChange(to);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(from, to);
+    if (!guard) return Fail(guard.error());
     WinPath ws, wd;
     HostPath hs, hd;
     if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -265,7 +267,8 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   // it, the destination held without sharing meanwhile.
   for (int attempt = 0;; ++attempt) {
     if (attempt == 3) return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
-    NameGuard guard;
+    NameGuard guard(from, to);
+    if (!guard) return Fail(guard.error());
     WinPath ws, wd;
     HostPath hs, hd;
     if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -309,7 +312,11 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     ::futimens(dst, times);
   }
   ::close(src);
-  NameGuard guard;
+  NameGuard guard(target);
+  if (!guard) {
+    ::close(dst);
+    return Fail(guard.error());
+  }
   const bool named = NamesDescriptor(target, dst);
   if (!ok) {
     if (made && named) ::unlink(target.c_str());
@@ -327,7 +334,8 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 
 BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   NoteChange(name);
-  NameGuard guard;
+  NameGuard guard(name);
+  if (!guard) return Fail(guard.error());
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -353,7 +361,8 @@ BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
 BOOL RemoveDirectoryImpl(LPCWSTR name) {
   NoteChange(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     WinPath w;
     HostPath h;
     if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
