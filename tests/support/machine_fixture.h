@@ -14,6 +14,11 @@ namespace zwin_test {
 // child did not end by itself.
 int ExitCodeUnderFileSizeLimit(long bytes, const std::function<int()>& body);
 
+// Runs body in a forked child whose host refuses one system call (the
+// number from <sys/syscall.h>) with errno `err`, as an old kernel or a
+// sandbox would; the child's exit code, or -1.
+int ExitCodeWithCallRefused(long call, int err, const std::function<int()>& body);
+
 // Host path of a new empty folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
 

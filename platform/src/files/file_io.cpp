@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -28,11 +29,13 @@ void CloseFileObject(void* object) {
   if (f->deleteOnClose) {
     // The entry itself, while it is still this file: a link or another file
     // that took the name since is not the file.
-    NameGuard guard;
+    // Without the guard the file stays: removing it unguarded could take
+    // another file that has the name by now.
+    NameGuard guard(f->host);
     NoteStep("claimed");
     EntryAt at;
     struct stat mine;
-    if (at.Open(f->host) == 0 && ::fstat(f->fd, &mine) == 0 && at.Is(mine) &&
+    if (guard && at.Open(f->host) == 0 && ::fstat(f->fd, &mine) == 0 && at.Is(mine) &&
         ::unlinkat(at.dir(), at.name(), 0) == 0) {
       zwin_internal::ErasePathMeta(f->host);
       struct stat st;
@@ -57,8 +60,8 @@ BOOL FailB(DWORD error) {
 // The first write through a handle sets the archive bit, as a file system does.
 void NoteWritten(FileObject* f) {
   if (f->archived.exchange(true)) return;
-  NameGuard guard;
-  if (!NamesDescriptor(f->host, f->fd)) return;  // no longer at its name: that name's record is another file's
+  NameGuard guard(f->host);
+  if (!guard || !NamesDescriptor(f->host, f->fd)) return;  // no longer at its name: that name's record is another file's
   zwin_internal::PathMeta meta;
   if (zwin_internal::LoadPathMeta(f->host, &meta, false) && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
     meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
@@ -128,7 +131,8 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
 
   WinPath w;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     HostPath h;
     if (DWORD e = attempt == 0 ? ResolvePath(name, 0, &w, &h) : ResolveWinPath(w, &h)) return Fail(e);
     const std::string entry = HostEntry(h, !itself);
@@ -582,7 +586,8 @@ DWORD OpenFailure(int err) { return err == ENOENT || err == ELOOP || err == ENOT
 }  // namespace
 
 DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
-  NameGuard guard;
+  NameGuard guard(host);
+  if (!guard) return guard.error();
   EntryAt at;
   if (DWORD e = at.Open(host)) return e;
   int f = ::openat(at.dir(), at.name(), flags | O_NOFOLLOW | O_CLOEXEC);
@@ -591,7 +596,8 @@ DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned s
 }
 
 DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
-  NameGuard guard;
+  NameGuard guard(host);
+  if (!guard) return guard.error();
   const int flags = ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   const std::string parent = host.substr(0, host.rfind('/'));
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -624,8 +630,8 @@ DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share
 }
 
 bool LoadObjectMeta(const std::string& host, int fd, bool isDir, zwin_internal::PathMeta* meta) {
-  NameGuard guard;
-  if (NamesDescriptor(host, fd)) return zwin_internal::LoadPathMeta(host, meta, false);
+  NameGuard guard(host);
+  if (guard && NamesDescriptor(host, fd)) return zwin_internal::LoadPathMeta(host, meta, false);
   *meta = zwin_internal::PathMeta();
   meta->attributes = isDir ? 0 : FILE_ATTRIBUTE_ARCHIVE;
   return false;
@@ -717,6 +723,24 @@ ZWINAPI BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARG
   return TRUE;
 }
 
+// Where the file system cannot reserve room, zeros written out take it; a
+// write that finds none leaves the file as it was. 0 or errno.
+static int TakeRoomByWriting(int fd, off_t from, off_t to) {
+  static const char zeros[65536] = {};
+  for (off_t at = from; at < to;) {
+    const size_t n = static_cast<size_t>(std::min<off_t>(to - at, static_cast<off_t>(sizeof zeros)));
+    const ssize_t put = ::pwrite(fd, zeros, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int err = put == 0 ? ENOSPC : errno;
+      if (::ftruncate(fd, from) != 0) return errno;
+      return err;
+    }
+    at += put;
+  }
+  return 0;
+}
+
 ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
   zwin_internal::HandleUse use(hFile, &kFileKind);
   auto* f = use.as<FileObject>();
@@ -729,7 +753,8 @@ ZWINAPI BOOL SetEndOfFile(HANDLE hFile) {
   // that has none refuses it here, not a later write into the new part.
   int err = 0;
   if (cur > st.st_size && ::fallocate(f->fd, 0, st.st_size, cur - st.st_size) != 0) err = errno;
-  if (err == EOPNOTSUPP || (err == 0 && cur <= st.st_size)) err = ::ftruncate(f->fd, cur) != 0 ? errno : 0;
+  if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) err = TakeRoomByWriting(f->fd, st.st_size, cur);
+  if (err == 0 && cur <= st.st_size) err = ::ftruncate(f->fd, cur) != 0 ? errno : 0;
   if (err) return FailB(ErrnoToWin(err));
   NoteWritten(f);
   SetLastError(0);
@@ -813,7 +838,8 @@ ZWINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FIL
       return FailB(ErrnoToWin(errno));
     if (given(lpCreationTime)) {
       // Kept by the path, so only while the path still names this file.
-      NameGuard guard;
+      NameGuard guard(f->host);
+      if (!guard) return FailB(guard.error());
       if (!NamesDescriptor(f->host, f->fd)) return FailB(ERROR_ACCESS_DENIED);
       zwin_internal::PathMeta meta;
       zwin_internal::LoadPathMeta(f->host, &meta, false);

@@ -40,7 +40,8 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
   std::u16string name(info->FileName, info->FileNameLength / sizeof(WCHAR));
   NoteChange(name.c_str());
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(f->host, name.c_str());
+    if (!guard) return Fail(guard.error());
     if (!StillThere(f)) return Fail(ERROR_FILE_NOT_FOUND);
     WinPath w;
     HostPath h;

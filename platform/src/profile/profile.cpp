@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,54 +41,15 @@ std::atomic<unsigned> g_tmpCounter{0};
 
 constexpr unsigned kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Writers of one machine root take turns: threads through the mutex,
-// processes through a lock on a file of the root.
-struct WriteLock {
-  std::mutex lock;
-  std::string root;
-  int fd = -1;
-};
-
-WriteLock& TheWriteLock() {
-  static WriteLock* w = new WriteLock();
-  return *w;
-}
-
-class WriterTurn {
- public:
-  WriterTurn() : guard_(TheWriteLock().lock) {
-    WriteLock& w = TheWriteLock();
-    std::string root = zwin::MachineRoot();
-    if (w.root != root || w.fd < 0) {
-      if (w.fd >= 0) ::close(w.fd);
-      ::mkdir((root + "/meta").c_str(), 0777);
-      w.fd = ::open((root + "/meta/profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      w.root = root;
-    }
-    fd_ = w.fd;
-    if (fd_ >= 0) locked_ = Lock(F_WRLCK, F_OFD_SETLKW);
-  }
-  ~WriterTurn() {
-    if (locked_) Lock(F_UNLCK, F_OFD_SETLK);
-  }
-
- private:
-  bool Lock(short type, int cmd) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_len = 1;
-    return ::fcntl(fd_, cmd, &fl) == 0;
-  }
-  std::lock_guard<std::mutex> guard_;
-  int fd_ = -1;
-  bool locked_ = false;
-};
-
-DWORD ResolveProfile(const WCHAR* file, WinPath* w, HostPath* h) {
+// The path a profile name stands for: a bare name is in the Windows folder.
+std::u16string ProfilePath(const WCHAR* file) {
   std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return zwin_files::ResolvePath(name.c_str(), 0, w, h);
+  return name;
+}
+
+DWORD ResolveProfile(const WCHAR* file, WinPath* w, HostPath* h) {
+  return zwin_files::ResolvePath(ProfilePath(file).c_str(), 0, w, h);
 }
 
 DWORD ReadAllFd(int fd, std::string* out) {
@@ -132,6 +94,10 @@ constexpr long long kClockSlackNs = 50'000'000;
 constexpr size_t kKeptFiles = 64;
 
 std::mutex g_keptLock;
+// Taken around a fork, so a child never copies it owned by a thread it does
+// not have.
+const int g_keptForkHandlers = ::pthread_atfork([] { g_keptLock.lock(); }, [] { g_keptLock.unlock(); },
+                                                [] { g_keptLock.unlock(); });
 using KeptFiles = std::unordered_map<std::string, KeptFile>;
 KeptFiles* g_kept;  // never freed: used from static destructors of callers
 unsigned long long g_useClock = 0;
@@ -291,7 +257,12 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   int fd = -1;
   if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
   std::shared_ptr<const IniDoc> parsed;
-  zwin_files::LockContent(fd, false);  // a rewrite in place finishes first
+  // A rewrite in place finishes first; one that does not within the bound
+  // belongs to a stalled writer, and the read fails as on a locked range.
+  if (!zwin_files::LockContent(fd, false, true)) {
+    ::close(fd);
+    return ERROR_LOCK_VIOLATION;
+  }
   DWORD e = ParsedFromFd(h.host, fd, &parsed);
   ::close(fd);
   if (e) return e;
@@ -331,19 +302,42 @@ bool WriteAllAt(int fd, const std::string& bytes) {
   return true;
 }
 
+bool WriteTail(int fd, const std::string& bytes, size_t from) {
+  for (size_t done = from; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Rewrites a file that must keep its identity (held, or of several names).
 // A text that cannot be written whole changes nothing: the room it needs is
 // taken before a byte changes, and should a write fail after all, the old
 // bytes go back into room they already had. Profile readers wait meanwhile.
+// The writer holds the name guard here, so it never waits for a reader: with
+// one still reading it answers kContentBusy and the write starts again.
+constexpr DWORD kContentBusy = 0xFFFFFFF0u;
+
 DWORD RewriteInPlace(int fd, const std::string& bytes) {
-  zwin_files::LockContent(fd, true);
+  if (!zwin_files::LockContent(fd, true, false)) return kContentBusy;
   std::string old;
   if (::lseek(fd, 0, SEEK_SET) != 0) return zwin_files::ErrnoToWin(errno);
   if (DWORD e = ReadAllFd(fd, &old)) return e;
   if (bytes.size() > old.size() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0) {
     const int err = errno;
-    if (err != EOPNOTSUPP) return WriteError(err);
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return WriteError(errno);
+    if (err != EOPNOTSUPP && err != ENOSYS && err != EINVAL) return WriteError(err);
+    // No room can be reserved here: the new tail is written past the old end
+    // first, so a disk without room fails the write before a byte changes.
+    if (!WriteTail(fd, bytes, old.size())) {
+      const int tailErr = errno;
+      ::ftruncate(fd, static_cast<off_t>(old.size()));
+      return WriteError(tailErr);
+    }
   }
   if (auto hook = g_hook.load()) hook("room-taken");
   if (!WriteAllAt(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
@@ -358,16 +352,17 @@ DWORD RewriteInPlace(int fd, const std::string& bytes) {
 // Reads the file, lets `change` edit it, and when it changed anything puts
 // the new text in place by writing a temporary file and renaming it over
 // the old one.
-DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
-  zwin_files::NoteChange(file ? file : u"win.ini");
-  WriterTurn turn;
+DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>& change) {
+  zwin_files::WriterTurn turn(path.c_str());
+  if (!turn) return turn.error();
   // From the lookup to the last byte written no process of the platform
-  // changes a name: the file read, tested for holders and written is the
-  // one the name stood for.
-  zwin_files::NameGuard names;
+  // changes a name in the file's folder: the file read, tested for holders
+  // and written is the one the name stood for.
+  zwin_files::NameGuard names(path.c_str());
+  if (!names) return names.error();
   WinPath w;
   HostPath h;
-  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
+  if (DWORD e = zwin_files::ResolvePath(path.c_str(), 0, &w, &h)) return e;
   if (h.isRoot || (h.exists && h.isDir) || w.trailingSeparator) return ERROR_ACCESS_DENIED;
   // A link is written through: the file it names changes, the link stays.
   std::string real = zwin_internal::FollowHostLinks(h.host);
@@ -511,6 +506,21 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     zwin_internal::StorePathMeta(h.host, meta);
   }
   return 0;
+}
+
+// A write that finds a reader inside the file it must rewrite in place lets
+// go of its turn and guard and starts again, a bounded number of times; a
+// reader that never finishes fails it as a locked range does.
+DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
+  zwin_files::NoteChange(file ? file : u"win.ini");
+  const std::u16string path = ProfilePath(file);
+  for (int tries = 0; tries < 400; ++tries) {
+    const DWORD e = ModifyOnce(path, change);
+    if (e != kContentBusy) return e;
+    struct timespec pause {0, (tries < 8 ? 250000L << (tries / 2) : 2000000L)};
+    ::nanosleep(&pause, nullptr);
+  }
+  return ERROR_LOCK_VIOLATION;
 }
 
 std::u16string StripTrailingBlanks(std::u16string s) {
@@ -705,12 +715,13 @@ DWORD WriteSection(const std::u16string& app, std::vector<std::u16string>* lines
     long s = FindSection(*doc, a);
     if (s < 0) {
       const std::u16string header = u"[" + a + u"]";
-      InsertLines(doc, doc->lines.size(), &header, std::move(*lines));
+      InsertLines(doc, doc->lines.size(), &header, std::vector<std::u16string>(*lines));
       return true;
     }
     size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
     doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
-    InsertLines(doc, from, nullptr, std::move(*lines));
+    // Copied: a write that starts again edits the file as it is then.
+    InsertLines(doc, from, nullptr, std::vector<std::u16string>(*lines));
     return true;
   });
 }

@@ -1,5 +1,9 @@
 // CreateFileW dispositions and share modes, directories, and the functions
 // on an open file.
+#include <errno.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +245,35 @@ TEST_F(Handles, AnEndMovedOutWithoutRoomFailsAsADiskFull) {
   EXPECT_EQ(left.substr(0, 1000), std::string(1000, 'a'));
   EXPECT_LE(left.size(), 4096u);
   EXPECT_NE(left.size(), 8192u);
+}
+
+// Where the host cannot reserve room (no such call, or a file system that
+// refuses it), an end moved out still takes its room: it grows the file with
+// zeros, and without room it fails as a disk-full and the file keeps its size.
+TEST_F(Handles, AnEndMovedOutTakesRoomWhereTheHostCannotReserveIt) {
+  for (int err : {ENOSYS, EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE(err);
+    ASSERT_TRUE(PutFile(u"C:\\grow.bin", std::string(1000, 'a')));
+    const int code = zwin_test::ExitCodeWithCallRefused(SYS_fallocate, err, [] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{12000, 12000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      HANDLE h = CreateFileW(u"C:\\grow.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return 9;
+      int result = 0;
+      LARGE_INTEGER to{};
+      to.QuadPart = 8192;
+      if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) result |= 1;
+      to.QuadPart = 16384;
+      if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || SetEndOfFile(h) || GetLastError() != ERROR_DISK_FULL)
+        result |= 2;
+      if (GetFileSize(h, nullptr) != 8192) result |= 4;
+      CloseHandle(h);
+      return result;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(GetFile(u"C:\\grow.bin"), std::string(1000, 'a') + std::string(7192, '\0'));
+  }
 }
 
 TEST_F(Handles, DeleteOnClose) {

@@ -3,7 +3,9 @@
 // crash safety, code pages.
 #include "zwin/profile.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -409,6 +411,36 @@ TEST_F(Profile, AWriteWithoutRoomChangesNothingAndFailsAsADiskFull) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(IniBytes(), original);
     if (way == kTwoNames) DeleteFileW(u"C:\\second.ini");
+  }
+}
+
+// A file rewritten in place where the host cannot reserve room: the write
+// goes through whole, and without room it fails as a disk-full with the old
+// text kept.
+TEST_F(Profile, ARewriteInPlaceWhereTheHostCannotReserveRoom) {
+  for (int err : {ENOSYS, EINVAL}) {
+    for (long limit : {0L, 4000L}) {
+      SCOPED_TRACE(testing::Message() << err << " " << limit);
+      const std::string original = "[keep]\r\na=1\r\n[s]\r\nk=" + std::string(3000, 'o') + "\r\n";
+      Ini(original);
+      ASSERT_TRUE(CreateHardLinkW(u"C:\\second.ini", kIni, nullptr));
+      const int code = zwin_test::ExitCodeWithCallRefused(SYS_fallocate, err, [limit] {
+        if (limit) {
+          ::signal(SIGXFSZ, SIG_IGN);
+          const rlimit cap{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+          ::setrlimit(RLIMIT_FSIZE, &cap);
+        }
+        const std::u16string big(2000, u'n');
+        const BOOL wrote = WritePrivateProfileStringW(u"s", u"k2", big.c_str(), kIni);
+        if (limit) return !wrote && GetLastError() == ERROR_DISK_FULL ? 0 : 1;
+        return wrote ? 0 : 2;
+      });
+      EXPECT_EQ(code, 0);
+      const std::string expected = limit ? original : original + "k2=" + std::string(2000, 'n') + "\r\n";
+      EXPECT_EQ(IniBytes(), expected);
+      EXPECT_EQ(HostText("c/second.ini"), expected);
+      DeleteFileW(u"C:\\second.ini");
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 // BCryptGenRandom: the system-preferred generator fills whole buffers with
 // bytes no other call repeats; anything else it refuses as Windows does.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <array>
 #include <bitset>
 #include <vector>
 
+#include "support/machine_fixture.h"
 #include "zwin/security.h"
 
 namespace {
@@ -28,6 +31,23 @@ TEST(Random, FillsWholeBuffersThatDifferFromCallToCall) {
   for (UCHAR b : large) seen.set(b);
   EXPECT_EQ(seen.count(), 256u);
   EXPECT_TRUE(BCRYPT_SUCCESS(BCryptGenRandom(nullptr, nullptr, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG)));
+}
+
+// A host whose kernel lacks the random call, or whose sandbox refuses it,
+// still gives whole buffers of bytes that differ from call to call.
+TEST(Random, FillsBuffersWhereTheHostRefusesItsRandomCall) {
+  for (int err : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(err);
+    const int code = zwin_test::ExitCodeWithCallRefused(SYS_getrandom, err, [] {
+      std::array<UCHAR, 64> first{}, second{};
+      if (BCryptGenRandom(nullptr, first.data(), 64, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != STATUS_SUCCESS) return 1;
+      if (BCryptGenRandom(nullptr, second.data(), 64, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != STATUS_SUCCESS) return 2;
+      int zeros = 0;
+      for (UCHAR b : first) zeros += b == 0;
+      return first == second ? 3 : zeros > 8 ? 4 : 0;
+    });
+    EXPECT_EQ(code, 0);
+  }
 }
 
 TEST(Random, RefusesWhatItDoesNotKnow) {
