@@ -280,6 +280,17 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     // Held without delete sharing, the entry keeps its folders from being
     // renamed or removed.
     if (!(share & FILE_SHARE_DELETE)) obj->holds = HoldFoldersAbove(at);
+    // A rename of a folder above is guarded by that folder's own guard, not
+    // this one: with the holds in place, the path must still lead here, or
+    // the open looks again (a rename that saw no hold looks again after it
+    // renamed, and puts the folder back).
+    if (obj->holds && !NamesDescriptor(entry, fd)) {
+      ReleaseFolderHolds(obj->holds);
+      obj->holds = nullptr;
+      if (created && at.RemoveIfIs(fd)) zwin_internal::ErasePathMeta(entry);
+      moved();
+      continue;
+    }
     HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
     if (!handle) {
       ReleaseFolderHolds(obj->holds);

@@ -206,6 +206,14 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     int rc = (replace || sameFile) ? ::renameat(from.dir(), from.name(), to.dir(), to.name())
                                    : RenameNoReplace(from.dir(), from.name(), to.dir(), to.name());
     int err = errno;
+    // An open below the folder takes its holds under its own folder's guard,
+    // not this one: one that held the folder while it moved (it looks at the
+    // path again after holding) has it put back.
+    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd)) {
+      rc = RenameNoReplace(to.dir(), to.name(), from.dir(), from.name());
+      err = rc == 0 ? EACCES : errno;
+      rc = -1;
+    }
     release();
     if (rc != 0) {
       if (err == EEXIST && !replace && !sameFile) {
