@@ -98,6 +98,12 @@ BOOL SettingsWriteAnswer(BOOL ok) {
   DWORD error = GetLastError();
   if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;  // a failure never answers as success
   if (error == ERROR_DISK_FULL) ++t_outOfRoom;
+  // A settings folder that is not there (a user's, before the user first
+  // works with the printer) holds no settings to lose: the step goes on.
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {
+    SetLastError(error);
+    return ok;
+  }
   for (PrivilegedWriteScope* scope = t_scopes; scope; scope = scope->outer) {
     if (scope->failure == ERROR_SUCCESS) scope->failure = error;
     if (error == ERROR_DISK_FULL) ++scope->outOfRoom;
@@ -328,7 +334,15 @@ int SettingsFileHoldForWrite(const WCHAR* path, SettingsFileHold* hold) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  if (!HoldFolders(path, length, hold) || !HoldFile(path, hold)) {
+  // The folders on the way as the platform reads the name: "." and ".."
+  // and doubled separators taken out first.
+  WCHAR full[kChars];
+  const DWORD fullLength = GetFullPathNameW(path, kChars, full, nullptr);
+  if (fullLength == 0 || fullLength >= kChars) {
+    if (fullLength >= kChars) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  if (!HoldFolders(full, fullLength, hold) || !HoldFile(full, hold)) {
     SettingsFileRelease(hold);
     return 0;
   }

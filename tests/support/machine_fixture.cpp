@@ -98,7 +98,7 @@ void MachineTest::SetUp() {
 bool MachineTest::CopyTemplateRoot(const std::string& name,
                                    bool (*setup)(const std::string& root, std::string* message),
                                    std::string* message) {
-  // A process that runs one test (as CTest runs them) sets up its own root:
+  // A process that runs one test sets up its own root:
   // a template would cost a copy more.
   if (::testing::UnitTest::GetInstance()->test_to_run_count() <= 1) return setup(root_, message);
   // Never freed: the roots are removed at exit.

@@ -288,20 +288,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // limit) fails as a full disk.
 DWORD WriteError(int err) { return (err == ENOSPC || err == EFBIG) ? ERROR_DISK_FULL : zwin_files::ErrnoToWin(err); }
 
-bool WriteAllAt(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
+// Writes bytes[from..] at their own offsets; false with errno set.
 bool WriteTail(int fd, const std::string& bytes, size_t from) {
   for (size_t done = from; done < bytes.size();) {
     ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -314,6 +301,8 @@ bool WriteTail(int fd, const std::string& bytes, size_t from) {
   }
   return true;
 }
+
+bool WriteAllAt(int fd, const std::string& bytes) { return WriteTail(fd, bytes, 0); }
 
 // Rewrites a file that must keep its identity (held, or of several names).
 // A text that cannot be written whole changes nothing: the room it needs is
