@@ -296,9 +296,11 @@ ZWIN_CXX void SetFileChangeHook(void (*hook)(const WCHAR* path, void* context), 
 // stands for, at each window between looking and acting: "checked" (the name
 // was looked up), "opened" (a host file was opened, its share claim not yet
 // made), "claimed" (the claims are made, the name not yet acted on). The
-// call holds the machine's name guard there, so another thread's file calls
-// wait until it is done. The hook's own file calls do not run it. Null: no
-// hook.
+// hook runs with the guard of the names the call names held: another
+// thread's or process's calls in those folders wait for it (up to their
+// bound, then fail), so a hook that waits for such a call to finish waits
+// in vain until that call fails. The hook's own file calls do not run it.
+// Null: no hook.
 ZWIN_CXX void SetFileStepHook(void (*hook)(const char* step));
 // The host path the file functions use for a Windows path, and back (tests).
 ZWIN_CXX bool MapPath(const WCHAR* windowsPath, std::string* hostPath, DWORD* error);

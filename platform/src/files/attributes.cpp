@@ -42,7 +42,11 @@ ZWINAPI BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   try {
     NoteChange(lpFileName);
     // The record is read and stored for what the name stands for at once.
-    NameGuard guard;
+    NameGuard guard(lpFileName);
+    if (!guard) {
+      SetLastError(guard.error());
+      return FALSE;
+    }
     WinPath w;
     HostPath h;
     if (DWORD e = ResolveExisting(lpFileName, &w, &h)) {

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -138,6 +139,10 @@ struct Held {
 };
 
 std::mutex g_holdLock;
+// Taken around a fork, so a child never copies it owned by a thread it does
+// not have.
+const int g_holdForkHandlers = ::pthread_atfork([] { g_holdLock.lock(); }, [] { g_holdLock.unlock(); },
+                                                [] { g_holdLock.unlock(); });
 // One descriptor per held folder in the process; never freed: used from
 // static destructors.
 std::map<std::pair<dev_t, ino_t>, Held>* g_holds;

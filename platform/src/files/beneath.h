@@ -60,8 +60,10 @@ int StatEntry(const std::string& host, struct stat* st);
 // below the drive folder. Null when nothing was held.
 FolderHolds* HoldFoldersAbove(const EntryAt& at);
 void ReleaseFolderHolds(FolderHolds* holds);
-// Whether an open below the folder open at fd (not O_PATH) holds it. Holds
-// are taken under the name guard, as renames and removals look.
+// Whether an open below the folder open at fd (not O_PATH) holds it. An open
+// takes its holds under its own folder's guard, then looks at its path
+// again; a folder rename looks before and after it renames, and puts the
+// folder back when a hold came meanwhile.
 bool HeldFromBelow(int fd);
 
 }  // namespace zwin_files

@@ -29,11 +29,13 @@ void CloseFileObject(void* object) {
   if (f->deleteOnClose) {
     // The entry itself, while it is still this file: a link or another file
     // that took the name since is not the file.
-    NameGuard guard;
+    // Without the guard the file stays: removing it unguarded could take
+    // another file that has the name by now.
+    NameGuard guard(f->host);
     NoteStep("claimed");
     EntryAt at;
     struct stat mine;
-    if (at.Open(f->host) == 0 && ::fstat(f->fd, &mine) == 0 && at.Is(mine) &&
+    if (guard && at.Open(f->host) == 0 && ::fstat(f->fd, &mine) == 0 && at.Is(mine) &&
         ::unlinkat(at.dir(), at.name(), 0) == 0) {
       zwin_internal::ErasePathMeta(f->host);
       struct stat st;
@@ -58,8 +60,8 @@ BOOL FailB(DWORD error) {
 // The first write through a handle sets the archive bit, as a file system does.
 void NoteWritten(FileObject* f) {
   if (f->archived.exchange(true)) return;
-  NameGuard guard;
-  if (!NamesDescriptor(f->host, f->fd)) return;  // no longer at its name: that name's record is another file's
+  NameGuard guard(f->host);
+  if (!guard || !NamesDescriptor(f->host, f->fd)) return;  // no longer at its name: that name's record is another file's
   zwin_internal::PathMeta meta;
   if (zwin_internal::LoadPathMeta(f->host, &meta, false) && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
     meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
@@ -129,7 +131,8 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
 
   WinPath w;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     HostPath h;
     if (DWORD e = attempt == 0 ? ResolvePath(name, 0, &w, &h) : ResolveWinPath(w, &h)) return Fail(e);
     const std::string entry = HostEntry(h, !itself);
@@ -277,6 +280,17 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     // Held without delete sharing, the entry keeps its folders from being
     // renamed or removed.
     if (!(share & FILE_SHARE_DELETE)) obj->holds = HoldFoldersAbove(at);
+    // A rename of a folder above is guarded by that folder's own guard, not
+    // this one: with the holds in place, the path must still lead here, or
+    // the open looks again (a rename that saw no hold looks again after it
+    // renamed, and puts the folder back).
+    if (obj->holds && !NamesDescriptor(entry, fd)) {
+      ReleaseFolderHolds(obj->holds);
+      obj->holds = nullptr;
+      if (created && at.RemoveIfIs(fd)) zwin_internal::ErasePathMeta(entry);
+      moved();
+      continue;
+    }
     HANDLE handle = zwin_internal::NewHandle(&kFileKind, obj.get());
     if (!handle) {
       ReleaseFolderHolds(obj->holds);
@@ -583,7 +597,8 @@ DWORD OpenFailure(int err) { return err == ENOENT || err == ELOOP || err == ENOT
 }  // namespace
 
 DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
-  NameGuard guard;
+  NameGuard guard(host);
+  if (!guard) return guard.error();
   EntryAt at;
   if (DWORD e = at.Open(host)) return e;
   int f = ::openat(at.dir(), at.name(), flags | O_NOFOLLOW | O_CLOEXEC);
@@ -592,7 +607,8 @@ DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned s
 }
 
 DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
-  NameGuard guard;
+  NameGuard guard(host);
+  if (!guard) return guard.error();
   const int flags = ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   const std::string parent = host.substr(0, host.rfind('/'));
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -625,8 +641,8 @@ DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share
 }
 
 bool LoadObjectMeta(const std::string& host, int fd, bool isDir, zwin_internal::PathMeta* meta) {
-  NameGuard guard;
-  if (NamesDescriptor(host, fd)) return zwin_internal::LoadPathMeta(host, meta, false);
+  NameGuard guard(host);
+  if (guard && NamesDescriptor(host, fd)) return zwin_internal::LoadPathMeta(host, meta, false);
   *meta = zwin_internal::PathMeta();
   meta->attributes = isDir ? 0 : FILE_ATTRIBUTE_ARCHIVE;
   return false;
@@ -833,7 +849,8 @@ ZWINAPI BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FIL
       return FailB(ErrnoToWin(errno));
     if (given(lpCreationTime)) {
       // Kept by the path, so only while the path still names this file.
-      NameGuard guard;
+      NameGuard guard(f->host);
+      if (!guard) return FailB(guard.error());
       if (!NamesDescriptor(f->host, f->fd)) return FailB(ERROR_ACCESS_DENIED);
       zwin_internal::PathMeta meta;
       zwin_internal::LoadPathMeta(f->host, &meta, false);

@@ -36,11 +36,11 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
       info->FileNameLength > size - offsetof(FILE_RENAME_INFO, FileName) || info->FileNameLength % 2 ||
       info->FileNameLength == 0)
     return Fail(ERROR_INVALID_PARAMETER);
-  if (f->isDir) return Fail(ERROR_ACCESS_DENIED);
   std::u16string name(info->FileName, info->FileNameLength / sizeof(WCHAR));
   NoteChange(name.c_str());
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(f->host, name.c_str());
+    if (!guard) return Fail(guard.error());
     if (!StillThere(f)) return Fail(ERROR_FILE_NOT_FOUND);
     WinPath w;
     HostPath h;
@@ -59,13 +59,15 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
     const bool replace = exists && !sameFile;
     if (replace) {
       if (!(info->u.ReplaceIfExists)) return Fail(ERROR_ALREADY_EXISTS);
-      if (S_ISDIR(there.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      if (f->isDir || S_ISDIR(there.st_mode)) return Fail(ERROR_ACCESS_DENIED);
       if (!S_ISLNK(there.st_mode)) {
         zwin_internal::PathMeta meta;
         zwin_internal::LoadPathMeta(dest, &meta, false);
         if (meta.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
       }
     }
+    // A folder with an entry below it held without delete sharing stays.
+    if (f->isDir && HeldFromBelow(f->fd)) return Fail(ERROR_ACCESS_DENIED);
     NoteStep("checked");
     int dstFd = -1;
     if (replace && !S_ISLNK(there.st_mode)) {
@@ -90,10 +92,28 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
                                  : ::renameat2(from.dir(), from.name(), to.dir(), to.name(), RENAME_NOREPLACE);
     int err = errno;
     if (rc != 0 && !replace && !sameFile && (err == EINVAL || err == ENOSYS)) {
-      // A file system without a no-replace rename: a second name, then the first goes.
-      rc = ::linkat(from.dir(), from.name(), to.dir(), to.name(), 0);
+      // A file system without a no-replace rename: a second name, then the
+      // first goes; a folder, which has no second name, is renamed while the
+      // guard keeps the name it was found free at free.
+      if (f->isDir) {
+        struct stat taken;
+        rc = ::fstatat(to.dir(), to.name(), &taken, AT_SYMLINK_NOFOLLOW) == 0
+                 ? (errno = EEXIST, -1)
+                 : ::renameat(from.dir(), from.name(), to.dir(), to.name());
+      } else {
+        rc = ::linkat(from.dir(), from.name(), to.dir(), to.name(), 0);
+        if (rc == 0) ::unlinkat(from.dir(), from.name(), 0);
+      }
       err = errno;
-      if (rc == 0) ::unlinkat(from.dir(), from.name(), 0);
+    }
+    // An open below the folder takes its holds under its own folder's guard,
+    // not this one: one that held the folder while it moved (it looks at the
+    // path again after holding) has it put back.
+    if (rc == 0 && f->isDir && !sameFile && HeldFromBelow(f->fd)) {
+      rc = ::renameat2(to.dir(), to.name(), from.dir(), from.name(), RENAME_NOREPLACE);
+      if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::renameat(to.dir(), to.name(), from.dir(), from.name());
+      err = rc == 0 ? EACCES : errno;
+      rc = -1;
     }
     if (dstFd >= 0) ::close(dstFd);
     if (rc != 0) {

@@ -36,7 +36,8 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
       (flags & ~(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)))
     return Fail(ERROR_INVALID_PARAMETER);
   NoteChange(linkName);
-  NameGuard guard;
+  NameGuard guard(linkName);
+  if (!guard) return Fail(guard.error());
   WinPath wl;
   HostPath hl;
   if (DWORD e = ResolvePath(linkName, 0, &wl, &hl)) return Fail(e);
@@ -72,7 +73,8 @@ BOOL SymbolicLinkImpl(LPCWSTR linkName, LPCWSTR targetName, DWORD flags) {
 
 BOOL HardLinkImpl(LPCWSTR newName, LPCWSTR existingName) {
   NoteChange(newName);
-  NameGuard guard;
+  NameGuard guard(newName, existingName);
+  if (!guard) return Fail(guard.error());
   WinPath wn, we;
   HostPath hn, he;
   if (DWORD e = ResolvePath(existingName, 0, &we, &he)) return Fail(e);
@@ -132,7 +134,8 @@ ZWINAPI BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATI
     if (::fstatat(f->fd, "", &st, AT_EMPTY_PATH) != 0) return Fail(ErrnoToWin(errno));
     BY_HANDLE_FILE_INFORMATION info{};
     if (f->onLink) {
-      NameGuard guard;
+      NameGuard guard(f->host);
+      if (!guard) return Fail(guard.error());
       info.dwFileAttributes =
           NamesDescriptor(f->host, f->fd) ? LinkAttributes(f->host) : static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT);
     } else {

@@ -116,7 +116,8 @@ DWORD ClaimAndRemove(const std::string& entry, const struct stat& st, bool folde
 BOOL DeleteFileImpl(LPCWSTR name) {
   NoteChange(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     WinPath w;
     HostPath h;
     if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -142,7 +143,8 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (!to) return Fail(ERROR_INVALID_PARAMETER);
   NoteChange(to);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(from, to);
+    if (!guard) return Fail(guard.error());
     WinPath ws, wd;
     HostPath hs, hd;
     if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -204,6 +206,14 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     int rc = (replace || sameFile) ? ::renameat(from.dir(), from.name(), to.dir(), to.name())
                                    : RenameNoReplace(from.dir(), from.name(), to.dir(), to.name());
     int err = errno;
+    // An open below the folder takes its holds under its own folder's guard,
+    // not this one: one that held the folder while it moved (it looks at the
+    // path again after holding) has it put back.
+    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd)) {
+      rc = RenameNoReplace(to.dir(), to.name(), from.dir(), from.name());
+      err = rc == 0 ? EACCES : errno;
+      rc = -1;
+    }
     release();
     if (rc != 0) {
       if (err == EEXIST && !replace && !sameFile) {
@@ -276,7 +286,8 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   // it, the destination held without sharing meanwhile.
   for (int attempt = 0;; ++attempt) {
     if (attempt == 3) return Fail(ERROR_SHARING_VIOLATION);  // the names kept changing under us
-    NameGuard guard;
+    NameGuard guard(from, to);
+    if (!guard) return Fail(guard.error());
     WinPath ws, wd;
     HostPath hs, hd;
     if (DWORD e = ResolvePath(from, 0, &ws, &hs)) return Fail(e);
@@ -320,7 +331,11 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     ::futimens(dst, times);
   }
   ::close(src);
-  NameGuard guard;
+  NameGuard guard(target);
+  if (!guard) {
+    ::close(dst);
+    return Fail(guard.error());
+  }
   if (!ok) {
     // A file the copy made goes again from the folder it was made in.
     if (made) at.RemoveIfIs(dst);
@@ -339,7 +354,8 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 
 BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
   NoteChange(name);
-  NameGuard guard;
+  NameGuard guard(name);
+  if (!guard) return Fail(guard.error());
   WinPath w;
   HostPath h;
   if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);
@@ -374,7 +390,8 @@ BOOL CreateDirectoryImpl(LPCWSTR name, const SECURITY_ATTRIBUTES* attributes) {
 BOOL RemoveDirectoryImpl(LPCWSTR name) {
   NoteChange(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    NameGuard guard;
+    NameGuard guard(name);
+    if (!guard) return Fail(guard.error());
     WinPath w;
     HostPath h;
     if (DWORD e = ResolvePath(name, 0, &w, &h)) return Fail(e);

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,54 +41,15 @@ std::atomic<unsigned> g_tmpCounter{0};
 
 constexpr unsigned kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Writers of one machine root take turns: threads through the mutex,
-// processes through a lock on a file of the root.
-struct WriteLock {
-  std::mutex lock;
-  std::string root;
-  int fd = -1;
-};
-
-WriteLock& TheWriteLock() {
-  static WriteLock* w = new WriteLock();
-  return *w;
-}
-
-class WriterTurn {
- public:
-  WriterTurn() : guard_(TheWriteLock().lock) {
-    WriteLock& w = TheWriteLock();
-    std::string root = zwin::MachineRoot();
-    if (w.root != root || w.fd < 0) {
-      if (w.fd >= 0) ::close(w.fd);
-      ::mkdir((root + "/meta").c_str(), 0777);
-      w.fd = ::open((root + "/meta/profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      w.root = root;
-    }
-    fd_ = w.fd;
-    if (fd_ >= 0) locked_ = Lock(F_WRLCK, F_OFD_SETLKW);
-  }
-  ~WriterTurn() {
-    if (locked_) Lock(F_UNLCK, F_OFD_SETLK);
-  }
-
- private:
-  bool Lock(short type, int cmd) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_len = 1;
-    return ::fcntl(fd_, cmd, &fl) == 0;
-  }
-  std::lock_guard<std::mutex> guard_;
-  int fd_ = -1;
-  bool locked_ = false;
-};
-
-DWORD ResolveProfile(const WCHAR* file, WinPath* w, HostPath* h) {
+// The path a profile name stands for: a bare name is in the Windows folder.
+std::u16string ProfilePath(const WCHAR* file) {
   std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return zwin_files::ResolvePath(name.c_str(), 0, w, h);
+  return name;
+}
+
+DWORD ResolveProfile(const WCHAR* file, WinPath* w, HostPath* h) {
+  return zwin_files::ResolvePath(ProfilePath(file).c_str(), 0, w, h);
 }
 
 DWORD ReadAllFd(int fd, std::string* out) {
@@ -132,6 +94,10 @@ constexpr long long kClockSlackNs = 50'000'000;
 constexpr size_t kKeptFiles = 64;
 
 std::mutex g_keptLock;
+// Taken around a fork, so a child never copies it owned by a thread it does
+// not have.
+const int g_keptForkHandlers = ::pthread_atfork([] { g_keptLock.lock(); }, [] { g_keptLock.unlock(); },
+                                                [] { g_keptLock.unlock(); });
 using KeptFiles = std::unordered_map<std::string, KeptFile>;
 KeptFiles* g_kept;  // never freed: used from static destructors of callers
 unsigned long long g_useClock = 0;
@@ -291,7 +257,12 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   int fd = -1;
   if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
   std::shared_ptr<const IniDoc> parsed;
-  zwin_files::LockContent(fd, false);  // a rewrite in place finishes first
+  // A rewrite in place finishes first; one that does not within the bound
+  // belongs to a stalled writer, and the read fails as on a locked range.
+  if (!zwin_files::LockContent(fd, false, true)) {
+    ::close(fd);
+    return ERROR_LOCK_VIOLATION;
+  }
   DWORD e = ParsedFromFd(h.host, fd, &parsed);
   ::close(fd);
   if (e) return e;
@@ -336,9 +307,27 @@ bool WriteAllAt(int fd, const std::string& bytes) { return WriteTail(fd, bytes, 
 // Rewrites a file that must keep its identity (held, or of several names).
 // A text that cannot be written whole changes nothing: the room it needs is
 // taken before a byte changes, and should a write fail after all, the old
-// bytes go back into room they already had. Profile readers wait meanwhile.
-DWORD RewriteInPlace(int fd, const std::string& bytes) {
-  zwin_files::LockContent(fd, true);
+// bytes go back into room they already had. Profile readers wait meanwhile:
+// the file's own content lock is held, not a name guard, so calls in its
+// folder go on. The writer never waits for a reader: with one still reading
+// it answers kContentBusy and the write starts again; so it does when the
+// file changed since its text was read (`seen`).
+constexpr DWORD kContentBusy = 0xFFFFFFF0u;
+// The name no longer stands for what was read and written beside it: the
+// write starts again from the file as it is now.
+constexpr DWORD kStale = 0xFFFFFFF1u;
+
+// What a writer read: the same file, not changed since.
+bool Unchanged(const struct stat& now, const struct stat& seen) {
+  return now.st_dev == seen.st_dev && now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+         Ns(now.st_mtim) == Ns(seen.st_mtim);
+}
+
+DWORD RewriteInPlace(int fd, const std::string& bytes, const struct stat& seen) {
+  if (!zwin_files::LockContent(fd, true, false)) return kContentBusy;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return zwin_files::ErrnoToWin(errno);
+  if (!Unchanged(now, seen)) return kStale;
   std::string old;
   if (::lseek(fd, 0, SEEK_SET) != 0) return zwin_files::ErrnoToWin(errno);
   if (DWORD e = ReadAllFd(fd, &old)) return e;
@@ -363,34 +352,54 @@ DWORD RewriteInPlace(int fd, const std::string& bytes) {
   return 0;
 }
 
+// Whether a file of one name is open somewhere without delete sharing, so
+// that a rename may not replace it.
+bool HeldOpen(const std::string& host) {
+  int probe = -1;
+  const DWORD e = zwin_files::OpenForOperation(host, zwin_files::kShareDelete, kShareAll, &probe);
+  if (probe >= 0) ::close(probe);
+  return e == ERROR_SHARING_VIOLATION;
+}
+
+bool SameEntry(int a, int b) {
+  struct stat x, y;
+  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The host file a profile name writes: a link is written through, the file
+// it names changes and the link stays.
+DWORD ProfileTarget(const std::u16string& path, HostPath* h) {
+  WinPath w;
+  if (DWORD e = zwin_files::ResolvePath(path.c_str(), 0, &w, h)) return e;
+  if (h->isRoot || (h->exists && h->isDir) || w.trailingSeparator) return ERROR_ACCESS_DENIED;
+  std::string real = zwin_internal::FollowHostLinks(h->host);
+  if (real.empty()) return ERROR_ACCESS_DENIED;
+  if (real != h->host) {
+    h->host = real;
+    h->parent = real.substr(0, real.rfind('/'));
+  }
+  return 0;
+}
+
 // Reads the file, lets `change` edit it, and when it changed anything puts
 // the new text in place by writing a temporary file and renaming it over
-// the old one.
-DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
-  zwin_files::NoteChange(file ? file : u"win.ini");
-  WriterTurn turn;
-  // From the lookup to the last byte written no process of the platform
-  // changes a name: the file read, tested for holders and written is the
-  // one the name stood for.
-  zwin_files::NameGuard names;
-  WinPath w;
+// the old one. The turn of the file's writers is held throughout; the name
+// guard of its folder only where a name is looked at and bound: the reading,
+// the new text and the temporary file are made without it, and the name is
+// looked at again under it, so a name that stands for another file by then
+// starts the write again (kStale). A big file's write thus keeps no other
+// call in its folder waiting for longer than a rename.
+DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>& change) {
+  zwin_files::WriterTurn turn(path.c_str());
+  if (!turn) return turn.error();
   HostPath h;
-  if (DWORD e = ResolveProfile(file, &w, &h)) return e;
-  if (h.isRoot || (h.exists && h.isDir) || w.trailingSeparator) return ERROR_ACCESS_DENIED;
-  // A link is written through: the file it names changes, the link stays.
-  std::string real = zwin_internal::FollowHostLinks(h.host);
-  if (real.empty()) return ERROR_ACCESS_DENIED;
-  if (real != h.host) {
-    h.host = real;
-    h.parent = real.substr(0, real.rfind('/'));
-  }
+  if (DWORD e = ProfileTarget(path, &h)) return e;
   IniDoc doc;
   // The kept entry the lines were taken from; put back when nothing changes.
   KeptFile taken;
   bool tookEntry = false, moved = false;
   struct stat st;
-  bool existed = ::stat(h.host.c_str(), &st) == 0;
-  // Read once: the read-only test and the kept creation time both use it.
+  bool existed = zwin_files::StatEntry(h.host, &st) == 0;
   zwin_internal::PathMeta meta;
   if (existed) {
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
@@ -398,8 +407,14 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
     if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     int fd = -1;
     if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareWrite, kShareAll, &fd)) return e;
+    // A rewrite in place by a writer of another name of the file finishes
+    // first; this writer does not wait for it.
+    if (!zwin_files::LockContent(fd, false, false)) {
+      ::close(fd);
+      return kContentBusy;
+    }
     std::shared_ptr<const IniDoc> kept;
-    DWORD e = ParsedFromFd(h.host, fd, &kept);
+    DWORD e = ::fstat(fd, &st) == 0 ? ParsedFromFd(h.host, fd, &kept) : zwin_files::ErrnoToWin(errno);
     ::close(fd);
     if (e) return e;
     tookEntry = TakeKept(h.host, kept, &taken);
@@ -432,38 +447,45 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   const bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                    static_cast<unsigned char>(bytes[1]) == 0xFE;
   if (bom != doc.utf16) parseAgain = true;
-  if (existed) {
-    // The replacement is a new host file: keep the creation time with the path.
-    WIN32_FILE_ATTRIBUTE_DATA info;
-    if (meta.creationTime == 0 && zwin_files::QueryInfo(h.host, &info) == 0) {
-      meta.creationTime = zwin_files::TicksFromFileTime(info.ftCreationTime);
-      zwin_internal::StorePathMeta(h.host, meta);
-    }
-  }
 
   // A file someone holds open without delete sharing cannot be replaced by
   // a rename, as on Windows: it is rewritten in place like a file with
-  // several names, so every name sees the change.
-  bool held = false;
-  if (existed && st.st_nlink == 1) {
-    int probe = -1;
-    const DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareDelete, kShareAll, &probe);
-    if (e == ERROR_SHARING_VIOLATION) held = true;
-    if (probe >= 0) ::close(probe);
-  }
-  if (existed && (st.st_nlink > 1 || held)) {
+  // several names, so every name sees the change. Looked at here to choose
+  // the way, and again under the guard.
+  const bool inPlace = existed && (st.st_nlink > 1 || HeldOpen(h.host));
+  if (inPlace) {
     int fd = -1;
-    // The profile functions read and write the file: a holder that keeps
-    // either out refuses the write.
-    if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead | zwin_files::kShareWrite, kShareAll, &fd))
-      return e;
-    DWORD e = RewriteInPlace(fd, bytes);
-    ::close(fd);
-    Forget(h.host);
-    if (!e && held && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
-      meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
-      zwin_internal::StorePathMeta(h.host, meta);
+    {
+      zwin_files::NameGuard names(path.c_str());
+      if (!names) return names.error();
+      HostPath again;
+      if (DWORD e = ProfileTarget(path, &again)) return e;
+      if (again.host != h.host) return kStale;
+      // The profile functions read and write the file: a holder that keeps
+      // either out refuses the write.
+      if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead | zwin_files::kShareWrite, kShareAll,
+                                                 &fd))
+        return e;
+      struct stat now;
+      if (::fstat(fd, &now) != 0 || !Unchanged(now, st)) {
+        ::close(fd);
+        return kStale;
+      }
     }
+    // The file is open: whatever names it has by now see the change.
+    DWORD e = RewriteInPlace(fd, bytes, st);
+    Forget(h.host);
+    if (!e && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+      // A changed file is marked for backup, at its name while that still
+      // stands for it.
+      zwin_files::NameGuard names(path.c_str());
+      if (names && zwin_files::NamesDescriptor(h.host, fd)) {
+        zwin_internal::LoadPathMeta(h.host, &meta);
+        meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
+        zwin_internal::StorePathMeta(h.host, meta);
+      }
+    }
+    ::close(fd);
     return e;
   }
   std::string security;
@@ -473,7 +495,7 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   // The temporary file and the rename act in the file's folder as reached
   // without following a link.
   zwin_files::EntryAt at;
-  if (DWORD e = at.Open(h.host)) return e == zwin_files::kNameMoved ? ERROR_PATH_NOT_FOUND : e;
+  if (DWORD e = at.Open(h.host)) return e == zwin_files::kNameMoved ? kStale : e;
   const std::string tmp =
       std::string(at.name()) + ":zwtmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
   int fd = ::openat(at.dir(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -490,15 +512,51 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   struct stat written;
   bool stamped = ::fstat(fd, &written) == 0;
   ::close(fd);
-  if (auto hook = g_hook.load()) hook("temp-written");
-  if (::renameat(at.dir(), tmp.c_str(), at.dir(), at.name()) != 0) {
-    DWORD e = zwin_files::ErrnoToWin(errno);
+  auto dropTemp = [&](DWORD e) {
     ::unlinkat(at.dir(), tmp.c_str(), 0);
     return e;
-  }
-  long long writtenAt = RealtimeNs();
+  };
+  long long writtenAt = 0;
   struct stat now;
-  if (stamped && at.Stat(&now) && now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+  bool keep = false;
+  {
+    // From the second look through the rename no process of the platform
+    // changes a name in the file's folder: the file looked at, tested for
+    // holders and replaced is the one the name stood for when it was read.
+    zwin_files::NameGuard names(path.c_str());
+    if (!names) return dropTemp(names.error());
+    HostPath again;
+    if (DWORD e = ProfileTarget(path, &again)) return dropTemp(e);
+    zwin_files::EntryAt here;
+    if (again.host != h.host || here.Open(h.host) != 0 || !SameEntry(here.dir(), at.dir())) return dropTemp(kStale);
+    struct stat cur;
+    const bool there = here.Stat(&cur);
+    if (there != existed || (existed && (!Unchanged(cur, st) || cur.st_nlink > 1 || HeldOpen(h.host))))
+      return dropTemp(kStale);
+    if (existed && meta.creationTime == 0) {
+      // The replacement is a new host file: keep the creation time with the path.
+      WIN32_FILE_ATTRIBUTE_DATA info;
+      zwin_internal::LoadPathMeta(h.host, &meta);
+      if (meta.creationTime == 0 && zwin_files::QueryInfo(h.host, &info) == 0) {
+        meta.creationTime = zwin_files::TicksFromFileTime(info.ftCreationTime);
+        zwin_internal::StorePathMeta(h.host, meta);
+      }
+    }
+    if (auto hook = g_hook.load()) hook("temp-written");
+    if (::renameat(at.dir(), tmp.c_str(), at.dir(), at.name()) != 0) return dropTemp(zwin_files::ErrnoToWin(errno));
+    writtenAt = RealtimeNs();
+    keep = stamped && at.Stat(&now) && now.st_ino == written.st_ino && now.st_dev == written.st_dev;
+    bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
+    if (!existed) {
+      zwin_internal::PathMeta fresh{FILE_ATTRIBUTE_ARCHIVE, 0, {}};
+      if (!security.empty()) fresh.records.emplace_back(zwin_internal::kSecurityRecordTag, security);
+      zwin_internal::StorePathMeta(h.host, fresh);
+    } else if (stored && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+      meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
+      zwin_internal::StorePathMeta(h.host, meta);
+    }
+  }
+  if (keep) {
     auto kept = std::make_shared<IniDoc>(std::move(doc));
     if (parseAgain) {
       ParseIni(bytes, kept.get());
@@ -509,16 +567,28 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   } else {
     Forget(h.host);
   }
-  bool stored = zwin_internal::LoadPathMeta(h.host, &meta);
-  if (!existed) {
-    zwin_internal::PathMeta fresh{FILE_ATTRIBUTE_ARCHIVE, 0, {}};
-    if (!security.empty()) fresh.records.emplace_back(zwin_internal::kSecurityRecordTag, security);
-    zwin_internal::StorePathMeta(h.host, fresh);
-  } else if (stored && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
-    meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;  // a changed file is marked for backup
-    zwin_internal::StorePathMeta(h.host, meta);
-  }
   return 0;
+}
+
+// A write that finds a reader inside the file it must rewrite in place, or
+// a name that stands for another file than the one it read, lets go of its
+// turn and guard and starts again, a bounded number of times; a reader that
+// never finishes fails it as a locked range does.
+DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
+  zwin_files::NoteChange(file ? file : u"win.ini");
+  const std::u16string path = ProfilePath(file);
+  int stale = 0;
+  for (int tries = 0; tries < 400; ++tries) {
+    const DWORD e = ModifyOnce(path, change);
+    if (e == kStale) {
+      if (++stale > 64) return ERROR_SHARING_VIOLATION;  // the name keeps changing under us
+      continue;
+    }
+    if (e != kContentBusy) return e;
+    struct timespec pause {0, (tries < 8 ? 250000L << (tries / 2) : 2000000L)};
+    ::nanosleep(&pause, nullptr);
+  }
+  return ERROR_LOCK_VIOLATION;
 }
 
 std::u16string StripTrailingBlanks(std::u16string s) {
@@ -713,12 +783,13 @@ DWORD WriteSection(const std::u16string& app, std::vector<std::u16string>* lines
     long s = FindSection(*doc, a);
     if (s < 0) {
       const std::u16string header = u"[" + a + u"]";
-      InsertLines(doc, doc->lines.size(), &header, std::move(*lines));
+      InsertLines(doc, doc->lines.size(), &header, std::vector<std::u16string>(*lines));
       return true;
     }
     size_t from = static_cast<size_t>(s) + 1, to = SectionContentEnd(*doc, static_cast<size_t>(s));
     doc->lines.erase(doc->lines.begin() + static_cast<long>(from), doc->lines.begin() + static_cast<long>(to));
-    InsertLines(doc, from, nullptr, std::move(*lines));
+    // Copied: a write that starts again edits the file as it is then.
+    InsertLines(doc, from, nullptr, std::vector<std::u16string>(*lines));
     return true;
   });
 }

@@ -40,6 +40,53 @@ TEST_F(HeldFiles, AFolderHeldWithoutDeleteSharingStaysWhereItIs) {
   EXPECT_TRUE(RemoveDirectoryW(u"C:\\e"));
 }
 
+// A folder renamed through its own handle stays where it is while an entry
+// below it is held without delete sharing, at any depth, as with MoveFileExW.
+TEST_F(HeldFiles, AFolderRenamedThroughItsHandleStaysWhileAnEntryBelowIsHeld) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a\\b", nullptr));
+  ASSERT_TRUE(PutFile(u"C:\\hm\\a\\b\\f", "f"));
+  struct Case {
+    const char* what;
+    DWORD share;
+    bool stays;
+  } const cases[] = {
+      {"held without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"held with delete sharing", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE held = Open(u"C:\\hm\\a\\b\\f", GENERIC_READ, c.share, OPEN_EXISTING);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (const char16_t* folder : {u"C:\\hm\\a", u"C:\\hm"}) {
+      const std::u16string moved = std::u16string(folder) + u"-moved";
+      HANDLE dir = Open(folder, DELETE | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+      ASSERT_NE(dir, INVALID_HANDLE_VALUE);
+      if (c.stays) {
+        EXPECT_FALSE(RenameTo(dir, moved, false)) << Narrow(folder);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      } else {
+        EXPECT_TRUE(RenameTo(dir, moved, false)) << Narrow(folder);
+        EXPECT_TRUE(RenameTo(dir, folder, false)) << Narrow(folder);
+      }
+      CloseHandle(dir);
+      EXPECT_TRUE(HostExists("c/hm/a/b/f"));
+      EXPECT_FALSE(HostExists("c/hm-moved"));
+      EXPECT_FALSE(HostExists("c/hm/a-moved"));
+    }
+    CloseHandle(held);
+  }
+  // Nothing held: the folder moves, with what is below it.
+  HANDLE dir = Open(u"C:\\hm\\a", DELETE | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS);
+  ASSERT_NE(dir, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(RenameTo(dir, u"C:\\hm\\z", false));
+  CloseHandle(dir);
+  EXPECT_EQ(HostText("c/hm/z/b/f"), "f");
+}
+
 TEST_F(HeldFiles, ARenameThroughTheHandleReplacesALinkAndNeverFollowsIt) {
   ASSERT_TRUE(PutFile(u"C:\\outside.txt", "outside"));
   struct Case {

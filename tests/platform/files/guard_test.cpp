@@ -1,0 +1,144 @@
+// The name guard: a guard another holds, or a guard file that cannot be had,
+// fails the call rather than stall it or let it go on unguarded; the guard
+// follows its file's name; a fork while a thread holds it leaves the child
+// free to make file calls.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "files_fixture.h"
+#include "zwin/profile.h"
+
+namespace files_test {
+namespace {
+
+class Guard : public FilesTest {
+ protected:
+  std::string GuardFile() const { return Host("meta/share.lock"); }
+
+  // Locks the whole guard file through a description of its own, as a
+  // process that is no part of the platform could.
+  int LockWholeGuardFile() const {
+    const int fd = ::open(GuardFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+};
+
+// Each kind of call, with the guard held elsewhere, fails as a sharing
+// violation instead of waiting for it; once it is free the same call works.
+TEST_F(Guard, AGuardHeldElsewhereFailsTheCallAndItsReleaseLetsItThrough) {
+  ASSERT_TRUE(PutFile(u"C:\\a.txt", "a"));
+  const int holder = LockWholeGuardFile();
+  ASSERT_GE(holder, 0);
+  HANDLE h = Open(u"C:\\b.txt", GENERIC_WRITE, 0, CREATE_NEW);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileW(u"C:\\a.txt", u"C:\\c.txt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileW(u"C:\\a.txt"));
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\d", nullptr));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\x.ini"));
+  EXPECT_FALSE(HostExists("c/b.txt"));
+  EXPECT_FALSE(HostExists("c/d"));
+  EXPECT_FALSE(HostExists("c/x.ini"));
+  ::close(holder);
+  h = Open(u"C:\\b.txt", GENERIC_WRITE, 0, CREATE_NEW);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(MoveFileW(u"C:\\a.txt", u"C:\\c.txt"));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\x.ini"));
+}
+
+// A guard file that cannot be opened fails the call; one removed or
+// replaced is followed to the file its name now stands for, made writable
+// by every user of the root.
+TEST_F(Guard, TheGuardFollowsItsFileAndNeverGoesWithoutOne) {
+  ASSERT_TRUE(PutFile(u"C:\\a.txt", "a"));
+  std::filesystem::remove(GuardFile());
+  std::filesystem::create_directory(GuardFile());  // a folder in its place
+  EXPECT_FALSE(PutFile(u"C:\\b.txt", "b"));
+  EXPECT_FALSE(HostExists("c/b.txt"));
+  std::filesystem::remove(GuardFile());
+
+  ::umask(022);
+  ASSERT_TRUE(PutFile(u"C:\\b.txt", "b"));
+  struct stat st;
+  ASSERT_EQ(::stat(GuardFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+  // A new file at the name, locked: this process locks that one, not the
+  // file it had open.
+  std::filesystem::remove(GuardFile());
+  const int holder = LockWholeGuardFile();
+  ASSERT_GE(holder, 0);
+  EXPECT_FALSE(PutFile(u"C:\\c.txt", "c"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  ::close(holder);
+  EXPECT_TRUE(PutFile(u"C:\\c.txt", "c"));
+}
+
+std::atomic<int> g_stage{0};
+std::thread::id g_worker;
+
+// Holds the worker inside its file call, guard taken, until the test has
+// forked.
+void HoldInsideTheCall(const char* step) {
+  if (std::this_thread::get_id() != g_worker || std::string(step) != "checked") return;
+  g_stage = 1;
+  while (g_stage.load() == 1) std::this_thread::yield();
+}
+
+// Children forked while another thread is inside a file call, holding the
+// guard of its folder, make their own file calls in another folder (in the
+// parent's folder they would rightly wait for the parent's call).
+TEST_F(Guard, ChildrenForkedDuringAFileCallMakeTheirOwn) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\sub", nullptr));
+  g_stage = 0;
+  zwin::test::SetFileStepHook(&HoldInsideTheCall);
+  std::thread worker([] {
+    g_worker = std::this_thread::get_id();
+    HANDLE h = Open(u"C:\\w.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  });
+  while (g_stage.load() != 1) std::this_thread::yield();
+  int hung = 0, failed = 0;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);  // a hang ends the child rather than the test
+      const std::u16string name = u"C:\\sub\\child" + std::u16string(1, static_cast<WCHAR>(u'0' + i)) + u".txt";
+      _exit(PutFile(name.c_str(), "c") && WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\sub\\c.ini") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status)) {
+      ++hung;
+    } else if (WEXITSTATUS(status) != 0) {
+      ++failed;
+    }
+  }
+  g_stage = 2;
+  worker.join();
+  zwin::test::SetFileStepHook(nullptr);
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(HostExists("c/sub/child7.txt"));
+}
+
+}  // namespace
+}  // namespace files_test
