@@ -384,6 +384,10 @@ int PutBackSection(const WCHAR* path, SectionRecord* s) {
   // key's read and its write.
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(path, &hold)) return 0;
+  // And no writer at all, the driver's or another's, between a key's
+  // compare and its write.
+  IniWriteTurn turn;
+  if (!IniWriteTurnTake(path, &turn)) return 0;
   Snapshot now;
   if (TakeSnapshot(path, s->name.c_str(), &now) < 0) return 0;
   int ok = 1;

@@ -12,6 +12,7 @@
 #include "zwin/errors.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
+#include "zwin/profile.h"
 #include "zwin/sync.h"
 #include "zwin/text.h"
 
@@ -112,3 +113,19 @@ void IniLockRelease(IniLock* lock) {
 }
 
 DWORD IniLockSetWaitBound(DWORD milliseconds) { return g_waitBound.exchange(milliseconds); }
+
+int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn) {
+  if (!turn) return 0;
+  if (!path || !path[0]) return 1;
+  if (const DWORD error = zwin::TakeProfileWriterTurn(path, &turn->turn)) {
+    SetLastError(error);
+    return 0;
+  }
+  return 1;
+}
+
+void IniWriteTurnRelease(IniWriteTurn* turn) {
+  if (!turn || !turn->turn) return;
+  zwin::ReleaseProfileWriterTurn(turn->turn);
+  turn->turn = nullptr;
+}

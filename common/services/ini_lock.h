@@ -30,6 +30,24 @@ struct IniLock {
 // (ERROR_LOCK_VIOLATION).
 int IniLockTake(const WCHAR* path, IniLock* lock);
 
+// The profile writers' turn of the ini for this thread, across a read of the
+// file and the write it decides (a write's old values and the write; a
+// write-back's compare and its write): no profile write of another thread or
+// process, one outside the driver included, lands in between. Held for such
+// a step only, inside the ini's lock.
+struct IniWriteTurn;
+void IniWriteTurnRelease(IniWriteTurn* turn);
+struct IniWriteTurn {
+  void* turn = nullptr;
+  IniWriteTurn() = default;
+  ~IniWriteTurn() { IniWriteTurnRelease(this); }
+  IniWriteTurn(const IniWriteTurn&) = delete;
+  IniWriteTurn& operator=(const IniWriteTurn&) = delete;
+};
+// 1 taken (and for a null or empty path, with nothing held); 0 with the last
+// error when another writer keeps the turn beyond the platform's bound.
+int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn);
+
 // The mutex name of a path's lock ("Global\ZelmIniLock-" and 16 hex digits),
 // in out (at least 40 characters); 0 when the path has no full form.
 int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars);

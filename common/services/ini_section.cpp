@@ -51,6 +51,8 @@ BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* i
   if (!IniLockTake(iniPath, &lock)) return FALSE;
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
+  IniWriteTurn turn;
+  if (!IniWriteTurnTake(iniPath, &turn)) return FALSE;
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
   // Noted before the section is read, so the old values the journal keeps

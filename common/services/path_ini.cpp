@@ -73,6 +73,8 @@ BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
   if (!IniLockTake(iniPath, &lock)) return FALSE;
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
+  IniWriteTurn turn;
+  if (!IniWriteTurnTake(iniPath, &turn)) return FALSE;
   // The one stored form of a value (ini_text.h): a value never ends its line.
   std::u16string stored = value ? IniValueEncode(value) : std::u16string();
   WCHAR* clean = nullptr;

@@ -96,7 +96,8 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
   IniLock lock;
-  if (chars > 0 && IniLockTake(to, &lock) && IniSectionWriteNotice(to, section, text, 1))
+  IniWriteTurn turn;
+  if (chars > 0 && IniLockTake(to, &lock) && IniWriteTurnTake(to, &turn) && IniSectionWriteNotice(to, section, text, 1))
     SettingsFileWriteSection(section, text, to);
   MemFree(text);
 }

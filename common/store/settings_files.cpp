@@ -663,8 +663,9 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
     }
     WCHAR* list = BuildSectionList(&buffers);
     IniLock lock;
-    result = IniLockTake(path, &lock) && IniSectionWriteNotice(path, section, list, 1) &&
-                     SettingsFileWriteSection(section, list, path)
+    IniWriteTurn turn;
+    result = IniLockTake(path, &lock) && IniWriteTurnTake(path, &turn) &&
+                     IniSectionWriteNotice(path, section, list, 1) && SettingsFileWriteSection(section, list, path)
                  ? 1
                  : 0;
   }

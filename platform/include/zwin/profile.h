@@ -23,6 +23,21 @@ ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LP
 ZWINAPI BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
 
 #ifdef __cplusplus
+namespace zwin {
+// The stand-in's own, with no platform counterpart. Holds the turn of the
+// writers of one profile file (named as the profile functions take it) for
+// the calling thread, so that a read of the file and the write it decides
+// are one step for every other writer: the profile writes of that file by
+// other threads and processes wait for the turn as they wait for each other,
+// and fail as they do when it is kept past the bound (800 ms). This thread's
+// own profile calls go on. Nests. 0 with *turn set, or the error
+// (ERROR_SHARING_VIOLATION when another keeps the turn past the bound).
+// Hold it for such a step only.
+ZWIN_CXX DWORD TakeProfileWriterTurn(LPCWSTR lpFileName, void** turn);
+// Ends a turn TakeProfileWriterTurn gave; null accepted.
+ZWIN_CXX void ReleaseProfileWriterTurn(void* turn);
+}  // namespace zwin
+
 namespace zwin::test {
 // Called at each step of a profile write ("temp-written": the new text is
 // in a temporary file, the old file still in place). Tests end the process

@@ -57,6 +57,15 @@ struct State {
 
 thread_local int t_depth = 0;
 
+// The writer turns this thread holds and how often each is taken.
+constexpr int kHeldTurns = 8;
+struct HeldTurn {
+  unsigned stripe;
+  int count;
+};
+thread_local HeldTurn t_turns[kHeldTurns];
+thread_local int t_turnCount = 0;
+
 State& TheState();
 
 // Around a fork the lock is taken, so the child never copies it owned by a
@@ -76,6 +85,7 @@ void AfterForkChild() {
   s.root.clear();
   s.owners.clear();
   s.users.clear();
+  t_turnCount = 0;  // the forking thread's turns stay with the parent
   s.m.unlock();
 }
 
@@ -333,14 +343,34 @@ NameGuard::~NameGuard() {
 WriterTurn::WriterTurn(const WCHAR* name) {
   try {
     taken_ = Stripe(kTurnBytes, WinKey(name, true));
-    error_ = Acquire(taken_, Clock::now() + kGuardWait);
   } catch (const std::bad_alloc&) {
     error_ = ERROR_NOT_ENOUGH_MEMORY;
+    return;
   }
+  for (int i = 0; i < t_turnCount; ++i) {
+    if (t_turns[i].stripe != taken_) continue;
+    ++t_turns[i].count;
+    return;
+  }
+  if (t_turnCount == kHeldTurns) {
+    error_ = ERROR_NOT_ENOUGH_MEMORY;
+    return;
+  }
+  error_ = Acquire(taken_, Clock::now() + kGuardWait);
+  if (!error_) t_turns[t_turnCount++] = HeldTurn{taken_, 1};
 }
 
 WriterTurn::~WriterTurn() {
-  if (!error_) Release(taken_);
+  if (error_) return;
+  // The last of the thread's takes lets go, whichever it is; a turn the
+  // thread forgot at a fork is not its own.
+  for (int i = 0; i < t_turnCount; ++i) {
+    if (t_turns[i].stripe != taken_) continue;
+    if (--t_turns[i].count > 0) return;
+    t_turns[i] = t_turns[--t_turnCount];
+    Release(taken_);
+    return;
+  }
 }
 
 bool LockContent(int fd, bool exclusive, bool wait) {

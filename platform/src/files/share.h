@@ -54,6 +54,8 @@ class NameGuard {
 // written back (a profile file): writers of that name take turns across
 // threads and processes, other names' writers go on. Taken before the name
 // guard, never while holding it; its wait is bounded too (false, error()).
+// Re-entrant within a thread: a turn the thread holds already is joined, so
+// a caller holding a file's turn across several profile calls makes them.
 class WriterTurn {
  public:
   explicit WriterTurn(const WCHAR* name);

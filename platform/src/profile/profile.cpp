@@ -954,3 +954,22 @@ ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LP
     return FALSE;
   }
 }
+
+namespace zwin {
+
+ZWIN_CXX DWORD TakeProfileWriterTurn(LPCWSTR lpFileName, void** turn) {
+  if (!turn) return ERROR_INVALID_PARAMETER;
+  *turn = nullptr;
+  try {
+    auto held = std::make_unique<zwin_files::WriterTurn>(zwin_profile::ProfilePath(lpFileName).c_str());
+    if (!*held) return held->error();
+    *turn = held.release();
+    return 0;
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+ZWIN_CXX void ReleaseProfileWriterTurn(void* turn) { delete static_cast<zwin_files::WriterTurn*>(turn); }
+
+}  // namespace zwin

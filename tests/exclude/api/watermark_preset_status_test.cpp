@@ -701,9 +701,10 @@ TEST_F(PresetFileStatusTest, RefusedSetsOfTwoInstancesAtOnceLeaveTheIniBytes) {
 }
 
 // A writer of the very keys a refused set writes, through the driver's
-// wrappers, beside refused sets of another instance: every write it made
-// stands afterwards.
-TEST_F(PresetFileStatusTest, AWrapperWriterOfTheSetsKeysKeepsItsWrites) {
+// wrappers and then with the profile functions alone (a writer outside the
+// driver), beside refused sets of another instance: each write still stands
+// when the writer comes back to that key, and at the end.
+TEST_F(PresetFileStatusTest, AWriterOfTheSetsKeysKeepsItsWrites) {
   SaveForeignPreset(u"C:\\bad.qsr");
   const std::u16string ini = UserIniPath(ctx_);
   const LONG watermark = GetSelectedWatermark(ctx_);
@@ -713,29 +714,44 @@ TEST_F(PresetFileStatusTest, AWrapperWriterOfTheSetsKeysKeepsItsWrites) {
   const std::vector<std::u16string> keys = StampKeys(ini, section);
   ASSERT_GT(keys.size(), 4u);
   constexpr int kRounds = 12;
-  std::atomic<bool> running{true};
-  std::atomic<int> failed{0};
-  std::thread writer([&] {
-    for (int round = 0; round < kRounds; ++round)
-      for (const std::u16string& key : keys)
-        if (!IniWriteString(section.c_str(), key.c_str(), zwin::Utf8ToUtf16(std::to_string(round)).c_str(), ini.c_str()))
-          ++failed;
-    running = false;
-  });
-  PresetRecord r("C:\\bad.qsr");
-  int sets = 0;
-  while (running.load()) {
-    EXPECT_EQ(SetFile(&r), -1);
-    ++sets;
-  }
-  writer.join();
-  EXPECT_GT(sets, 0);
-  EXPECT_EQ(failed.load(), 0);
-  const std::u16string last = zwin::Utf8ToUtf16(std::to_string(kRounds - 1));
-  for (const std::u16string& key : keys) {
-    WCHAR value[64] = {};
-    GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", value, 64, ini.c_str());
-    EXPECT_EQ(std::u16string(value), last) << zwin::Utf16ToUtf8(key);
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "profile functions alone" : "the driver's wrappers");
+    std::atomic<bool> running{true};
+    std::atomic<int> failed{0}, putBack{0};
+    std::thread writer([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const std::u16string& key : keys) {
+          const std::u16string value = u"w" + zwin::Utf8ToUtf16(std::to_string(round));
+          if (round > 1) {
+            // An earlier round's value is one a write-back put back; the
+            // set's own value may stand for a moment, until its write-back.
+            WCHAR now[64] = {};
+            GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", now, 64, ini.c_str());
+            for (int older = 0; older < round - 1; ++older)
+              if (std::u16string(now) == u"w" + zwin::Utf8ToUtf16(std::to_string(older))) ++putBack;
+          }
+          const BOOL written = outside ? WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), ini.c_str())
+                                       : IniWriteString(section.c_str(), key.c_str(), value.c_str(), ini.c_str());
+          if (!written) ++failed;
+        }
+      running = false;
+    });
+    PresetRecord r("C:\\bad.qsr");
+    int sets = 0;
+    while (running.load()) {
+      EXPECT_EQ(SetFile(&r), -1);
+      ++sets;
+    }
+    writer.join();
+    EXPECT_GT(sets, 0);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(putBack.load(), 0);
+    const std::u16string last = u"w" + zwin::Utf8ToUtf16(std::to_string(kRounds - 1));
+    for (const std::u16string& key : keys) {
+      WCHAR value[64] = {};
+      GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", value, 64, ini.c_str());
+      EXPECT_EQ(std::u16string(value), last) << zwin::Utf16ToUtf8(key);
+    }
   }
 }
 

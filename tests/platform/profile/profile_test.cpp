@@ -341,6 +341,50 @@ TEST_F(Profile, ConcurrentWritersLoseNoUpdate) {
   }
 }
 
+// A caller holding a file's writer turn makes its own writes (the turn
+// nests), while another thread's and another process's writes of the file
+// wait for its end and then go through; past the bound they fail as a
+// locked range does.
+TEST_F(Profile, AHeldWriterTurnMakesAReadAndItsWriteOneStep) {
+  Ini("[s]\r\nk=0\r\n");
+  void* turn = nullptr;
+  ASSERT_EQ(zwin::TakeProfileWriterTurn(kIni, &turn), 0u);
+  void* inner = nullptr;
+  ASSERT_EQ(zwin::TakeProfileWriterTurn(u"c:\\TEST.INI", &inner), 0u);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", kIni));
+  zwin::ReleaseProfileWriterTurn(inner);
+  std::atomic<bool> written{false};
+  std::thread other([&] { written = WritePrivateProfileStringW(u"s", u"k", u"thread", kIni) != FALSE; });
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(WritePrivateProfileStringW(u"s", u"child", u"1", kIni) ? 0 : 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Still the holder's: nothing of the others landed.
+  EXPECT_FALSE(written.load());
+  EXPECT_EQ(Get(u"s", u"k", u""), u"1");
+  EXPECT_EQ(Get(u"s", u"child", u"none"), u"none");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  zwin::ReleaseProfileWriterTurn(turn);
+  other.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(written.load());
+  EXPECT_EQ(Get(u"s", u"k", u""), u"thread");
+  EXPECT_EQ(Get(u"s", u"child", u""), u"1");
+
+  // A turn kept past the bound fails the other writer, not the holder.
+  ASSERT_EQ(zwin::TakeProfileWriterTurn(kIni, &turn), 0u);
+  std::thread late([&] {
+    written = WritePrivateProfileStringW(u"s", u"k", u"late", kIni) != FALSE;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  });
+  late.join();
+  EXPECT_FALSE(written.load());
+  zwin::ReleaseProfileWriterTurn(turn);
+  EXPECT_EQ(Get(u"s", u"k", u""), u"thread");
+}
+
 void DieBeforeRename(const char* step) {
   if (std::string(step) == "temp-written") _exit(3);
 }
