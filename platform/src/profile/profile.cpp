@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -577,18 +578,21 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
 DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   zwin_files::NoteChange(file ? file : u"win.ini");
   const std::u16string path = ProfilePath(file);
+  // The same bound as every other wait of the file layer, on the clock:
+  // each try costs a read of the file as well as its pause.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
   int stale = 0;
-  for (int tries = 0; tries < 400; ++tries) {
+  for (int tries = 0;; ++tries) {
     const DWORD e = ModifyOnce(path, change);
     if (e == kStale) {
       if (++stale > 64) return ERROR_SHARING_VIOLATION;  // the name keeps changing under us
       continue;
     }
     if (e != kContentBusy) return e;
+    if (std::chrono::steady_clock::now() >= until) return ERROR_LOCK_VIOLATION;
     struct timespec pause {0, (tries < 8 ? 250000L << (tries / 2) : 2000000L)};
     ::nanosleep(&pause, nullptr);
   }
-  return ERROR_LOCK_VIOLATION;
 }
 
 std::u16string StripTrailingBlanks(std::u16string s) {
