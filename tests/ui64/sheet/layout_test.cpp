@@ -1237,11 +1237,12 @@ TEST_F(SheetLayoutTest, DialogFieldsShowTheSettingsAndTheirHints) {
   });
 }
 
-// The drop-down lists of the chapter and lock dialogs offer what the sample
-// describes for their items and open on a choice: the chapter kind (a sheet
-// from the chapter tray or a new chapter), the chapter sheets' paper type,
-// and the resolution a lock keeps, which a new printer has never chosen, so
-// the lock dialog offers the model's default.
+// The drop-down lists of the chapter, cover and lock dialogs offer what the
+// sample describes for their items and open on a choice: the chapter kind (a
+// sheet from the chapter tray or a new chapter), the paper type of the
+// chapter sheets, front cover, inserted sheets and back cover, and the
+// resolution a lock keeps, which a new printer has never chosen, so the lock
+// dialog offers the model's default.
 TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
   struct Case {
     WORD dialog;
@@ -1253,6 +1254,9 @@ TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
       {1044, 2781, {"Copy the pages", "Start a new chapter"}, "Copy the pages"},
       {1044, 2867, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
       {4031, 3148, {"600 dpi", "1200 dpi"}, "600 dpi"},
+      {1030, 2861, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
+      {1031, 2863, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
+      {1043, 2865, {"Plain paper", "Recycled paper", "Thick paper", "Index paper"}, "Plain paper"},
   };
   for (const Case& c : cases) {
     WithDialog(printer_, c.dialog, [&](HWND dialog) {
