@@ -23,7 +23,6 @@ constexpr int kNameAttempts = 16;
 thread_local int t_privilegedDepth = 0;
 thread_local SettingsFileHold* t_holds = nullptr;
 thread_local int t_userSteps = 0;
-thread_local unsigned t_outOfRoom = 0;
 thread_local PrivilegedWriteScope* t_scopes = nullptr;
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
@@ -91,13 +90,10 @@ void PrivilegedWritesEnd() {
 
 int PrivilegedWritesOn() { return t_privilegedDepth > 0 ? 1 : 0; }
 
-unsigned SettingsWritesOutOfRoom() { return t_outOfRoom; }
-
 BOOL SettingsWriteAnswer(BOOL ok) {
   if (ok) return ok;
   DWORD error = GetLastError();
   if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;  // a failure never answers as success
-  if (error == ERROR_DISK_FULL) ++t_outOfRoom;
   // A settings folder that is not there (a user's, before the user first
   // works with the printer) holds no settings to lose: the step goes on.
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) {

@@ -13,12 +13,9 @@ void PrivilegedWritesBegin();
 void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
 
-// Settings writes on this thread that failed for want of room (the
-// platform's disk-full answers) so far.
-unsigned SettingsWritesOutOfRoom();
-// Passes a settings write's answer on. A failed write is counted (for want
-// of room apart) and noted in each privileged step running on the thread;
-// the last error stays.
+// Passes a settings write's answer on. A failed write is noted in each
+// privileged step running on the thread (one for want of room apart); the
+// last error stays.
 BOOL SettingsWriteAnswer(BOOL ok);
 
 // Begin and End around one export the spooler calls. The steps the spooler
