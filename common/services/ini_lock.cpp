@@ -117,7 +117,9 @@ DWORD IniLockSetWaitBound(DWORD milliseconds) { return g_waitBound.exchange(mill
 int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn) {
   if (!turn) return 0;
   if (!path || !path[0]) return 1;
+  if (!IniLockTake(path, &turn->lock)) return 0;
   if (const DWORD error = zwin::TakeProfileWriterTurn(path, &turn->turn)) {
+    IniLockRelease(&turn->lock);
     SetLastError(error);
     return 0;
   }
@@ -125,7 +127,9 @@ int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn) {
 }
 
 void IniWriteTurnRelease(IniWriteTurn* turn) {
-  if (!turn || !turn->turn) return;
-  zwin::ReleaseProfileWriterTurn(turn->turn);
+  if (!turn) return;
+  // The turn ends before the lock it was taken inside.
+  if (turn->turn) zwin::ReleaseProfileWriterTurn(turn->turn);
   turn->turn = nullptr;
+  IniLockRelease(&turn->lock);
 }

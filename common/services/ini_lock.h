@@ -30,14 +30,17 @@ struct IniLock {
 // (ERROR_LOCK_VIOLATION).
 int IniLockTake(const WCHAR* path, IniLock* lock);
 
-// The profile writers' turn of the ini for this thread, across a read of the
-// file and the write it decides (a write's old values and the write; a
-// write-back's compare and its write): no profile write of another thread or
-// process, one outside the driver included, lands in between. Held for such
-// a step only, inside the ini's lock.
+// One driver write of the ini: the ini's lock, then the profile writers'
+// turn of the file for this thread, across a read of the file and the write
+// it decides (a write's old values and the write; a write-back's compare and
+// its write). No driver call's writes and no profile write of another thread
+// or process, one outside the driver included, land in between. The turn is
+// held for such a step only; a caller holding the lock already (a status
+// set) takes it again at no cost.
 struct IniWriteTurn;
 void IniWriteTurnRelease(IniWriteTurn* turn);
 struct IniWriteTurn {
+  IniLock lock;
   void* turn = nullptr;
   IniWriteTurn() = default;
   ~IniWriteTurn() { IniWriteTurnRelease(this); }
@@ -45,7 +48,8 @@ struct IniWriteTurn {
   IniWriteTurn& operator=(const IniWriteTurn&) = delete;
 };
 // 1 taken (and for a null or empty path, with nothing held); 0 with the last
-// error when another writer keeps the turn beyond the platform's bound.
+// error when the lock cannot be had (IniLockTake), or another writer keeps
+// the turn beyond the platform's bound; nothing is then held.
 int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn);
 
 // The mutex name of a path's lock ("Global\ZelmIniLock-" and 16 hex digits),

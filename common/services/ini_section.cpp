@@ -47,12 +47,10 @@ bool ReadSection(const WCHAR* section, const WCHAR* iniPath, std::vector<std::u1
 
 BOOL IniWriteSectionKeys(const WCHAR* section, const WCHAR* list, const WCHAR* iniPath) {
   if (!section || !list || !iniPath) return FALSE;
-  IniLock lock;
-  if (!IniLockTake(iniPath, &lock)) return FALSE;
+  IniWriteTurn turn;
+  if (!IniWriteTurnTake(iniPath, &turn)) return SettingsWriteAnswer(FALSE);
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
-  IniWriteTurn turn;
-  if (!IniWriteTurnTake(iniPath, &turn)) return FALSE;
   std::u16string clean = section;
   SanitizeSectionName(clean.data());
   // Noted before the section is read, so the old values the journal keeps

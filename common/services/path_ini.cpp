@@ -69,12 +69,10 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 
 BOOL IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* iniPath) {
   // Never inside another caller's set and write-back of the file.
-  IniLock lock;
-  if (!IniLockTake(iniPath, &lock)) return FALSE;
+  IniWriteTurn turn;
+  if (!IniWriteTurnTake(iniPath, &turn)) return SettingsWriteAnswer(FALSE);
   SettingsFileHold hold;
   if (!SettingsFileHoldForWrite(iniPath, &hold)) return SettingsWriteAnswer(FALSE);
-  IniWriteTurn turn;
-  if (!IniWriteTurnTake(iniPath, &turn)) return FALSE;
   // The one stored form of a value (ini_text.h): a value never ends its line.
   std::u16string stored = value ? IniValueEncode(value) : std::u16string();
   WCHAR* clean = nullptr;

@@ -95,10 +95,13 @@ void CopySection(const WCHAR* section, const WCHAR* from, const WCHAR* to) {
   DWORD chars = 0;
   WCHAR* text = ReadWholeSection(section, from, &chars);
   if (!text) return;
-  IniLock lock;
-  IniWriteTurn turn;
-  if (chars > 0 && IniLockTake(to, &lock) && IniWriteTurnTake(to, &turn) && IniSectionWriteNotice(to, section, text, 1))
-    SettingsFileWriteSection(section, text, to);
+  if (chars > 0) {
+    IniWriteTurn turn;
+    if (!IniWriteTurnTake(to, &turn))
+      SettingsWriteAnswer(FALSE);
+    else if (IniSectionWriteNotice(to, section, text, 1))
+      SettingsFileWriteSection(section, text, to);
+  }
   MemFree(text);
 }
 

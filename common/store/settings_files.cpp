@@ -662,12 +662,9 @@ int DrvTransferSettingsSectionNamed(HANDLE printer, const WCHAR* path, DWORD fla
       }
     }
     WCHAR* list = BuildSectionList(&buffers);
-    IniLock lock;
     IniWriteTurn turn;
-    result = IniLockTake(path, &lock) && IniWriteTurnTake(path, &turn) &&
-                     IniSectionWriteNotice(path, section, list, 1) && SettingsFileWriteSection(section, list, path)
-                 ? 1
-                 : 0;
+    if (!IniWriteTurnTake(path, &turn)) result = SettingsWriteAnswer(FALSE);
+    else result = IniSectionWriteNotice(path, section, list, 1) && SettingsFileWriteSection(section, list, path) ? 1 : 0;
   }
   IniTextFree(text);
 

@@ -5,12 +5,15 @@
 // stays as it was; the write lands in the driver's own file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "services/entry_open_test_hooks.h"
+#include "services/ini_lock.h"
 #include "services/ini_section.h"
 #include "services/path_ini.h"
 #include "services/paths.h"
@@ -261,6 +264,35 @@ TEST_F(PrivilegedHold, ARefusedWriteFailsTheStepWithItsError) {
   EXPECT_EQ(outer.Answer(TRUE), FALSE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   SetFileAttributesW(kTarget, FILE_ATTRIBUTE_NORMAL);
+}
+
+// An ini writer kept out past the bound by another caller's lock of the
+// file writes nothing, and fails the step it runs in with the lock's error.
+TEST_F(PrivilegedHold, AWriterKeptOutByTheIniLockFailsTheStep) {
+  Layout();
+  const std::string before = Get(kTarget);
+  const DWORD bound = IniLockSetWaitBound(50);
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    IniLock lock;
+    EXPECT_EQ(IniLockTake(kTarget, &lock), 1);
+    stage = 1;
+    while (stage.load() != 2) Sleep(1);
+  });
+  while (stage.load() != 1) Sleep(1);
+  for (const char* writer : {"IniWriteString", "IniWriteSectionKeys"}) {
+    SCOPED_TRACE(writer);
+    const PrivilegedWriteScope step;
+    const BOOL written = std::string(writer) == "IniWriteString" ? IniWriteString(u"s", u"k", u"v", kTarget)
+                                                                 : IniWriteSectionKeys(u"s", u"k=v\0", kTarget);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(step.Answer(TRUE), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  }
+  stage = 2;
+  holder.join();
+  IniLockSetWaitBound(bound);
+  EXPECT_EQ(Get(kTarget), before);
 }
 
 // While a file is held, a write by path reaches the held file; the hold ends
