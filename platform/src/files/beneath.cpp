@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/fileobj.h"
+#include "files/share.h"
 #include "zwin/machine.h"
 
 namespace zwin_files {
@@ -124,14 +125,7 @@ namespace {
 // apart from the bytes the share modes use.
 constexpr off_t kBelowByte = static_cast<off_t>(0x7FFFFFFE00000000LL);
 
-bool LockBelow(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kBelowByte;
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
+bool LockBelow(int fd, short type) { return LockBytes(fd, type, kBelowByte, 1, F_OFD_SETLK); }
 
 struct Held {
   int fd = -1;

@@ -98,15 +98,6 @@ State& TheState() {
   return *s;
 }
 
-bool LockBytes(int fd, short type, off_t at, off_t count, int cmd) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = at;
-  fl.l_len = count;
-  return ::fcntl(fd, cmd, &fl) == 0;
-}
-
 bool LockByte(int fd, short type, off_t at, int cmd) { return LockBytes(fd, type, at, 1, cmd); }
 
 // Someone else (another open file description) holds a lock on the byte.
@@ -237,6 +228,15 @@ std::u16string HostKey(const std::string& host) {
 }
 
 }  // namespace
+
+bool LockBytes(int fd, short type, off_t at, off_t count, int cmd) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = count;
+  return ::fcntl(fd, cmd, &fl) == 0;
+}
 
 unsigned AccessClasses(DWORD access) {
   unsigned c = 0;

@@ -5,6 +5,8 @@
 // process dies.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "zwin/types.h"
@@ -75,6 +77,10 @@ class WriterTurn {
 // ERROR_SHARING_VIOLATION, or the error of a guard that could not be had.
 // fd must be a descriptor of its own (not shared with another open).
 DWORD ClaimShare(int fd, unsigned access, unsigned share);
+
+// fcntl's lock call `cmd` (F_OFD_SETLK and the like) on `count` bytes at
+// `at` of fd, with lock type `type`; false with errno set.
+bool LockBytes(int fd, short type, off_t at, off_t count, int cmd);
 
 // A lock on the content of the file behind fd, kept apart from the bytes the
 // share modes use: profile readers take it shared and a writer that rewrites

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
-#include <chrono>
 #include <memory>
 #include <mutex>
 
