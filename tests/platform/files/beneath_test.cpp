@@ -148,10 +148,7 @@ TEST_F(Beneath, ASwappedProfileFolderLeadsNoWriteBesideTheRoot) {
 }
 
 TEST_F(Beneath, AFolderWithAnEntryHeldBelowItStays) {
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm", nullptr));
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a", nullptr));
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a\\b", nullptr));
-  ASSERT_TRUE(PutFile(u"C:\\hm\\a\\b\\f", "f"));
+  ASSERT_TRUE(MakeNestedFile());
   struct Case {
     const char* what;
     const WCHAR* held;

@@ -61,6 +61,12 @@ inline bool PutFile(const WCHAR* path, const std::string& content) {
   return ok;
 }
 
+// C:\hm\a\b\f: a file two folders below the folder a held-entry test moves.
+inline bool MakeNestedFile() {
+  return CreateDirectoryW(u"C:\\hm", nullptr) && CreateDirectoryW(u"C:\\hm\\a", nullptr) &&
+         CreateDirectoryW(u"C:\\hm\\a\\b", nullptr) && PutFile(u"C:\\hm\\a\\b\\f", "f");
+}
+
 inline std::string GetFile(const WCHAR* path) {
   HANDLE h = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";

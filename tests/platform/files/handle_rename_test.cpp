@@ -43,10 +43,7 @@ TEST_F(HeldFiles, AFolderHeldWithoutDeleteSharingStaysWhereItIs) {
 // A folder renamed through its own handle stays where it is while an entry
 // below it is held without delete sharing, at any depth, as with MoveFileExW.
 TEST_F(HeldFiles, AFolderRenamedThroughItsHandleStaysWhileAnEntryBelowIsHeld) {
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm", nullptr));
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a", nullptr));
-  ASSERT_TRUE(CreateDirectoryW(u"C:\\hm\\a\\b", nullptr));
-  ASSERT_TRUE(PutFile(u"C:\\hm\\a\\b\\f", "f"));
+  ASSERT_TRUE(MakeNestedFile());
   struct Case {
     const char* what;
     DWORD share;
