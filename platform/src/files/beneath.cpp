@@ -18,6 +18,7 @@
 
 #include "files/fileobj.h"
 #include "files/share.h"
+#include "internal/ownfiles.h"
 #include "zwin/machine.h"
 
 namespace zwin_files {
@@ -82,6 +83,11 @@ DWORD EntryAt::Open(const std::string& host) {
   struct stat st;
   if (::fstat(rootFd, &st) != 0) {
     const DWORD e = ErrnoToWin(errno);
+    ::close(rootFd);
+    return e;
+  }
+  // A root belongs to the user who owns it; any other is refused here.
+  if (DWORD e = zwin_internal::CheckRootOwner(root, st)) {
     ::close(rootFd);
     return e;
   }

@@ -16,6 +16,7 @@
 
 #include "files/names.h"
 #include "files/paths.h"
+#include "internal/ownfiles.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -123,20 +124,22 @@ void Pause(int tries) {
 // The descriptor of the root's guard file, opened anew when the root changed
 // or the file at the guard's name is no longer the one open (removed or
 // replaced: every process locks the file the name stands for). The file is
-// writable by every user of the root, so no process goes without it. Under
-// s.m; 0 or the reason there is none.
+// the root owner's own, reached beneath the root without following a link.
+// Under s.m; 0 or the reason there is none.
 DWORD GuardFile(State& s) {
   const std::string root = zwin::MachineRoot();
   const std::string path = root + "/meta/share.lock";
   struct stat open, named;
-  if (s.fd >= 0 && s.root == root && ::fstat(s.fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+  // Only a look: a name that stands for another file reopens it the safe way.
+  if (s.fd >= 0 && s.root == root && ::fstat(s.fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
       open.st_dev == named.st_dev && open.st_ino == named.st_ino)
     return 0;
-  ::mkdir((root + "/meta").c_str(), 0777);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 0666) != 0666 && st.st_uid == ::geteuid()) ::fchmod(fd, 0666);
+  DWORD e = 0;
+  const int dir = zwin_internal::OpenOwnFolder("meta", true, &e);
+  if (dir < 0) return e;
+  const int fd = zwin_internal::OpenOwnFileAt(dir, "share.lock", O_RDWR, true, 0600, &e);
+  ::close(dir);
+  if (fd < 0) return e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e;
   // The old descriptor stays open while stripes are locked through it.
   if (s.fd >= 0 && s.users[s.fd] == 0) {
     s.users.erase(s.fd);

@@ -64,8 +64,8 @@ TEST_F(Guard, AGuardHeldElsewhereFailsTheCallAndItsReleaseLetsItThrough) {
 }
 
 // A guard file that cannot be opened fails the call; one removed or
-// replaced is followed to the file its name now stands for, made writable
-// by every user of the root.
+// replaced is followed to the file its name now stands for, made for the
+// root's owner alone.
 TEST_F(Guard, TheGuardFollowsItsFileAndNeverGoesWithoutOne) {
   ASSERT_TRUE(PutFile(u"C:\\a.txt", "a"));
   std::filesystem::remove(GuardFile());
@@ -78,7 +78,7 @@ TEST_F(Guard, TheGuardFollowsItsFileAndNeverGoesWithoutOne) {
   ASSERT_TRUE(PutFile(u"C:\\b.txt", "b"));
   struct stat st;
   ASSERT_EQ(::stat(GuardFile().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A new file at the name, locked: this process locks that one, not the
   // file it had open.

@@ -1,0 +1,55 @@
+// The files the stand-in keeps for itself under the machine root (the share
+// guard, the named objects' files, path records, stores). A machine root
+// belongs to one host user, the owner of its folder; every other user is
+// refused. Each such file is reached from the root's descriptor without
+// following a link, is used only when it is a regular file with one name
+// owned by this user, and is opened without blocking, so a link, a FIFO or
+// another user's file planted at its name is never written through.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "zwin/types.h"
+
+namespace zwin_internal {
+
+// 0 when the folder described by `root` (the machine root) belongs to this
+// user; ERROR_ACCESS_DENIED otherwise, told once per process on stderr.
+DWORD CheckRootOwner(const std::string& root, const struct stat& st);
+
+// The stand-in's own folder `rel` ("meta", "kernel-objects/global") below
+// the machine root, opened for use with the *at calls. With `create`, each
+// missing element is made 0700. Every element is reached without following
+// a link; the folder must belong to this user. -1 with *error when not.
+int OpenOwnFolder(const std::string& rel, bool create, DWORD* error);
+
+// Splits `rel` at its last '/': the folder, opened as OpenOwnFolder does, and
+// the name within it.
+int OpenOwnFolderOf(const std::string& rel, bool create, std::string* name, DWORD* error);
+
+// Opens `name` in an own folder with `access` (O_RDONLY, O_RDWR, O_WRONLY).
+// With `create`, a missing file is made with O_EXCL and given `mode`; an
+// existing file's mode is never touched. A link, anything but a regular
+// file, a file with several names or of another user is refused with
+// ERROR_ACCESS_DENIED; a missing one is ERROR_FILE_NOT_FOUND.
+int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mode, DWORD* error);
+
+// A fresh file in an own folder under an unpredictable name starting with
+// `stem`, made with O_EXCL: its descriptor (write only) and *name.
+int MakeOwnTempAt(int dir, const std::string& stem, mode_t mode, std::string* name);
+
+// Replaces `name` in an own folder by a fresh file holding the bytes (a
+// temporary, then a rename over the name). 0 or the errno.
+int ReplaceOwnFileAt(int dir, const char* name, const void* data, size_t size, mode_t mode);
+
+// The whole of an own file: false when it is missing or refused.
+bool ReadOwnFileAt(int dir, const char* name, std::string* out);
+
+// Removes `name` in an own folder and, when it is a folder, all below it,
+// following no link.
+void RemoveOwnTreeAt(int dir, const char* name);
+
+}  // namespace zwin_internal
