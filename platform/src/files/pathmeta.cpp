@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "files/paths.h"
+#include "internal/ownfiles.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -17,9 +18,10 @@ namespace {
 
 constexpr char kSuffix[] = ":zm";  // ':' never occurs in a Windows name
 
-std::atomic<unsigned> g_tmpCounter{0};
+// The records are the root owner's own files: each is reached beneath the
+// root without following a link (internal/ownfiles.h). Their names here are
+// relative to the root.
 
-// <root>/meta/<relative host path> (no suffix), or empty outside the root.
 // True when lexical normalising would leave the path as it is: no empty,
 // "." or ".." element.
 bool IsNormal(const std::string& path) {
@@ -45,7 +47,7 @@ std::string MirrorOf(const std::string& hostPath) {
     return std::string();
   std::string rel = normal.substr(root.size() + 1);
   if (rel.compare(0, 5, "meta/") == 0 || rel == "meta") return std::string();
-  return root + "/meta/" + rel;
+  return "meta/" + rel;
 }
 
 std::string RealRoot() {
@@ -59,7 +61,7 @@ std::string RealRoot() {
 
 // The shared record of a file with several names.
 std::string InodeRecordFile(const struct stat& st) {
-  return zwin::MachineRoot() + "/meta/:inode/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+  return "meta/:inode/" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
          std::to_string(static_cast<unsigned long long>(st.st_ino)) + kSuffix;
 }
 
@@ -95,22 +97,69 @@ bool IsDirHost(const std::string& hostPath) {
 
 DWORD DefaultAttributes(const std::string& hostPath) { return IsDirHost(hostPath) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
 
-bool ReadAll(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<size_t>(n));
+// The folder that holds the record `rel` (relative to the root), opened
+// beneath the root, and the record's name there; -1 when there is none.
+int FolderOf(const std::string& rel, bool create, std::string* name) {
+  DWORD error = 0;
+  return zwin_internal::OpenOwnFolderOf(rel, create, name, &error);
+}
+
+bool ReadAll(const std::string& rel, std::string* out) {
+  std::string name;
+  const int dir = FolderOf(rel, false, &name);
+  if (dir < 0) return false;
+  const bool ok = ReadOwnFileAt(dir, name.c_str(), out);
+  ::close(dir);
+  return ok;
+}
+
+bool Exists(const std::string& rel) {
+  std::string name;
+  const int dir = FolderOf(rel, false, &name);
+  if (dir < 0) return false;
+  struct stat st;
+  const bool there = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  ::close(dir);
+  return there;
+}
+
+bool IsFolder(const std::string& rel) {
+  std::string name;
+  const int dir = FolderOf(rel, false, &name);
+  if (dir < 0) return false;
+  struct stat st;
+  const bool folder = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  ::close(dir);
+  return folder;
+}
+
+void Remove(const std::string& rel) {
+  std::string name;
+  const int dir = FolderOf(rel, false, &name);
+  if (dir < 0) return;
+  ::unlinkat(dir, name.c_str(), 0);
+  ::close(dir);
+}
+
+void RemoveTree(const std::string& rel) {
+  std::string name;
+  const int dir = FolderOf(rel, false, &name);
+  if (dir < 0) return;
+  RemoveOwnTreeAt(dir, name.c_str());
+  ::close(dir);
+}
+
+// Moves a record, or a folder of them, to `to`, making its folders.
+void Move(const std::string& from, const std::string& to) {
+  std::string a, b;
+  const int da = FolderOf(from, false, &a);
+  if (da < 0) return;
+  const int db = FolderOf(to, true, &b);
+  if (db >= 0) {
+    ::renameat(da, a.c_str(), db, b.c_str());
+    ::close(db);
   }
-  ::close(fd);
-  return true;
+  ::close(da);
 }
 
 bool Decode(const std::string& bytes, PathMeta* meta) {
@@ -153,34 +202,15 @@ std::string Encode(const PathMeta& meta) {
   return out;
 }
 
-void MakeParents(const std::string& file) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-}
-
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-  MakeParents(path);
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_tmpCounter.fetch_add(1));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
+bool WriteAtomically(const std::string& rel, const std::string& bytes) {
+  std::string name;
+  const int dir = FolderOf(rel, true, &name);
+  if (dir < 0) return false;
   // No flush: Windows does not write attributes through to the disk at
   // once either; the rename alone keeps readers from a half-written record.
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  const int err = ReplaceOwnFileAt(dir, name.c_str(), bytes.data(), bytes.size(), 0600);
+  ::close(dir);
+  return err == 0;
 }
 
 }  // namespace
@@ -216,23 +246,21 @@ void EraseSharedRecord(unsigned long long dev, unsigned long long ino) {
   struct stat st {};
   st.st_dev = static_cast<dev_t>(dev);
   st.st_ino = static_cast<ino_t>(ino);
-  ::unlink(InodeRecordFile(st).c_str());
+  Remove(InodeRecordFile(st));
 }
 
 void ShareRecordForLinks(const std::string& hostPath) {
   RecordPlace p = PlaceOf(hostPath, true);
   if (p.file.empty() || p.shared.empty() || p.linked) return;
-  struct stat st;
-  if (::stat(p.file.c_str(), &st) != 0) return;
-  MakeParents(p.shared);
-  ::rename(p.file.c_str(), p.shared.c_str());
+  if (!Exists(p.file)) return;
+  Move(p.file, p.shared);
 }
 
 bool LoadPathMeta(const std::string& hostPath, PathMeta* meta, bool follow) {
   RecordPlace p = PlaceOf(hostPath, follow);
   std::string bytes;
   // A file whose other names are gone keeps the shared record until its next store.
-  if (!p.shared.empty() && (p.linked || ::access(p.file.c_str(), F_OK) != 0) && ReadAll(p.shared, &bytes) &&
+  if (!p.shared.empty() && (p.linked || !Exists(p.file)) && ReadAll(p.shared, &bytes) &&
       Decode(bytes, meta))
     return true;
   if (!p.file.empty() && ReadAll(p.file, &bytes) && Decode(bytes, meta)) return true;
@@ -245,9 +273,9 @@ bool StorePathMeta(const std::string& hostPath, const PathMeta& meta, bool follo
   RecordPlace p = PlaceOf(hostPath, follow);
   if (p.file.empty()) return false;
   std::string file = p.linked ? p.shared : p.file;
-  if (!p.linked && !p.shared.empty()) ::unlink(p.shared.c_str());
+  if (!p.linked && !p.shared.empty()) Remove(p.shared);
   if (meta.attributes == DefaultAttributes(hostPath) && meta.creationTime == 0 && meta.records.empty()) {
-    ::unlink(file.c_str());
+    Remove(file);
     return true;
   }
   return WriteAtomically(file, Encode(meta));
@@ -258,10 +286,9 @@ void ErasePathMeta(const std::string& hostPath) {
   if (mirror.empty()) return;
   struct stat st;
   if (::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
-    ::unlink(InodeRecordFile(st).c_str());
-  ::unlink((mirror + kSuffix).c_str());
-  std::error_code ec;
-  std::filesystem::remove_all(mirror, ec);
+    Remove(InodeRecordFile(st));
+  Remove(mirror + kSuffix);
+  RemoveTree(mirror);
 }
 
 void MovePathMeta(const std::string& from, const std::string& to) {
@@ -269,15 +296,8 @@ void MovePathMeta(const std::string& from, const std::string& to) {
   if (a.empty() || b.empty() || a == b) return;
   ErasePathMeta(to);
   std::string fa = a + kSuffix, fb = b + kSuffix;
-  struct stat st;
-  if (::stat(fa.c_str(), &st) == 0) {
-    MakeParents(fb);
-    ::rename(fa.c_str(), fb.c_str());
-  }
-  if (::stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    MakeParents(b);
-    ::rename(a.c_str(), b.c_str());
-  }
+  if (Exists(fa)) Move(fa, fb);
+  if (IsFolder(a)) Move(a, b);
 }
 
 bool GetPathRecord(const std::string& hostPath, DWORD tag, std::string* bytes, bool follow) {
