@@ -1,13 +1,14 @@
 // The machine profile, stored as key=value lines in the machine root. Read
 // back whenever the file changed so that two processes agree.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "internal/ownfiles.h"
 #include "zwin/machine.h"
 #include "zwin/ustring.h"
 
@@ -22,7 +23,9 @@ struct Cached {
   MachineProfile profile;
 } g_cache;
 
-std::string ProfilePath() { return MachineRoot() + "/machine-profile.txt"; }
+constexpr char kProfileName[] = "machine-profile.txt";
+
+std::string ProfilePath() { return MachineRoot() + "/" + kProfileName; }
 
 std::string ToUtf8(const std::u16string& s) { return Utf16ToUtf8(s); }
 std::u16string FromUtf8(const std::string& s) { return Utf8ToUtf16(s); }
@@ -98,9 +101,16 @@ MachineProfile GetMachineProfile() {
   std::lock_guard<std::mutex> lock(g_lock);
   if (g_cache.path == path && g_cache.mtimeNs == mtime && g_cache.size == size) return g_cache.profile;
   MachineProfile p;
-  if (mtime >= 0) {
-    std::ifstream in(path);
-    p = Parse(in);
+  // Read beneath the root, through no link: the root owner's own file.
+  DWORD error = 0;
+  std::string text;
+  const int dir = mtime >= 0 ? zwin_internal::OpenOwnFolder(std::string(), false, &error) : -1;
+  if (dir >= 0) {
+    if (zwin_internal::ReadOwnFileAt(dir, kProfileName, &text)) {
+      std::istringstream in(text);
+      p = Parse(in);
+    }
+    close(dir);
   }
   g_cache.path = path;
   g_cache.mtimeNs = mtime;
@@ -112,13 +122,13 @@ MachineProfile GetMachineProfile() {
 void NoteMachineProfileChanged();  // root.cpp
 
 void SetMachineProfile(const MachineProfile& profile) {
-  std::string path = ProfilePath();
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << Format(profile);
+  DWORD error = 0;
+  const int dir = zwin_internal::OpenOwnFolder(std::string(), false, &error);
+  if (dir >= 0) {
+    const std::string text = Format(profile);
+    zwin_internal::ReplaceOwnFileAt(dir, kProfileName, text.data(), text.size(), 0600);
+    close(dir);
   }
-  std::rename(tmp.c_str(), path.c_str());
   std::lock_guard<std::mutex> lock(g_lock);
   g_cache.path.clear();  // next read reloads: mtime granularity may hide the change
   NoteMachineProfileChanged();

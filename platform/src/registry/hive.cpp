@@ -16,9 +16,11 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "internal/ownfiles.h"
 #include "registry/names.h"
 #include "zwin/registry.h"
 #include "zwin/errors.h"
+#include "zwin/machine.h"
 
 namespace zwin_internal::hive {
 namespace {
@@ -171,6 +173,18 @@ bool ReadAll(int fd, size_t size, std::vector<BYTE>* out) {
   return true;
 }
 
+// The folder of a store below the machine root, opened beneath it without
+// following a link, and the store's name there: the stores are the root
+// owner's own files (internal/ownfiles.h).
+int StoreFolder(const std::string& hostPath, bool create, std::string* name, DWORD* error) {
+  const std::string root = zwin::MachineRoot();
+  if (hostPath.size() <= root.size() + 1 || hostPath.compare(0, root.size(), root) != 0 || hostPath[root.size()] != '/') {
+    *error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  return zwin_internal::OpenOwnFolderOf(hostPath.substr(root.size() + 1), create, name, error);
+}
+
 // Load, also answering the generation of the file read (0 for no file).
 std::shared_ptr<const Key> LoadWithGeneration(const std::string& hostPath, Seed seed, DWORD* error,
                                               ULONGLONG* generation) {
@@ -182,9 +196,16 @@ std::shared_ptr<const Key> LoadWithGeneration(const std::string& hostPath, Seed 
       return it->second.tree;
     }
   }
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string name;
+  DWORD openError = 0;
+  int fd = -1;
+  const int dir = StoreFolder(hostPath, false, &name, &openError);
+  if (dir >= 0) {
+    fd = zwin_internal::OpenOwnFileAt(dir, name.c_str(), O_RDONLY, false, 0, &openError);
+    close(dir);
+  }
   if (fd < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) {
+    if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
       *error = ERROR_CANTREAD;
       return nullptr;
     }
@@ -436,14 +457,19 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
     c.tree = copy;
     return ERROR_SUCCESS;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path(), ec);
-  std::string lockPath = hostPath + ".lock";
-  int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd < 0) return ERROR_CANTWRITE;
+  std::string name;
+  DWORD openError = 0;
+  const int dir = StoreFolder(hostPath, true, &name, &openError);
+  if (dir < 0) return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
+  int lockFd = zwin_internal::OpenOwnFileAt(dir, (name + ".lock").c_str(), O_RDWR, true, 0600, &openError);
+  if (lockFd < 0) {
+    close(dir);
+    return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
+  }
   while (flock(lockFd, LOCK_EX) != 0) {
     if (errno != EINTR) {
       close(lockFd);
+      close(dir);
       return ERROR_CANTWRITE;
     }
   }
@@ -456,9 +482,8 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
     if (result == ERROR_SUCCESS) {
       ULONGLONG nextGeneration = generation ? generation + 1 : FreshGeneration();
       std::vector<BYTE> bytes = Serialise(*copy, nextGeneration);
-      static std::atomic<unsigned long> counter{0};
-      std::string tmp = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(++counter);
-      int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      std::string tmp;
+      int fd = zwin_internal::MakeOwnTempAt(dir, name + ".tmp.", 0600, &tmp);
       struct stat st {};
       bool ok = fd >= 0 && WriteAll(fd, bytes) && fstat(fd, &st) == 0;
       int failure = ok ? 0 : errno;
@@ -466,7 +491,7 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
         ok = false;
         failure = errno;
       }
-      if (ok && rename(tmp.c_str(), hostPath.c_str()) == 0) {
+      if (ok && renameat(dir, tmp.c_str(), dir, name.c_str()) == 0) {
         std::lock_guard<std::mutex> lock(g_cacheLock);
         Cached& c = Slot(hostPath);
         c = Cached{};
@@ -476,7 +501,7 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
         c.generation = nextGeneration;
         c.tree = copy;
       } else {
-        unlink(tmp.c_str());
+        if (fd >= 0) unlinkat(dir, tmp.c_str(), 0);
         // No room (a full disk, or past the host's file-size limit) is told apart.
         result = failure == ENOSPC || failure == EFBIG || failure == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
       }
@@ -484,6 +509,7 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
   }
   flock(lockFd, LOCK_UN);
   close(lockFd);
+  close(dir);
   return result;
 }
 
