@@ -8,16 +8,20 @@
 //  - the file's record says whether the mutex is owned. An owner that dies
 //    (thread exit, or process death, when the kernel drops its locks) leaves
 //    it marked, so the next owner learns the mutex was abandoned.
-// Opening and closing names is serialised across processes by a guard file.
+// Opening and closing names is serialised across processes by a guard file,
+// waited for a bounded time. The files are the root owner's own, reached
+// beneath the root without following a link (internal/ownfiles.h).
 #include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -29,6 +33,7 @@
 #include "internal/alloc.h"
 #include "internal/handles.h"
 #include "internal/objsec.h"
+#include "internal/ownfiles.h"
 #include "internal/threads.h"
 #include "text/utf.h"
 #include "zwin/machine.h"
@@ -54,8 +59,10 @@ constexpr off_t kDescriptorOffset = 32;
 constexpr uint32_t kMaxDescriptor = 64 * 1024;
 
 struct Mutex {
-  std::string path;  // lock file; empty for an unnamed mutex
-  int fd = -1;
+  std::string path;    // lock file, the registry's key; empty for an unnamed mutex
+  std::string folder;  // its folder below the machine root, and its name there
+  std::string file;
+  int fd = -1;         // -1 for a named one when a forked child could not reopen it
   std::string descriptor;  // creator's descriptor copy (opaque)
 
   std::mutex m;
@@ -110,24 +117,57 @@ void MarkOwned(int fd, bool owned) {
   WriteRecord(fd, r);
 }
 
-// Serialises opening and closing of names between processes.
+// How long a call waits for the guard or a name's lock that another process
+// holds: as long as the file guard waits. Both are held for a check and its
+// act only; one held longer belongs to a stalled holder.
+constexpr std::chrono::milliseconds kGuardWait{800};
+
+void Pause(int tries) {
+  auto pause = std::chrono::microseconds(50) * (1 << (tries < 6 ? tries : 6));
+  std::this_thread::sleep_for(pause);
+}
+
+// Takes the byte's lock without waiting past `until`.
+bool RangeLockBy(int fd, off_t start, short type, Clock::time_point until) {
+  for (int tries = 0;; ++tries) {
+    if (RangeLock(fd, start, type, false)) return true;
+    if ((errno != EAGAIN && errno != EACCES) || Clock::now() >= until) return false;
+    Pause(tries);
+  }
+}
+
+// Serialises opening and closing of names between processes. Holds the
+// namespace folder open, so the call acts on the folder it guards.
 class Guard {
  public:
-  explicit Guard(const std::string& folder) {
-    fd_ = open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+  Guard(const std::string& folder, Clock::time_point until) {
+    dir_ = zwin_internal::OpenOwnFolder(folder, true, &error_);
+    if (dir_ < 0) return;
+    fd_ = zwin_internal::OpenOwnFileAt(dir_, ".guard", O_RDWR, true, 0600, &error_);
+    for (int tries = 0; fd_ >= 0; ++tries) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno == EINTR) continue;
+      error_ = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+      if (errno != EWOULDBLOCK || Clock::now() >= until) break;
+      Pause(tries);
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
   }
   ~Guard() {
     if (fd_ >= 0) close(fd_);  // drops the lock
+    if (dir_ >= 0) close(dir_);
   }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
   bool ok() const { return fd_ >= 0; }
+  DWORD error() const { return error_ ? error_ : (DWORD)ERROR_ACCESS_DENIED; }
+  int dir() const { return dir_; }
 
  private:
-  int fd_;
+  int dir_ = -1;
+  int fd_ = -1;
+  DWORD error_ = 0;
 };
 
 // ---- names ---------------------------------------------------------------
@@ -198,7 +238,7 @@ bool MapName(const WCHAR* name, std::string* folder, std::string* file, DWORD* e
     enc += '~';
     for (int i = 15; i >= 0; --i) enc += hex[(h >> (i * 4)) & 15];
   }
-  *folder = zwin::MachineRoot() + "/kernel-objects/" + ns;
+  *folder = std::string("kernel-objects/") + ns;
   *file = enc + ".mutex";
   return true;
 }
@@ -238,12 +278,18 @@ bool CaptureDescriptor(const SECURITY_ATTRIBUTES* sa, std::string* copy, DWORD* 
 void DestroyLocked(Mutex* mx) {
   if (!mx->path.empty()) {
     g_named->erase(mx->path);
-    std::string folder = mx->path.substr(0, mx->path.rfind('/'));
-    Guard guard(folder);
-    // The last process to let go removes the file; a later create starts a
-    // fresh object, as on Windows when the last handle closes.
-    if (guard.ok() && RangeLock(mx->fd, 1, F_WRLCK, false)) unlink(mx->path.c_str());
-    close(mx->fd);
+    if (mx->fd >= 0) {
+      Guard guard(mx->folder, Clock::now() + kGuardWait);
+      // The last process to let go removes the file; a later create starts a
+      // fresh object, as on Windows when the last handle closes. One left
+      // behind (the guard not had) is taken as new by the next create.
+      struct stat open, named;
+      if (guard.ok() && RangeLock(mx->fd, 1, F_WRLCK, false) && fstat(mx->fd, &open) == 0 &&
+          fstatat(guard.dir(), mx->file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && open.st_dev == named.st_dev &&
+          open.st_ino == named.st_ino)
+        unlinkat(guard.dir(), mx->file.c_str(), 0);
+      close(mx->fd);
+    }
   }
   delete mx;
 }
@@ -288,9 +334,74 @@ OwnedByThread::~OwnedByThread() {
   for (Mutex* mx : owned) Abandon(mx, me);
 }
 
+// ---- fork ----------------------------------------------------------------
+
+// A forked child shares its parent's open file descriptions of the lock
+// files, and with them the parent's locks: it reopens each file, so the
+// parent's locks go with the parent, and owns none of its parent's mutexes.
+// The locks are taken around the fork so the child never copies one held by
+// a thread it does not have.
+void BeforeFork() {
+  g_registry.lock();
+  for (auto& named : *g_named) named.second->m.lock();
+}
+
+void AfterForkParent() {
+  for (auto& named : *g_named) named.second->m.unlock();
+  g_registry.unlock();
+}
+
+void AfterForkChild() {
+  auto& owned = t_owned.list;
+  for (size_t i = 0; i < owned.size();) {
+    if (owned[i]->path.empty()) {
+      ++i;
+    } else {
+      owned.erase(owned.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (auto it = g_named->begin(); it != g_named->end();) {
+    Mutex* mx = it->second;
+    if (mx->owner != 0 && !mx->acquiring) --mx->refs;  // the owner's reference
+    mx->owner = 0;
+    mx->acquiring = false;
+    mx->recursion = 0;
+    new (&mx->cv) std::condition_variable();  // the parent's waiters are not here
+    int fresh = -1;
+    if (mx->fd >= 0) {
+      char self[64];
+      snprintf(self, sizeof self, "/proc/self/fd/%d", mx->fd);
+      fresh = open(self, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      struct stat was, now;
+      if (fresh >= 0 && (fstat(mx->fd, &was) != 0 || fstat(fresh, &now) != 0 || was.st_dev != now.st_dev ||
+                         was.st_ino != now.st_ino || !RangeLock(fresh, 1, F_RDLCK, false))) {
+        close(fresh);
+        fresh = -1;
+      }
+      close(mx->fd);
+    }
+    mx->fd = fresh;  // -1: the child's handles on the name fail
+    mx->m.unlock();
+    if (mx->refs == 0) {
+      if (mx->fd >= 0) close(mx->fd);
+      it = g_named->erase(it);
+      delete mx;
+    } else {
+      ++it;
+    }
+  }
+  g_registry.unlock();
+}
+
+const int g_forkHandlers = pthread_atfork(&BeforeFork, &AfterForkParent, &AfterForkChild);
+
 // ---- wait and release ----------------------------------------------------
 
 DWORD Acquire(Mutex* mx, DWORD milliseconds) {
+  if (!mx->path.empty() && mx->fd < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
   DWORD me = zwin_internal::CurrentThreadId();
   bool forever = milliseconds == INFINITE;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
@@ -451,7 +562,7 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
     SetLastError(error);
     return nullptr;
   }
-  std::string path = folder + "/" + file;
+  std::string path = zwin::MachineRoot() + "/" + folder + "/" + file;
   std::lock_guard<std::mutex> lock(g_registry);
   auto it = g_named->find(path);
   if (it != g_named->end()) {
@@ -476,23 +587,22 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
     SetLastError(error);
     return nullptr;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::optional<Guard> guard(std::in_place, folder);
+  const Clock::time_point until = Clock::now() + kGuardWait;
+  std::optional<Guard> guard(std::in_place, folder, until);
   if (!guard->ok()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(guard->error());
     return nullptr;
   }
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (mode == Mode::kCreate ? O_CREAT : 0), 0600);
+  int fd = zwin_internal::OpenOwnFileAt(guard->dir(), file.c_str(), O_RDWR, mode == Mode::kCreate, 0600, &error);
   if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    SetLastError(error);
     return nullptr;
   }
   bool elsewhere = !RangeLock(fd, 1, F_WRLCK, false);
   if (!elsewhere) {
     // No other process has the name open: the object does not exist yet.
     if (mode == Mode::kOpen) {
-      unlink(path.c_str());  // left by a process that ended
+      unlinkat(guard->dir(), file.c_str(), 0);  // left by a process that ended
       close(fd);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
@@ -521,8 +631,14 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
     }
     *existed = true;
   }
-  RangeLock(fd, 1, F_RDLCK, true);  // this process now has the name open
-  guard.reset();                    // DestroyLocked takes it again
+  // This process now has the name open. Only a process inside its own
+  // create or close holds the byte otherwise, and that under the guard.
+  if (!RangeLockBy(fd, 1, F_RDLCK, until)) {
+    close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return nullptr;
+  }
+  guard.reset();  // DestroyLocked takes it again
   Mutex* mx = new (std::nothrow) Mutex();
   if (!mx) {
     close(fd);
@@ -530,6 +646,8 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
     return nullptr;
   }
   mx->path = path;
+  mx->folder = folder;
+  mx->file = file;
   mx->fd = fd;
   mx->descriptor = std::move(descriptor);
   mx->refs = 1;

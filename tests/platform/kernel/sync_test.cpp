@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -566,6 +568,95 @@ TEST_F(KernelMutexTest, ANameNobodyHoldsOpenStartsFresh) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+}
+
+// A plain process holding the named objects' guard makes every create, open
+// and close wait a bounded time, then fail as the file guard does; once it
+// lets go the names work again.
+TEST_F(KernelMutexTest, AGuardHeldElsewhereFailsTheCallInsteadOfStallingIt) {
+  HANDLE made = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexHeld");  // makes the guard
+  ASSERT_NE(made, nullptr);
+  CloseHandle(made);
+  const std::string guard = Root() + "/kernel-objects/global/.guard";
+  const int holder = ::open(guard.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  struct Result {
+    HANDLE made;
+    DWORD madeError;
+    HANDLE opened;
+    DWORD openError;
+  };
+  auto calls = std::async(std::launch::async, [] {
+    Result r{};
+    r.made = CreateMutexW(nullptr, TRUE, u"Global\\ZelmMutexHeld");
+    r.madeError = GetLastError();
+    r.opened = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\ZelmMutexHeld");
+    r.openError = GetLastError();
+    return r;
+  });
+  const bool returned = calls.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  ::close(holder);  // a stalled call comes free here rather than hang the test
+  const Result r = calls.get();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(r.made, nullptr);
+  EXPECT_EQ(r.madeError, (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(r.opened, nullptr);
+  EXPECT_EQ(r.openError, (DWORD)ERROR_SHARING_VIOLATION);
+
+  HANDLE h = CreateMutexW(nullptr, TRUE, u"Global\\ZelmMutexHeld");
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+}
+
+// A child forked without exec owns none of its parent's mutexes, and holds
+// none of their locks: once the parent dies, another process takes the
+// mutex while the child still runs.
+TEST_F(KernelMutexTest, AForkedChildDoesNotOwnItsParentsMutexes) {
+  HANDLE h = CreateMutexW(nullptr, TRUE, u"Global\\ZelmMutexFork");
+  ASSERT_NE(h, nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    const bool ok = WaitForSingleObject(h, 0) == WAIT_TIMEOUT && !ReleaseMutex(h) &&
+                    GetLastError() == (DWORD)ERROR_NOT_OWNER;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ReleaseMutex(h));
+
+  // A process that takes the mutex, forks a child that lives on, and dies.
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t owner = fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    ::alarm(60);
+    if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) _exit(1);
+    pid_t lives = fork();
+    if (lives == 0) {
+      char c;
+      (void)!::read(done[0], &c, 1);  // until the test is done
+      _exit(0);
+    }
+    (void)!::write(ready[1], "r", 1);
+    ::kill(::getpid(), SIGKILL);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(waitpid(owner, &status, 0), owner);
+  EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(h));
+  (void)!::write(done[1], "d", 1);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  while (::wait(nullptr) > 0) {
+  }
   CloseHandle(h);
 }
 
