@@ -104,15 +104,6 @@ int FolderOf(const std::string& rel, bool create, std::string* name) {
   return zwin_internal::OpenOwnFolderOf(rel, create, name, &error);
 }
 
-bool ReadAll(const std::string& rel, std::string* out) {
-  std::string name;
-  const int dir = FolderOf(rel, false, &name);
-  if (dir < 0) return false;
-  const bool ok = ReadOwnFileAt(dir, name.c_str(), out);
-  ::close(dir);
-  return ok;
-}
-
 bool Exists(const std::string& rel) {
   std::string name;
   const int dir = FolderOf(rel, false, &name);
@@ -259,11 +250,13 @@ void ShareRecordForLinks(const std::string& hostPath) {
 bool LoadPathMeta(const std::string& hostPath, PathMeta* meta, bool follow) {
   RecordPlace p = PlaceOf(hostPath, follow);
   std::string bytes;
+  if (p.linked && ReadOwnFile(p.shared, &bytes) == 0 && Decode(bytes, meta)) return true;
+  const DWORD own = p.file.empty() ? ERROR_FILE_NOT_FOUND : ReadOwnFile(p.file, &bytes);
+  if (own == 0 && Decode(bytes, meta)) return true;
   // A file whose other names are gone keeps the shared record until its next store.
-  if (!p.shared.empty() && (p.linked || !Exists(p.file)) && ReadAll(p.shared, &bytes) &&
-      Decode(bytes, meta))
+  if (!p.linked && !p.shared.empty() && (own == ERROR_FILE_NOT_FOUND || own == ERROR_PATH_NOT_FOUND) &&
+      ReadOwnFile(p.shared, &bytes) == 0 && Decode(bytes, meta))
     return true;
-  if (!p.file.empty() && ReadAll(p.file, &bytes) && Decode(bytes, meta)) return true;
   *meta = PathMeta();
   meta->attributes = DefaultAttributes(hostPath);
   return false;

@@ -37,6 +37,9 @@ int OpenOwnFolderOf(const std::string& rel, bool create, std::string* name, DWOR
 // ERROR_ACCESS_DENIED; a missing one is ERROR_FILE_NOT_FOUND.
 int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mode, DWORD* error);
 
+// The same for an existing file `rel` below the root, in fewer steps.
+int OpenOwnFile(const std::string& rel, int access, DWORD* error);
+
 // A fresh file in an own folder under an unpredictable name starting with
 // `stem`, made with O_EXCL: its descriptor (write only) and *name.
 int MakeOwnTempAt(int dir, const std::string& stem, mode_t mode, std::string* name);
@@ -47,6 +50,9 @@ int ReplaceOwnFileAt(int dir, const char* name, const void* data, size_t size, m
 
 // The whole of an own file: false when it is missing or refused.
 bool ReadOwnFileAt(int dir, const char* name, std::string* out);
+// The same for `rel` below the root: 0, or ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when missing, another error when refused.
+DWORD ReadOwnFile(const std::string& rel, std::string* out);
 
 // Removes `name` in an own folder and, when it is a folder, all below it,
 // following no link.

@@ -76,7 +76,10 @@ DWORD CheckRootOwner(const std::string& root, const struct stat& st) {
   return ERROR_ACCESS_DENIED;
 }
 
-int OpenOwnFolder(const std::string& rel, bool create, DWORD* error) {
+namespace {
+
+// The machine root, opened and checked to be this user's.
+int OpenRoot(DWORD* error) {
   const std::string root = zwin::MachineRoot();
   const int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) {
@@ -89,6 +92,31 @@ int OpenOwnFolder(const std::string& rel, bool create, DWORD* error) {
     ::close(rootFd);
     return -1;
   }
+  return rootFd;
+}
+
+// The open file is a regular file with one name of this user's: it is made
+// blocking again; otherwise closed.
+int Checked(int fd, DWORD* error) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    *error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, 0);  // none of the changeable flags, O_NONBLOCK among them
+  return fd;
+}
+
+DWORD FileError(int err) {
+  return err == ENOENT ? ERROR_FILE_NOT_FOUND : err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+int OpenOwnFolder(const std::string& rel, bool create, DWORD* error) {
+  const int rootFd = OpenRoot(error);
+  if (rootFd < 0) return -1;
   if (rel.empty()) return rootFd;
   int fd = -1;
   if (!g_noOpenat2.load(std::memory_order_relaxed)) {
@@ -146,18 +174,39 @@ int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mod
     if (fd >= 0 || errno != ENOENT || !create) break;  // removed meanwhile: make it again
   }
   if (fd < 0) {
-    *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+    *error = FileError(errno);
     return -1;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    *error = ERROR_ACCESS_DENIED;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (made) ::fchmod(fd, mode);  // whatever the umask: only a file made here
+  if ((fd = Checked(fd, error)) >= 0 && made) ::fchmod(fd, mode);  // whatever the umask: only a file made here
   return fd;
+}
+
+int OpenOwnFile(const std::string& rel, int access, DWORD* error) {
+  if (g_noOpenat2.load(std::memory_order_relaxed)) {
+    std::string name;
+    const int dir = OpenOwnFolderOf(rel, false, &name, error);
+    if (dir < 0) return -1;
+    const int fd = OpenOwnFileAt(dir, name.c_str(), access, false, 0, error);
+    ::close(dir);
+    return fd;
+  }
+  const int rootFd = OpenRoot(error);
+  if (rootFd < 0) return -1;
+  struct open_how how {};
+  how.flags = access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
+  const int err = errno;
+  ::close(rootFd);
+  if (fd < 0 && (err == ENOSYS || err == EPERM || err == E2BIG)) {
+    g_noOpenat2.store(true);
+    return OpenOwnFile(rel, access, error);
+  }
+  if (fd < 0) {
+    *error = FileError(err);
+    return -1;
+  }
+  return Checked(fd, error);
 }
 
 int MakeOwnTempAt(int dir, const std::string& stem, mode_t mode, std::string* name) {
@@ -208,24 +257,35 @@ int ReplaceOwnFileAt(int dir, const char* name, const void* data, size_t size, m
   return err;
 }
 
-bool ReadOwnFileAt(int dir, const char* name, std::string* out) {
-  DWORD error = 0;
-  const int fd = OpenOwnFileAt(dir, name, O_RDONLY, false, 0, &error);
-  if (fd < 0) return false;
+namespace {
+
+DWORD ReadWhole(int fd, std::string* out) {
   out->clear();
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n <= 0) {
+      const int err = errno;
       ::close(fd);
-      return false;
+      return n == 0 ? 0 : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_READ_FAULT;
     }
-    if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
-  return true;
+}
+
+}  // namespace
+
+bool ReadOwnFileAt(int dir, const char* name, std::string* out) {
+  DWORD error = 0;
+  const int fd = OpenOwnFileAt(dir, name, O_RDONLY, false, 0, &error);
+  return fd >= 0 && ReadWhole(fd, out) == 0;
+}
+
+DWORD ReadOwnFile(const std::string& rel, std::string* out) {
+  DWORD error = 0;
+  const int fd = OpenOwnFile(rel, O_RDONLY, &error);
+  return fd < 0 ? error : ReadWhole(fd, out);
 }
 
 void RemoveOwnTreeAt(int dir, const char* name) {
