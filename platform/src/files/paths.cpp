@@ -15,6 +15,7 @@
 #include "files/names.h"
 #include "files/short_names.h"
 #include "internal/child_start.h"
+#include "internal/ownfiles.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -508,6 +509,9 @@ DWORD ResolveWinPath(const WinPath& path, HostPath* out) {
   std::string root = zwin::MachineRoot();
   std::string dir;
   struct stat st;
+  // A root belongs to the user who owns it: another is refused at every name.
+  if (::stat(root.c_str(), &st) == 0)
+    if (DWORD e = zwin_internal::CheckRootOwner(root, st)) return e;
   if (path.unc) {
     std::string unc = root + "/unc";
     std::string server = FindStoredName(unc, path.server);

@@ -206,7 +206,7 @@ std::shared_ptr<const Key> LoadWithGeneration(const std::string& hostPath, Seed 
   }
   if (fd < 0) {
     if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
-      *error = ERROR_CANTREAD;
+      *error = openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTREAD;
       return nullptr;
     }
     std::lock_guard<std::mutex> lock(g_cacheLock);

@@ -14,6 +14,7 @@
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
+#include "zwin/registry.h"
 
 namespace {
 
@@ -169,6 +170,11 @@ TEST_F(OwnFiles, ARootOfAnotherUserIsRefused) {
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\ZelmOwnFilesOther"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(SetAttributes());
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Zelm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
   ASSERT_EQ(::chown(Root().c_str(), 0, 0), 0);
   EXPECT_TRUE(PutFile(u"C:\\c.txt"));
 }
