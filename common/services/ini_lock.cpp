@@ -1,6 +1,6 @@
 // The settings-ini lock: a machine-wide named mutex per file, the name made
-// from a hash of the file's full path folded to lower case, so every
-// spelling the path functions settle on the same full path shares one lock.
+// from a hash of what the file's path reaches (its folder and its stored
+// name), so every spelling of the file shares one lock.
 // A thread keeps the locks it holds in a list and takes a held one again
 // without opening the mutex, so a status set's own writes cost nothing more.
 #include "services/ini_lock.h"
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "zwin/errors.h"
 #include "zwin/files.h"
@@ -24,6 +25,18 @@ std::atomic<DWORD> g_waitBound{30000};
 
 thread_local IniLock* t_locks = nullptr;
 
+// The lock a privileged step last waited for in vain, until a take of it
+// succeeds: a holder that kept it that long is stalled, and the steps after
+// (the spooler sends several events in a row) only try it, so a stalled
+// holder costs one bound in all, not one per step.
+std::atomic<unsigned long long> g_waitedOut{0};
+
+unsigned long long Mix(unsigned long long h, unsigned v) { return (h ^ v) * 1099511628211ull; }
+
+// The file a path names, whatever spelling reaches it (a folder link, a
+// short name, another case): its folder's identity (volume serial and file
+// index through a handle of the folder) and the name the folder stores for
+// it, without case. A folder that cannot be opened keeps the full path.
 int KeyOf(const WCHAR* path, unsigned long long* key) {
   std::u16string full(260, u'\0');
   DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -33,8 +46,39 @@ int KeyOf(const WCHAR* path, unsigned long long* key) {
   }
   if (!got || got >= full.size()) return 0;
   full.resize(got);
+  const DWORD error = GetLastError();
   unsigned long long h = 1469598103934665603ull;
-  for (char16_t c : full) h = (h ^ static_cast<char16_t>(zwin_towlower(c))) * 1099511628211ull;
+  const size_t slash = full.find_last_of(u'\\');
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = false;
+  if (slash != std::u16string::npos && slash + 1 < full.size()) {
+    // "C:" alone is the current folder of the drive; its root is meant.
+    const std::u16string folder = full.substr(0, slash == 2 && full[1] == u':' ? slash + 1 : slash);
+    HANDLE dir = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir != INVALID_HANDLE_VALUE) {
+      known = GetFileInformationByHandle(dir, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      CloseHandle(dir);
+    }
+  }
+  if (known) {
+    std::u16string leaf = full.substr(slash + 1);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(full.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      leaf = found.cFileName;
+      FindClose(find);
+    }
+    for (DWORD v : {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow}) {
+      h = Mix(h, v & 0xFFFF);
+      h = Mix(h, v >> 16);
+    }
+    h = Mix(h, u'\\');
+    for (char16_t c : leaf) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  } else {
+    for (char16_t c : full) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  }
+  SetLastError(error);
   *key = h;
   return 1;
 }
@@ -78,8 +122,16 @@ int IniLockTake(const WCHAR* path, IniLock* lock) {
   HANDLE mutex = CreateSharedMutex(name);
   if (!mutex) return 0;
   // An owner that died mid-write left the file as the profile functions
-  // left it, whole: the lock is ours.
-  const DWORD waited = WaitForSingleObject(mutex, g_waitBound.load());
+  // left it, whole: the lock is ours. A privileged step's takes share one
+  // bound between them.
+  const bool privileged = PrivilegedWritesOn() != 0;
+  const DWORD bound = privileged && g_waitedOut.load() == key ? 0 : PrivilegedLockWaitBound(g_waitBound.load());
+  const ULONGLONG start = GetTickCount64();
+  const DWORD waited = WaitForSingleObject(mutex, bound);
+  PrivilegedLockWaited(GetTickCount64() - start, waited == WAIT_TIMEOUT);
+  if (waited == WAIT_TIMEOUT && privileged) g_waitedOut.store(key);
+  unsigned long long stalled = key;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) g_waitedOut.compare_exchange_strong(stalled, 0);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_LOCK_VIOLATION;
     CloseHandle(mutex);

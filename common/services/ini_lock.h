@@ -1,5 +1,6 @@
 // One caller at a time per settings ini, across threads and processes: a
-// named mutex keyed by the file's full path (without case). A status set
+// named mutex keyed by the file (its folder's identity and its stored name,
+// without case), whatever spelling of its path the caller uses. A status set
 // holds it from its first write of the settings ini through its write-back,
 // and the settings wrappers take it for each write, so no driver write lands
 // between another call's writes and the write-back that undoes them. A wait
@@ -27,7 +28,10 @@ struct IniLock {
 // taken again at no cost. 1 taken; 1 and nothing held for a null or empty
 // path; 0 with the last error when the lock cannot be made
 // (CreateMutexExW's error) or another caller keeps it beyond the bound
-// (ERROR_LOCK_VIOLATION).
+// (ERROR_LOCK_VIOLATION). In a privileged step the bound is for all the
+// step's waits together, and a lock a privileged step waited for in vain is
+// only tried by the steps after until a take of it succeeds: a stalled
+// holder costs the spooler's events one bound in all.
 int IniLockTake(const WCHAR* path, IniLock* lock);
 
 // One driver write of the ini: the ini's lock, then the profile writers'
