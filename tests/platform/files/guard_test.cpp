@@ -1,8 +1,8 @@
 // The name guard: a guard another holds, or a guard file that cannot be had,
 // fails the call rather than stall it or let it go on unguarded; the guard
 // follows its file's name; a fork while a thread holds it leaves the child
-// free to make file calls; every spelling of a file meets the same turn and
-// guard.
+// free to make file calls; a call inside another takes its own folder's
+// guard; every spelling of a file meets the same turn and guard.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -139,6 +139,81 @@ TEST_F(Guard, ChildrenForkedDuringAFileCallMakeTheirOwn) {
   EXPECT_EQ(hung, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_TRUE(HostExists("c/sub/child7.txt"));
+}
+
+// Holds the guard of its call's folder for good, once the parent hears of it.
+int g_heldFd = -1;
+void StayInsideTheCall(const char* step) {
+  if (std::string(step) != "checked") return;
+  if (::write(g_heldFd, "x", 1) != 1) _exit(3);
+  for (;;) ::pause();
+}
+
+// What a file call in C:\third, made from inside a call in C:\first, answered.
+enum class Inner { kSameThread, kForkedChild };
+Inner g_inner;
+bool g_innerDone;
+BOOL g_innerResult;
+DWORD g_innerError;
+void CallInThird(const char* step) {
+  if (std::string(step) != "checked" || g_innerDone) return;
+  g_innerDone = true;
+  if (g_inner == Inner::kSameThread) {
+    g_innerResult = PutFile(u"C:\\third\\inner.txt", "i");
+    g_innerError = GetLastError();
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    ::alarm(60);
+    const BOOL made = PutFile(u"C:\\third\\inner.txt", "i");
+    _exit(made ? 0 : GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 2);
+  }
+  int status = 0;
+  g_innerResult = TRUE;
+  g_innerError = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    g_innerResult = FALSE;
+    g_innerError = WEXITSTATUS(status) == 1 ? ERROR_SHARING_VIOLATION : ERROR_GEN_FAILURE;
+  }
+}
+
+// A call made inside another call, or by a child forked inside one, in a
+// folder of its own takes that folder's guard: with another process inside
+// a call there, it fails rather than go on unguarded.
+TEST_F(Guard, ACallInsideAnotherCallTakesItsOwnFoldersGuard) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\first", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\third", nullptr));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::alarm(60);
+    g_heldFd = ready[1];
+    zwin::test::SetFileStepHook(&StayInsideTheCall);
+    PutFile(u"C:\\third\\held.txt", "h");
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  for (Inner inner : {Inner::kSameThread, Inner::kForkedChild}) {
+    SCOPED_TRACE(inner == Inner::kSameThread ? "same thread" : "forked child");
+    g_inner = inner;
+    g_innerDone = false;
+    zwin::test::SetFileStepHook(&CallInThird);
+    EXPECT_TRUE(PutFile(u"C:\\first\\outer.txt", "o"));
+    zwin::test::SetFileStepHook(nullptr);
+    ASSERT_TRUE(g_innerDone);
+    EXPECT_FALSE(g_innerResult);
+    EXPECT_EQ(g_innerError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(HostExists("c/third/inner.txt"));
+  }
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(PutFile(u"C:\\third\\inner.txt", "i"));
 }
 
 // Other spellings of C:\longfolder\cfg.ini: through a folder link, the
