@@ -33,21 +33,33 @@ std::atomic<unsigned long long> g_waitedOut{0};
 
 unsigned long long Mix(unsigned long long h, unsigned v) { return (h ^ v) * 1099511628211ull; }
 
+// The full form of a path; false when it has none.
+bool FullPath(const WCHAR* path, std::u16string* full) {
+  full->assign(260, u'\0');
+  DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full->size()), full->data(), nullptr);
+  if (got >= full->size()) {
+    full->assign(got + 1, u'\0');
+    got = GetFullPathNameW(path, static_cast<DWORD>(full->size()), full->data(), nullptr);
+  }
+  if (!got || got >= full->size()) return false;
+  full->resize(got);
+  return true;
+}
+
+// The full path as spelled, without case: a thread's own nested takes of
+// the path it holds join its lock by this alone.
+unsigned long long SpelledKey(const std::u16string& full) {
+  unsigned long long h = 1469598103934665603ull;
+  for (char16_t c : full) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  return h;
+}
+
 // The file a path names, whatever spelling reaches it (a folder link, a
 // short name, another case): its folder's identity (volume serial and file
 // index through a handle of the folder) and the name the folder stores for
-// it, without case. A folder that cannot be opened keeps the full path.
-int KeyOf(const WCHAR* path, unsigned long long* key) {
-  std::u16string full(260, u'\0');
-  DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (got >= full.size()) {
-    full.assign(got + 1, u'\0');
-    got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (!got || got >= full.size()) return 0;
-  full.resize(got);
+// it, without case. A folder that cannot be opened keeps the spelling.
+unsigned long long FileKey(const std::u16string& full) {
   const DWORD error = GetLastError();
-  unsigned long long h = 1469598103934665603ull;
   const size_t slash = full.find_last_of(u'\\');
   BY_HANDLE_FILE_INFORMATION info{};
   bool known = false;
@@ -61,6 +73,7 @@ int KeyOf(const WCHAR* path, unsigned long long* key) {
       CloseHandle(dir);
     }
   }
+  unsigned long long h = SpelledKey(full);
   if (known) {
     std::u16string leaf = full.substr(slash + 1);
     WIN32_FIND_DATAW found{};
@@ -69,18 +82,16 @@ int KeyOf(const WCHAR* path, unsigned long long* key) {
       leaf = found.cFileName;
       FindClose(find);
     }
+    h = 1469598103934665603ull;
     for (DWORD v : {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow}) {
       h = Mix(h, v & 0xFFFF);
       h = Mix(h, v >> 16);
     }
     h = Mix(h, u'\\');
     for (char16_t c : leaf) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
-  } else {
-    for (char16_t c : full) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
   }
   SetLastError(error);
-  *key = h;
-  return 1;
+  return h;
 }
 
 void NameOf(unsigned long long key, WCHAR* out) {
@@ -97,26 +108,34 @@ constexpr DWORD kNameChars = 40;
 }  // namespace
 
 int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars) {
-  unsigned long long key = 0;
-  if (!path || !path[0] || !out || chars < kNameChars || !KeyOf(path, &key)) return 0;
-  NameOf(key, out);
+  std::u16string full;
+  if (!path || !path[0] || !out || chars < kNameChars || !FullPath(path, &full)) return 0;
+  NameOf(FileKey(full), out);
   return 1;
 }
 
 int IniLockTake(const WCHAR* path, IniLock* lock) {
   if (!lock) return 0;
   if (!path || !path[0]) return 1;
-  unsigned long long key = 0;
-  if (!KeyOf(path, &key)) return 0;
+  std::u16string full;
+  if (!FullPath(path, &full)) return 0;
+  lock->spelled = SpelledKey(full);
+  auto join = [&](bool bySpelling) {
+    for (const IniLock* held = t_locks; held; held = held->outer) {
+      if (bySpelling ? held->spelled != lock->spelled : held->key != lock->key) continue;
+      lock->key = held->key;
+      lock->mutex = nullptr;
+      lock->taken = 1;
+      lock->outer = t_locks;
+      t_locks = lock;
+      return true;
+    }
+    return false;
+  };
+  if (join(true)) return 1;
+  const unsigned long long key = FileKey(full);
   lock->key = key;
-  for (const IniLock* held = t_locks; held; held = held->outer) {
-    if (held->key != key) continue;
-    lock->mutex = nullptr;
-    lock->taken = 1;
-    lock->outer = t_locks;
-    t_locks = lock;
-    return 1;
-  }
+  if (join(false)) return 1;
   WCHAR name[kNameChars] = {};
   NameOf(key, name);
   HANDLE mutex = CreateSharedMutex(name);

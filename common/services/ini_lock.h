@@ -15,7 +15,8 @@ struct IniLock;
 void IniLockRelease(IniLock* lock);
 struct IniLock {
   HANDLE mutex = nullptr;  // null for a take nested in this thread's own
-  unsigned long long key = 0;
+  unsigned long long key = 0;      // the file's
+  unsigned long long spelled = 0;  // the path's as spelled
   int taken = 0;
   IniLock* outer = nullptr;  // the thread's lock taken before this one
   IniLock() = default;

@@ -169,13 +169,14 @@ void Release(unsigned stripe) {
 
 // Takes one stripe for this thread: first among this process's threads,
 // then among processes. Every wait is bounded by `until`; nothing is left
-// taken on failure.
-DWORD Acquire(unsigned stripe, Clock::time_point until) {
+// taken on failure. *waited: whether another holder kept it a while.
+DWORD Acquire(unsigned stripe, Clock::time_point until, bool* waited = nullptr) {
   State& s = TheState();
   int fd = -1;
   {
     std::unique_lock<std::mutex> lock(s.m);
     while (s.owners.count(stripe)) {
+      if (waited) *waited = true;
       if (s.freed->wait_until(lock, until) == std::cv_status::timeout && s.owners.count(stripe))
         return ERROR_SHARING_VIOLATION;
     }
@@ -193,6 +194,7 @@ DWORD Acquire(unsigned stripe, Clock::time_point until) {
       Release(stripe);
       return busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
     }
+    if (waited) *waited = true;
     Pause(tries);
   }
 }
@@ -286,14 +288,14 @@ unsigned TurnStripe(const WCHAR* name) {
 // holds. A thread holding stripes already waits for another only within
 // the bound, so two threads that each hold what the other waits for fail
 // rather than wait for ever.
-DWORD TakeHeld(HeldStripe* held, int* count, int cap, unsigned stripe, Clock::time_point until) {
+DWORD TakeHeld(HeldStripe* held, int* count, int cap, unsigned stripe, Clock::time_point until, bool* waited) {
   for (int i = 0; i < *count; ++i) {
     if (held[i].stripe != stripe) continue;
     ++held[i].count;
     return 0;
   }
   if (*count == cap) return ERROR_NOT_ENOUGH_MEMORY;
-  if (DWORD e = Acquire(stripe, until)) return e;
+  if (DWORD e = Acquire(stripe, until, waited)) return e;
   held[(*count)++] = HeldStripe{stripe, 1};
   return 0;
 }
@@ -372,15 +374,18 @@ void NameGuard::Take(const std::string* host, const WCHAR* first, const WCHAR* s
     for (;;) {
       unsigned want[2];
       stripes(want);
+      bool waited = false;
       for (int i = 0; i < (want[1] != want[0] ? 2 : 1); ++i) {
-        if ((error_ = TakeHeld(t_names, &t_nameCount, kHeldNames, want[i], until)) != 0) {
+        if ((error_ = TakeHeld(t_names, &t_nameCount, kHeldNames, want[i], until, &waited)) != 0) {
           Drop();
           return;
         }
         taken_[count_++] = want[i];
       }
       // The folders the names reach may have changed while this thread
-      // waited: the guard holds only when they are still the ones taken.
+      // waited for another holder: the guard holds only when they are still
+      // the ones taken.
+      if (!waited) return;
       unsigned now[2];
       stripes(now);
       if (now[0] == want[0] && now[1] == want[1]) return;
@@ -417,10 +422,11 @@ WriterTurn::WriterTurn(const WCHAR* name) {
   try {
     for (;;) {
       want = TurnStripe(name);
-      if ((error_ = TakeHeld(t_turns, &t_turnCount, kHeldTurns, want, until)) != 0) return;
+      bool waited = false;
+      if ((error_ = TakeHeld(t_turns, &t_turnCount, kHeldTurns, want, until, &waited)) != 0) return;
       holding = true;
-      // The file the name reaches may have changed meanwhile.
-      if (TurnStripe(name) == want) {
+      // The file the name reaches may have changed while this thread waited.
+      if (!waited || TurnStripe(name) == want) {
         taken_ = want;
         return;
       }
