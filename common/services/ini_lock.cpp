@@ -1,6 +1,6 @@
 // The settings-ini lock: a machine-wide named mutex per file, the name made
-// from a hash of the file's full path folded to lower case, so every
-// spelling the path functions settle on the same full path shares one lock.
+// from a hash of what the file's path reaches (its folder and its stored
+// name), so every spelling of the file shares one lock.
 // A thread keeps the locks it holds in a list and takes a held one again
 // without opening the mutex, so a status set's own writes cost nothing more.
 #include "services/ini_lock.h"
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "zwin/errors.h"
 #include "zwin/files.h"
@@ -24,19 +25,73 @@ std::atomic<DWORD> g_waitBound{30000};
 
 thread_local IniLock* t_locks = nullptr;
 
-int KeyOf(const WCHAR* path, unsigned long long* key) {
-  std::u16string full(260, u'\0');
-  DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (got >= full.size()) {
-    full.assign(got + 1, u'\0');
-    got = GetFullPathNameW(path, static_cast<DWORD>(full.size()), full.data(), nullptr);
+// The lock a privileged step last waited for in vain, until a take of it
+// succeeds: a holder that kept it that long is stalled, and the steps after
+// (the spooler sends several events in a row) only try it, so a stalled
+// holder costs one bound in all, not one per step.
+std::atomic<unsigned long long> g_waitedOut{0};
+
+unsigned long long Mix(unsigned long long h, unsigned v) { return (h ^ v) * 1099511628211ull; }
+
+// The full form of a path; false when it has none.
+bool FullPath(const WCHAR* path, std::u16string* full) {
+  full->assign(260, u'\0');
+  DWORD got = GetFullPathNameW(path, static_cast<DWORD>(full->size()), full->data(), nullptr);
+  if (got >= full->size()) {
+    full->assign(got + 1, u'\0');
+    got = GetFullPathNameW(path, static_cast<DWORD>(full->size()), full->data(), nullptr);
   }
-  if (!got || got >= full.size()) return 0;
-  full.resize(got);
+  if (!got || got >= full->size()) return false;
+  full->resize(got);
+  return true;
+}
+
+// The full path as spelled, without case: a thread's own nested takes of
+// the path it holds join its lock by this alone.
+unsigned long long SpelledKey(const std::u16string& full) {
   unsigned long long h = 1469598103934665603ull;
-  for (char16_t c : full) h = (h ^ static_cast<char16_t>(zwin_towlower(c))) * 1099511628211ull;
-  *key = h;
-  return 1;
+  for (char16_t c : full) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  return h;
+}
+
+// The file a path names, whatever spelling reaches it (a folder link, a
+// short name, another case): its folder's identity (volume serial and file
+// index through a handle of the folder) and the name the folder stores for
+// it, without case. A folder that cannot be opened keeps the spelling.
+unsigned long long FileKey(const std::u16string& full) {
+  const DWORD error = GetLastError();
+  const size_t slash = full.find_last_of(u'\\');
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = false;
+  if (slash != std::u16string::npos && slash + 1 < full.size()) {
+    // "C:" alone is the current folder of the drive; its root is meant.
+    const std::u16string folder = full.substr(0, slash == 2 && full[1] == u':' ? slash + 1 : slash);
+    HANDLE dir = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir != INVALID_HANDLE_VALUE) {
+      known = GetFileInformationByHandle(dir, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      CloseHandle(dir);
+    }
+  }
+  unsigned long long h = SpelledKey(full);
+  if (known) {
+    std::u16string leaf = full.substr(slash + 1);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(full.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      leaf = found.cFileName;
+      FindClose(find);
+    }
+    h = 1469598103934665603ull;
+    for (DWORD v : {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow}) {
+      h = Mix(h, v & 0xFFFF);
+      h = Mix(h, v >> 16);
+    }
+    h = Mix(h, u'\\');
+    for (char16_t c : leaf) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  }
+  SetLastError(error);
+  return h;
 }
 
 void NameOf(unsigned long long key, WCHAR* out) {
@@ -53,33 +108,49 @@ constexpr DWORD kNameChars = 40;
 }  // namespace
 
 int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars) {
-  unsigned long long key = 0;
-  if (!path || !path[0] || !out || chars < kNameChars || !KeyOf(path, &key)) return 0;
-  NameOf(key, out);
+  std::u16string full;
+  if (!path || !path[0] || !out || chars < kNameChars || !FullPath(path, &full)) return 0;
+  NameOf(FileKey(full), out);
   return 1;
 }
 
 int IniLockTake(const WCHAR* path, IniLock* lock) {
   if (!lock) return 0;
   if (!path || !path[0]) return 1;
-  unsigned long long key = 0;
-  if (!KeyOf(path, &key)) return 0;
+  std::u16string full;
+  if (!FullPath(path, &full)) return 0;
+  lock->spelled = SpelledKey(full);
+  auto join = [&](bool bySpelling) {
+    for (const IniLock* held = t_locks; held; held = held->outer) {
+      if (bySpelling ? held->spelled != lock->spelled : held->key != lock->key) continue;
+      lock->key = held->key;
+      lock->mutex = nullptr;
+      lock->taken = 1;
+      lock->outer = t_locks;
+      t_locks = lock;
+      return true;
+    }
+    return false;
+  };
+  if (join(true)) return 1;
+  const unsigned long long key = FileKey(full);
   lock->key = key;
-  for (const IniLock* held = t_locks; held; held = held->outer) {
-    if (held->key != key) continue;
-    lock->mutex = nullptr;
-    lock->taken = 1;
-    lock->outer = t_locks;
-    t_locks = lock;
-    return 1;
-  }
+  if (join(false)) return 1;
   WCHAR name[kNameChars] = {};
   NameOf(key, name);
   HANDLE mutex = CreateSharedMutex(name);
   if (!mutex) return 0;
   // An owner that died mid-write left the file as the profile functions
-  // left it, whole: the lock is ours.
-  const DWORD waited = WaitForSingleObject(mutex, g_waitBound.load());
+  // left it, whole: the lock is ours. A privileged step's takes share one
+  // bound between them.
+  const bool privileged = PrivilegedWritesOn() != 0;
+  const DWORD bound = privileged && g_waitedOut.load() == key ? 0 : PrivilegedLockWaitBound(g_waitBound.load());
+  const ULONGLONG start = GetTickCount64();
+  const DWORD waited = WaitForSingleObject(mutex, bound);
+  PrivilegedLockWaited(GetTickCount64() - start, waited == WAIT_TIMEOUT);
+  if (waited == WAIT_TIMEOUT && privileged) g_waitedOut.store(key);
+  unsigned long long stalled = key;
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) g_waitedOut.compare_exchange_strong(stalled, 0);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_LOCK_VIOLATION;
     CloseHandle(mutex);

@@ -1,5 +1,6 @@
 // One caller at a time per settings ini, across threads and processes: a
-// named mutex keyed by the file's full path (without case). A status set
+// named mutex keyed by the file (its folder's identity and its stored name,
+// without case), whatever spelling of its path the caller uses. A status set
 // holds it from its first write of the settings ini through its write-back,
 // and the settings wrappers take it for each write, so no driver write lands
 // between another call's writes and the write-back that undoes them. A wait
@@ -14,7 +15,8 @@ struct IniLock;
 void IniLockRelease(IniLock* lock);
 struct IniLock {
   HANDLE mutex = nullptr;  // null for a take nested in this thread's own
-  unsigned long long key = 0;
+  unsigned long long key = 0;      // the file's
+  unsigned long long spelled = 0;  // the path's as spelled
   int taken = 0;
   IniLock* outer = nullptr;  // the thread's lock taken before this one
   IniLock() = default;
@@ -27,7 +29,10 @@ struct IniLock {
 // taken again at no cost. 1 taken; 1 and nothing held for a null or empty
 // path; 0 with the last error when the lock cannot be made
 // (CreateMutexExW's error) or another caller keeps it beyond the bound
-// (ERROR_LOCK_VIOLATION).
+// (ERROR_LOCK_VIOLATION). In a privileged step the bound is for all the
+// step's waits together, and a lock a privileged step waited for in vain is
+// only tried by the steps after until a take of it succeeds: a stalled
+// holder costs the spooler's events one bound in all.
 int IniLockTake(const WCHAR* path, IniLock* lock);
 
 // One driver write of the ini: the ini's lock, then the profile writers'

@@ -24,6 +24,9 @@ thread_local int t_privilegedDepth = 0;
 thread_local SettingsFileHold* t_holds = nullptr;
 thread_local int t_userSteps = 0;
 thread_local PrivilegedWriteScope* t_scopes = nullptr;
+// The settings-ini lock waits of the thread's outermost privileged step.
+thread_local ULONGLONG t_lockWaited = 0;
+thread_local int t_lockWaitedOut = 0;
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
@@ -82,13 +85,30 @@ int NameBesideMake(const WCHAR* path, WCHAR* out, DWORD chars) {
   return 1;
 }
 
-void PrivilegedWritesBegin() { ++t_privilegedDepth; }
+void PrivilegedWritesBegin() {
+  if (t_privilegedDepth++ == 0) {
+    t_lockWaited = 0;
+    t_lockWaitedOut = 0;
+  }
+}
 
 void PrivilegedWritesEnd() {
   if (t_privilegedDepth > 0) --t_privilegedDepth;
 }
 
 int PrivilegedWritesOn() { return t_privilegedDepth > 0 ? 1 : 0; }
+
+DWORD PrivilegedLockWaitBound(DWORD bound) {
+  if (t_privilegedDepth == 0 || bound == INFINITE) return bound;
+  if (t_lockWaitedOut || t_lockWaited >= bound) return 0;
+  return static_cast<DWORD>(bound - t_lockWaited);
+}
+
+void PrivilegedLockWaited(ULONGLONG milliseconds, int timedOut) {
+  if (t_privilegedDepth == 0) return;
+  t_lockWaited += milliseconds;
+  if (timedOut) t_lockWaitedOut = 1;
+}
 
 BOOL SettingsWriteAnswer(BOOL ok) {
   if (ok) return ok;

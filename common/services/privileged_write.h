@@ -13,6 +13,13 @@ void PrivilegedWritesBegin();
 void PrivilegedWritesEnd();
 int PrivilegedWritesOn();
 
+// The settings-ini lock's wait in a privileged step: what is left of
+// `bound` for all the step's waits together (a holder that does not let go
+// costs the step one bound, not one per write); `bound` outside a step.
+DWORD PrivilegedLockWaitBound(DWORD bound);
+// Counts a wait of `milliseconds` (`timedOut`: waited out, nothing left).
+void PrivilegedLockWaited(ULONGLONG milliseconds, int timedOut);
+
 // Passes a settings write's answer on. A failed write is noted in each
 // privileged step running on the thread (one for want of room apart); the
 // last error stays.

@@ -125,6 +125,25 @@ int StatEntry(const std::string& host, struct stat* st) {
   return at.Stat(st) ? 0 : errno;
 }
 
+int StatFolder(const std::string& folder, struct stat* st) {
+  const std::string root = zwin::MachineRoot();
+  if (root.empty() || folder.compare(0, root.size(), root) != 0 ||
+      (folder.size() > root.size() && folder[root.size()] != '/'))
+    return EACCES;
+  const int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return errno;
+  int fd = rootFd;
+  if (folder.size() > root.size() + 1) {
+    fd = OpenBeneath(rootFd, folder.substr(root.size() + 1));
+    const int err = errno;
+    ::close(rootFd);
+    if (fd < 0) return err;
+  }
+  const int result = ::fstat(fd, st) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
+}
+
 namespace {
 
 // The byte of a folder's own descriptor that holds from below take shared,

@@ -52,6 +52,10 @@ class EntryAt {
 // The entry at `host`, a link not followed: 0 with *st, or the errno.
 int StatEntry(const std::string& host, struct stat* st);
 
+// The folder `folder` (the machine root or below it) as reached without
+// following a link: 0 with *st, or the errno.
+int StatFolder(const std::string& folder, struct stat* st);
+
 // A folder with something open below it without delete sharing cannot be
 // renamed or removed: such an open holds every folder above its entry up to
 // the drive folder until it closes. Holds are counted per folder within the

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "files/beneath.h"
 #include "files/names.h"
 #include "files/paths.h"
 #include "internal/ownfiles.h"
@@ -56,15 +57,17 @@ struct State {
   std::unordered_map<int, int> users;        // descriptor -> stripes locked through it
 };
 
-thread_local int t_depth = 0;
-
-// The writer turns this thread holds and how often each is taken.
-constexpr int kHeldTurns = 8;
-struct HeldTurn {
+// The stripes this thread holds and how often each is taken: the name
+// guards' and the writer turns' apart.
+struct HeldStripe {
   unsigned stripe;
   int count;
 };
-thread_local HeldTurn t_turns[kHeldTurns];
+constexpr int kHeldNames = 16;
+thread_local HeldStripe t_names[kHeldNames];
+thread_local int t_nameCount = 0;
+constexpr int kHeldTurns = 8;
+thread_local HeldStripe t_turns[kHeldTurns];
 thread_local int t_turnCount = 0;
 
 State& TheState();
@@ -86,7 +89,9 @@ void AfterForkChild() {
   s.root.clear();
   s.owners.clear();
   s.users.clear();
-  t_turnCount = 0;  // the forking thread's turns stay with the parent
+  // The forking thread's guards and turns stay with the parent.
+  t_nameCount = 0;
+  t_turnCount = 0;
   s.m.unlock();
 }
 
@@ -167,13 +172,14 @@ void Release(unsigned stripe) {
 
 // Takes one stripe for this thread: first among this process's threads,
 // then among processes. Every wait is bounded by `until`; nothing is left
-// taken on failure.
-DWORD Acquire(unsigned stripe, Clock::time_point until) {
+// taken on failure. *waited: whether another holder kept it a while.
+DWORD Acquire(unsigned stripe, Clock::time_point until, bool* waited = nullptr) {
   State& s = TheState();
   int fd = -1;
   {
     std::unique_lock<std::mutex> lock(s.m);
     while (s.owners.count(stripe)) {
+      if (waited) *waited = true;
       if (s.freed->wait_until(lock, until) == std::cv_status::timeout && s.owners.count(stripe))
         return ERROR_SHARING_VIOLATION;
     }
@@ -191,6 +197,7 @@ DWORD Acquire(unsigned stripe, Clock::time_point until) {
       Release(stripe);
       return busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
     }
+    if (waited) *waited = true;
     Pause(tries);
   }
 }
@@ -228,6 +235,84 @@ std::u16string HostKey(const std::string& host) {
   const size_t slash = rel.rfind('/');
   if (slash != std::string::npos) rel.resize(slash);
   return FromHost(rel);
+}
+
+// A folder's identity as a key: the same folder whatever name reached it.
+bool FolderKey(const std::string& folder, std::u16string* key) {
+  struct stat st;
+  if (StatFolder(folder, &st) != 0) return false;
+  key->assign(1, u'#');
+  for (unsigned long long v : {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)})
+    for (int i = 0; i < 4; ++i) key->push_back(static_cast<WCHAR>(v >> (16 * i)));
+  return true;
+}
+
+// The name guard's stripe of a Windows name: the folder its entry is in, as
+// the walk reaches it (through a folder link or a short name too). A name
+// whose folder cannot be reached keeps its spelling.
+unsigned NameStripe(const WCHAR* name) {
+  WinPath w;
+  HostPath h;
+  std::u16string key;
+  if (!name || ResolvePath(name, kParseLexical, &w, &h) != 0 || !FolderKey(h.parent, &key)) key = WinKey(name, false);
+  return Stripe(kNameBytes, key);
+}
+
+// The same for a host path below the machine root; the drive folder and a
+// share are their own folder, as a Windows name of them is.
+unsigned HostStripe(const std::string& host) {
+  const std::string root = zwin::MachineRoot();
+  const size_t slash = host.rfind('/');
+  const bool top = slash == std::string::npos || slash <= root.size();
+  std::u16string key;
+  if (!FolderKey(top ? host : host.substr(0, slash), &key)) key = HostKey(host);
+  return Stripe(kNameBytes, key);
+}
+
+// The writer turn's stripe of a Windows name: the file a profile write of
+// it changes (a link at the end followed), as its folder's identity and its
+// stored name.
+unsigned TurnStripe(const WCHAR* name) {
+  WinPath w;
+  HostPath h;
+  std::u16string key;
+  if (name && ResolvePath(name, kParseLexical, &w, &h) == 0 && !h.isRoot) {
+    const std::string real = LinkFreeHost(h);
+    const size_t slash = real.rfind('/');
+    if (slash != std::string::npos && FolderKey(real.substr(0, slash), &key)) {
+      key += u"/" + FromHost(real.substr(slash + 1));
+      return Stripe(kTurnBytes, key);
+    }
+  }
+  return Stripe(kTurnBytes, WinKey(name, true));
+}
+
+// Takes a stripe for this thread, or counts one more take of a stripe it
+// holds. A thread holding stripes already waits for another only within
+// the bound, so two threads that each hold what the other waits for fail
+// rather than wait for ever.
+DWORD TakeHeld(HeldStripe* held, int* count, int cap, unsigned stripe, Clock::time_point until, bool* waited) {
+  for (int i = 0; i < *count; ++i) {
+    if (held[i].stripe != stripe) continue;
+    ++held[i].count;
+    return 0;
+  }
+  if (*count == cap) return ERROR_NOT_ENOUGH_MEMORY;
+  if (DWORD e = Acquire(stripe, until, waited)) return e;
+  held[(*count)++] = HeldStripe{stripe, 1};
+  return 0;
+}
+
+// Ends one take; the last lets go. A stripe the thread forgot at a fork is
+// not its own.
+void DropHeld(HeldStripe* held, int* count, unsigned stripe) {
+  for (int i = 0; i < *count; ++i) {
+    if (held[i].stripe != stripe) continue;
+    if (--held[i].count > 0) return;
+    held[i] = held[--*count];
+    Release(stripe);
+    return;
+  }
 }
 
 }  // namespace
@@ -279,101 +364,90 @@ DWORD ClaimShare(int fd, unsigned access, unsigned share) {
   return result;
 }
 
-void NameGuard::Take(unsigned first, unsigned second) {
-  if (t_depth > 0) {
-    joined_ = true;
-    ++t_depth;
-    return;
-  }
-  // A fixed order, so two callers of the same two names never wait for each
-  // other's second.
-  if (second < first) std::swap(first, second);
+void NameGuard::Take(const std::string* host, const WCHAR* first, const WCHAR* second) {
   const Clock::time_point until = Clock::now() + kGuardWait;
-  if ((error_ = Acquire(first, until)) != 0) return;
-  taken_[count_++] = first;
-  if (second != first) {
-    if ((error_ = Acquire(second, until)) != 0) {
-      Release(first);
-      count_ = 0;
-      return;
+  try {
+    auto stripes = [&](unsigned* out) {
+      out[0] = host ? HostStripe(*host) : NameStripe(first);
+      out[1] = second ? NameStripe(second) : out[0];
+      // A fixed order, so two callers of the same two folders never wait
+      // for each other's second.
+      if (out[1] < out[0]) std::swap(out[0], out[1]);
+    };
+    for (;;) {
+      unsigned want[2];
+      stripes(want);
+      bool waited = false;
+      for (int i = 0; i < (want[1] != want[0] ? 2 : 1); ++i) {
+        if ((error_ = TakeHeld(t_names, &t_nameCount, kHeldNames, want[i], until, &waited)) != 0) {
+          Drop();
+          return;
+        }
+        taken_[count_++] = want[i];
+      }
+      // The folders the names reach may have changed while this thread
+      // waited for another holder: the guard holds only when they are still
+      // the ones taken.
+      if (!waited) return;
+      unsigned now[2];
+      stripes(now);
+      if (now[0] == want[0] && now[1] == want[1]) return;
+      Drop();
+      if (Clock::now() >= until) {
+        error_ = ERROR_SHARING_VIOLATION;
+        return;
+      }
     }
-    taken_[count_++] = second;
-  }
-  ++t_depth;
-}
-
-NameGuard::NameGuard(const WCHAR* name) {
-  try {
-    const unsigned s = Stripe(kNameBytes, WinKey(name, false));
-    Take(s, s);
   } catch (const std::bad_alloc&) {
+    Drop();
     error_ = ERROR_NOT_ENOUGH_MEMORY;
   }
 }
 
-NameGuard::NameGuard(const WCHAR* first, const WCHAR* second) {
-  try {
-    Take(Stripe(kNameBytes, WinKey(first, false)), Stripe(kNameBytes, WinKey(second, false)));
-  } catch (const std::bad_alloc&) {
-    error_ = ERROR_NOT_ENOUGH_MEMORY;
-  }
+void NameGuard::Drop() {
+  while (count_ > 0) DropHeld(t_names, &t_nameCount, taken_[--count_]);
 }
 
-NameGuard::NameGuard(const std::string& host) {
-  try {
-    const unsigned s = Stripe(kNameBytes, HostKey(host));
-    Take(s, s);
-  } catch (const std::bad_alloc&) {
-    error_ = ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
+NameGuard::NameGuard(const WCHAR* name) { Take(nullptr, name, nullptr); }
 
-NameGuard::NameGuard(const std::string& host, const WCHAR* name) {
-  try {
-    Take(Stripe(kNameBytes, HostKey(host)), Stripe(kNameBytes, WinKey(name, false)));
-  } catch (const std::bad_alloc&) {
-    error_ = ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
+NameGuard::NameGuard(const WCHAR* first, const WCHAR* second) { Take(nullptr, first, second); }
 
-NameGuard::~NameGuard() {
-  if (error_) return;
-  --t_depth;
-  if (joined_) return;
-  while (count_ > 0) Release(taken_[--count_]);
-}
+NameGuard::NameGuard(const std::string& host) { Take(&host, nullptr, nullptr); }
+
+NameGuard::NameGuard(const std::string& host, const WCHAR* name) { Take(&host, nullptr, name); }
+
+NameGuard::~NameGuard() { Drop(); }
 
 WriterTurn::WriterTurn(const WCHAR* name) {
+  const Clock::time_point until = Clock::now() + kGuardWait;
+  bool holding = false;
+  unsigned want = 0;
   try {
-    taken_ = Stripe(kTurnBytes, WinKey(name, true));
+    for (;;) {
+      want = TurnStripe(name);
+      bool waited = false;
+      if ((error_ = TakeHeld(t_turns, &t_turnCount, kHeldTurns, want, until, &waited)) != 0) return;
+      holding = true;
+      // The file the name reaches may have changed while this thread waited.
+      if (!waited || TurnStripe(name) == want) {
+        taken_ = want;
+        return;
+      }
+      holding = false;
+      DropHeld(t_turns, &t_turnCount, want);
+      if (Clock::now() >= until) {
+        error_ = ERROR_SHARING_VIOLATION;
+        return;
+      }
+    }
   } catch (const std::bad_alloc&) {
+    if (holding) DropHeld(t_turns, &t_turnCount, want);
     error_ = ERROR_NOT_ENOUGH_MEMORY;
-    return;
   }
-  for (int i = 0; i < t_turnCount; ++i) {
-    if (t_turns[i].stripe != taken_) continue;
-    ++t_turns[i].count;
-    return;
-  }
-  if (t_turnCount == kHeldTurns) {
-    error_ = ERROR_NOT_ENOUGH_MEMORY;
-    return;
-  }
-  error_ = Acquire(taken_, Clock::now() + kGuardWait);
-  if (!error_) t_turns[t_turnCount++] = HeldTurn{taken_, 1};
 }
 
 WriterTurn::~WriterTurn() {
-  if (error_) return;
-  // The last of the thread's takes lets go, whichever it is; a turn the
-  // thread forgot at a fork is not its own.
-  for (int i = 0; i < t_turnCount; ++i) {
-    if (t_turns[i].stripe != taken_) continue;
-    if (--t_turns[i].count > 0) return;
-    t_turns[i] = t_turns[--t_turnCount];
-    Release(taken_);
-    return;
-  }
+  if (!error_) DropHeld(t_turns, &t_turnCount, taken_);
 }
 
 bool LockContent(int fd, bool exclusive, bool wait) {

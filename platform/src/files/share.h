@@ -23,10 +23,12 @@ unsigned AccessClasses(DWORD access);
 // file, or changes what a name stands for, holds it from its check through
 // its act, so no thread or process of the platform on this machine root
 // moves a name of that folder in between. The guard is the folder that
-// holds the named entry (spelled as the call spells it, without case): calls
+// holds the named entry, as the walk reaches it (its identity, so every
+// spelling of it, through a folder link or a short name too, meets the same
+// guard; a folder that cannot be reached keeps the name's spelling): calls
 // in other folders go on meanwhile. A call of two names takes both, in a
-// fixed order. Re-entrant within a thread: an inner guard joins the
-// outermost one and takes nothing of its own.
+// fixed order. Re-entrant within a thread: an inner guard of a folder the
+// thread holds joins it; one of another folder takes that folder's guard.
 //
 // The wait for a guard another holds is bounded; a guard that cannot be had
 // (held past the bound, or no guard file to lock) leaves the object false,
@@ -45,16 +47,18 @@ class NameGuard {
   DWORD error() const { return error_; }
 
  private:
-  void Take(unsigned first, unsigned second);
+  void Take(const std::string* host, const WCHAR* first, const WCHAR* second);
+  void Drop();
   DWORD error_ = 0;
   unsigned taken_[2] = {0, 0};
   int count_ = 0;
-  bool joined_ = false;
 };
 
 // The turn of one writer of a file whose whole text is read, changed and
-// written back (a profile file): writers of that name take turns across
-// threads and processes, other names' writers go on. Taken before the name
+// written back (a profile file): writers of that file take turns across
+// threads and processes, by whatever name they reach it (the file is its
+// folder's identity and its stored name, a link at the end followed);
+// other files' writers go on. Taken before the name
 // guard, never while holding it; its wait is bounded too (false, error()).
 // Re-entrant within a thread: a turn the thread holds already is joined, so
 // a caller holding a file's turn across several profile calls makes them.

@@ -29,6 +29,8 @@ const SystemText kSystemTexts[] = {
     {ERROR_READ_FAULT, u"The system cannot read from the specified device.\r\n"},
     {ERROR_SHARING_VIOLATION,
      u"The process cannot access the file because it is being used by another process.\r\n"},
+    {ERROR_LOCK_VIOLATION,
+     u"The process cannot access the file because another process has locked a portion of the file.\r\n"},
     {ERROR_HANDLE_EOF, u"Reached the end of the file.\r\n"},
     {ERROR_NOT_SUPPORTED, u"The request is not supported.\r\n"},
     {ERROR_FILE_EXISTS, u"The file exists.\r\n"},

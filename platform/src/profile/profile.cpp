@@ -457,7 +457,7 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
   if (inPlace) {
     int fd = -1;
     {
-      zwin_files::NameGuard names(path.c_str());
+      zwin_files::NameGuard names(h.host);
       if (!names) return names.error();
       HostPath again;
       if (DWORD e = ProfileTarget(path, &again)) return e;
@@ -479,7 +479,7 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
     if (!e && !(meta.attributes & FILE_ATTRIBUTE_ARCHIVE)) {
       // A changed file is marked for backup, at its name while that still
       // stands for it.
-      zwin_files::NameGuard names(path.c_str());
+      zwin_files::NameGuard names(h.host);
       if (names && zwin_files::NamesDescriptor(h.host, fd)) {
         zwin_internal::LoadPathMeta(h.host, &meta);
         meta.attributes |= FILE_ATTRIBUTE_ARCHIVE;
@@ -524,7 +524,7 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
     // From the second look through the rename no process of the platform
     // changes a name in the file's folder: the file looked at, tested for
     // holders and replaced is the one the name stood for when it was read.
-    zwin_files::NameGuard names(path.c_str());
+    zwin_files::NameGuard names(h.host);
     if (!names) return dropTemp(names.error());
     HostPath again;
     if (DWORD e = ProfileTarget(path, &again)) return dropTemp(e);

@@ -1,7 +1,8 @@
 // The name guard: a guard another holds, or a guard file that cannot be had,
 // fails the call rather than stall it or let it go on unguarded; the guard
 // follows its file's name; a fork while a thread holds it leaves the child
-// free to make file calls.
+// free to make file calls; a call inside another takes its own folder's
+// guard; every spelling of a file meets the same turn and guard.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -138,6 +139,178 @@ TEST_F(Guard, ChildrenForkedDuringAFileCallMakeTheirOwn) {
   EXPECT_EQ(hung, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_TRUE(HostExists("c/sub/child7.txt"));
+}
+
+// Holds the guard of its call's folder for good, once the parent hears of it.
+int g_heldFd = -1;
+void StayInsideTheCall(const char* step) {
+  if (std::string(step) != "checked") return;
+  if (::write(g_heldFd, "x", 1) != 1) _exit(3);
+  for (;;) ::pause();
+}
+
+// What a file call in C:\third, made from inside a call in C:\first, answered.
+enum class Inner { kSameThread, kForkedChild };
+Inner g_inner;
+bool g_innerDone;
+BOOL g_innerResult;
+DWORD g_innerError;
+void CallInThird(const char* step) {
+  if (std::string(step) != "checked" || g_innerDone) return;
+  g_innerDone = true;
+  if (g_inner == Inner::kSameThread) {
+    g_innerResult = PutFile(u"C:\\third\\inner.txt", "i");
+    g_innerError = GetLastError();
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    ::alarm(60);
+    const BOOL made = PutFile(u"C:\\third\\inner.txt", "i");
+    _exit(made ? 0 : GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 2);
+  }
+  int status = 0;
+  g_innerResult = TRUE;
+  g_innerError = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    g_innerResult = FALSE;
+    g_innerError = WEXITSTATUS(status) == 1 ? ERROR_SHARING_VIOLATION : ERROR_GEN_FAILURE;
+  }
+}
+
+// A call made inside another call, or by a child forked inside one, in a
+// folder of its own takes that folder's guard: with another process inside
+// a call there, it fails rather than go on unguarded.
+TEST_F(Guard, ACallInsideAnotherCallTakesItsOwnFoldersGuard) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\first", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\third", nullptr));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::alarm(60);
+    g_heldFd = ready[1];
+    zwin::test::SetFileStepHook(&StayInsideTheCall);
+    PutFile(u"C:\\third\\held.txt", "h");
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  for (Inner inner : {Inner::kSameThread, Inner::kForkedChild}) {
+    SCOPED_TRACE(inner == Inner::kSameThread ? "same thread" : "forked child");
+    g_inner = inner;
+    g_innerDone = false;
+    zwin::test::SetFileStepHook(&CallInThird);
+    EXPECT_TRUE(PutFile(u"C:\\first\\outer.txt", "o"));
+    zwin::test::SetFileStepHook(nullptr);
+    ASSERT_TRUE(g_innerDone);
+    EXPECT_FALSE(g_innerResult);
+    EXPECT_EQ(g_innerError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(HostExists("c/third/inner.txt"));
+  }
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(PutFile(u"C:\\third\\inner.txt", "i"));
+}
+
+// Other spellings of C:\longfolder\cfg.ini: through a folder link, the
+// folder's short name, another case, the long-path prefix and a relative
+// step.
+struct Spelling {
+  const char* what;
+  const WCHAR* name;
+};
+const Spelling kSpellings[] = {
+    {"folder link", u"C:\\lk\\cfg.ini"},
+    {"short name", u"C:\\LONGFO~1\\cfg.ini"},
+    {"other case", u"c:\\LONGFOLDER\\CFG.INI"},
+    {"long-path prefix", u"\\\\?\\C:\\longfolder\\cfg.ini"},
+    {"relative step", u"C:\\lk\\..\\longfolder\\.\\cfg.ini"},
+};
+
+class GuardKeys : public Guard {
+ protected:
+  void SetUp() override {
+    Guard::SetUp();
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\longfolder", nullptr));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\lk", u"C:\\longfolder", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"x", u"1", kIni));
+  }
+  static constexpr const WCHAR* kIni = u"C:\\longfolder\\cfg.ini";
+};
+
+std::u16string Number(int i) {
+  std::u16string s;
+  for (char c : std::to_string(i)) s.push_back(static_cast<WCHAR>(c));
+  return s;
+}
+
+// A writer's turn held by the file's name keeps out a profile write by any
+// other spelling of it, which fails and writes nothing.
+TEST_F(GuardKeys, AWritersTurnIsMetByEverySpellingOfItsFile) {
+  for (const Spelling& c : kSpellings) {
+    SCOPED_TRACE(c.what);
+    void* turn = nullptr;
+    ASSERT_EQ(zwin::TakeProfileWriterTurn(kIni, &turn), 0u);
+    BOOL written = TRUE;
+    DWORD error = 0;
+    std::thread other([&] {
+      written = WritePrivateProfileStringW(u"s", u"k", u"v", c.name);
+      error = GetLastError();
+    });
+    other.join();
+    zwin::ReleaseProfileWriterTurn(turn);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    WCHAR value[8] = {};
+    GetPrivateProfileStringW(u"s", u"k", u"", value, 8, kIni);
+    EXPECT_EQ(std::u16string(value), u"");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", c.name));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", nullptr, kIni));
+  }
+}
+
+// Two processes write keys of one ini, one by its name and one by another
+// spelling, and each reads its key back after every write: no write that
+// answered success is undone by the other's.
+TEST_F(GuardKeys, TwoWritersOfOneIniBySpellingsLoseNothing) {
+  constexpr int kWrites = 200;
+  for (const Spelling& c : {kSpellings[0], kSpellings[1]}) {
+    SCOPED_TRACE(c.what);
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+      children[w] = fork();
+      ASSERT_GE(children[w], 0);
+      if (children[w] != 0) continue;
+      ::alarm(60);
+      const WCHAR* name = w == 0 ? kIni : c.name;
+      const WCHAR* key = w == 0 ? u"a" : u"b";
+      int lost = 0;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::u16string v = Number(i);
+        if (!WritePrivateProfileStringW(u"s", key, v.c_str(), name)) _exit(2);
+        ::usleep(1000);  // room for the other writer's rename
+        WCHAR got[16] = {};
+        GetPrivateProfileStringW(u"s", key, u"", got, 16, name);
+        if (v != got) ++lost;
+      }
+      _exit(lost ? 1 : 0);
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    for (const WCHAR* key : {u"a", u"b"}) {
+      WCHAR got[16] = {};
+      GetPrivateProfileStringW(u"s", key, u"", got, 16, kIni);
+      EXPECT_EQ(std::u16string(got), Number(kWrites - 1));
+    }
+  }
 }
 
 }  // namespace
