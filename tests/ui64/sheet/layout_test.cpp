@@ -21,9 +21,11 @@
 #include "glue/model_glue.h"
 #include "model/model_db.h"
 #include "model/ui_tables.h"
+#include "modules/chapter_pages.h"
 #include "modules/settings_summary.h"
 #include "settings/context.h"
 #include "settings/item_access.h"
+#include "setup/device_flags.h"
 #include "store/user_stamps_sizes.h"
 #include "support/ui_driver.h"
 #include "support/ui_text_shape.h"
@@ -1291,6 +1293,95 @@ TEST_F(SheetLayoutTest, ChapterAndCoverDialogTrayLabelsShowWhatIsPaintedIntoThem
       }
       EXPECT_GT(looked, 0) << id;
     });
+  }
+}
+
+// A tray label's text as its paint draws it: the tray's name with the
+// separator, the paper, " ->" for the feed arrow and " /" with the paper
+// type after it.
+std::string TrayLabelShown(const TrayLabelText& text) {
+  std::string shown = Narrow(text.label) + Narrow(text.paper);
+  if (text.arrow) shown += " ->";
+  if (text.type[0]) shown += " /" + Narrow(text.type);
+  return shown;
+}
+
+// The tray labels of the cover, slip-sheet, back-cover and chapter dialogs
+// say what the printer's trays hold, as the options page lists it: the
+// sample printer answers Letter and plain paper for tray 1, Ledger and plain
+// paper for tray 2 and no paper for its bypass tray. A tray whose paper the
+// printer did not name (none answered yet, or the bypass tray) shows its
+// name alone, the body tray's "Auto select" names no tray and stands alone,
+// a label with no tray to name says nothing, and the second line of a tray
+// does not say again what its first line says. Each label's text is read
+// as its paint draws it, and a label shows something exactly when it says
+// something.
+TEST_F(SheetLayoutTest, CoverAndChapterDialogTrayLabelsSayWhatTheTraysHold) {
+  enum Answer { kAnswered, kUnanswered };
+  struct Case {
+    const char* what;
+    Answer answer;
+    WORD dialog;
+    WORD trayItem;    // the dialog's tray item, 0 to leave it
+    ULONGLONG tray;   // its option
+    ULONGLONG body;   // option of dmDefaultSource, 0 to leave it (Auto select)
+    std::map<int, std::string> labels;  // every tray label of the dialog
+  };
+  const std::string tray1 = "Tray 1: Letter (8.5 x 11 in) -> /Plain paper";
+  const std::string tray2 = "Tray 2: Ledger (11 x 17 in) -> /Plain paper";
+  const Case cases[] = {
+      {"front cover", kAnswered, 1030, 0, 0, 0, {{2458, tray1}, {2459, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"slip sheets", kAnswered, 1031, 0, 0, 0, {{2518, tray1}, {2519, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"back cover", kAnswered, 1043, 0, 0, 0, {{2754, tray1}, {2760, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"chapters", kAnswered, 1044, 0, 0, 0, {{2772, tray1}, {2782, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"front cover from tray 2 onto a body from tray 1", kAnswered, 1030, 125, 3, 2,
+       {{2458, tray2}, {2459, ""}, {2462, tray1}, {2463, ""}}},
+      {"chapters from the bypass tray", kAnswered, 1044, 1003, 4, 0,
+       {{2772, "Bypass tray"}, {2782, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"front cover before the printer answered", kUnanswered, 1030, 0, 0, 0,
+       {{2458, "Tray 1"}, {2459, ""}, {2462, "Auto select"}, {2463, ""}}},
+      {"chapters before the printer answered", kUnanswered, 1044, 0, 0, 3,
+       {{2772, "Tray 1"}, {2782, ""}, {2462, "Tray 2"}, {2463, ""}}},
+  };
+  ZelmuiRegisterWindowHooks();
+  for (const Case& c : cases) {
+    SettingsContext* context = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
+    ASSERT_NE(context, nullptr);
+    FixupDialogTables(context);
+    ChapterSettingsEnsureLoaded(context);
+    if (c.answer == kAnswered) {
+      DrvRequestDeviceQuery(context, nullptr);
+    } else {
+      for (WORD slot = 0; slot < 32; ++slot) ItemSet(context, static_cast<WORD>(10175 + slot), 0);
+    }
+    if (c.trayItem) ItemSetUi(context, c.trayItem, c.tray);
+    if (c.body) ItemSetUi(context, 13, c.body);
+    std::map<int, std::string> labels;
+    std::vector<std::string> faults;
+    {
+      Ui ui;
+      ui.Then(Ready{[&](Ui&, HWND dialog) {
+        PageRecord* page = ContextFindPage(context, c.dialog);
+        const Painted painted(dialog);
+        for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+          ControlRecord* control = page ? PageFindControl(page, static_cast<WORD>(GetDlgCtrlID(w))) : nullptr;
+          TrayLabelText text{};
+          if (!control || !IsWindowVisible(w) || !ChapterTrayLabelText(context, page, control, &text)) continue;
+          const std::string shown = TrayLabelShown(text);
+          labels[GetDlgCtrlID(w)] = shown;
+          RECT r{};
+          GetWindowRect(w, &r);
+          if (painted.ShowsSomething(r) != !shown.empty())
+            faults.push_back("label " + std::to_string(GetDlgCtrlID(w)) + " \"" + shown + "\" is painted " +
+                             (shown.empty() ? "with something" : "blank"));
+        }
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      }});
+      OpenDriverDialog(context, kDriverDialogModal, c.dialog, nullptr);
+    }
+    SettingsContextDestroy(context, CTX_DESTROY);
+    EXPECT_EQ(labels, c.labels) << c.what;
+    EXPECT_TRUE(faults.empty()) << c.what << "\n" << Join(faults);
   }
 }
 

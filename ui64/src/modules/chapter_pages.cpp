@@ -58,16 +58,18 @@ constexpr CoverTrayRow kCoverTrayRows[] = {
     {2846, 10288, 64, 919},
 };
 
-// Tray labels and the painter's mode: 0 paper and paper type, 1 paper, 2 text.
+// Tray labels and the painter's mode: 0 paper and paper type, 1 paper, 2
+// text. A second line names the first line of its tray.
 struct TrayLabelMode {
   WORD control;
   int mode;
+  WORD firstLine;
 };
 constexpr TrayLabelMode kCoverLabels[] = {
-    {2458, 0}, {2462, 0}, {2518, 0}, {2754, 0}, {2847, 0}, {2772, 0},
-    {2459, 1}, {2519, 1}, {2760, 1}, {2848, 1}, {2782, 1}, {2463, 2},
+    {2458, 0, 0},    {2462, 0, 0},    {2518, 0, 0},    {2754, 0, 0},    {2847, 0, 0},    {2772, 0, 0},
+    {2459, 1, 2458}, {2519, 1, 2518}, {2760, 1, 2754}, {2848, 1, 2847}, {2782, 1, 2772}, {2463, 2, 2462},
 };
-constexpr TrayLabelMode kChapterLabels[] = {{2782, 1}, {2772, 0}, {2462, 0}, {2463, 2}};
+constexpr TrayLabelMode kChapterLabels[] = {{2782, 1, 2772}, {2772, 0, 0}, {2462, 0, 0}, {2463, 2, 2462}};
 
 // The chapter list's column boundaries, in 320ths of the row.
 constexpr LONG kColumnEdges[4] = {24, 50, 142, 246};
@@ -98,13 +100,29 @@ INT_PTR EraseUnderLabels(PageRecord* page, WPARAM dc, const TrayLabelMode* rows,
   return 0;
 }
 
+// Both lines of a tray show the same value's tray: while the first line
+// shows it, the second would only say it again (its paper without the
+// paper type, or the name alone) and says nothing.
+int LabelMode(PageRecord* page, const ControlRecord* control, const TrayLabelMode& row) {
+  if (!row.firstLine) return row.mode;
+  const ControlRecord* first = PageFindControl(page, row.firstLine);
+  if (!first || !first->window || !IsWindowVisible(first->window)) return row.mode;
+  if (!first->itemNumber || first->itemNumber != control->itemNumber) return row.mode;
+  return kTrayLabelBlank;
+}
+
+const TrayLabelMode* LabelRow(const ControlRecord* control, const TrayLabelMode* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (rows[i].control == control->controlId) return &rows[i];
+  return nullptr;
+}
+
 INT_PTR PaintLabel(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                    const TrayLabelMode* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (rows[i].control != control->controlId) continue;
-    return PaintTrayLabel(context, page, control, message, LabelSlot(context, control), rows[i].mode);
-  }
-  return -1;
+  const TrayLabelMode* row = LabelRow(control, rows, count);
+  if (!row) return -1;
+  return PaintTrayLabel(context, page, control, message, LabelSlot(context, control),
+                        LabelMode(page, control, *row));
 }
 
 struct ComboFill {
@@ -319,6 +337,23 @@ INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRe
     default:
       return 0;
   }
+}
+
+int ChapterTrayLabelText(SettingsContext* context, PageRecord* page, ControlRecord* control, TrayLabelText* text) {
+  if (!context || !page || !control) return 0;
+  const TrayLabelMode* row = nullptr;
+  switch (page->pageId) {
+    case kCoverDialog:
+    case kMarkDialog:
+    case kBackCoverDialog:
+    case kReverseCoverDialog: row = LabelRow(control, kCoverLabels, std::size(kCoverLabels)); break;
+    case kCoverTab:
+    case kChapterDialogPage: row = LabelRow(control, kChapterLabels, std::size(kChapterLabels)); break;
+    default: break;
+  }
+  if (!row) return 0;
+  TrayLabelTextOf(context, page, control, LabelSlot(context, control), LabelMode(page, control, *row), text);
+  return 1;
 }
 
 int ChapterFillTrayCombo(SettingsContext* context, PageRecord* page, WORD controlId, WORD defaultItem,
