@@ -1172,21 +1172,24 @@ TEST_F(SheetLayoutTest, SummaryValuesFollowTheirLabelsByName) {
 }
 
 // A dialog of the installed printer opened on a context of this process, as
-// the pages open it; `look` sees it once it takes input, then it is cancelled.
-template <typename F>
-void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
+// the pages open it, once `prepare` has been given the context; `look` sees
+// the context and the dialog once it takes input, then it is cancelled.
+template <typename P, typename F>
+void WithDialogOn(HANDLE printer, WORD dialogId, P&& prepare, F&& look) {
   ZelmuiRegisterWindowHooks();
   SettingsContext* context = SettingsContextCreateWithInfo(printer, printer, CTXK_UI, nullptr, nullptr);
   ASSERT_NE(context, nullptr);
   FixupDialogTables(context);
+  prepare(context);
   struct Seen {
     F* look;
+    SettingsContext* context;
     bool done;
-  } seen{&look, false};
+  } seen{&look, context, false};
   zwin::test::SetIdleHandler(
       [](HWND dialog, void* data) {
         auto* s = static_cast<Seen*>(data);
-        if (!s->done) (*s->look)(dialog);
+        if (!s->done) (*s->look)(s->context, dialog);
         s->done = true;
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         return true;
@@ -1196,6 +1199,11 @@ void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
   zwin::test::SetIdleHandler(nullptr, nullptr);
   SettingsContextDestroy(context, CTX_DESTROY);
   EXPECT_TRUE(seen.done) << dialogId;
+}
+
+template <typename F>
+void WithDialog(HANDLE printer, WORD dialogId, F&& look) {
+  WithDialogOn(printer, dialogId, [](SettingsContext*) {}, [&](SettingsContext*, HWND dialog) { look(dialog); });
 }
 
 // No label or unit of a dialog the pages open, each as its page opens it,
@@ -1275,17 +1283,33 @@ TEST_F(SheetLayoutTest, ChapterAndLockDialogListsOfferTheModelsValues) {
   }
 }
 
-// The tray labels of the chapter and front-cover dialogs show what their
-// painter draws (a tray's name, its paper, or the body tray's "Auto
-// select"), as the dialog stands once painted whole: the dialog's
-// background is not laid over them after they were painted.
+// What a tray label of an open cover or chapter dialog says, as its paint
+// draws it: the tray's name with the separator, the paper, " ->" for the
+// feed arrow and " /" with the paper type after it; empty for a label that
+// says nothing, or for a control that is no tray label of the dialog.
+std::string TrayLabelShown(SettingsContext* context, WORD dialogId, HWND label) {
+  PageRecord* page = ContextFindPage(context, dialogId);
+  ControlRecord* control = page ? PageFindControl(page, static_cast<WORD>(GetDlgCtrlID(label))) : nullptr;
+  TrayLabelText text{};
+  if (!control || !ChapterTrayLabelText(context, page, control, &text)) return {};
+  std::string shown = Narrow(text.label) + Narrow(text.paper);
+  if (text.arrow) shown += " ->";
+  if (text.type[0]) shown += " /" + Narrow(text.type);
+  return shown;
+}
+
+// The tray labels of the chapter and front-cover dialogs that say something
+// show what their painter draws (a tray's name, its paper, or the body
+// tray's "Auto select"), as the dialog stands once painted whole: the
+// dialog's background is not laid over them after they were painted.
 TEST_F(SheetLayoutTest, ChapterAndCoverDialogTrayLabelsShowWhatIsPaintedIntoThem) {
   for (WORD id : {WORD{1044}, WORD{1030}}) {
-    WithDialog(printer_, id, [&](HWND dialog) {
+    WithDialogOn(printer_, id, [](SettingsContext*) {}, [&](SettingsContext* context, HWND dialog) {
       const Painted painted(dialog);
       int looked = 0;
       for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(c))) < 0 || !IsWindowVisible(c) || !HasRoom(c)) continue;
+        if (TrayLabelShown(context, id, c).empty()) continue;
         ++looked;
         RECT r{};
         GetWindowRect(c, &r);
@@ -1294,16 +1318,6 @@ TEST_F(SheetLayoutTest, ChapterAndCoverDialogTrayLabelsShowWhatIsPaintedIntoThem
       EXPECT_GT(looked, 0) << id;
     });
   }
-}
-
-// A tray label's text as its paint draws it: the tray's name with the
-// separator, the paper, " ->" for the feed arrow and " /" with the paper
-// type after it.
-std::string TrayLabelShown(const TrayLabelText& text) {
-  std::string shown = Narrow(text.label) + Narrow(text.paper);
-  if (text.arrow) shown += " ->";
-  if (text.type[0]) shown += " /" + Narrow(text.type);
-  return shown;
 }
 
 // The tray labels of the cover, slip-sheet, back-cover and chapter dialogs
@@ -1343,43 +1357,32 @@ TEST_F(SheetLayoutTest, CoverAndChapterDialogTrayLabelsSayWhatTheTraysHold) {
       {"chapters before the printer answered", kUnanswered, 1044, 0, 0, 3,
        {{2772, "Tray 1"}, {2782, ""}, {2462, "Tray 2"}, {2463, ""}}},
   };
-  ZelmuiRegisterWindowHooks();
   for (const Case& c : cases) {
-    SettingsContext* context = SettingsContextCreateWithInfo(printer_, printer_, CTXK_UI, nullptr, nullptr);
-    ASSERT_NE(context, nullptr);
-    FixupDialogTables(context);
-    ChapterSettingsEnsureLoaded(context);
-    if (c.answer == kAnswered) {
-      DrvRequestDeviceQuery(context, nullptr);
-    } else {
-      for (WORD slot = 0; slot < 32; ++slot) ItemSet(context, static_cast<WORD>(10175 + slot), 0);
-    }
-    if (c.trayItem) ItemSetUi(context, c.trayItem, c.tray);
-    if (c.body) ItemSetUi(context, 13, c.body);
+    const auto prepare = [&](SettingsContext* context) {
+      ChapterSettingsEnsureLoaded(context);
+      if (c.answer == kAnswered) {
+        DrvRequestDeviceQuery(context, nullptr);
+      } else {
+        for (WORD slot = 0; slot < 32; ++slot) ItemSet(context, static_cast<WORD>(10175 + slot), 0);
+      }
+      if (c.trayItem) ItemSetUi(context, c.trayItem, c.tray);
+      if (c.body) ItemSetUi(context, 13, c.body);
+    };
     std::map<int, std::string> labels;
     std::vector<std::string> faults;
-    {
-      Ui ui;
-      ui.Then(Ready{[&](Ui&, HWND dialog) {
-        PageRecord* page = ContextFindPage(context, c.dialog);
-        const Painted painted(dialog);
-        for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-          ControlRecord* control = page ? PageFindControl(page, static_cast<WORD>(GetDlgCtrlID(w))) : nullptr;
-          TrayLabelText text{};
-          if (!control || !IsWindowVisible(w) || !ChapterTrayLabelText(context, page, control, &text)) continue;
-          const std::string shown = TrayLabelShown(text);
-          labels[GetDlgCtrlID(w)] = shown;
-          RECT r{};
-          GetWindowRect(w, &r);
-          if (painted.ShowsSomething(r) != !shown.empty())
-            faults.push_back("label " + std::to_string(GetDlgCtrlID(w)) + " \"" + shown + "\" is painted " +
-                             (shown.empty() ? "with something" : "blank"));
-        }
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-      }});
-      OpenDriverDialog(context, kDriverDialogModal, c.dialog, nullptr);
-    }
-    SettingsContextDestroy(context, CTX_DESTROY);
+    WithDialogOn(printer_, c.dialog, prepare, [&](SettingsContext* context, HWND dialog) {
+      const Painted painted(dialog);
+      for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (TrayLabelSlot(static_cast<WORD>(GetDlgCtrlID(w))) < 0 || !IsWindowVisible(w)) continue;
+        const std::string shown = TrayLabelShown(context, c.dialog, w);
+        labels[GetDlgCtrlID(w)] = shown;
+        RECT r{};
+        GetWindowRect(w, &r);
+        if (painted.ShowsSomething(r) != !shown.empty())
+          faults.push_back("label " + std::to_string(GetDlgCtrlID(w)) + " \"" + shown + "\" is painted " +
+                           (shown.empty() ? "with something" : "blank"));
+      }
+    });
     EXPECT_EQ(labels, c.labels) << c.what;
     EXPECT_TRUE(faults.empty()) << c.what << "\n" << Join(faults);
   }
