@@ -72,7 +72,7 @@ LONG Width(HDC dc, const WCHAR* text) {
 void TrayLabelTextOf(SettingsContext* context, PageRecord* page, ControlRecord* control, int traySlot, int mode,
                      TrayLabelText* text) {
   *text = TrayLabelText{};
-  if (!control || mode == kTrayLabelBlank) return;
+  if (!control) return;
   // The label: the window's own text on the initial-settings dialog, else
   // the text of the control's value.
   if (page && page->pageId == kPageInit) {

@@ -134,8 +134,7 @@ int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecor
 // What a tray label says: the tray's name, followed by the separator only
 // when the paper the printer named for the slot follows; the feed arrow
 // and, in mode 0, the paper type only after that paper. Mode 2 is the name
-// alone; kTrayLabelBlank says nothing.
-constexpr int kTrayLabelBlank = 3;
+// alone.
 struct TrayLabelText {
   WCHAR label[kWorkTextChars];
   WCHAR paper[kWorkTextChars];
