@@ -1,5 +1,6 @@
 // Tray labels painted over the label's window: the label, the paper and the
-// feed arrow; a slot from outside the tray items paints the label alone.
+// feed arrow; a slot from outside the tray items, or one whose paper nobody
+// named, paints the label alone.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -57,11 +58,18 @@ TEST_F(TrayLabel, ArrowForEverySlotButTwentyNine) {
   LONG alone = Paint(99);  // outside 0..31: the label only
   EXPECT_GT(alone, 0);
   EXPECT_EQ(Paint(2, 2), alone);  // mode 2: the label only
-  // Slot 28's item has no value map, so no paper: what follows the label is
-  // the feed arrow.
-  EXPECT_GT(Paint(28), alone);
+  // Slot 28's item has no value map, so no paper: the label stands alone,
+  // with no separator or arrow after it.
+  EXPECT_EQ(Paint(28), alone);
+  // Nor does a slot whose paper the printer did not name (0, which the map
+  // shows as "Unknown"); a named paper brings the arrow after it.
+  ItemSet(context_.get(), 10175, 0);
+  EXPECT_EQ(Paint(0), alone);
+  ItemSetUi(context_.get(), 10175, 41);
+  EXPECT_GT(Paint(0), alone);
   // Slot 29 shows the label and its paper and nothing after them: the same
   // pixels as that text painted alone.
+  ItemSetUi(context_.get(), 10204, 41);
   WCHAR paper[128] = {}, separator[16] = {};
   DrvLoadString(context_.get(), static_cast<UINT>(ItemGetUi(context_.get(), 10204, nullptr)), paper, 128, FALSE);
   DrvLoadString(context_.get(), 854, separator, 16, FALSE);

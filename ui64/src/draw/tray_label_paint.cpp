@@ -23,6 +23,7 @@ constexpr UINT kSeparatorText = 854;
 constexpr int kSlotWithoutArrow = 29;
 constexpr int kLabelOnly = 2;
 constexpr int kPaperType = 0;
+constexpr ULONGLONG kSlotValueUnknown = 0;
 
 // A control of that id on any page of the context.
 ControlRecord* AnyPageControl(SettingsContext* context, WORD controlId) {
@@ -46,8 +47,11 @@ ItemRecord* ControlItem(SettingsContext* context, const ControlRecord* control) 
 // 1548 and 1549) carry no map. A value no map row names (a slot item
 // without a map passes the stored number through) shows nothing: a stored
 // number taken as a string id would name an unrelated text ("Tray 2" for 3).
+// Nor does 0, which the printer answers for a tray whose paper it did not
+// name and which the map shows as "Unknown".
 void SlotText(SettingsContext* context, WORD item, WCHAR* text, int size) {
   text[0] = 0;
+  if (ItemGet(context, item, nullptr) == kSlotValueUnknown) return;
   ItemRecord* record = nullptr;
   const ULONGLONG option = ItemGetUi(context, item, &record);
   if (!option || !record || !record->mapBlock || !record->mapBlock->valueMap) return;
@@ -65,6 +69,37 @@ LONG Width(HDC dc, const WCHAR* text) {
 
 }  // namespace
 
+void TrayLabelTextOf(SettingsContext* context, PageRecord* page, ControlRecord* control, int traySlot, int mode,
+                     TrayLabelText* text) {
+  *text = TrayLabelText{};
+  if (!control) return;
+  // The label: the window's own text on the initial-settings dialog, else
+  // the text of the control's value.
+  if (page && page->pageId == kPageInit) {
+    if (control->window) GetWindowTextW(control->window, text->label, kWorkTextChars);
+  } else if (ItemRecord* record = ControlItem(context, control)) {
+    UINT option = static_cast<UINT>(ItemValueReadUi(context, record));
+    if (option) DrvLoadString(context, option, text->label, kWorkTextChars, FALSE);
+  }
+  // A slot from outside 0..31 names no tray items: the label alone.
+  if (mode == kLabelOnly || traySlot < 0 || traySlot > 31 || !AnyPageControl(context, kPaperSizeChoice)) return;
+  SlotText(context, static_cast<WORD>(kTrayPaper + traySlot), text->paper, kWorkTextChars);
+  // A paper the printer did not name leaves the tray's name alone: no
+  // separator, arrow or paper type stands after it with nothing to say.
+  if (!text->paper[0]) return;
+  WCHAR separator[16] = {};
+  DrvLoadString(context, kSeparatorText, separator, 16, FALSE);
+  size_t n = 0;
+  while (text->label[n]) ++n;
+  if (n > 0)
+    for (size_t i = 0; separator[i] && n + 1 < kWorkTextChars; ++i) text->label[n++] = separator[i];
+  text->label[n] = 0;
+  if (traySlot == kSlotWithoutArrow) return;
+  text->arrow = true;
+  if (mode == kPaperType && AnyPageControl(context, kPaperTypeChoice))
+    SlotText(context, static_cast<WORD>(kTrayMedia + traySlot), text->type, kWorkTextChars);
+}
+
 int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message, int traySlot,
                    int mode) {
   HWND window = control ? control->window : nullptr;
@@ -74,6 +109,8 @@ int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* co
     return 1;
   }
   if (message != WM_PAINT) return 0;
+  TrayLabelText text;
+  TrayLabelTextOf(context, page, control, traySlot, mode, &text);
   PAINTSTRUCT ps;
   BeginPaint(window, &ps);
   HDC dc = GetPageDC(context, window);
@@ -91,56 +128,26 @@ int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* co
   COLORREF back = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SIZE cell{};
   MeasureText(dc, nullptr, &cell);
-  // The label: the window's own text on the initial-settings dialog, else
-  // the text of the control's value; the separator unless label only. The
-  // initial-settings labels take it only when the paper follows, so that the
-  // tray's name and its paper do not run together.
-  WCHAR label[kWorkTextChars] = {};
-  const bool initPage = page && page->pageId == kPageInit;
-  // A slot from outside 0..31 names no tray items: the label alone.
-  const bool traySlotValid = traySlot >= 0 && traySlot <= 31;
-  if (initPage) {
-    GetWindowTextW(window, label, kWorkTextChars);
-  } else if (ItemRecord* record = ControlItem(context, control)) {
-    UINT option = static_cast<UINT>(ItemValueReadUi(context, record));
-    if (option) DrvLoadString(context, option, label, kWorkTextChars, FALSE);
-  }
-  if (mode != kLabelOnly && (!initPage || (traySlotValid && AnyPageControl(context, kPaperSizeChoice)))) {
-    WCHAR separator[16] = {};
-    DrvLoadString(context, kSeparatorText, separator, 16, FALSE);
-    size_t n = 0;
-    while (label[n]) ++n;
-    for (size_t i = 0; separator[i] && n + 1 < kWorkTextChars; ++i) label[n++] = separator[i];
-    label[n] = 0;
-  }
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-  DrawTextW(dc, label, -1, &r, line);
-  r.left += Width(dc, label);
-  if (mode != kLabelOnly && traySlotValid) {
-    ControlRecord* paperChoice = AnyPageControl(context, kPaperSizeChoice);
-    ControlRecord* typeChoice = mode == kPaperType ? AnyPageControl(context, kPaperTypeChoice) : nullptr;
-    WCHAR typeText[kWorkTextChars] = {u'/'};
-    if (typeChoice) SlotText(context, static_cast<WORD>(kTrayMedia + traySlot), typeText + 1, kWorkTextChars - 1);
-    // No paper type: no separator left standing alone after the arrow.
-    if (!typeText[1]) typeChoice = nullptr;
-    if (paperChoice) {
-      LONG reserve = (traySlot == kSlotWithoutArrow ? 0 : cell.cy) + (typeChoice ? Width(dc, typeText) : 0);
-      WCHAR paper[kWorkTextChars] = {};
-      SlotText(context, static_cast<WORD>(kTrayPaper + traySlot), paper, kWorkTextChars);
-      LONG room = std::max<LONG>(0, r.right - r.left - reserve);
-      LONG width = std::min(room, Width(dc, paper));
-      RECT box{r.left, r.top, r.left + width, r.bottom};
-      DrawTextW(dc, paper, -1, &box, line | DT_END_ELLIPSIS);
-      r.left = box.right;
-    }
-    if (traySlot != kSlotWithoutArrow) {
+  DrawTextW(dc, text.label, -1, &r, line);
+  r.left += Width(dc, text.label);
+  if (text.paper[0]) {
+    WCHAR typeText[kWorkTextChars + 1] = {u'/'};
+    for (int i = 0; text.type[i] && i + 1 < kWorkTextChars; ++i) typeText[i + 1] = text.type[i];
+    LONG reserve = (text.arrow ? cell.cy : 0) + (text.type[0] ? Width(dc, typeText) : 0);
+    LONG room = std::max<LONG>(0, r.right - r.left - reserve);
+    LONG width = std::min(room, Width(dc, text.paper));
+    RECT box{r.left, r.top, r.left + width, r.bottom};
+    DrawTextW(dc, text.paper, -1, &box, line | DT_END_ELLIPSIS);
+    r.left = box.right;
+    if (text.arrow) {
       bool bit = ItemGet(context, static_cast<WORD>(kTrayOrient + traySlot), nullptr) != 0;
       bool feed = ItemGet(context, kMachineTypeFeed, nullptr) == 1;
       WORD arrow = feed ? (bit ? 6194 : 6193) : (bit ? 6193 : 6194);
       RECT at{r.left, r.top, r.left + cell.cy, r.bottom};
       DrvComposeBitmap(context, page, control, dc, &at, cell.cy / 2, (r.bottom - r.top) / 2, arrow, 0x50, 1);
       r.left += cell.cy;
-      if (typeChoice) DrawTextW(dc, typeText, -1, &r, line);
+      if (text.type[0]) DrawTextW(dc, typeText, -1, &r, line);
     }
   }
   SetBkColor(dc, back);

@@ -7,6 +7,7 @@
 
 #include "model/model_db.h"
 #include "services/bitmap_file.h"  // OpenBitmapFile
+#include "settings/context.h"      // kWorkTextChars
 #include "zwin/types.h"
 #include "zwin/window.h"
 
@@ -130,6 +131,20 @@ int DrvComposeBitmap(SettingsContext* context, PageRecord* page, ControlRecord* 
                      int x, int y, WORD bitmapId, DWORD flag1, DWORD flag2);
 int DrvDrawIllustration(SettingsContext* context, PageRecord* page, ControlRecord* control, HWND window,
                         const RECT* rect, WORD pictureId, DWORD flags, DWORD mode);
+// What a tray label says: the tray's name, followed by the separator only
+// when the paper the printer named for the slot follows; the feed arrow
+// and, in mode 0, the paper type only after that paper. Mode 2 is the name
+// alone.
+struct TrayLabelText {
+  WCHAR label[kWorkTextChars];
+  WCHAR paper[kWorkTextChars];
+  bool arrow;
+  WCHAR type[kWorkTextChars];
+};
+void TrayLabelTextOf(SettingsContext* context, PageRecord* page, ControlRecord* control, int traySlot, int mode,
+                     TrayLabelText* text);
+// Paints what TrayLabelTextOf says on WM_PAINT; on WM_ERASEBKGND it posts
+// WM_PAINT.
 int PaintTrayLabel(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message, int traySlot,
                    int mode);
 INT_PTR TrayLabelControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,

@@ -3,6 +3,7 @@
 // row 4's control hook by zelmui.
 #pragma once
 
+#include "engine/engine_services.h"
 #include "modules/window_hooks.h"
 #include "zwin/controls.h"
 
@@ -10,6 +11,9 @@
 // (cover dialogs) and 1042 and 1044 (covers tab, chapter dialog); others 0.
 INT_PTR ChapterControlHook(SettingsContext* context, PageRecord* page, ControlRecord* control, UINT message,
                            WPARAM wParam, LPARAM lParam, void* privateData);
+// What the page's tray label says, as its paint draws it: 1 for a tray
+// label of these pages, else 0.
+int ChapterTrayLabelText(SettingsContext* context, PageRecord* page, ControlRecord* control, TrayLabelText* text);
 // The tray combo's visible trays; the default tray (the default item's raw
 // value) marked with the mark string when the device reported it (function
 // bit). The item's value selected. Always 1.
