@@ -92,8 +92,10 @@ TEST_F(JobFileTest, ARefusedJobFailsAtItsStartWithItsOwnErrorAndLeavesNoLog) {
     const char* suffix;
   };
   const Case cases[] = {
-      {"link at the job", kLink, ""},           {"link at the log", kLink, ".log"},
-      {"folder at the job", kFolder, ""},       {"second name at the job", kSecondName, ""},
+      {"link at the job", kLink, ""},
+      {"link at the log", kLink, ".log"},
+      {"folder at the job", kFolder, ""},
+      {"second name at the job", kSecondName, ""},
       {"second name at the log", kSecondName, ".log"},
   };
   Install();
