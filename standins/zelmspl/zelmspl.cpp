@@ -53,9 +53,18 @@ std::map<DWORD, std::u16string>* g_files;
 
 void NoteFile(DWORD jobId, const std::u16string* path) {
   std::lock_guard<std::mutex> hold(g_lock);
+  if (!path && !g_files) return;
   if (!g_files) g_files = new std::map<DWORD, std::u16string>();
-  if (path) (*g_files)[jobId] = *path;
-  else g_files->erase(jobId);
+  if (path) {
+    (*g_files)[jobId] = *path;
+    return;
+  }
+  g_files->erase(jobId);
+  // The library is unloaded after each document: nothing may stay behind.
+  if (g_files->empty()) {
+    delete g_files;
+    g_files = nullptr;
+  }
 }
 
 DWORD Knob(HANDLE printer, const char16_t* name) {
