@@ -1,7 +1,8 @@
 // Output-filter stand-in. Open finds its own entry in the chain (its module
 // path) and loads the entry after it: another filter, opened through its
 // interface, or the output library when that entry is the last before the
-// null one. Every call is forwarded down the chain. The filter logs to its
+// null one. Every call is forwarded down the chain; when the output library
+// refuses the job at StartDoc, every write fails with the library's error. The filter logs to its
 // module path with ".log" behind it, one line per event:
 //   "Open <count>", "Chain <n> <entry>" for each entry, "Next <entry>",
 //   "StartDoc <job id>", "StartPage", "EndPage", "EndDoc", "Bytes <n>"
@@ -81,6 +82,7 @@ struct FilterJob {
   GrFilterInterface* nextFilter;  // null: the next is the output library
   HANDLE nextHandle;
   DWORD bytes;
+  DWORD refused;  // the library's error when it refused the job
 };
 
 BOOL Open(HANDLE* handle, const GrFilterChainStrings* chain) {
@@ -99,7 +101,7 @@ BOOL Open(HANDLE* handle, const GrFilterChainStrings* chain) {
   const char* nextPath = chain->entries[own + 1];
   bool library = own + 2 == chain->count - 1;
   Log(std::string("Next ") + nextPath);
-  auto* job = new FilterJob{LoadLibraryA(nextPath), nullptr, nullptr, 0};
+  auto* job = new FilterJob{LoadLibraryA(nextPath), nullptr, nullptr, 0, 0};
   if (!job->next) {
     delete job;
     return FALSE;
@@ -137,7 +139,9 @@ void StartDoc(HANDLE handle, HANDLE printer, DWORD jobId) {
   }
   auto start = Export<PFN_DrvSplStartDoc>(job->next, "DrvSplStartDocEx");
   if (!start) start = Export<PFN_DrvSplStartDoc>(job->next, "DrvSplStartDoc");
-  if (start) job->nextHandle = start(printer, jobId);
+  if (!start) return;
+  job->nextHandle = start(printer, jobId);
+  if (!job->nextHandle) job->refused = GetLastError();
 }
 
 void StartPage(HANDLE handle) {
@@ -161,6 +165,11 @@ BOOL Write(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written) {
   auto* job = static_cast<FilterJob*>(handle);
   if (written) *written = 0;
   if (!job || !written) return FALSE;
+  // A job the library refused fails each write with the library's error.
+  if (job->refused) {
+    SetLastError(job->refused);
+    return FALSE;
+  }
   BOOL ok = FALSE;
   if (job->nextFilter) {
     ok = Slot<PFN_FilterWrite>(job->nextFilter->write)(job->nextHandle, bytes, count, written);

@@ -2,6 +2,8 @@
 // blocks and texts against golden text, every page rebuilt from the job
 // equal to the driver's picture (zelmprint checks that itself), the picture
 // equal to the engine's reference, and the options seen in the job.
+#include <set>
+
 #include "e2e_fixture.h"
 
 namespace e2e_test {
@@ -219,6 +221,46 @@ TEST_F(PrintTest, LinksAtTheNextJobsNamesAreNeverWrittenThrough) {
     EXPECT_EQ(ZpPrint(options, &result), 0);
     for (const std::u16string& o : outside) EXPECT_EQ(ReadMachineFile(o), "outside");
   }
+}
+
+// Plain files of another user at the next jobs' names: each print takes the
+// next free number, its copy is the job it wrote, and the files stay as they
+// were. A folder at a job's name refuses the job where it starts, with the
+// output library's error, and leaves no log.
+TEST_F(PrintTest, PlainFilesAtTheNextJobsNamesAreNeverWrittenInto) {
+  Install();
+  const std::string jobs = Root() + "/c/ZELM/Jobs/";
+  for (int i = 1; i <= 8; ++i) {
+    std::ofstream(jobs + std::to_string(i) + ".zelm", std::ios::binary) << "another user's job " << i;
+    std::filesystem::permissions(jobs + std::to_string(i) + ".zelm", static_cast<std::filesystem::perms>(0666));
+  }
+  std::set<std::string> landed;
+  for (int print = 0; print < 2; ++print) {
+    ZpPrintOptions options = Options("planted" + std::to_string(print));
+    options.paper = "A6";
+    ZpPrintResult result;
+    const std::string job = Print(options, &result);
+    ASSERT_FALSE(job.empty()) << result.error;
+    EXPECT_EQ(ViewJob(job).pageBegins.size(), 2u);
+    for (const auto& entry : std::filesystem::directory_iterator(jobs))
+      if (entry.path().extension() == ".zelm" && ReadHostFile(entry.path()) == job)
+        landed.insert(entry.path().stem().string());
+  }
+  EXPECT_EQ(landed, (std::set<std::string>{"9", "10"}));
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_EQ(ReadHostFile(jobs + std::to_string(i) + ".zelm"), "another user's job " + std::to_string(i));
+    EXPECT_FALSE(std::filesystem::exists(jobs + std::to_string(i) + ".zelm.log")) << i;
+  }
+
+  std::filesystem::create_directory(jobs + "11.zelm");
+  ZpPrintOptions options = Options("refused");
+  options.paper = "A6";
+  ZpPrintResult result;
+  EXPECT_EQ(ZpPrint(options, &result), 0);
+  EXPECT_NE(result.error.find("DrvStartDoc failed"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("(error 5)"), std::string::npos) << result.error;
+  EXPECT_FALSE(std::filesystem::exists(jobs + "11.zelm.log"));
+  EXPECT_FALSE(std::filesystem::exists(options.out));
 }
 
 // Without --png and --check the print writes the job and nothing else.

@@ -137,8 +137,14 @@ int OpenOutput(GrPdev* device) {
   }
   auto start = Export<PFN_DrvSplStartDoc>(stream.outputModule, "DrvSplStartDocEx");
   if (!start) start = Export<PFN_DrvSplStartDoc>(stream.outputModule, "DrvSplStartDoc");
-  stream.outputHandle = start ? start(device->printer, device->jobId) : nullptr;
-  return 1;
+  if (!start) {
+    stream.outputHandle = nullptr;
+    return 1;
+  }
+  // No handle: the library refused the job (its error stands), and every
+  // write would fail later under some other call's error.
+  stream.outputHandle = start(device->printer, device->jobId);
+  return stream.outputHandle != nullptr;
 }
 
 // The spooler's document name of the job, or null; the record in *record
@@ -258,8 +264,10 @@ extern "C" BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   if (!reset) {
     if (!BindOutput(device)) return FALSE;
     if (!OpenOutput(device)) {
+      const DWORD error = GetLastError();
       DropFilters(device);
       UnloadOutput(device);
+      SetLastError(error);
       return FALSE;
     }
   }

@@ -106,5 +106,22 @@ TEST_F(FilterTest, FailingFilters) {
   }
 }
 
+// Behind a filter the document start has no answer: a job the library
+// refused fails at its first write, with the library's error.
+TEST_F(FilterTest, AJobTheLibraryRefusedFailsWithItsError) {
+  InstallFilter("zelmfilter.DLL", u"zfa.dll");
+  Register({"zfa.dll"});
+  const DWORD next = Play(u"Doc", 1) + 1;
+  ASSERT_TRUE(CreateDirectoryW(JobFile(next).c_str(), nullptr));
+  zwin::gdi::JobSpec spec;
+  spec.documentName = u"Doc";
+  spec.pages.resize(1);
+  zwin::gdi::JobOutcome outcome;
+  EXPECT_FALSE(zwin::gdi::RunJob(JobSetup(), spec, &outcome));
+  EXPECT_EQ(outcome.error.call, "DrvStartPage");
+  EXPECT_EQ(outcome.error.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetFileAttributesW((JobFile(next) + u".log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
 }  // namespace gr_doc_test
