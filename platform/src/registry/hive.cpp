@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "registry/names.h"
@@ -441,11 +443,18 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
   std::string lockPath = hostPath + ".lock";
   int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lockFd < 0) return ERROR_CANTWRITE;
-  while (flock(lockFd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  // An update holds the lock for a moment; a holder that does not finish (a
+  // stopped process) keeps no writer waiting past a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int pause = 1; flock(lockFd, LOCK_EX | LOCK_NB) != 0;) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       close(lockFd);
-      return ERROR_CANTWRITE;
+      return err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    pause = std::min(pause * 2, 16);
   }
   DWORD result = ERROR_SUCCESS;
   ULONGLONG generation = 0;

@@ -316,7 +316,10 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
       sp::WriteDriver(key, record);
       return ERROR_SUCCESS;
     });
-    if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
+    if (r != ERROR_SUCCESS)
+      return Failed(r, message,
+                    r == ERROR_SHARING_VIOLATION ? "another process kept the spooler's file locked for 10 s"
+                                                 : "cannot write the spooler's file");
     if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT)) {
       const DWORD events = sp::SendUpgradeEvents(driver.name, folder);
       if (events == ERROR_DISK_FULL)

@@ -1,5 +1,9 @@
 #include "zwin/spooler.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -439,6 +443,23 @@ TEST_F(SpoolerTest, ADriverInstalledAgainLeavesFilesAtItsOldTemporaryNamesAlone)
   EXPECT_TRUE(fs::is_symlink(leaf + "/zelmui.dll.zwin-new"));
   EXPECT_EQ("outside", read(outside + "/target"));
   fs::remove_all(outside);
+}
+
+// A store writer that does not finish (a process stopped inside an update)
+// holds the store's lock: a change beside it fails with a sharing
+// violation, where it used to wait for ever, and changes nothing.
+TEST_F(SpoolerTest, AStoreChangeBesideAHolderThatDoesNotFinishFails) {
+  const int held = ::open((Root() + "/spooler/spooler.hive.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
+            zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"Stalled", REG_DWORD, {1, 0, 0, 0}));
+  ::close(held);
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataExW(h, u"PrinterDriverData", u"Stalled", &type, nullptr, 0, &needed));
+  ClosePrinter(h);
 }
 
 // Installs of one driver at once, from two packages: each answers success,
