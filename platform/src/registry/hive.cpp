@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "internal/ownfiles.h"
@@ -466,12 +468,19 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
     close(dir);
     return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
   }
-  while (flock(lockFd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  // An update holds the lock for a moment; a holder that does not finish (a
+  // stopped process) keeps no writer waiting past a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int pause = 1; flock(lockFd, LOCK_EX | LOCK_NB) != 0;) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       close(lockFd);
       close(dir);
-      return ERROR_CANTWRITE;
+      return err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    pause = std::min(pause * 2, 16);
   }
   DWORD result = ERROR_SUCCESS;
   ULONGLONG generation = 0;

@@ -1,12 +1,19 @@
 // The setup API: what an installer does to put a driver and a printer on the
 // machine, without the user's access checks.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "files/beneath.h"
 #include "internal/pathmeta.h"
@@ -16,6 +23,7 @@
 #include "spooler/store.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
+#include "zwin/machine.h"
 #include "zwin/ustring.h"
 
 namespace {
@@ -93,17 +101,40 @@ bool IsFileThere(const std::string& hostPath) {
   return !entry.empty() && zwin_files::StatEntry(entry, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A new file beside `name` in the folder open at `dir`, under a name no
+// other file had: an unpredictable suffix, made with O_EXCL, so a file or
+// link planted there is never written through. The descriptor, or -1 with
+// errno.
+int MakeTemporary(int dir, const std::string& name, std::string* fresh) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 16; ++tries) {
+    unsigned long long r = 0;
+    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
+      r = (static_cast<unsigned long long>(::getpid()) << 32) ^
+          static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (static_cast<unsigned long long>(counter.fetch_add(1)) << 48);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".zwin-%016llx", r);
+    *fresh = name + suffix;
+    int fd = ::openat(dir, fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Copies the host file `from` to a new file beside `to` in its folder,
-// reached without following a host link, and renames it over `to`: a module
-// of the old driver still loaded keeps its own mapping, as Windows keeps a
-// loaded DLL. 0 or an errno.
+// reached without following a host link, flushes it and renames it over
+// `to`: the name stands for the old file whole or the new one whole, and a
+// module of the old driver still loaded keeps its own mapping, as Windows
+// keeps a loaded DLL. 0 or an errno.
 int ReplaceFile(const std::string& from, const std::string& to) {
   zwin_files::EntryAt at;
   if (at.Open(to) != 0) return ENOENT;
-  const std::string fresh = std::string(at.name()) + ".zwin-new";
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = ::openat(at.dir(), fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::string fresh;
+  int out = MakeTemporary(at.dir(), at.name(), &fresh);
   int err = out < 0 ? errno : 0;
   char buf[65536];
   while (!err) {
@@ -121,11 +152,56 @@ int ReplaceFile(const std::string& from, const std::string& to) {
     }
   }
   ::close(in);
+  if (!err && ::fsync(out) != 0) err = errno;
   if (out >= 0 && ::close(out) != 0 && !err) err = errno;
   if (!err && ::renameat(at.dir(), fresh.c_str(), at.dir(), at.name()) != 0) err = errno;
   if (err && out >= 0) ::unlinkat(at.dir(), fresh.c_str(), 0);
   return err;
 }
+
+// One driver install at a time on a machine root, as the spooler serialises
+// them: an exclusive lock on spooler/install.lock, reached without following
+// a link and opened read-only, so any user of the root can take it and none
+// can write through it. The host drops it when its holder dies; a wait
+// behind a holder that does not finish is bounded.
+class InstallLock {
+ public:
+  InstallLock() = default;
+  ~InstallLock() {
+    if (fd_ >= 0) ::close(fd_);  // drops the lock
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+  DWORD Take(std::string* message) {
+    const std::string folder = zwin::MachineRoot() + "/spooler";
+    const std::string path = folder + "/install.lock";
+    zwin_files::EntryAt up, at;
+    struct stat st;
+    if (up.Open(folder) != 0 ||
+        (!up.Stat(&st) && ::mkdirat(up.dir(), up.name(), 0777) != 0 && errno != EEXIST) || at.Open(path) != 0)
+      return Failed(ERROR_PATH_NOT_FOUND, message, "cannot reach the driver install lock " + path);
+    fd_ = ::openat(at.dir(), at.name(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+      return Failed(ERROR_ACCESS_DENIED, message, "the driver install lock " + path + " is not a file of one name");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK)
+        return Failed(ERROR_LOCK_VIOLATION, message, "cannot take the driver install lock " + path);
+      if (std::chrono::steady_clock::now() >= deadline)
+        return Failed(ERROR_SHARING_VIOLATION, message,
+                      "another driver install on this machine root held the install lock " + path + " for " +
+                          std::to_string(kWaitMs / 1000) + " s");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+ private:
+  static constexpr int kWaitMs = 60000;
+  int fd_ = -1;
+};
 
 std::string NextId(Key* printers) {
   const hive::Value* v = hive::FindValue(*printers, u"NextId");
@@ -181,6 +257,11 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
     for (const std::u16string& f : driver.dependentFiles)
       if (!IsPlainFileName(f)) return Failed(ERROR_INVALID_PARAMETER, message, "bad dependent file " + Utf8(f));
 
+    // Held through the copies, the store update and the printers' upgrade
+    // calls.
+    InstallLock lock;
+    if (DWORD taken = lock.Take(message)) return taken;
+
     std::u16string folder = DriverFolder(environment, driver.version);
     std::string hostFolder, text;
     if (folder.empty() || !EnsureFolder(folder, &hostFolder, &text)) return Failed(ERROR_PATH_NOT_FOUND, message, text);
@@ -235,7 +316,10 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
       sp::WriteDriver(key, record);
       return ERROR_SUCCESS;
     });
-    if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
+    if (r != ERROR_SUCCESS)
+      return Failed(r, message,
+                    r == ERROR_SHARING_VIOLATION ? "another process kept the spooler's file locked for 10 s"
+                                                 : "cannot write the spooler's file");
     if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT)) {
       const DWORD events = sp::SendUpgradeEvents(driver.name, folder);
       if (events == ERROR_DISK_FULL)

@@ -1,5 +1,9 @@
 #include "zwin/spooler.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/folder_swapper.h"
@@ -409,8 +414,85 @@ TEST_F(SpoolerTest, ADriverInstalledAgainWithAFolderSwappedWritesNothingBesideTh
       std::ifstream in(leaf + "/" + f);
       EXPECT_EQ(std::string("contents of ") + f, std::string(std::istreambuf_iterator<char>(in), {})) << f;
     }
-    EXPECT_FALSE(fs::exists(leaf + "/zelmgr.dll.zwin-new"));
+    for (const fs::directory_entry& e : fs::directory_iterator(leaf))
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find(".zwin-")) << "left behind: " << e.path();
   }
+}
+
+// What stands at a name an install once used for its new files, a file of
+// someone else's or a link out of the root, is neither written nor moved,
+// and the install puts the new files in place whole.
+TEST_F(SpoolerTest, ADriverInstalledAgainLeavesFilesAtItsOldTemporaryNamesAlone) {
+  namespace fs = std::filesystem;
+  const std::string leaf = Root() + "/c/Windows/System32/spool/drivers/x64/3";
+  const std::string outside = zwin_test::MakeTempFolder("zelm-outside-");
+  std::ofstream(outside + "/target") << "outside";
+  std::ofstream(leaf + "/zelmgr.dll.zwin-new") << "planted";
+  fs::create_symlink(outside + "/target", leaf + "/zelmui.dll.zwin-new");
+  for (const char* f : {"zelmgr.dll", "zelmui.dll"}) std::ofstream(driverFolder_ + "/" + f) << "new " << f;
+
+  std::string message;
+  EXPECT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(Driver({u"zelmdrv.ini"}), &message)) << message;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ("new zelmgr.dll", read(leaf + "/zelmgr.dll"));
+  EXPECT_EQ("new zelmui.dll", read(leaf + "/zelmui.dll"));
+  EXPECT_EQ("planted", read(leaf + "/zelmgr.dll.zwin-new"));
+  EXPECT_TRUE(fs::is_symlink(leaf + "/zelmui.dll.zwin-new"));
+  EXPECT_EQ("outside", read(outside + "/target"));
+  fs::remove_all(outside);
+}
+
+// A store writer that does not finish (a process stopped inside an update)
+// holds the store's lock: a change beside it fails with a sharing
+// violation, where it used to wait for ever, and changes nothing.
+TEST_F(SpoolerTest, AStoreChangeBesideAHolderThatDoesNotFinishFails) {
+  const int held = ::open((Root() + "/spooler/spooler.hive.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
+            zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"Stalled", REG_DWORD, {1, 0, 0, 0}));
+  ::close(held);
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
+            GetPrinterDataExW(h, u"PrinterDriverData", u"Stalled", &type, nullptr, 0, &needed));
+  ClosePrinter(h);
+}
+
+// Installs of one driver at once, from two packages: each answers success,
+// and every installed file is one package's file whole.
+TEST_F(SpoolerTest, DriverInstallsAtOnceEachSucceedAndLeaveWholeFiles) {
+  namespace fs = std::filesystem;
+  const std::string leaf = Root() + "/c/Windows/System32/spool/drivers/x64/3";
+  const size_t size = 1 << 20;
+  std::string folders[2];
+  for (int t = 0; t < 2; ++t) {
+    folders[t] = zwin_test::MakeTempFolder("zelm-package-");
+    for (const char* f : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelm.hlp", "zelmdrv.ini"})
+      std::ofstream(folders[t] + "/" + f, std::ios::binary) << std::string(size, static_cast<char>('a' + t));
+  }
+  DWORD answers[2][4];
+  std::string messages[2];
+  std::thread installs[2];
+  for (int t = 0; t < 2; ++t)
+    installs[t] = std::thread([&, t] {
+      zwin::setup::DriverSpec driver = Driver({u"zelmdrv.ini"});
+      driver.hostFolder = folders[t];
+      for (DWORD& answer : answers[t]) answer = zwin::setup::InstallDriver(driver, &messages[t]);
+    });
+  for (std::thread& t : installs) t.join();
+  for (int t = 0; t < 2; ++t)
+    for (DWORD answer : answers[t]) EXPECT_EQ(ERROR_SUCCESS, answer) << messages[t];
+  for (const char* f : {"zelmgr.dll", "zelm.zmd", "zelmui.dll", "zelm.hlp", "zelmdrv.ini"}) {
+    std::ifstream in(leaf + "/" + f, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(size, bytes.size()) << f;
+    EXPECT_EQ(std::string::npos, bytes.find_first_not_of(bytes[0])) << f << " mixes the packages";
+  }
+  for (const std::string& folder : folders) fs::remove_all(folder);
 }
 
 // Many values in one key, names beyond ASCII among them: each is found under
