@@ -39,7 +39,8 @@ void Unpoint(const std::u16string& stagedId) {
   std::lock_guard<std::mutex> lock(g_redirectLock);
   if (!g_redirects) return;
   for (size_t i = g_redirects->size(); i-- > 0;)
-    if ((*g_redirects)[i].stagedId == stagedId) g_redirects->erase(g_redirects->begin() + static_cast<std::ptrdiff_t>(i));
+    if ((*g_redirects)[i].stagedId == stagedId)
+      g_redirects->erase(g_redirects->begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 // A staged key whose process has ended is a leftover of an install that was
@@ -49,7 +50,13 @@ bool Abandoned(const Key& staged) {
   if (mark == std::u16string::npos) return true;
   const long pid = std::strtol(zwin::Utf16ToUtf8(staged.name.substr(mark + 1)).c_str(), nullptr, 10);
   if (pid <= 0) return true;
-  if (pid == static_cast<long>(::getpid())) return true;  // this process stages one printer at a time
+  if (pid == static_cast<long>(::getpid())) {
+    std::lock_guard<std::mutex> lock(g_redirectLock);
+    if (!g_redirects) return true;
+    for (const Redirect& r : *g_redirects)
+      if (r.stagedId == staged.name) return false;
+    return true;
+  }
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
