@@ -332,5 +332,8 @@ ZWIN_CXX void RefusePrinterDataWritesFrom(DWORD error, unsigned long nth);
 // that stored a value) since the last reset, in this process.
 ZWIN_CXX unsigned long PrinterDataWriteCount();
 ZWIN_CXX void ResetPrinterDataWriteCount();
+// Test hook: after each value stored with SetPrinterDataW or
+// SetPrinterDataExW in this process, hook(context) runs (null: none).
+ZWIN_CXX void SetPrinterDataWriteHook(void (*hook)(void* context), void* context);
 
 }  // namespace zwin::test

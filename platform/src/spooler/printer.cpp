@@ -32,6 +32,8 @@ std::atomic<DWORD> g_refuseDataWrites{0};
 // Writes still let through before the refusal starts (RefusePrinterDataWritesFrom).
 std::atomic<unsigned long> g_dataWritesBeforeRefusal{0};
 std::atomic<unsigned long> g_dataWrites{0};
+std::atomic<void (*)(void*)> g_dataWriteHook{nullptr};
+std::atomic<void*> g_dataWriteHookContext{nullptr};
 
 const GENERIC_MAPPING kPrinterMapping = {PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
 
@@ -346,6 +348,8 @@ DWORD SetData(HANDLE hPrinter, std::u16string_view keyPath, const WCHAR* valueNa
     return ERROR_SUCCESS;
   });
   if (r == ERROR_SUCCESS) g_dataWrites.fetch_add(1);
+  if (r == ERROR_SUCCESS)
+    if (void (*hook)(void*) = g_dataWriteHook.load()) hook(g_dataWriteHookContext.load());
   return r == ERROR_SUCCESS ? r : Fail(r);
 }
 
@@ -491,5 +495,10 @@ void RefusePrinterDataWritesFrom(DWORD error, unsigned long nth) {
 }
 unsigned long PrinterDataWriteCount() { return g_dataWrites.load(); }
 void ResetPrinterDataWriteCount() { g_dataWrites.store(0); }
+void SetPrinterDataWriteHook(void (*hook)(void* context), void* context) {
+  g_dataWriteHook.store(nullptr);
+  g_dataWriteHookContext.store(context);
+  g_dataWriteHook.store(hook);
+}
 
 }  // namespace zwin::test

@@ -203,21 +203,6 @@ class InstallLock {
   int fd_ = -1;
 };
 
-std::string NextId(Key* printers) {
-  const hive::Value* v = hive::FindValue(*printers, u"NextId");
-  DWORD next = 1;
-  if (v && v->data.size() == 4) std::memcpy(&next, v->data.data(), 4);
-  for (;; ++next) {
-    char id[16];
-    std::snprintf(id, sizeof id, "%08u", static_cast<unsigned>(next));
-    if (!hive::FindSubkey(*printers, FromUtf8(id))) {
-      DWORD after = next + 1;
-      hive::PutValue(*printers, u"NextId", REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4);
-      return id;
-    }
-  }
-}
-
 void PutText(Key& key, std::u16string_view name, const std::u16string& text) {
   std::u16string withNul = text + u'\0';
   hive::PutValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(withNul.data()), withNul.size() * 2);
@@ -378,20 +363,18 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     std::u16string shownName = connection ? printerPart : name;
     std::u16string unc = u"\\\\" + serverHost + u"\\" + (printer.shareName.empty() ? shownName : printer.shareName);
 
+    // The record and fresh printer data (a printer added again starts
+    // afresh), once the driver is known.
     bool missingDriver = false;
-    DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
-      if (!sp::FindDriver(*root, ZWIN_SPOOLER_ENVIRONMENT, printer.driverName)) {
+    auto write = [&](const Key& root, Key* key) -> DWORD {
+      if (!sp::FindDriver(root, ZWIN_SPOOLER_ENVIRONMENT, printer.driverName)) {
         missingDriver = true;
         return ERROR_UNKNOWN_PRINTER_DRIVER;
       }
-      Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
-      const Key* existing = sp::FindPrinter(*root, name);
-      std::u16string id = existing ? existing->name : FromUtf8(NextId(&printers));
-      Key& key = hive::AddSubkey(printers, id, nullptr);
-      key.values.clear();
-      key.subkeys.clear();  // a printer added again starts with fresh printer data
-      sp::WritePrinter(key, record);
-      Key& data = hive::AddSubkey(key, u"Data", nullptr);
+      key->values.clear();
+      key->subkeys.clear();
+      sp::WritePrinter(*key, record);
+      Key& data = hive::AddSubkey(*key, u"Data", nullptr);
       hive::AddSubkey(data, u"PrinterDriverData", nullptr);
       if (printer.writeDsSpooler) {
         Key& ds = hive::AddSubkey(data, u"DsSpooler", nullptr);
@@ -401,24 +384,35 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
         PutText(ds, u"uNCName", unc);
       }
       return ERROR_SUCCESS;
-    });
-    if (missingDriver)
-      return Failed(
-          r, message,
-          "the driver " + Utf8(printer.driverName) + " is not installed for " + Utf8(ZWIN_SPOOLER_ENVIRONMENT));
-    if (r != ERROR_SUCCESS) return Failed(r, message, "cannot write the spooler's file");
-    if (printer.raw) return r;
-    // A printer its driver could not initialise is not added (its record
-    // goes again, without a delete event).
+    };
+    auto failedWrite = [&](DWORD r) {
+      return missingDriver ? Failed(r, message,
+                                    "the driver " + Utf8(printer.driverName) + " is not installed for " +
+                                        Utf8(ZWIN_SPOOLER_ENVIRONMENT))
+                           : Failed(r, message, "cannot write the spooler's file");
+    };
+    if (printer.raw) {
+      const DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
+        Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
+        const Key* existing = sp::FindLivePrinter(*root, name);
+        const std::u16string id = existing ? existing->name : sp::NewPrinterId(&printers);
+        return write(*root, &hive::AddSubkey(printers, id, nullptr));
+      });
+      return r == ERROR_SUCCESS ? r : failedWrite(r);
+    }
+
+    // The driver's events set the printer up aside: readers meanwhile see the
+    // printer as it was (or none), and a printer its driver could not
+    // initialise is neither added nor changed.
+    std::u16string staged;
+    DWORD r = sp::StageBegin(name, [&](const Key& root, const Key*, Key* key) { return write(root, key); }, &staged);
+    if (r != ERROR_SUCCESS) return failedWrite(r);
     const DWORD event = sp::SendAddEvents(name, record.hasDevMode);
-    if (event == ERROR_SUCCESS) return r;
-    hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
-      if (const Key* p = sp::FindPrinter(*root, name)) {
-        std::u16string id = p->name;
-        hive::RemoveSubkey(hive::AddSubkey(*root, u"Printers", nullptr), id);
-      }
-      return ERROR_SUCCESS;
-    });
+    if (event == ERROR_SUCCESS) {
+      r = sp::StageCommit(name, staged);
+      return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+    }
+    sp::StageDrop(staged);
     return Failed(event, message,
                   event == ERROR_DISK_FULL
                       ? "the driver found no room for the printer's settings"

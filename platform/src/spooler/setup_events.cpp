@@ -155,13 +155,9 @@ void SendDeleteEvent(const std::u16string& name) {
 }
 
 DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory) {
-  DWORD result = ERROR_SUCCESS;
   // A call that failed with an error (a printer's settings not written) is
   // reported, the first one's; the others go on.
-  auto noteFailure = [&](BOOL answered) {
-    if (!answered && result == ERROR_SUCCESS) result = Failure();
-    return answered;
-  };
+  DWORD result = ERROR_SUCCESS;
   std::vector<std::u16string> printers;
   {
     DWORD error = ERROR_SUCCESS;
@@ -170,6 +166,7 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
     const Key* all = hive::FindSubkey(*tree, u"Printers");
     if (!all) return result;
     for (const Key& key : all->subkeys) {
+      if (IsStaged(key)) continue;
       PrinterRecord record;
       ReadPrinter(key, &record);
       if (NamesEqual(record.driverName, driverName)) printers.push_back(record.name);
@@ -180,6 +177,32 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
     if (!ReadTarget(name, &t) || t.configFile.empty()) continue;
     HMODULE module = LoadLibraryW(t.configFile.c_str());
     if (!module) continue;
+    // The driver's calls change a copy of the printer: readers see it as it
+    // was until the calls are done, and as it was still when one failed.
+    std::u16string staged;
+    const DWORD copied = StageBegin(
+        name,
+        [](const Key&, const Key* live, Key* key) -> DWORD {
+          if (!live) return ERROR_INVALID_PRINTER_NAME;
+          key->values = live->values;
+          key->subkeys = live->subkeys;
+          return ERROR_SUCCESS;
+        },
+        &staged);
+    if (copied != ERROR_SUCCESS) {
+      if (result == ERROR_SUCCESS && copied != ERROR_INVALID_PRINTER_NAME) result = copied;
+      FreeLibrary(module);
+      continue;
+    }
+    bool failed = false;
+    auto noteFailure = [&](BOOL answered) {
+      if (!answered) {
+        const DWORD error = Failure();
+        if (error != ERROR_SUCCESS) failed = true;
+        if (result == ERROR_SUCCESS) result = error;
+      }
+      return answered;
+    };
     SpoolerRights rights;
     std::u16string printer = t.name;
     std::u16string directory = oldDirectory;
@@ -204,6 +227,11 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
           if (StoredDevModeFits(output)) StoreDevMode(printer, output.data(), output.size());
         }
       }
+    }
+    if (failed) {
+      StageDrop(staged);
+    } else if (const DWORD stored = StageCommit(name, staged); stored != ERROR_SUCCESS && result == ERROR_SUCCESS) {
+      result = stored;
     }
     FreeLibrary(module);
   }

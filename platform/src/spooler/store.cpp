@@ -1,6 +1,7 @@
 #include "spooler/store.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "registry/names.h"
@@ -153,21 +154,50 @@ void WriteDriver(Key& key, const DriverRecord& r) {
   hive::PutValue(key, u"DependentFiles", REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()), list.size() * 2);
 }
 
-const Key* FindPrinter(const Key& root, std::u16string_view name) {
+const Key* FindLivePrinter(const Key& root, std::u16string_view name) {
   const Key* printers = hive::FindSubkey(root, u"Printers");
   if (!printers) return nullptr;
   for (const Key& p : printers->subkeys)
-    if (NamesEqual(String(p, u"Name"), name)) return &p;
+    if (!IsStaged(p) && NamesEqual(String(p, u"Name"), name)) return &p;
   return nullptr;
+}
+
+const Key* FindPrinter(const Key& root, std::u16string_view name) {
+  const std::u16string staged = StagedIdOf(name);
+  if (!staged.empty()) {
+    const Key* printers = hive::FindSubkey(root, u"Printers");
+    if (const Key* key = printers ? hive::FindSubkey(*printers, staged) : nullptr) return key;
+  }
+  return FindLivePrinter(root, name);
 }
 
 const Key* FindPrinterById(const Key& root, std::u16string_view id) {
   const Key* printers = hive::FindSubkey(root, u"Printers");
-  return printers ? hive::FindSubkey(*printers, id) : nullptr;
+  if (!printers) return nullptr;
+  if (const Key* key = hive::FindSubkey(*printers, id)) return key;
+  // A handle opened on a staged key goes on with the printer it became.
+  const size_t mark = id.find(u'~');
+  return mark == std::u16string_view::npos ? nullptr : hive::FindSubkey(*printers, id.substr(0, mark));
 }
 
 Key* FindPrinterById(Key& root, std::u16string_view id) {
   return const_cast<Key*>(FindPrinterById(static_cast<const Key&>(root), id));
+}
+
+std::u16string NewPrinterId(Key* printers) {
+  const hive::Value* v = hive::FindValue(*printers, u"NextId");
+  DWORD next = 1;
+  if (v && v->data.size() == 4) std::memcpy(&next, v->data.data(), 4);
+  for (;; ++next) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08u", static_cast<unsigned>(next));
+    const std::u16string name(id, id + std::strlen(id));
+    if (!hive::FindSubkey(*printers, name)) {
+      DWORD after = next + 1;
+      hive::PutValue(*printers, u"NextId", REG_DWORD, reinterpret_cast<const BYTE*>(&after), 4);
+      return name;
+    }
+  }
 }
 
 const Key* FindDriver(const Key& root, std::u16string_view environment, std::u16string_view name) {

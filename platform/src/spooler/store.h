@@ -6,6 +6,7 @@
 // Printers are keyed by a number so that a handle survives a rename.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,40 @@ void WritePrinter(Key& key, const PrinterRecord& record);
 void ReadDriver(const Key& key, DriverRecord* out);
 void WriteDriver(Key& key, const DriverRecord& record);
 
-// Printer keys by name (without case) or id; null when absent.
+// Printer keys by name (without case) or id; null when absent. While this
+// process builds a printer aside (below), FindPrinter answers its staged key
+// for that name; FindLivePrinter always answers the printer others see. An
+// id of a staged key that has gone answers the printer it was staged for.
 const Key* FindPrinter(const Key& root, std::u16string_view name);
+const Key* FindLivePrinter(const Key& root, std::u16string_view name);
 const Key* FindPrinterById(const Key& root, std::u16string_view id);
 Key* FindPrinterById(Key& root, std::u16string_view id);
+
+// A printer built aside: the setup API adds a printer, or upgrades one, in a
+// staged key under Printers (named "<id>~<process id>", with a value
+// kStagedFor naming the printer's id) that only this process's lookups by
+// name find. The driver's events write there; the printer others see keeps
+// its record and data whole until the staged key takes its place in one
+// store update, or stays as it was when the staged key is dropped.
+extern const char16_t kStagedFor[];
+bool IsStaged(const Key& printer);
+// Makes the staged key for the printer `name` (its live key, or null for a
+// new printer) and points this process's lookups of the name at it. fill
+// writes the staged key's record and data, or answers an error to write
+// nothing. ERROR_SUCCESS, fill's error or the store's.
+DWORD StageBegin(const std::u16string& name,
+                 const std::function<DWORD(const Key& root, const Key* live, Key* staged)>& fill,
+                 std::u16string* stagedId);
+// The live printer of that name (or, when there is none, a new one with the
+// staged id's printer id) takes the staged key's values and subkeys, in one
+// update; the staged key goes and the lookups by name are the live ones again.
+DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId);
+// The staged key goes; the live printer stays as it was.
+void StageDrop(const std::u16string& stagedId);
+// The staged key this process builds for that name; empty when none.
+std::u16string StagedIdOf(std::u16string_view name);
+// A new printer's id ("%08u" from the store's NextId), counted on.
+std::u16string NewPrinterId(Key* printers);
 const Key* FindDriver(const Key& root, std::u16string_view environment, std::u16string_view name);
 
 // A known environment's stored spelling and its driver folder name

@@ -1,5 +1,8 @@
 // Conversion, printer events and upgrade against the spooler's record of
 // calls.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -16,6 +19,49 @@
 
 namespace ui_test {
 namespace {
+
+// What a print reads of the printer through a handle: printer-data values
+// the job takes, the driver's files and the stored device mode.
+std::string PrinterState(HANDLE printer) {
+  std::string out;
+  for (const char16_t* value : {u"ZELMPrinterName", u"DriverName", u"HelpFileName", u"LogFileName",
+                                u"SPLUserModePrinterDriver", u"DriverIniFileName", u"RAM", u"TTFontTable1",
+                                u"DevFontTable1", u"BidiFlag"}) {
+    BYTE data[256] = {};
+    DWORD type = 0, needed = 0;
+    out += std::string(value, value + std::char_traits<char16_t>::length(value)) + "=";
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, data, sizeof data, &needed) != ERROR_SUCCESS) {
+      out += "missing\n";
+      continue;
+    }
+    for (DWORD i = 0; i < needed; ++i) {
+      out += "0123456789abcdef"[data[i] >> 4];
+      out += "0123456789abcdef"[data[i] & 15];
+    }
+    out += "\n";
+  }
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed ? needed : 1);
+  if (needed && GetPrinterDriverW(printer, nullptr, 3, block.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.data());
+    for (const WCHAR* path : {info->pDriverPath, info->pConfigFile})
+      out += path ? std::string(path, path + std::char_traits<char16_t>::length(path)) + "\n" : "none\n";
+  } else {
+    out += "no driver\n";
+  }
+  needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  block.assign(needed ? needed : 1, 0);
+  if (needed && GetPrinterW(printer, 2, block.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    out += info->pDevMode ? "device mode " + std::to_string(info->pDevMode->dmSize + info->pDevMode->dmDriverExtra)
+                          : std::string("no device mode");
+  } else {
+    out += "no printer";
+  }
+  return out;
+}
 
 class InstallEventsTest : public UiTest {
  protected:
@@ -338,7 +384,7 @@ TEST_F(PlantedLinksTest, ALinkPlantedWhileInitialisingIsNotWrittenThrough) {
 
 // A data folder that is a link into the system folder, or a file in its
 // place, fails the install: nothing is written where the link points, and
-// the printer is not left half set up.
+// the printer is not left half set up: it stays as it was.
 TEST_F(PlantedLinksTest, ADataFolderThatIsALinkOrAFileFailsTheInstall) {
   struct Case {
     const char* what;
@@ -349,6 +395,8 @@ TEST_F(PlantedLinksTest, ADataFolderThatIsALinkOrAFileFailsTheInstall) {
       {"a file", false, "the data folder C:\\_zelm cannot be made: a file is in its place"},
   };
   const std::string system = Listing(u"C:\\Windows\\System32");
+  SetData(u"RAM", REG_BINARY, {0x80, 0x01, 0, 0});  // 384 MB installed
+  const std::string printer = PrinterState(printer_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Root() + "/c/_zelm");
@@ -362,8 +410,11 @@ TEST_F(PlantedLinksTest, ADataFolderThatIsALinkOrAFileFailsTheInstall) {
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     EXPECT_EQ(Listing(u"C:\\Windows\\System32"), system);
     EXPECT_EQ(zwin_test::ReadMachineFile(u"C:\\_zelm"), c.link ? "" : "a file");
-    HANDLE printer = nullptr;
-    EXPECT_FALSE(OpenPrinterW(name_.data(), &printer, nullptr));
+    // The printer stays as it was before the install, its values kept.
+    HANDLE kept = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &kept, nullptr));
+    EXPECT_EQ(PrinterState(kept), printer);
+    ClosePrinter(kept);
     std::filesystem::remove(Root() + "/c/_zelm");
   }
 }
@@ -540,9 +591,11 @@ TEST_F(InstallEventsTest, AddingWithoutRoomFailsAndChangesNoSetting) {
 
 // The printer's settings ini read-only (the platform refuses its writes):
 // the driver's own steps and installing again through the setup API fail
-// with the refusal, and the ini keeps every byte.
+// with the refusal, the ini keeps every byte and the printer its values.
 TEST_F(InstallEventsTest, ARefusedSettingsWriteFailsEachStepAndTheInstall) {
   const std::u16string ini = u"C:\\_zelm\\zelmcfg.ini";
+  SetData(u"RAM", REG_BINARY, {0x80, 0x01, 0, 0});  // 384 MB installed
+  const std::string printer = PrinterState(printer_);
   const std::string before = zwin_test::ReadMachineFile(ini);
   ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
   auto event = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
@@ -561,9 +614,83 @@ TEST_F(InstallEventsTest, ARefusedSettingsWriteFailsEachStepAndTheInstall) {
   EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 0);
   EXPECT_NE(message.find("(error 5)"), std::string::npos) << message;
   EXPECT_TRUE(zwin_test::ReadMachineFile(ini) == before);
+  // The printer keeps its values, the installed memory among them.
+  EXPECT_EQ(PrinterState(printer_), printer);
   // Writable again, the same install goes through.
   ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+}
+
+// A print beside an install that adds the printer again: whenever the
+// install has just stored a printer-data value, a reader's handle opened
+// before sees the printer whole as it was, never the fresh printer the
+// driver's events are still filling in.
+struct BetweenSteps {
+  HANDLE reader = nullptr;
+  std::string before;
+  int reads = 0;
+  int differing = 0;
+  std::string first;
+};
+
+void ReadBetweenSteps(void* context) {
+  auto* seen = static_cast<BetweenSteps*>(context);
+  const DWORD error = GetLastError();
+  const std::string now = PrinterState(seen->reader);
+  ++seen->reads;
+  if (now != seen->before && seen->differing++ == 0) seen->first = now;
+  SetLastError(error);
+}
+
+TEST_F(InstallEventsTest, AReaderSeesThePrinterWholeWhileItIsInstalledAgain) {
+  BetweenSteps seen;
+  seen.reader = printer_;
+  seen.before = PrinterState(printer_);
+  ASSERT_NE(seen.before.find("LogFileName=7a"), std::string::npos) << seen.before;
+  ASSERT_NE(seen.before.find("RAM=00010000"), std::string::npos) << seen.before;
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  zwin::test::SetPrinterDataWriteHook(&ReadBetweenSteps, &seen);
+  std::string message;
+  const int installed = ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  ASSERT_EQ(installed, 1) << message;
+  EXPECT_GT(seen.reads, 10);
+  EXPECT_EQ(seen.differing, 0) << "before:\n" << seen.before << "\nbetween:\n" << seen.first;
+  // Installed again, it reads as before.
+  EXPECT_EQ(PrinterState(printer_), seen.before);
+}
+
+// An install again whose process ends midway (as a killed one would: when
+// the driver stores its first value while the printer is added again)
+// leaves the printer as it was, its values kept; the next install goes
+// through and leaves one printer.
+void EndTheProcessOnceAdding(void*) {
+  for (const std::string& call : zwin::test::SpoolerCalls())
+    if (call == "DrvConvertDevMode 4") _exit(0);
+}
+
+TEST_F(InstallEventsTest, AnInstallEndedMidwayLeavesThePrinterAsItWas) {
+  SetData(u"RAM", REG_BINARY, {0x80, 0x01, 0, 0});  // 384 MB installed
+  const std::string before = PrinterState(printer_);
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zwin::test::ResetSpoolerCalls();
+    zwin::test::SetPrinterDataWriteHook(&EndTheProcessOnceAdding, nullptr);
+    ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, nullptr);
+    _exit(1);  // never ended midway
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(PrinterState(printer_), before);
+  std::string message;
+  EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+  EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{ZP_PRINTER_NAME});
 }
 
 TEST(InitialisingFlag, IsPerThread) {
