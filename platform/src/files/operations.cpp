@@ -45,11 +45,12 @@ DWORD EntryAttributes(const std::string& host, const struct stat& st) {
 }
 
 // Claims delete on the entry itself for a rename or removal (*fd its own
-// descriptor; -1 for a link, which no handle holds). kNameMoved when the
-// entry changed since it was looked at.
+// descriptor; -1 for a link, a FIFO or a device, which no handle holds).
+// kNameMoved when the entry changed since it was looked at.
 DWORD ClaimEntryDelete(const std::string& host, const struct stat& st, int* fd) {
   *fd = -1;
-  if (S_ISLNK(st.st_mode)) return 0;
+  // Nothing holds a link, a FIFO or a device open: no handle is made on one.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   int got = -1;
   struct stat now;
   if (DWORD e = OpenEntry(host, S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY, kShareDelete, kShareAll, &got,
@@ -235,7 +236,8 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
 DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, EntryAt* at, int* fd, bool* made) {
   *made = false;
   if (DWORD e = at->Open(dst)) return e;
-  int f = ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
+  int f = exists ? OpenFileAt(at->dir(), at->name(), O_RDWR)
+                 : ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
   if (f < 0) {
     if (errno == EEXIST) return failIfExists ? ERROR_FILE_EXISTS : kNameMoved;
     return errno == ENOENT || errno == ELOOP ? kNameMoved : ErrnoToWin(errno);
@@ -303,7 +305,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     dstMeta = zwin_internal::PathMeta();
     if (exists) {
       if (failIfExists) return Fail(ERROR_FILE_EXISTS);
-      if (S_ISDIR(ds.st_mode) || S_ISLNK(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      if (!S_ISREG(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
       zwin_internal::LoadPathMeta(target, &dstMeta, false);
       if (dstMeta.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return Fail(ERROR_ACCESS_DENIED);
     }

@@ -403,7 +403,8 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
   bool existed = zwin_files::StatEntry(h.host, &st) == 0;
   zwin_internal::PathMeta meta;
   if (existed) {
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // Only a regular file: a FIFO or a device would keep the write waiting.
+    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
     zwin_internal::LoadPathMeta(h.host, &meta);
     if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     int fd = -1;

@@ -290,6 +290,41 @@ TEST_F(Profile, ReadOnlyFilesAndMissingFolders) {
   CloseHandle(h);
 }
 
+// A FIFO or a device at a profile name: a read answers the default and a
+// write fails, each at once, with ERROR_ACCESS_DENIED; the entry stays, and
+// profile calls beside it in its folder go on.
+TEST_F(Profile, AFifoOrADeviceAtTheNameIsRefusedWithoutWaiting) {
+  constexpr const WCHAR* kSpecial = u"C:\\k\\cfg.ini";
+  constexpr const WCHAR* kBeside = u"C:\\k\\beside.ini";
+  for (files_test::Special kind : {files_test::Special::kFifo, files_test::Special::kDevice}) {
+    SCOPED_TRACE(files_test::SpecialName(kind));
+    std::filesystem::remove_all(Host("c/k"));
+    MakeDir("c/k");
+    if (!files_test::MakeSpecial(Host("c/k/cfg.ini"), kind)) {
+      ASSERT_EQ(kind, files_test::Special::kDevice);
+      continue;  // no privilege to make a device here
+    }
+    MakeFile("c/k/beside.ini", "[s]\r\nk=beside\r\n");
+    const int code = files_test::ExitCodeWithin(5, [&] {
+      WCHAR value[32];
+      int failed = 0;
+      if (GetPrivateProfileStringW(u"s", u"k", u"def", value, 32, kSpecial) != 3 || value != std::u16string(u"def") ||
+          GetLastError() != ERROR_ACCESS_DENIED)
+        failed |= 1;
+      if (GetPrivateProfileIntW(u"s", u"n", 7, kSpecial) != 7 || GetLastError() != ERROR_ACCESS_DENIED) failed |= 2;
+      if (WritePrivateProfileStringW(u"s", u"k", u"v", kSpecial) || GetLastError() != ERROR_ACCESS_DENIED) failed |= 4;
+      if (!WritePrivateProfileStringW(u"s", u"n", u"2", kBeside)) failed |= 8;
+      if (GetPrivateProfileIntW(u"s", u"n", 0, kBeside) != 2) failed |= 16;
+      if (GetPrivateProfileStringW(u"s", u"k", u"", value, 32, kBeside) != 6) failed |= 32;
+      return failed;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(Host("c/k/cfg.ini").c_str(), &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), kind == files_test::Special::kFifo);
+  }
+}
+
 TEST_F(Profile, WritesKeepAttributesAndCreationTime) {
   Ini("[s]\r\nk=1\r\n");
   ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_HIDDEN));
