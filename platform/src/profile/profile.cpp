@@ -256,7 +256,10 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   if (!h.exists) return ERROR_FILE_NOT_FOUND;
   if (h.isDir) return ERROR_ACCESS_DENIED;
   int fd = -1;
-  if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
+  // No name guard: a call stalled in the file's folder never makes a read
+  // answer its default. The file read is the one the name stood for when it
+  // was opened, as for a read that came before a writer's rename.
+  if (DWORD e = zwin_files::OpenForReading(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
   std::shared_ptr<const IniDoc> parsed;
   // A rewrite in place finishes first; one that does not within the bound
   // belongs to a stalled writer, and the read fails as on a locked range.

@@ -325,6 +325,41 @@ TEST_F(Profile, AFifoOrADeviceAtTheNameIsRefusedWithoutWaiting) {
   }
 }
 
+std::atomic<int> g_stalled{0};
+std::thread::id g_staller;
+
+// Keeps the staller inside its file call, its folder's guard taken.
+void StallInsideTheCall(const char* step) {
+  if (std::this_thread::get_id() != g_staller || std::string(step) != "checked") return;
+  g_stalled = 1;
+  while (g_stalled.load() == 1) std::this_thread::yield();
+}
+
+// A call stalled in the file's folder holds that folder's guard: a read
+// still answers what the file holds, never its default; a write fails
+// loudly.
+TEST_F(Profile, AReadBesideAStalledCallInItsFolderAnswersTheFile) {
+  Ini("[s]\r\nk=stored\r\nn=5\r\n");
+  g_stalled = 0;
+  zwin::test::SetFileStepHook(&StallInsideTheCall);
+  std::thread staller([] {
+    g_staller = std::this_thread::get_id();
+    HANDLE h = files_test::Open(u"C:\\w.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  });
+  while (g_stalled.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(Get(u"s", u"k", u"default"), u"stored");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GetPrivateProfileIntW(u"s", u"n", 0, kIni), 5u);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  g_stalled = 2;
+  staller.join();
+  zwin::test::SetFileStepHook(nullptr);
+  EXPECT_EQ(Get(u"s", u"k", u"default"), u"stored");
+}
+
 TEST_F(Profile, WritesKeepAttributesAndCreationTime) {
   Ini("[s]\r\nk=1\r\n");
   ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_HIDDEN));
