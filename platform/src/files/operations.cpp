@@ -210,9 +210,12 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     // An open below the folder takes its holds under its own folder's guard,
     // not this one: one that held the folder while it moved (it looks at the
     // path again after holding) has it put back.
-    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd)) {
-      rc = RenameNoReplace(to.dir(), to.name(), from.dir(), from.name());
-      err = rc == 0 ? EACCES : errno;
+    // A put-back that fails leaves the folder at its new name: the call then
+    // answers for where the folder is, its records moved with it.
+    if (rc == 0) NoteStep("renamed");
+    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd) &&
+        RenameNoReplace(to.dir(), to.name(), from.dir(), from.name()) == 0) {
+      err = EACCES;
       rc = -1;
     }
     release();
