@@ -336,23 +336,25 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     ::futimens(dst, times);
   }
   ::close(src);
-  NameGuard guard(target);
-  if (!guard) {
-    ::close(dst);
-    return Fail(guard.error());
-  }
-  if (!ok) {
-    // A file the copy made goes again from the folder it was made in.
+  // A copy that fails leaves no file of its own making: it goes again from
+  // the folder it was made in while it is still that file. Held without
+  // sharing, no call of the platform can have put another file at its name,
+  // so this needs no guard.
+  auto failed = [&](DWORD error) {
     if (made) at.RemoveIfIs(dst);
     ::close(dst);
-    return Fail(ErrnoToWin(err));
-  }
-  const bool named = NamesDescriptor(target, dst);
-  if (named) {
-    if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
-    dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
-    zwin_internal::StorePathMeta(target, dstMeta, false);
-  }
+    return Fail(error);
+  };
+  NoteStep("copied");
+  NameGuard guard(target);
+  if (!guard) return failed(guard.error());
+  if (!ok) return failed(ErrnoToWin(err));
+  // A target that no longer names the copy (its folder moved meanwhile) did
+  // not get the bytes.
+  if (!NamesDescriptor(target, dst)) return failed(ERROR_SHARING_VIOLATION);
+  if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
+  dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
+  zwin_internal::StorePathMeta(target, dstMeta, false);
   ::close(dst);
   return Ok();
 }
