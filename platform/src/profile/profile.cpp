@@ -589,7 +589,9 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   for (int tries = 0;; ++tries) {
     const DWORD e = ModifyOnce(path, change);
     if (e == kStale) {
-      if (++stale > 64) return ERROR_SHARING_VIOLATION;  // the name keeps changing under us
+      // The name keeps changing under us: a few looks again, then no more
+      // once past the bound, as each costs a whole read and rewrite.
+      if (++stale > 64 || (stale >= 3 && std::chrono::steady_clock::now() >= until)) return ERROR_SHARING_VIOLATION;
       continue;
     }
     if (e != kContentBusy) return e;

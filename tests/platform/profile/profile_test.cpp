@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,6 +359,36 @@ TEST_F(Profile, AReadBesideAStalledCallInItsFolderAnswersTheFile) {
   staller.join();
   zwin::test::SetFileStepHook(nullptr);
   EXPECT_EQ(Get(u"s", u"k", u"default"), u"stored");
+}
+
+std::string g_iniHost;
+std::atomic<int> g_lookups{0};
+
+// A process outside the platform puts a fresh copy of the file at its name
+// at every look, 50 ms each.
+void ReplaceAtEveryLook(const char* step) {
+  if (std::string(step) != "checked") return;
+  ++g_lookups;
+  const std::string fresh = g_iniHost + ".fresh";
+  std::ofstream(fresh, std::ios::binary) << "[s]\r\nk=1\r\n";
+  ::rename(fresh.c_str(), g_iniHost.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// A write whose file keeps being replaced under it looks again a few times
+// and then, past the bound, fails: it never makes all its tries, each a
+// whole read and rewrite.
+TEST_F(Profile, AWriteWhoseFileKeepsChangingStopsAtTheBound) {
+  Ini("[s]\r\nk=1\r\n");
+  g_iniHost = Host("c/test.ini");
+  g_lookups = 0;
+  zwin::test::SetFileStepHook(&ReplaceAtEveryLook);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  zwin::test::SetFileStepHook(nullptr);
+  EXPECT_GE(g_lookups.load(), 3);
+  EXPECT_LT(g_lookups.load(), 64);  // each try looks at least twice
+  EXPECT_EQ(IniBytes(), "[s]\r\nk=1\r\n");
 }
 
 TEST_F(Profile, WritesKeepAttributesAndCreationTime) {
