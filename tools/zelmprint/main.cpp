@@ -214,7 +214,9 @@ int Print(const std::vector<std::string>& args) {
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   ZpPrintResult result;
-  if (!ZpPrint(options, &result)) {
+  const int printed = ZpPrint(options, &result);
+  if (!result.warning.empty()) std::fprintf(stderr, "zelmprint: %s\n", result.warning.c_str());
+  if (!printed) {
     std::fprintf(stderr, "zelmprint: print failed: %s\n", result.error.c_str());
     return 1;
   }

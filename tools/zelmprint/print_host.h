@@ -76,6 +76,7 @@ struct ZpPrintResult {
   std::string listing;                // with dump
   std::vector<std::string> notCompared;  // vector pages: areas the vector rules left out
   std::string error;                  // the step or DDI call that failed, and why
+  std::string warning;                // what the print went without (a settings ini it could not read)
 };
 
 // Prints the sample document. 1 when the job was finished (with check: read

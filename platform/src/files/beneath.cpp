@@ -196,7 +196,12 @@ FolderHolds* HoldFoldersAbove(const EntryAt& at) {
       std::lock_guard<std::mutex> lock(g_holdLock);
       if (!g_holds) g_holds = new (std::nothrow) std::map<std::pair<dev_t, ino_t>, Held>();
       if (g_holds) {
+        // Listed before it is counted: once counted, nothing is left to fail,
+        // so no count outlives the list that releases it.
+        bool listed = false, counted = false;
         try {
+          holds->folders.push_back(key);
+          listed = true;
           Held& h = (*g_holds)[key];
           if (h.refs == 0 && LockBelow(cur, F_RDLCK)) {
             h.fd = cur;
@@ -204,12 +209,13 @@ FolderHolds* HoldFoldersAbove(const EntryAt& at) {
           }
           if (h.refs || kept) {
             ++h.refs;
-            holds->folders.push_back(key);
+            counted = true;
           } else {
             g_holds->erase(key);
           }
         } catch (...) {
         }
+        if (listed && !counted) holds->folders.pop_back();
       }
     }
     if (!kept) ::close(cur);

@@ -177,7 +177,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       zwin_internal::LoadPathMeta(entry, &meta, false);
       if ((meta.attributes & FILE_ATTRIBUTE_READONLY) && (classes & kShareDelete)) return Fail(ERROR_ACCESS_DENIED);
       NoteStep("checked");
-      fd = ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      fd = OpenFileAt(at.dir(), at.name(), O_RDONLY | O_DIRECTORY);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;
         return Fail(ErrnoToWin(errno));
@@ -198,6 +198,8 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     } else if (exists) {
       if (w.trailingSeparator) return Fail(ERROR_INVALID_NAME);
       if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
+      // A FIFO or a device would make the open, or every read, wait without end.
+      if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
       if (disposition == TRUNCATE_EXISTING && !(rights & FILE_WRITE_DATA)) return Fail(ERROR_INVALID_PARAMETER);
       const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
       zwin_internal::PathMeta meta;
@@ -208,7 +210,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
           (meta.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~requested))
         return Fail(ERROR_ACCESS_DENIED);
       NoteStep("checked");
-      fd = ::openat(at.dir(), at.name(), ((wantWrite || truncate) ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+      fd = OpenFileAt(at.dir(), at.name(), (wantWrite || truncate) ? O_RDWR : O_RDONLY);
       if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP) continue;
         return Fail(ErrnoToWin(errno));
@@ -529,6 +531,33 @@ namespace {
 
 std::atomic<bool> g_noOpenat2{false};
 
+// An open that never waits for a FIFO's other end, nor makes a terminal the
+// process's own.
+constexpr int kOpenNoWait = O_NONBLOCK | O_NOCTTY;
+
+// A descriptor opened with kOpenNoWait, kept only when it is a regular file
+// or a folder, which then reads and writes as usual; anything else (a FIFO,
+// a device, a socket) is closed: -1 with EACCES. -1 stays -1.
+int KeepFileOrFolder(int fd) {
+  if (fd < 0) return fd;
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    err = EACCES;
+  } else {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
+  }
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 // Whether the kernel finds the path without meeting a symbolic link (one
 // lookup that follows none; with `itself` a link at the end is no link met).
 // -1: it cannot say (no such lookup here), 0: a link or nothing found there.
@@ -575,16 +604,17 @@ bool NamesDescriptor(const std::string& host, int fd, struct stat* opened) {
 
 namespace {
 
-// Claims the share classes on a descriptor just opened at the host path and
-// checks that the path still names it.
-DWORD BindOpened(const std::string& host, int f, unsigned classes, unsigned share, int* fd, struct stat* opened) {
+// Claims the share classes on a descriptor just opened at the host path and,
+// with `bind`, checks that the path still names it.
+DWORD BindOpened(const std::string& host, int f, unsigned classes, unsigned share, bool bind, int* fd,
+                 struct stat* opened) {
   NoteStep("opened");
   if (DWORD e = ClaimShare(f, classes, share)) {
     ::close(f);
     return e;
   }
   NoteStep("claimed");
-  if (!NamesDescriptor(host, f, opened)) {
+  if (bind && !NamesDescriptor(host, f, opened)) {
     ::close(f);
     return kNameMoved;
   }
@@ -594,21 +624,19 @@ DWORD BindOpened(const std::string& host, int f, unsigned classes, unsigned shar
 
 DWORD OpenFailure(int err) { return err == ENOENT || err == ELOOP || err == ENOTDIR ? kNameMoved : ErrnoToWin(err); }
 
-}  // namespace
-
-DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
-  NameGuard guard(host);
-  if (!guard) return guard.error();
+// OpenEntry without its guard.
+DWORD OpenEntryAt(const std::string& host, int flags, unsigned classes, unsigned share, bool bind, int* fd,
+                  struct stat* opened) {
   EntryAt at;
   if (DWORD e = at.Open(host)) return e;
-  int f = ::openat(at.dir(), at.name(), flags | O_NOFOLLOW | O_CLOEXEC);
+  int f = OpenFileAt(at.dir(), at.name(), flags);
   if (f < 0) return OpenFailure(errno);
-  return BindOpened(host, f, classes, share, fd, opened);
+  return BindOpened(host, f, classes, share, bind, fd, opened);
 }
 
-DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
-  NameGuard guard(host);
-  if (!guard) return guard.error();
+// OpenForOperation without its guard. Without `bind` the file is the one the
+// path named when it was opened, whatever it names by then.
+DWORD OpenThrough(const std::string& host, unsigned classes, unsigned share, bool bind, int* fd) {
   const int flags = ((classes & kShareWrite) ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   const std::string parent = host.substr(0, host.rfind('/'));
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -617,11 +645,11 @@ DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share
     DWORD e = kNameMoved;
     if (!g_noOpenat2.load(std::memory_order_relaxed)) {
       struct open_how how {};
-      how.flags = static_cast<unsigned>(flags);
+      how.flags = static_cast<unsigned>(flags | kOpenNoWait);
       how.resolve = RESOLVE_NO_SYMLINKS;
-      int f = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
+      int f = KeepFileOrFolder(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how)));
       if (f >= 0) {
-        e = BindOpened(host, f, classes, share, fd, nullptr);
+        e = BindOpened(host, f, classes, share, bind, fd, nullptr);
       } else if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
         g_noOpenat2.store(true, std::memory_order_relaxed);
       } else if (errno != ELOOP) {
@@ -631,13 +659,36 @@ DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share
     if (e == kNameMoved) {
       const std::string entry = Resolved(host, parent, true);
       if (entry.empty()) return ERROR_ACCESS_DENIED;
-      e = OpenEntry(entry, flags, classes, share, fd);
+      e = bind ? OpenEntry(entry, flags, classes, share, fd)
+               : OpenEntryAt(entry, flags, classes, share, false, fd, nullptr);
     }
     if (e != kNameMoved) return e;
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
   }
   return ERROR_SHARING_VIOLATION;  // the file kept changing under us
+}
+
+}  // namespace
+
+int OpenFileAt(int dir, const char* name, int flags) {
+  return KeepFileOrFolder(::openat(dir, name, flags | kOpenNoWait | O_NOFOLLOW | O_CLOEXEC));
+}
+
+DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned share, int* fd, struct stat* opened) {
+  NameGuard guard(host);
+  if (!guard) return guard.error();
+  return OpenEntryAt(host, flags, classes, share, true, fd, opened);
+}
+
+DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd) {
+  NameGuard guard(host);
+  if (!guard) return guard.error();
+  return OpenThrough(host, classes, share, true, fd);
+}
+
+DWORD OpenForReading(const std::string& host, unsigned classes, unsigned share, int* fd) {
+  return OpenThrough(host, classes, share, false, fd);
 }
 
 bool LoadObjectMeta(const std::string& host, int fd, bool isDir, zwin_internal::PathMeta* meta) {

@@ -72,6 +72,13 @@ std::string HostEntry(const HostPath& h, bool followEnd);
 // open at fd; *opened (when given) gets the descriptor's status.
 bool NamesDescriptor(const std::string& host, int fd, struct stat* opened = nullptr);
 
+// Opens the entry `name` in the folder open at dir for `flags` (O_RDONLY or
+// O_RDWR, maybe O_DIRECTORY), a link at its end not followed. Only a regular
+// file or a folder is opened: a FIFO or a device, which would keep the open
+// or its reads waiting, is refused without waiting (EACCES). The descriptor,
+// or -1 with errno set.
+int OpenFileAt(int dir, const char* name, int flags);
+
 // Opens the entry at a host path with no link in it (one at the end is not
 // followed) and claims the share classes on it, then checks that the path
 // still names what was opened. Callers hold the name guard (share.h) from
@@ -85,6 +92,10 @@ DWORD OpenEntry(const std::string& host, int flags, unsigned classes, unsigned s
 // (classes from share.h), through the links on its path as a by-path call
 // follows them: *fd set on success. Windows errors otherwise.
 DWORD OpenForOperation(const std::string& host, unsigned classes, unsigned share, int* fd);
+// The same for a reader of what the file holds (a profile read), with no
+// name guard: it waits for no call in the file's folder, and reads the file
+// the path named when it was opened, as it would had it come first.
+DWORD OpenForReading(const std::string& host, unsigned classes, unsigned share, int* fd);
 
 // What the metadata store keeps for the file open at fd, read by the host
 // path only while that path still names it (defaults otherwise, false).

@@ -70,7 +70,7 @@ BOOL Rename(FileObject* f, const FILE_RENAME_INFO* info, DWORD size) {
     if (f->isDir && HeldFromBelow(f->fd)) return Fail(ERROR_ACCESS_DENIED);
     NoteStep("checked");
     int dstFd = -1;
-    if (replace && !S_ISLNK(there.st_mode)) {
+    if (replace && S_ISREG(there.st_mode)) {
       // A file open without delete sharing cannot be replaced.
       DWORD e = OpenEntry(dest, O_RDONLY, kShareDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &dstFd);
       if (e == kNameMoved) continue;

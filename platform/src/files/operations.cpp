@@ -45,11 +45,12 @@ DWORD EntryAttributes(const std::string& host, const struct stat& st) {
 }
 
 // Claims delete on the entry itself for a rename or removal (*fd its own
-// descriptor; -1 for a link, which no handle holds). kNameMoved when the
-// entry changed since it was looked at.
+// descriptor; -1 for a link, a FIFO or a device, which no handle holds).
+// kNameMoved when the entry changed since it was looked at.
 DWORD ClaimEntryDelete(const std::string& host, const struct stat& st, int* fd) {
   *fd = -1;
-  if (S_ISLNK(st.st_mode)) return 0;
+  // Nothing holds a link, a FIFO or a device open: no handle is made on one.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   int got = -1;
   struct stat now;
   if (DWORD e = OpenEntry(host, S_ISDIR(st.st_mode) ? O_RDONLY | O_DIRECTORY : O_RDONLY, kShareDelete, kShareAll, &got,
@@ -209,9 +210,12 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
     // An open below the folder takes its holds under its own folder's guard,
     // not this one: one that held the folder while it moved (it looks at the
     // path again after holding) has it put back.
-    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd)) {
-      rc = RenameNoReplace(to.dir(), to.name(), from.dir(), from.name());
-      err = rc == 0 ? EACCES : errno;
+    // A put-back that fails leaves the folder at its new name: the call then
+    // answers for where the folder is, its records moved with it.
+    if (rc == 0) NoteStep("renamed");
+    if (rc == 0 && srcFd >= 0 && S_ISDIR(ss.st_mode) && HeldFromBelow(srcFd) &&
+        RenameNoReplace(to.dir(), to.name(), from.dir(), from.name()) == 0) {
+      err = EACCES;
       rc = -1;
     }
     release();
@@ -235,7 +239,8 @@ BOOL MoveFileImpl(LPCWSTR from, LPCWSTR to, DWORD flags) {
 DWORD OpenCopyTarget(const std::string& dst, bool exists, bool failIfExists, EntryAt* at, int* fd, bool* made) {
   *made = false;
   if (DWORD e = at->Open(dst)) return e;
-  int f = ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL), 0666);
+  int f = exists ? OpenFileAt(at->dir(), at->name(), O_RDWR)
+                 : ::openat(at->dir(), at->name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
   if (f < 0) {
     if (errno == EEXIST) return failIfExists ? ERROR_FILE_EXISTS : kNameMoved;
     return errno == ENOENT || errno == ELOOP ? kNameMoved : ErrnoToWin(errno);
@@ -303,7 +308,7 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     dstMeta = zwin_internal::PathMeta();
     if (exists) {
       if (failIfExists) return Fail(ERROR_FILE_EXISTS);
-      if (S_ISDIR(ds.st_mode) || S_ISLNK(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+      if (!S_ISREG(ds.st_mode)) return Fail(ERROR_ACCESS_DENIED);
       zwin_internal::LoadPathMeta(target, &dstMeta, false);
       if (dstMeta.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return Fail(ERROR_ACCESS_DENIED);
     }
@@ -331,23 +336,25 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     ::futimens(dst, times);
   }
   ::close(src);
-  NameGuard guard(target);
-  if (!guard) {
-    ::close(dst);
-    return Fail(guard.error());
-  }
-  if (!ok) {
-    // A file the copy made goes again from the folder it was made in.
+  // A copy that fails leaves no file of its own making: it goes again from
+  // the folder it was made in while it is still that file. Held without
+  // sharing, no call of the platform can have put another file at its name,
+  // so this needs no guard.
+  auto failed = [&](DWORD error) {
     if (made) at.RemoveIfIs(dst);
     ::close(dst);
-    return Fail(ErrnoToWin(err));
-  }
-  const bool named = NamesDescriptor(target, dst);
-  if (named) {
-    if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
-    dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
-    zwin_internal::StorePathMeta(target, dstMeta, false);
-  }
+    return Fail(error);
+  };
+  NoteStep("copied");
+  NameGuard guard(target);
+  if (!guard) return failed(guard.error());
+  if (!ok) return failed(ErrnoToWin(err));
+  // A target that no longer names the copy (its folder moved meanwhile) did
+  // not get the bytes.
+  if (!NamesDescriptor(target, dst)) return failed(ERROR_SHARING_VIOLATION);
+  if (made) dstMeta = zwin_internal::PathMeta();  // a new file: no stale record survives
+  dstMeta.attributes = srcMeta.attributes | FILE_ATTRIBUTE_ARCHIVE;
+  zwin_internal::StorePathMeta(target, dstMeta, false);
   ::close(dst);
   return Ok();
 }

@@ -256,7 +256,10 @@ DWORD LoadDoc(const WCHAR* file, std::shared_ptr<const IniDoc>* doc) {
   if (!h.exists) return ERROR_FILE_NOT_FOUND;
   if (h.isDir) return ERROR_ACCESS_DENIED;
   int fd = -1;
-  if (DWORD e = zwin_files::OpenForOperation(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
+  // No name guard: a call stalled in the file's folder never makes a read
+  // answer its default. The file read is the one the name stood for when it
+  // was opened, as for a read that came before a writer's rename.
+  if (DWORD e = zwin_files::OpenForReading(h.host, zwin_files::kShareRead, kShareAll, &fd)) return e;
   std::shared_ptr<const IniDoc> parsed;
   // A rewrite in place finishes first; one that does not within the bound
   // belongs to a stalled writer, and the read fails as on a locked range.
@@ -403,7 +406,8 @@ DWORD ModifyOnce(const std::u16string& path, const std::function<bool(IniDoc*)>&
   bool existed = zwin_files::StatEntry(h.host, &st) == 0;
   zwin_internal::PathMeta meta;
   if (existed) {
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // Only a regular file: a FIFO or a device would keep the write waiting.
+    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
     zwin_internal::LoadPathMeta(h.host, &meta);
     if (meta.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     int fd = -1;
@@ -585,7 +589,9 @@ DWORD Modify(const WCHAR* file, const std::function<bool(IniDoc*)>& change) {
   for (int tries = 0;; ++tries) {
     const DWORD e = ModifyOnce(path, change);
     if (e == kStale) {
-      if (++stale > 64) return ERROR_SHARING_VIOLATION;  // the name keeps changing under us
+      // The name keeps changing under us: a few looks again, then no more
+      // once past the bound, as each costs a whole read and rewrite.
+      if (++stale > 64 || (stale >= 3 && std::chrono::steady_clock::now() >= until)) return ERROR_SHARING_VIOLATION;
       continue;
     }
     if (e != kContentBusy) return e;

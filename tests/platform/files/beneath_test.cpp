@@ -184,5 +184,43 @@ TEST_F(Beneath, AFolderWithAnEntryHeldBelowItStays) {
   }
 }
 
+// A hold that comes while a folder moves has the folder put back. Where the
+// put-back cannot be made (a process outside the platform took the old name
+// meanwhile), the call answers for where the folder is: it moved.
+TEST_F(Beneath, AFolderHeldWhileItMovesGoesBackOrAnswersAsMoved) {
+  struct Case {
+    const char* what;
+    bool nameTaken;
+    BOOL answer;
+    const char* folderAt;
+  } const cases[] = {
+      {"put back", false, FALSE, "c/hm/a"},
+      {"old name taken meanwhile", true, TRUE, "c/hm/z"},
+  };
+  static HANDLE held;
+  static std::string takeName;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(MakeNestedFile());
+    held = INVALID_HANDLE_VALUE;
+    takeName = c.nameTaken ? Host("c/hm/a") : std::string();
+    zwin::test::SetFileStepHook([](const char* step) {
+      if (held != INVALID_HANDLE_VALUE || std::string(step) != "renamed") return;
+      held = CreateFileW(u"C:\\hm\\z\\b\\f", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (!takeName.empty()) ::mkdir(takeName.c_str(), 0777);
+    });
+    const BOOL ok = MoveFileExW(u"C:\\hm\\a", u"C:\\hm\\z", 0);
+    const DWORD error = GetLastError();
+    zwin::test::SetFileStepHook(nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ok, c.answer);
+    EXPECT_EQ(error, ok ? 0u : static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(HostExists(std::string(c.folderAt) + "/b/f"));
+    EXPECT_EQ(ReadAll(held), "f");
+    CloseHandle(held);
+    fs::remove_all(Host("c/hm"));
+  }
+}
+
 }  // namespace
 }  // namespace files_test

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,6 +84,30 @@ inline std::string Narrow(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
   return out;
+}
+
+// What a process outside the platform can put at a name: a FIFO, or a
+// character device that reads without end (as /dev/zero). False when the
+// host refuses (a device needs privilege).
+enum class Special { kFifo, kDevice };
+inline bool MakeSpecial(const std::string& host, Special kind) {
+  if (kind == Special::kFifo) return ::mkfifo(host.c_str(), 0666) == 0;
+  return ::mknod(host.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+}
+inline const char* SpecialName(Special kind) { return kind == Special::kFifo ? "FIFO" : "device"; }
+
+// Runs body in a forked child given `seconds` to end: its exit code, or -1
+// when it did not return by then (the alarm ends it).
+inline int ExitCodeWithin(unsigned seconds, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -2;
+  if (child == 0) {
+    ::alarm(seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace files_test

@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 #include "files_fixture.h"
 
 namespace files_test {
@@ -273,6 +277,56 @@ TEST_F(Handles, AnEndMovedOutTakesRoomWhereTheHostCannotReserveIt) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(GetFile(u"C:\\grow.bin"), std::string(1000, 'a') + std::string(7192, '\0'));
+  }
+}
+
+// A FIFO or a device put at a name by a process outside the platform is
+// refused at once by every call that would open it (a FIFO's open waits for
+// a writer, a device reads without end), and the calls beside it in its
+// folder go on. It can still be moved and deleted.
+TEST_F(Handles, AFifoOrADeviceAtANameIsRefusedWithoutWaiting) {
+  struct Call {
+    const char* what;
+    std::function<bool()> act;  // true when the call failed as it should
+  };
+  auto refused = [](HANDLE h, DWORD error) {
+    const DWORD e = GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return h == INVALID_HANDLE_VALUE && e == error;
+  };
+  auto opened = [](DWORD access, DWORD disposition) { return Open(u"C:\\k\\x", access, 0, disposition); };
+  auto copyDenied = [](const WCHAR* from, const WCHAR* to) {
+    return !CopyFileW(from, to, FALSE) && GetLastError() == ERROR_ACCESS_DENIED;
+  };
+  const std::vector<Call> calls = {
+      {"open to read", [&] { return refused(opened(GENERIC_READ, OPEN_EXISTING), ERROR_ACCESS_DENIED); }},
+      {"open to write", [&] { return refused(opened(GENERIC_WRITE, OPEN_ALWAYS), ERROR_ACCESS_DENIED); }},
+      {"truncate", [&] { return refused(opened(GENERIC_WRITE, TRUNCATE_EXISTING), ERROR_ACCESS_DENIED); }},
+      {"replace", [&] { return refused(opened(GENERIC_WRITE, CREATE_ALWAYS), ERROR_ACCESS_DENIED); }},
+      {"create new", [&] { return refused(opened(GENERIC_WRITE, CREATE_NEW), ERROR_FILE_EXISTS); }},
+      {"copy from", [&] { return copyDenied(u"C:\\k\\x", u"C:\\k\\copy"); }},
+      {"copy onto", [&] { return copyDenied(u"C:\\k\\plain", u"C:\\k\\x"); }},
+      {"open beside", [] { return PutFile(u"C:\\k\\beside", "beside") && GetFile(u"C:\\k\\beside") == "beside"; }},
+      {"move", [] { return MoveFileExW(u"C:\\k\\x", u"C:\\k\\y", 0) && MoveFileExW(u"C:\\k\\y", u"C:\\k\\x", 0); }},
+      {"delete", [] { return DeleteFileW(u"C:\\k\\x") != FALSE; }},
+  };
+  for (Special kind : {Special::kFifo, Special::kDevice}) {
+    SCOPED_TRACE(SpecialName(kind));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\k", nullptr));
+    ASSERT_TRUE(PutFile(u"C:\\k\\plain", "plain"));
+    if (!MakeSpecial(Host("c/k/x"), kind)) {
+      ASSERT_EQ(kind, Special::kDevice);
+      std::filesystem::remove_all(Host("c/k"));
+      continue;  // no privilege to make a device here
+    }
+    for (const Call& c : calls) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(ExitCodeWithin(5, [&] { return c.act() ? 0 : 1; }), 0);
+    }
+    EXPECT_FALSE(HostExists("c/k/x"));
+    EXPECT_FALSE(HostExists("c/k/copy"));
+    EXPECT_EQ(HostText("c/k/plain"), "plain");
+    std::filesystem::remove_all(Host("c/k"));
   }
 }
 

@@ -1,4 +1,10 @@
 // Copy, move, delete, and folders, with the attributes and times they carry.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include "files_fixture.h"
 
 namespace files_test {
@@ -78,6 +84,58 @@ TEST_F(Operations, CopyRefusals) {
     }
     EXPECT_EQ(GetFile(u"C:\\dst.txt"), c.error ? "old" : "new");
     EXPECT_EQ(GetFile(u"C:\\src.txt"), "new");
+  }
+}
+
+// The bytes are copied without the name guard. A copy that cannot have the
+// guard again afterwards, or whose target no longer names the file it wrote
+// (its folder moved meanwhile), fails and leaves no file of its own making.
+TEST_F(Operations, ACopyThatCannotFinishLeavesNoFileOfItsMaking) {
+  static int guardHolder;
+  static std::string guardFile;
+  struct Case {
+    const char* what;
+    void (*meanwhile)();
+    DWORD error;
+  } const cases[] = {
+      {"guard held elsewhere",
+       [] {
+         // The whole guard file, locked as a process outside the platform could.
+         guardHolder = ::open(guardFile.c_str(), O_RDWR | O_CLOEXEC);
+         struct flock fl {};
+         fl.l_type = F_WRLCK;
+         fl.l_whence = SEEK_SET;
+         if (guardHolder >= 0 && ::fcntl(guardHolder, F_OFD_SETLK, &fl) != 0) {
+           ::close(guardHolder);
+           guardHolder = -1;
+         }
+       },
+       ERROR_SHARING_VIOLATION},
+      {"target folder moved", [] { MoveFileExW(u"C:\\cp", u"C:\\cp2", 0); }, ERROR_SHARING_VIOLATION},
+  };
+  static void (*meanwhile)();
+  guardFile = Host("meta/share.lock");
+  ASSERT_TRUE(PutFile(u"C:\\src.txt", "bytes"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\cp", nullptr));
+    guardHolder = -1;
+    meanwhile = c.meanwhile;
+    zwin::test::SetFileStepHook([](const char* step) {
+      if (meanwhile && std::string(step) == "copied") {
+        meanwhile();
+        meanwhile = nullptr;
+      }
+    });
+    EXPECT_FALSE(CopyFileW(u"C:\\src.txt", u"C:\\cp\\t.txt", FALSE));
+    EXPECT_EQ(GetLastError(), c.error);
+    zwin::test::SetFileStepHook(nullptr);
+    if (guardHolder >= 0) ::close(guardHolder);
+    EXPECT_EQ(meanwhile, nullptr);
+    EXPECT_FALSE(HostExists("c/cp/t.txt"));
+    EXPECT_FALSE(HostExists("c/cp2/t.txt"));
+    std::filesystem::remove_all(Host("c/cp"));
+    std::filesystem::remove_all(Host("c/cp2"));
   }
 }
 

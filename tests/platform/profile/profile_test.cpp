@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +289,106 @@ TEST_F(Profile, ReadOnlyFilesAndMissingFolders) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   CloseHandle(h);
+}
+
+// A FIFO or a device at a profile name: a read answers the default and a
+// write fails, each at once, with ERROR_ACCESS_DENIED; the entry stays, and
+// profile calls beside it in its folder go on.
+TEST_F(Profile, AFifoOrADeviceAtTheNameIsRefusedWithoutWaiting) {
+  constexpr const WCHAR* kSpecial = u"C:\\k\\cfg.ini";
+  constexpr const WCHAR* kBeside = u"C:\\k\\beside.ini";
+  for (files_test::Special kind : {files_test::Special::kFifo, files_test::Special::kDevice}) {
+    SCOPED_TRACE(files_test::SpecialName(kind));
+    std::filesystem::remove_all(Host("c/k"));
+    MakeDir("c/k");
+    if (!files_test::MakeSpecial(Host("c/k/cfg.ini"), kind)) {
+      ASSERT_EQ(kind, files_test::Special::kDevice);
+      continue;  // no privilege to make a device here
+    }
+    MakeFile("c/k/beside.ini", "[s]\r\nk=beside\r\n");
+    const int code = files_test::ExitCodeWithin(5, [&] {
+      WCHAR value[32];
+      int failed = 0;
+      if (GetPrivateProfileStringW(u"s", u"k", u"def", value, 32, kSpecial) != 3 || value != std::u16string(u"def") ||
+          GetLastError() != ERROR_ACCESS_DENIED)
+        failed |= 1;
+      if (GetPrivateProfileIntW(u"s", u"n", 7, kSpecial) != 7 || GetLastError() != ERROR_ACCESS_DENIED) failed |= 2;
+      if (WritePrivateProfileStringW(u"s", u"k", u"v", kSpecial) || GetLastError() != ERROR_ACCESS_DENIED) failed |= 4;
+      if (!WritePrivateProfileStringW(u"s", u"n", u"2", kBeside)) failed |= 8;
+      if (GetPrivateProfileIntW(u"s", u"n", 0, kBeside) != 2) failed |= 16;
+      if (GetPrivateProfileStringW(u"s", u"k", u"", value, 32, kBeside) != 6) failed |= 32;
+      return failed;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(Host("c/k/cfg.ini").c_str(), &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), kind == files_test::Special::kFifo);
+  }
+}
+
+std::atomic<int> g_stalled{0};
+std::thread::id g_staller;
+
+// Keeps the staller inside its file call, its folder's guard taken.
+void StallInsideTheCall(const char* step) {
+  if (std::this_thread::get_id() != g_staller || std::string(step) != "checked") return;
+  g_stalled = 1;
+  while (g_stalled.load() == 1) std::this_thread::yield();
+}
+
+// A call stalled in the file's folder holds that folder's guard: a read
+// still answers what the file holds, never its default; a write fails
+// loudly.
+TEST_F(Profile, AReadBesideAStalledCallInItsFolderAnswersTheFile) {
+  Ini("[s]\r\nk=stored\r\nn=5\r\n");
+  g_stalled = 0;
+  zwin::test::SetFileStepHook(&StallInsideTheCall);
+  std::thread staller([] {
+    g_staller = std::this_thread::get_id();
+    HANDLE h = files_test::Open(u"C:\\w.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  });
+  while (g_stalled.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(Get(u"s", u"k", u"default"), u"stored");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GetPrivateProfileIntW(u"s", u"n", 0, kIni), 5u);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  g_stalled = 2;
+  staller.join();
+  zwin::test::SetFileStepHook(nullptr);
+  EXPECT_EQ(Get(u"s", u"k", u"default"), u"stored");
+}
+
+std::string g_iniHost;
+std::atomic<int> g_lookups{0};
+
+// A process outside the platform puts a fresh copy of the file at its name
+// at every look, 50 ms each.
+void ReplaceAtEveryLook(const char* step) {
+  if (std::string(step) != "checked") return;
+  ++g_lookups;
+  const std::string fresh = g_iniHost + ".fresh";
+  std::ofstream(fresh, std::ios::binary) << "[s]\r\nk=1\r\n";
+  ::rename(fresh.c_str(), g_iniHost.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// A write whose file keeps being replaced under it looks again a few times
+// and then, past the bound, fails: it never makes all its tries, each a
+// whole read and rewrite.
+TEST_F(Profile, AWriteWhoseFileKeepsChangingStopsAtTheBound) {
+  Ini("[s]\r\nk=1\r\n");
+  g_iniHost = Host("c/test.ini");
+  g_lookups = 0;
+  zwin::test::SetFileStepHook(&ReplaceAtEveryLook);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  zwin::test::SetFileStepHook(nullptr);
+  EXPECT_GE(g_lookups.load(), 3);
+  EXPECT_LT(g_lookups.load(), 64);  // each try looks at least twice
+  EXPECT_EQ(IniBytes(), "[s]\r\nk=1\r\n");
 }
 
 TEST_F(Profile, WritesKeepAttributesAndCreationTime) {
