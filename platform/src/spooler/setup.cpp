@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "files/beneath.h"
+#include "internal/ownfiles.h"
 #include "internal/pathmeta.h"
 #include "internal/vfs.h"
 #include "registry/guard.h"
@@ -160,10 +161,9 @@ int ReplaceFile(const std::string& from, const std::string& to) {
 }
 
 // One driver install at a time on a machine root, as the spooler serialises
-// them: an exclusive lock on spooler/install.lock, reached without following
-// a link and opened read-only, so any user of the root can take it and none
-// can write through it. The host drops it when its holder dies; a wait
-// behind a holder that does not finish is bounded.
+// them: an exclusive lock on spooler/install.lock, one of the stand-in's own
+// files. The host drops it when its holder dies; a wait behind a holder that
+// does not finish is bounded.
 class InstallLock {
  public:
   InstallLock() = default;
@@ -174,16 +174,14 @@ class InstallLock {
   InstallLock& operator=(const InstallLock&) = delete;
 
   DWORD Take(std::string* message) {
-    const std::string folder = zwin::MachineRoot() + "/spooler";
-    const std::string path = folder + "/install.lock";
-    zwin_files::EntryAt up, at;
-    struct stat st;
-    if (up.Open(folder) != 0 ||
-        (!up.Stat(&st) && ::mkdirat(up.dir(), up.name(), 0777) != 0 && errno != EEXIST) || at.Open(path) != 0)
-      return Failed(ERROR_PATH_NOT_FOUND, message, "cannot reach the driver install lock " + path);
-    fd_ = ::openat(at.dir(), at.name(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
-      return Failed(ERROR_ACCESS_DENIED, message, "the driver install lock " + path + " is not a file of one name");
+    const std::string path = zwin::MachineRoot() + "/spooler/install.lock";
+    DWORD error = 0;
+    const int dir = zwin_internal::OpenOwnFolder("spooler", true, &error);
+    if (dir >= 0) {
+      fd_ = zwin_internal::OpenOwnFileAt(dir, "install.lock", O_RDONLY, true, 0600, &error);
+      ::close(dir);
+    }
+    if (fd_ < 0) return Failed(error, message, "cannot open the driver install lock " + path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
