@@ -401,7 +401,10 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
 
     // The driver's events set the printer up aside: readers meanwhile see the
     // printer as it was (or none), and a printer its driver could not
-    // initialise is neither added nor changed.
+    // initialise is neither added nor changed. Its settings are written as a
+    // driver install writes them, one install at a time.
+    InstallLock lock;
+    if (DWORD taken = lock.Take(message)) return taken;
     std::u16string staged;
     DWORD r = sp::StageBegin(name, [&](const Key& root, const Key*, Key* key) { return write(root, key); }, &staged);
     if (r != ERROR_SUCCESS) return failedWrite(r);
