@@ -34,7 +34,8 @@ int OpenOwnFolderOf(const std::string& rel, bool create, std::string* name, DWOR
 // With `create`, a missing file is made with O_EXCL and given `mode`; an
 // existing file's mode is never touched. A link, anything but a regular
 // file, a file with several names or of another user is refused with
-// ERROR_ACCESS_DENIED; a missing one is ERROR_FILE_NOT_FOUND.
+// ERROR_ACCESS_DENIED; a missing one is ERROR_FILE_NOT_FOUND. A file
+// replaced under the open (no name left when it is looked at) is opened again.
 int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mode, DWORD* error);
 
 // The same for an existing file `rel` below the root, in fewer steps.

@@ -21,8 +21,9 @@ std::atomic<bool> g_toldOwner{false};
 std::atomic<bool> g_noOpenat2{false};
 
 DWORD FolderError(int err) {
-  return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
-                                                                               : ERROR_ACCESS_DENIED;
+  return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+         : err == ENOMEM                 ? ERROR_NOT_ENOUGH_MEMORY
+                                         : ERROR_ACCESS_DENIED;
 }
 
 bool Mine(int fd) {
@@ -32,11 +33,12 @@ bool Mine(int fd) {
 
 // One name at a time, none followed, each folder this user's; missing ones
 // made when asked.
-int Walk(int base, const std::string& rel, bool create, DWORD* error) {
+int Walk(int base, const std::string &rel, bool create, DWORD *error) {
   int cur = ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (size_t at = 0; cur >= 0 && at < rel.size();) {
     size_t end = rel.find('/', at);
-    if (end == std::string::npos) end = rel.size();
+    if (end == std::string::npos)
+      end = rel.size();
     const std::string name(rel, at, end - at);
     at = end + 1;
     if (name.empty() || name == "." || name == "..") {
@@ -44,10 +46,12 @@ int Walk(int base, const std::string& rel, bool create, DWORD* error) {
       *error = ERROR_PATH_NOT_FOUND;
       return -1;
     }
-    int next = ::openat(cur, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = ::openat(cur, name.c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && create) {
       if (::mkdirat(cur, name.c_str(), 0700) == 0 || errno == EEXIST)
-        next = ::openat(cur, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        next = ::openat(cur, name.c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     const int err = errno;
     ::close(cur);
@@ -62,24 +66,29 @@ int Walk(int base, const std::string& rel, bool create, DWORD* error) {
     }
     cur = next;
   }
-  if (cur < 0) *error = FolderError(errno);
+  if (cur < 0)
+    *error = FolderError(errno);
   return cur;
 }
 
-}  // namespace
+} // namespace
 
-DWORD CheckRootOwner(const std::string& root, const struct stat& st) {
-  if (st.st_uid == ::geteuid()) return 0;
+DWORD CheckRootOwner(const std::string &root, const struct stat &st) {
+  if (st.st_uid == ::geteuid())
+    return 0;
   if (!g_toldOwner.exchange(true))
-    ::fprintf(stderr, "zwin: the machine root %s belongs to another user (uid %u); uid %u may not use it\n",
-              root.c_str(), static_cast<unsigned>(st.st_uid), static_cast<unsigned>(::geteuid()));
+    ::fprintf(stderr,
+              "zwin: the machine root %s belongs to another user (uid %u); uid "
+              "%u may not use it\n",
+              root.c_str(), static_cast<unsigned>(st.st_uid),
+              static_cast<unsigned>(::geteuid()));
   return ERROR_ACCESS_DENIED;
 }
 
 namespace {
 
 // The machine root, opened and checked to be this user's.
-int OpenRoot(DWORD* error) {
+int OpenRoot(DWORD *error) {
   const std::string root = zwin::MachineRoot();
   const int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) {
@@ -88,43 +97,62 @@ int OpenRoot(DWORD* error) {
   }
   struct stat st;
   if (::fstat(rootFd, &st) != 0 || (*error = CheckRootOwner(root, st)) != 0) {
-    if (!*error) *error = ERROR_ACCESS_DENIED;
+    if (!*error)
+      *error = ERROR_ACCESS_DENIED;
     ::close(rootFd);
     return -1;
   }
   return rootFd;
 }
 
+// How often an open looks again for a file that was replaced under it.
+constexpr int kReplacedTries = 16;
+
 // The open file is a regular file with one name of this user's: it is made
-// blocking again; otherwise closed.
-int Checked(int fd, DWORD* error) {
+// blocking again; otherwise closed. A file with no name left was replaced
+// (a store rewritten by a rename) after it was opened: -1 with *error 0, and
+// the caller opens the name again.
+int Checked(int fd, DWORD *error) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+  *error = 0;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      st.st_uid != ::geteuid()) {
     ::close(fd);
     *error = ERROR_ACCESS_DENIED;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, 0);  // none of the changeable flags, O_NONBLOCK among them
+  if (st.st_nlink == 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL,
+          0); // none of the changeable flags, O_NONBLOCK among them
   return fd;
 }
 
 DWORD FileError(int err) {
-  return err == ENOENT ? ERROR_FILE_NOT_FOUND : err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+  return err == ENOENT    ? ERROR_FILE_NOT_FOUND
+         : err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                          : ERROR_ACCESS_DENIED;
 }
 
-}  // namespace
+} // namespace
 
-int OpenOwnFolder(const std::string& rel, bool create, DWORD* error) {
+int OpenOwnFolder(const std::string &rel, bool create, DWORD *error) {
   const int rootFd = OpenRoot(error);
-  if (rootFd < 0) return -1;
-  if (rel.empty()) return rootFd;
+  if (rootFd < 0)
+    return -1;
+  if (rel.empty())
+    return rootFd;
   int fd = -1;
   if (!g_noOpenat2.load(std::memory_order_relaxed)) {
     struct open_how how {};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    fd = static_cast<int>(::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) g_noOpenat2.store(true);
+    fd = static_cast<int>(
+        ::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG))
+      g_noOpenat2.store(true);
     if (fd >= 0 && !Mine(fd)) {
       ::close(fd);
       ::close(rootFd);
@@ -137,12 +165,14 @@ int OpenOwnFolder(const std::string& rel, bool create, DWORD* error) {
       return -1;
     }
   }
-  if (fd < 0) fd = Walk(rootFd, rel, create, error);
+  if (fd < 0)
+    fd = Walk(rootFd, rel, create, error);
   ::close(rootFd);
   return fd;
 }
 
-int OpenOwnFolderOf(const std::string& rel, bool create, std::string* name, DWORD* error) {
+int OpenOwnFolderOf(const std::string &rel, bool create, std::string *name,
+                    DWORD *error) {
   const size_t slash = rel.rfind('/');
   if (slash + 1 == rel.size()) {
     *error = ERROR_PATH_NOT_FOUND;
@@ -156,7 +186,10 @@ int OpenOwnFolderOf(const std::string& rel, bool create, std::string* name, DWOR
   return OpenOwnFolder(rel.substr(0, slash), create, error);
 }
 
-int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mode, DWORD* error) {
+namespace {
+
+int OpenOwnFileAtOnce(int dir, const char *name, int access, bool create,
+                      mode_t mode, DWORD *error) {
   // Not blocking: a FIFO or a device at the name is opened only to be refused.
   const int flags = access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   int fd = -1;
@@ -168,133 +201,184 @@ int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mod
         made = true;
         break;
       }
-      if (errno != EEXIST) break;
+      if (errno != EEXIST)
+        break;
     }
     fd = ::openat(dir, name, flags);
-    if (fd >= 0 || errno != ENOENT || !create) break;  // removed meanwhile: make it again
+    if (fd >= 0 || errno != ENOENT || !create)
+      break; // removed meanwhile: make it again
   }
   if (fd < 0) {
     *error = FileError(errno);
     return -1;
   }
-  if ((fd = Checked(fd, error)) >= 0 && made) ::fchmod(fd, mode);  // whatever the umask: only a file made here
+  if ((fd = Checked(fd, error)) >= 0 && made)
+    ::fchmod(fd, mode); // whatever the umask: only a file made here
   return fd;
 }
 
-int OpenOwnFile(const std::string& rel, int access, DWORD* error) {
+} // namespace
+
+int OpenOwnFileAt(int dir, const char *name, int access, bool create,
+                  mode_t mode, DWORD *error) {
+  for (int tries = 0; tries < kReplacedTries; ++tries) {
+    const int fd = OpenOwnFileAtOnce(dir, name, access, create, mode, error);
+    if (fd >= 0 || *error)
+      return fd;
+  }
+  *error = ERROR_SHARING_VIOLATION;
+  return -1;
+}
+
+int OpenOwnFile(const std::string &rel, int access, DWORD *error) {
   if (g_noOpenat2.load(std::memory_order_relaxed)) {
     std::string name;
     const int dir = OpenOwnFolderOf(rel, false, &name, error);
-    if (dir < 0) return -1;
+    if (dir < 0)
+      return -1;
     const int fd = OpenOwnFileAt(dir, name.c_str(), access, false, 0, error);
     ::close(dir);
     return fd;
   }
   const int rootFd = OpenRoot(error);
-  if (rootFd < 0) return -1;
+  if (rootFd < 0)
+    return -1;
   struct open_how how {};
   how.flags = access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
-  const int err = errno;
+  for (int tries = 0; tries < kReplacedTries; ++tries) {
+    int fd = static_cast<int>(
+        ::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
+    const int err = errno;
+    if (fd < 0 && (err == ENOSYS || err == EPERM || err == E2BIG)) {
+      ::close(rootFd);
+      g_noOpenat2.store(true);
+      return OpenOwnFile(rel, access, error);
+    }
+    if (fd < 0) {
+      ::close(rootFd);
+      *error = FileError(err);
+      return -1;
+    }
+    if ((fd = Checked(fd, error)) >= 0 || *error) {
+      ::close(rootFd);
+      return fd;
+    }
+  }
   ::close(rootFd);
-  if (fd < 0 && (err == ENOSYS || err == EPERM || err == E2BIG)) {
-    g_noOpenat2.store(true);
-    return OpenOwnFile(rel, access, error);
-  }
-  if (fd < 0) {
-    *error = FileError(err);
-    return -1;
-  }
-  return Checked(fd, error);
+  *error = ERROR_SHARING_VIOLATION;
+  return -1;
 }
 
-int MakeOwnTempAt(int dir, const std::string& stem, mode_t mode, std::string* name) {
+int MakeOwnTempAt(int dir, const std::string &stem, mode_t mode,
+                  std::string *name) {
   static const char hex[] = "0123456789abcdef";
   for (int tries = 0; tries < 16; ++tries) {
     unsigned char bits[8];
-    if (::getrandom(bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    if (::getrandom(bits, sizeof bits, GRND_NONBLOCK) !=
+        static_cast<ssize_t>(sizeof bits)) {
       // No entropy yet: the name is still made with O_EXCL.
-      const unsigned long long v = static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
-                                   reinterpret_cast<unsigned long long>(&bits) ^ static_cast<unsigned>(tries);
-      for (int i = 0; i < 8; ++i) bits[i] = static_cast<unsigned char>(v >> (8 * i));
+      const unsigned long long v =
+          static_cast<unsigned long long>(::getpid()) * 2654435761ULL ^
+          reinterpret_cast<unsigned long long>(&bits) ^
+          static_cast<unsigned>(tries);
+      for (int i = 0; i < 8; ++i)
+        bits[i] = static_cast<unsigned char>(v >> (8 * i));
     }
     *name = stem;
     for (unsigned char b : bits) {
       name->push_back(hex[b >> 4]);
       name->push_back(hex[b & 15]);
     }
-    const int fd = ::openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd =
+        ::openat(dir, name->c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
       ::fchmod(fd, mode);
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST)
+      return -1;
   }
   errno = EEXIST;
   return -1;
 }
 
-int ReplaceOwnFileAt(int dir, const char* name, const void* data, size_t size, mode_t mode) {
+int ReplaceOwnFileAt(int dir, const char *name, const void *data, size_t size,
+                     mode_t mode) {
   std::string tmp;
   const int fd = MakeOwnTempAt(dir, std::string(name) + ".tmp-", mode, &tmp);
-  if (fd < 0) return errno;
+  if (fd < 0)
+    return errno;
   int err = 0;
   for (size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        ::write(fd, static_cast<const char *>(data) + done, size - done);
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0) {
       err = n < 0 ? errno : EIO;
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 && !err) err = errno;
+  if (::close(fd) != 0 && !err)
+    err = errno;
   // A rename replaces whatever stands at the name, a link included, and
   // never writes through it.
-  if (!err && ::renameat(dir, tmp.c_str(), dir, name) != 0) err = errno;
-  if (err) ::unlinkat(dir, tmp.c_str(), 0);
+  if (!err && ::renameat(dir, tmp.c_str(), dir, name) != 0)
+    err = errno;
+  if (err)
+    ::unlinkat(dir, tmp.c_str(), 0);
   return err;
 }
 
 namespace {
 
-DWORD ReadWhole(int fd, std::string* out) {
+DWORD ReadWhole(int fd, std::string *out) {
   out->clear();
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0) {
       const int err = errno;
       ::close(fd);
-      return n == 0 ? 0 : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_READ_FAULT;
+      return n == 0          ? 0
+             : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
+                             : ERROR_READ_FAULT;
     }
     out->append(buf, static_cast<size_t>(n));
   }
 }
 
-}  // namespace
+} // namespace
 
-bool ReadOwnFileAt(int dir, const char* name, std::string* out) {
+bool ReadOwnFileAt(int dir, const char *name, std::string *out) {
   DWORD error = 0;
   const int fd = OpenOwnFileAt(dir, name, O_RDONLY, false, 0, &error);
   return fd >= 0 && ReadWhole(fd, out) == 0;
 }
 
-DWORD ReadOwnFile(const std::string& rel, std::string* out) {
+DWORD ReadOwnFile(const std::string &rel, std::string *out) {
   DWORD error = 0;
   const int fd = OpenOwnFile(rel, O_RDONLY, &error);
   return fd < 0 ? error : ReadWhole(fd, out);
 }
 
-void RemoveOwnTreeAt(int dir, const char* name) {
-  if (::unlinkat(dir, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
-  const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (sub < 0) return;
-  if (DIR* d = ::fdopendir(sub)) {
-    while (struct dirent* e = ::readdir(d)) {
-      if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+void RemoveOwnTreeAt(int dir, const char *name) {
+  if (::unlinkat(dir, name, 0) == 0 || (errno != EISDIR && errno != EPERM))
+    return;
+  const int sub =
+      ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (sub < 0)
+    return;
+  if (DIR *d = ::fdopendir(sub)) {
+    while (struct dirent *e = ::readdir(d)) {
+      if (e->d_name[0] == '.' &&
+          (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+        continue;
       RemoveOwnTreeAt(::dirfd(d), e->d_name);
     }
     ::closedir(d);
@@ -304,4 +388,4 @@ void RemoveOwnTreeAt(int dir, const char* name) {
   ::unlinkat(dir, name, AT_REMOVEDIR);
 }
 
-}  // namespace zwin_internal
+} // namespace zwin_internal

@@ -3,6 +3,7 @@
 // target is there or not, and a root of another host user is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,18 +23,21 @@ namespace fs = std::filesystem;
 
 constexpr char kSecret[] = "bytes of a file outside the root";
 
-bool PutFile(const WCHAR* name) {
-  HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool PutFile(const WCHAR *name) {
+  HANDLE h =
+      CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
   CloseHandle(h);
   return true;
 }
 
 bool FileCall() { return PutFile(u"C:\\b.txt"); }
 
-bool MakeMutex(const WCHAR* name) {
+bool MakeMutex(const WCHAR *name) {
   HANDLE h = CreateMutexW(nullptr, TRUE, name);
-  if (!h) return false;
+  if (!h)
+    return false;
   ReleaseMutex(h);
   CloseHandle(h);
   return true;
@@ -41,7 +45,9 @@ bool MakeMutex(const WCHAR* name) {
 
 bool NamedMutex() { return MakeMutex(u"Global\\ZelmOwnFiles"); }
 bool AnotherNamedMutex() { return MakeMutex(u"Global\\ZelmOwnFilesToo"); }
-bool SetAttributes() { return SetFileAttributesW(u"C:\\a.txt", FILE_ATTRIBUTE_HIDDEN) != FALSE; }
+bool SetAttributes() {
+  return SetFileAttributesW(u"C:\\a.txt", FILE_ATTRIBUTE_HIDDEN) != FALSE;
+}
 
 bool WriteProfile() {
   zwin::SetMachineProfile(zwin::GetMachineProfile());
@@ -52,28 +58,32 @@ bool WriteProfile() {
 // with ERROR_ACCESS_DENIED while a link stands at its name; one written by
 // replacement (a path record, the machine profile) replaces the link.
 struct Case {
-  const char* what;
-  const char* rel;
+  const char *what;
+  const char *rel;
   bool (*call)();
   bool refused;
 };
 
 const Case kCases[] = {
     {"the share guard", "meta/share.lock", FileCall, true},
-    {"a named mutex's file", "kernel-objects/global/ZelmOwnFiles.mutex", NamedMutex, true},
-    {"the named objects' guard", "kernel-objects/global/.guard", AnotherNamedMutex, true},
+    {"a named mutex's file", "kernel-objects/global/ZelmOwnFiles.mutex",
+     NamedMutex, true},
+    {"the named objects' guard", "kernel-objects/global/.guard",
+     AnotherNamedMutex, true},
     {"a path record", "meta/c/a.txt:zm", SetAttributes, false},
     {"the machine profile", "machine-profile.txt", WriteProfile, false},
 };
 
 class OwnFiles : public zwin_test::MachineTest {
- protected:
+protected:
   void SetUp() override {
     zwin_test::MachineTest::SetUp();
     outside_ = zwin_test::MakeTempFolder("zelm-outside-");
     ASSERT_FALSE(outside_.empty());
     ASSERT_TRUE(PutFile(u"C:\\a.txt"));
-    HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\ZelmOwnFilesSetUp");  // makes the namespace folder
+    HANDLE h = CreateMutexW(
+        nullptr, FALSE,
+        u"Global\\ZelmOwnFilesSetUp"); // makes the namespace folder
     ASSERT_NE(h, nullptr);
     CloseHandle(h);
   }
@@ -85,7 +95,7 @@ class OwnFiles : public zwin_test::MachineTest {
 
   std::string Target() const { return outside_ + "/target"; }
 
-  void PlantLink(const char* rel) const {
+  void PlantLink(const char *rel) const {
     const std::string at = Root() + "/" + rel;
     fs::create_directories(fs::path(at).parent_path());
     std::error_code ec;
@@ -97,7 +107,7 @@ class OwnFiles : public zwin_test::MachineTest {
 };
 
 TEST_F(OwnFiles, ALinkAtAnOwnFileNeverReachesItsTarget) {
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     SCOPED_TRACE(c.what);
     for (bool dangling : {false, true}) {
       SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
@@ -116,7 +126,7 @@ TEST_F(OwnFiles, ALinkAtAnOwnFileNeverReachesItsTarget) {
         EXPECT_TRUE(worked);
         struct stat st;
         ASSERT_EQ(::lstat((Root() + "/" + c.rel).c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));  // the link was replaced
+        EXPECT_TRUE(S_ISREG(st.st_mode)); // the link was replaced
       }
       struct stat st;
       if (dangling) {
@@ -130,7 +140,7 @@ TEST_F(OwnFiles, ALinkAtAnOwnFileNeverReachesItsTarget) {
         EXPECT_EQ(bytes.str(), kSecret);
       }
       fs::remove(Root() + "/" + c.rel);
-      EXPECT_TRUE(c.call());  // with the link gone the call works
+      EXPECT_TRUE(c.call()); // with the link gone the call works
     }
   }
 }
@@ -161,22 +171,68 @@ TEST_F(OwnFiles, TheGuardIsTheRootOwnersAndAModeIsSetOnlyOnAFileMadeHere) {
 // A root belongs to the host user who owns its folder: any other user,
 // the superuser included, is refused at its first call.
 TEST_F(OwnFiles, ARootOfAnotherUserIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs to hand the root to another user";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs to hand the root to another user";
   ASSERT_EQ(::chown(Root().c_str(), 65534, 65534), 0);
   SetLastError(0);
   EXPECT_FALSE(PutFile(u"C:\\c.txt"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(fs::exists(Root() + "/c/c.txt"));
-  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\ZelmOwnFilesOther"), nullptr);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\ZelmOwnFilesOther"),
+            nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(SetAttributes());
   EXPECT_EQ(GetFileAttributesW(u"C:\\a.txt"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Zelm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Zelm", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_ACCESS_DENIED);
   ASSERT_EQ(::chown(Root().c_str(), 0, 0), 0);
   EXPECT_TRUE(PutFile(u"C:\\c.txt"));
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// A store rewritten by a rename meets readers that opened its old file: each
+// reader opens the name again and reads one whole store, never a refusal.
+TEST_F(OwnFiles, AStoreReplacedUnderAReaderIsReadAgain) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZelmOwnFiles", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const auto put = [&](DWORD value) {
+    return RegSetValueExW(key, u"Value", 0, REG_DWORD,
+                          reinterpret_cast<const BYTE *>(&value), sizeof value);
+  };
+  ASSERT_EQ(put(0), ERROR_SUCCESS);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (DWORD i = 1; i <= 400; ++i)
+      if (put(i) != ERROR_SUCCESS)
+        ::_exit(1);
+    ::_exit(0);
+  }
+  int failed = 0, reads = 0;
+  int status = 0;
+  for (;;) {
+    const bool ended = ::waitpid(writer, &status, WNOHANG) == writer;
+    DWORD value = 0, size = sizeof value;
+    if (RegQueryValueExW(key, u"Value", nullptr, nullptr,
+                         reinterpret_cast<BYTE *>(&value),
+                         &size) != ERROR_SUCCESS)
+      ++failed;
+    ++reads;
+    if (ended)
+      break;
+  }
+  RegCloseKey(key);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+}
+
+} // namespace
