@@ -8,23 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "installed_sample.h"
 #include "print_host.h"
-#include "support/machine_fixture.h"
 
 namespace {
 
-class PrintHostTest : public zwin_test::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::string message;
-    ASSERT_TRUE(CopyTemplateRoot(
-        "zelmprint-sample",
-        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
-        &message))
-        << message;
-  }
-};
+class PrintHostTest : public InstalledSampleTest {};
 
 // A FIFO's open would wait for a writer without end: the print ends, prints
 // with the default settings and names the ini it could not read. Run in a

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "installed_sample.h"
 #include "print_host.h"
 #include "sample_document.h"
 #include "support/machine_fixture.h"
@@ -24,23 +25,11 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// The printer as the print host installs it, from the package the build assembled.
-class SampleDocumentTest : public zwin_test::MachineTest, public ::testing::WithParamInterface<Case> {
+class SampleDocumentTest : public InstalledSampleTest, public ::testing::WithParamInterface<Case> {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    std::string message;
-    // Installed once per process, copied per test.
-    ASSERT_TRUE(CopyTemplateRoot(
-        "zelmprint-sample",
-        [](const std::string& root, std::string* why) { return ZpInstall(root, ZELMPRINT_PACKAGE_DIR, why) == 1; },
-        &message))
-        << message;
-  }
-
   void TearDown() override {
     if (h_ != nullptr) zwin::gdi::DeleteHarness(h_);
-    MachineTest::TearDown();
+    InstalledSampleTest::TearDown();
   }
 
   zwin::gdi::Harness* h_ = nullptr;
