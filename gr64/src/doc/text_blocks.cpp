@@ -5,22 +5,37 @@
 #include "records/job_format.h"
 #include "stream/pool.h"
 #include "stream/stream.h"
+#include "zwin/errors.h"
+
+namespace {
+constexpr int kTextBlockAttempts = 4;
+}  // namespace
 
 int GrWriteTextBlock(GrStream* stream, SettingsContext* settings, BYTE type, GrTextSource source) {
-  DWORD length = 0;
-  if (source(settings, 0, nullptr, &length) < 0) return 0;
   GrPool* pool = stream->device->pool;
-  auto* block = static_cast<BYTE*>(GrPoolAlloc(pool, static_cast<SIZE_T>(length) + 12));
-  if (block == nullptr) return 0;
-  BlockHead head = {type, {0, 0, 0}, length};
-  std::memcpy(block, &head, sizeof(head));
-  DWORD filled = 0;
-  // The fill walk must give the counted bytes exactly; anything else leaves
-  // the block unwritten rather than sending bytes the head does not cover.
-  int ok = length == 0 || (source(settings, length, block + sizeof(head), &filled) >= 0 && filled == length);
-  if (ok) ok = GrWriteOutput(stream, block, length + sizeof(head));
-  GrPoolFree(pool, block);
-  return ok;
+  // The count and the fill read printer data apart; a value replaced between
+  // them (a re-install beside the print) gives another length, so both are
+  // taken again until they agree on one state.
+  for (int attempt = 0; attempt < kTextBlockAttempts; ++attempt) {
+    DWORD length = 0;
+    if (source(settings, 0, nullptr, &length) < 0) return 0;
+    auto* block = static_cast<BYTE*>(GrPoolAlloc(pool, static_cast<SIZE_T>(length) + 12));
+    if (block == nullptr) return 0;
+    BlockHead head = {type, {0, 0, 0}, length};
+    std::memcpy(block, &head, sizeof(head));
+    DWORD filled = 0;
+    int result = length == 0 ? 0 : source(settings, length, block + sizeof(head), &filled);
+    // A fill that fails or gives other than the counted bytes met another value.
+    if (result >= 0 && filled == length) {
+      int ok = GrWriteOutput(stream, block, length + sizeof(head));
+      GrPoolFree(pool, block);
+      return ok;
+    }
+    GrPoolFree(pool, block);
+  }
+  // Never the counted bytes: no block rather than bytes its head does not cover.
+  SetLastError(ERROR_INVALID_DATA);
+  return 0;
 }
 
 int GrWriteJobStartBlock(GrStream* stream, SettingsContext* settings) {
