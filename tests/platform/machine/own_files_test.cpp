@@ -171,8 +171,17 @@ TEST_F(OwnFiles, TheGuardIsTheRootOwnersAndAModeIsSetOnlyOnAFileMadeHere) {
 // A root belongs to the host user who owns its folder: any other user,
 // the superuser included, is refused at its first call.
 TEST_F(OwnFiles, ARootOfAnotherUserIsRefused) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "needs to hand the root to another user";
+  if (::geteuid() != 0) {
+    // A user that cannot hand its root away is given a folder of the
+    // superuser's: even a read there is refused, where a missing file would
+    // answer 2.
+    ASSERT_EQ(zwin::SetMachineRoot("/usr"), static_cast<DWORD>(ERROR_SUCCESS));
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\a.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(zwin::SetMachineRoot(Root()), static_cast<DWORD>(ERROR_SUCCESS));
+    return;
+  }
   ASSERT_EQ(::chown(Root().c_str(), 65534, 65534), 0);
   SetLastError(0);
   EXPECT_FALSE(PutFile(u"C:\\c.txt"));
