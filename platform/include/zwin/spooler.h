@@ -335,5 +335,9 @@ ZWIN_CXX void ResetPrinterDataWriteCount();
 // Test hook: after each value stored with SetPrinterDataW or
 // SetPrinterDataExW in this process, hook(context) runs (null: none).
 ZWIN_CXX void SetPrinterDataWriteHook(void (*hook)(void* context), void* context);
+// Fault hook: while error is not 0, the setup API's store of a printer's
+// default device mode from the driver (an add's or an upgrade's) fails with
+// it. 0 turns it off.
+ZWIN_CXX void RefuseDeviceModeStores(DWORD error);
 
 }  // namespace zwin::test

@@ -1,5 +1,6 @@
 #include "registry/hive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -437,6 +438,40 @@ bool Parse(const BYTE* data, size_t size, Key* root) {
   return Build(flat, 0, root);
 }
 
+namespace {
+
+// The store's folder and its lock file, the lock taken: ERROR_SUCCESS, or
+// the error with nothing left open. An update holds the lock for a moment;
+// a holder that does not finish (a stopped process) keeps no writer waiting
+// past a bound.
+DWORD LockStore(const std::string& hostPath, int* dirOut, std::string* name, int* lockOut) {
+  DWORD openError = 0;
+  const int dir = StoreFolder(hostPath, true, name, &openError);
+  if (dir < 0) return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
+  int lockFd = zwin_internal::OpenOwnFileAt(dir, (*name + ".lock").c_str(), O_RDWR, true, 0600, &openError);
+  if (lockFd < 0) {
+    close(dir);
+    return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int pause = 1; flock(lockFd, LOCK_EX | LOCK_NB) != 0;) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      close(lockFd);
+      close(dir);
+      return err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    pause = std::min(pause * 2, 16);
+  }
+  *dirOut = dir;
+  *lockOut = lockFd;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 std::shared_ptr<const Key> Load(const std::string& hostPath, Seed seed, DWORD* error) {
   ULONGLONG generation = 0;
   return LoadWithGeneration(hostPath, seed, error, &generation);
@@ -460,28 +495,9 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
     return ERROR_SUCCESS;
   }
   std::string name;
-  DWORD openError = 0;
-  const int dir = StoreFolder(hostPath, true, &name, &openError);
-  if (dir < 0) return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
-  int lockFd = zwin_internal::OpenOwnFileAt(dir, (name + ".lock").c_str(), O_RDWR, true, 0600, &openError);
-  if (lockFd < 0) {
-    close(dir);
-    return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
-  }
-  // An update holds the lock for a moment; a holder that does not finish (a
-  // stopped process) keeps no writer waiting past a bound.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (int pause = 1; flock(lockFd, LOCK_EX | LOCK_NB) != 0;) {
-    const int err = errno;
-    if (err == EINTR) continue;
-    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-      close(lockFd);
-      close(dir);
-      return err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    pause = std::min(pause * 2, 16);
-  }
+  int dir = -1;
+  int lockFd = -1;
+  if (const DWORD locked = LockStore(hostPath, &dir, &name, &lockFd)) return locked;
   DWORD result = ERROR_SUCCESS;
   ULONGLONG generation = 0;
   std::shared_ptr<const Key> current = LoadWithGeneration(hostPath, seed, &result, &generation);
@@ -520,6 +536,34 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
   close(lockFd);
   close(dir);
   return result;
+}
+
+DWORD RemoveLeftovers(const std::string& hostPath) {
+  if (MemoryStores()) return ERROR_SUCCESS;
+  std::string name;
+  int dir = -1;
+  int lockFd = -1;
+  if (const DWORD locked = LockStore(hostPath, &dir, &name, &lockFd)) return locked;
+  // A writer makes its temporary and renames it while it holds the lock: one
+  // seen under the lock is a leftover.
+  const std::string stem = name + ".tmp.";
+  std::vector<std::string> leftovers;
+  const int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr) {
+    while (const dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, stem.c_str(), stem.size()) == 0) leftovers.emplace_back(e->d_name);
+    closedir(d);
+  } else if (listFd >= 0) {
+    close(listFd);
+  }
+  for (const std::string& left : leftovers) {
+    struct stat st {};
+    if (fstatat(dir, left.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) unlinkat(dir, left.c_str(), 0);
+  }
+  flock(lockFd, LOCK_UN);
+  close(lockFd);
+  close(dir);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace zwin_internal::hive

@@ -71,4 +71,10 @@ std::shared_ptr<const Key> Load(const std::string& hostPath, Seed seed, DWORD* e
 // the file cannot be written) is returned.
 DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(Key* root)>& change);
 
+// Removes the temporaries that writers killed before their rename left
+// beside the file, under the file's lock. ERROR_SUCCESS or the lock's error.
+DWORD RemoveLeftovers(const std::string& hostPath);
+// The same for the registry's machine store and the profile user's store.
+void RemoveRegistryLeftovers();
+
 }  // namespace zwin_internal::hive

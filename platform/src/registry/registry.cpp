@@ -609,6 +609,15 @@ ZWINAPI LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDW
                       lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime, true);
 }
 
+namespace zwin_internal::hive {
+
+void RemoveRegistryLeftovers() {
+  RemoveLeftovers(HivePath(Hive::kMachine));
+  RemoveLeftovers(HivePath(Hive::kUser));
+}
+
+}  // namespace zwin_internal::hive
+
 namespace zwin::setup {
 
 LONG SetRegistryValue(HKEY root, const std::u16string& keyPath, const std::u16string& valueName, DWORD type,

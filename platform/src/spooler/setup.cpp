@@ -1,5 +1,6 @@
 // The setup API: what an installer does to put a driver and a printer on the
 // machine, without the user's access checks.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -160,6 +162,42 @@ int ReplaceFile(const std::string& from, const std::string& to) {
   return err;
 }
 
+// Whether `name` is a temporary that ReplaceFile makes: "<file>.zwin-" and
+// 16 hex digits.
+bool IsCopyTemporary(const char* name) {
+  const size_t size = std::strlen(name);
+  constexpr size_t kMark = 6, kDigits = 16;  // ".zwin-"
+  if (size <= kMark + kDigits || std::strncmp(name + size - kMark - kDigits, ".zwin-", kMark) != 0) return false;
+  for (size_t i = size - kDigits; i < size; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes the temporaries of copies into the driver folder that an install
+// killed midway left: only installs copy there, one at a time under the
+// install lock, so every one seen under the lock is a leftover. Plain files
+// only, reached without following a link.
+void RemoveCopyLeftovers(const std::string& hostFolder) {
+  const std::string folder = zwin_internal::FollowHostLinks(hostFolder);
+  zwin_files::EntryAt at;
+  if (folder.empty() || at.Open(folder) != 0) return;
+  const int fd = ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* e = ::readdir(d))
+    if (IsCopyTemporary(e->d_name)) leftovers.emplace_back(e->d_name);
+  for (const std::string& left : leftovers) {
+    struct stat st;
+    if (::fstatat(::dirfd(d), left.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), left.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
 // One driver install at a time on a machine root, as the spooler serialises
 // them: an exclusive lock on spooler/install.lock, one of the stand-in's own
 // files. The host drops it when its holder dies; a wait behind a holder that
@@ -248,6 +286,10 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
     std::u16string folder = DriverFolder(environment, driver.version);
     std::string hostFolder, text;
     if (folder.empty() || !EnsureFolder(folder, &hostFolder, &text)) return Failed(ERROR_PATH_NOT_FOUND, message, text);
+    // What installs killed midway left costs no room after this one.
+    RemoveCopyLeftovers(hostFolder);
+    hive::RemoveLeftovers(sp::StorePath());
+    hive::RemoveRegistryLeftovers();
 
     if (!driver.hostFolder.empty()) {
       std::error_code ec;
@@ -408,14 +450,16 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     std::u16string staged;
     DWORD r = sp::StageBegin(name, [&](const Key& root, const Key*, Key* key) { return write(root, key); }, &staged);
     if (r != ERROR_SUCCESS) return failedWrite(r);
-    const DWORD event = sp::SendAddEvents(name, record.hasDevMode);
+    bool devModeNotStored = false;
+    const DWORD event = sp::SendAddEvents(name, record.hasDevMode, &devModeNotStored);
     if (event == ERROR_SUCCESS) {
       r = sp::StageCommit(name, staged);
       return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
     }
     sp::StageDrop(staged);
     return Failed(event, message,
-                  event == ERROR_DISK_FULL
+                  devModeNotStored         ? "cannot store the printer's default device mode in the spooler's file"
+                  : event == ERROR_DISK_FULL
                       ? "the driver found no room for the printer's settings"
                       : "the driver's initialisation of the printer (DrvPrinterEvent INITIALIZE) failed");
   });
@@ -482,6 +526,7 @@ std::vector<std::u16string> PrinterNames() {
   const Key* printers = tree ? hive::FindSubkey(*tree, u"Printers") : nullptr;
   if (!printers) return names;
   for (const Key& p : printers->subkeys) {
+    if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
     sp::PrinterRecord r;
     sp::ReadPrinter(p, &r);
     names.push_back(r.name);

@@ -1,6 +1,7 @@
 // What the spooler tells a printer's configuration file when the setup API
 // adds, deletes or upgrades printers. The configuration file is loaded for
 // each event; one that does not load is skipped.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -45,8 +46,13 @@ bool ReadTarget(const std::u16string& name, Target* out) {
   return true;
 }
 
-void StoreDevMode(const std::u16string& name, const BYTE* bytes, size_t size) {
-  hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
+std::atomic<DWORD> g_refusedDevModeStores{0};  // test switch
+
+// ERROR_SUCCESS or the store's error: a step whose device mode was not
+// stored fails.
+DWORD StoreDevMode(const std::u16string& name, const BYTE* bytes, size_t size) {
+  if (const DWORD refused = g_refusedDevModeStores.load()) return refused;
+  return hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     const Key* found = FindPrinter(*root, name);
     if (!found) return ERROR_INVALID_PRINTER_NAME;
     Key* key = FindPrinterById(*root, found->name);
@@ -95,7 +101,8 @@ DWORD Failure() {
 
 }  // namespace
 
-DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
+DWORD SendAddEvents(const std::u16string& name, bool hasDevMode, bool* devModeNotStored) {
+  if (devModeNotStored) *devModeNotStored = false;
   Target t;
   if (!ReadTarget(name, &t) || t.configFile.empty()) return ERROR_SUCCESS;
   HMODULE module = LoadLibraryW(t.configFile.c_str());
@@ -113,7 +120,12 @@ DWORD SendAddEvents(const std::u16string& name, bool hasDevMode) {
         Record("DrvConvertDevMode", kDriverDefault);
         SetLastError(ERROR_SUCCESS);
         if (convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, kDriverDefault)) {
-          if (StoredDevModeFits(buffer)) StoreDevMode(printer, buffer.data(), buffer.size());
+          if (const DWORD stored = StoredDevModeFits(buffer) ? StoreDevMode(printer, buffer.data(), buffer.size())
+                                                             : ERROR_SUCCESS) {
+            FreeLibrary(module);
+            if (devModeNotStored) *devModeNotStored = true;
+            return stored;
+          }
         } else if (const DWORD error = Failure(); error != ERROR_SUCCESS) {
           // The driver could not write the printer's settings: a printer
           // set up by half is not added.
@@ -178,17 +190,11 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
     HMODULE module = LoadLibraryW(t.configFile.c_str());
     if (!module) continue;
     // The driver's calls change a copy of the printer: readers see it as it
-    // was until the calls are done, and as it was still when one failed.
+    // was until the calls are done, and as it was still when one failed;
+    // only what the calls changed lands, so what others wrote meanwhile
+    // stands.
     std::u16string staged;
-    const DWORD copied = StageBegin(
-        name,
-        [](const Key&, const Key* live, Key* key) -> DWORD {
-          if (!live) return ERROR_INVALID_PRINTER_NAME;
-          key->values = live->values;
-          key->subkeys = live->subkeys;
-          return ERROR_SUCCESS;
-        },
-        &staged);
+    const DWORD copied = StageCopy(name, &staged);
     if (copied != ERROR_SUCCESS) {
       if (result == ERROR_SUCCESS && copied != ERROR_INVALID_PRINTER_NAME) result = copied;
       FreeLibrary(module);
@@ -224,7 +230,11 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
                              reinterpret_cast<DEVMODEW*>(output.data()), &size, kConvert)) &&
             size > 0 && static_cast<size_t>(size) <= output.size()) {
           output.resize(static_cast<size_t>(size));
-          if (StoredDevModeFits(output)) StoreDevMode(printer, output.data(), output.size());
+          if (const DWORD stored =
+                  StoredDevModeFits(output) ? StoreDevMode(printer, output.data(), output.size()) : ERROR_SUCCESS) {
+            failed = true;
+            if (result == ERROR_SUCCESS) result = stored;
+          }
         }
       }
     }
@@ -239,3 +249,9 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
 }
 
 }  // namespace zwin_internal::spooler
+
+namespace zwin::test {
+
+void RefuseDeviceModeStores(DWORD error) { zwin_internal::spooler::g_refusedDevModeStores.store(error); }
+
+}  // namespace zwin::test

@@ -1,13 +1,11 @@
 // Printers built aside by the setup API (store.h): the driver's events write
 // into a staged key, and the printer others read changes in one store update
 // or not at all.
-#include <signal.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,41 +22,96 @@ namespace {
 struct Redirect {
   std::u16string name;
   std::u16string stagedId;
+  // The printer as it was when its copy was staged; null when the staged key
+  // replaces the printer whole.
+  std::shared_ptr<const Key> base;
 };
 
 std::mutex g_redirectLock;
 std::vector<Redirect>* g_redirects;  // never freed: lookups may run from static destructors
 
-void Point(const std::u16string& name, const std::u16string& stagedId) {
+// A forked child is another process: it builds nothing aside, and its
+// lookups by name find the printers everyone sees.
+void BeforeFork() { g_redirectLock.lock(); }
+void AfterForkParent() { g_redirectLock.unlock(); }
+void AfterForkChild() {
+  if (g_redirects) g_redirects->clear();
+  g_redirectLock.unlock();
+}
+const int g_forkHandlers = ::pthread_atfork(&BeforeFork, &AfterForkParent, &AfterForkChild);
+
+void Point(const std::u16string& name, const std::u16string& stagedId, std::shared_ptr<const Key> base) {
   std::lock_guard<std::mutex> lock(g_redirectLock);
   if (!g_redirects) g_redirects = new std::vector<Redirect>();
-  g_redirects->push_back(Redirect{name, stagedId});
+  g_redirects->push_back(Redirect{name, stagedId, std::move(base)});
 }
 
-void Unpoint(const std::u16string& stagedId) {
+// Forgets the staged key and answers the base it was staged from.
+std::shared_ptr<const Key> Unpoint(const std::u16string& stagedId) {
   std::lock_guard<std::mutex> lock(g_redirectLock);
-  if (!g_redirects) return;
+  std::shared_ptr<const Key> base;
+  if (!g_redirects) return base;
   for (size_t i = g_redirects->size(); i-- > 0;)
-    if ((*g_redirects)[i].stagedId == stagedId)
+    if ((*g_redirects)[i].stagedId == stagedId) {
+      if (!base) base = (*g_redirects)[i].base;
       g_redirects->erase(g_redirects->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  return base;
 }
 
-// A staged key whose process has ended is a leftover of an install that was
-// stopped midway.
-bool Abandoned(const Key& staged) {
-  const size_t mark = staged.name.find(u'~');
-  if (mark == std::u16string::npos) return true;
-  const long pid = std::strtol(zwin::Utf16ToUtf8(staged.name.substr(mark + 1)).c_str(), nullptr, 10);
-  if (pid <= 0) return true;
-  if (pid == static_cast<long>(::getpid())) {
-    std::lock_guard<std::mutex> lock(g_redirectLock);
-    if (!g_redirects) return true;
-    for (const Redirect& r : *g_redirects)
-      if (r.stagedId == staged.name) return false;
-    return true;
-  }
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+bool PointedAt(const std::u16string& stagedId) {
+  std::lock_guard<std::mutex> lock(g_redirectLock);
+  if (!g_redirects) return false;
+  for (const Redirect& r : *g_redirects)
+    if (r.stagedId == stagedId) return true;
+  return false;
 }
+
+bool SameValues(const Key& a, const Key& b) {
+  if (a.values.size() != b.values.size()) return false;
+  for (const hive::Value& v : a.values) {
+    const hive::Value* w = hive::FindValue(b, v.name);
+    if (!w || w->type != v.type || w->data != v.data) return false;
+  }
+  return true;
+}
+
+bool SameTree(const Key& a, const Key& b) {
+  if (!SameValues(a, b) || a.subkeys.size() != b.subkeys.size()) return false;
+  for (const Key& sub : a.subkeys) {
+    const Key* other = hive::FindSubkey(b, sub.name);
+    if (!other || !SameTree(sub, *other)) return false;
+  }
+  return true;
+}
+
+// Brings `live` the changes that made `after` of `before`: values and keys
+// added, changed or removed. What the changes did not touch stays as `live`
+// has it, written meanwhile by others.
+void ApplyChanges(const Key& before, const Key& after, Key* live) {
+  bool changed = false;
+  for (const hive::Value& v : after.values) {
+    const hive::Value* old = hive::FindValue(before, v.name);
+    if (old && old->type == v.type && old->data == v.data) continue;
+    hive::PutValue(*live, v.name, v.type, v.data.data(), v.data.size());
+    changed = true;
+  }
+  for (const hive::Value& v : before.values)
+    if (!hive::FindValue(after, v.name) && hive::RemoveValue(*live, v.name)) changed = true;
+  static const Key kNone;
+  for (const Key& sub : after.subkeys) {
+    const Key* old = hive::FindSubkey(before, sub.name);
+    if (old && SameTree(*old, sub)) continue;
+    ApplyChanges(old ? *old : kNone, sub, &hive::AddSubkey(*live, sub.name, nullptr));
+    changed = true;
+  }
+  for (const Key& sub : before.subkeys)
+    if (!hive::FindSubkey(after, sub.name) && hive::RemoveSubkey(*live, sub.name)) changed = true;
+  if (changed) live->lastWrite = hive::NowTicks();
+}
+
+// The staged key's printer id ("<id>~<process id>" -> "<id>").
+std::u16string TargetOf(const std::u16string& stagedId) { return stagedId.substr(0, stagedId.find(u'~')); }
 
 }  // namespace
 
@@ -72,17 +125,27 @@ std::u16string StagedIdOf(std::u16string_view name) {
   return std::u16string();
 }
 
-DWORD StageBegin(const std::u16string& name,
-                 const std::function<DWORD(const Key& root, const Key* live, Key* staged)>& fill,
-                 std::u16string* stagedId) {
+namespace {
+
+// Without fill, the staged key is a copy of the live printer whose changes
+// alone are committed.
+DWORD Stage(const std::u16string& name,
+            const std::function<DWORD(const Key& root, const Key* live, Key* staged)>& fill,
+            std::u16string* stagedId) {
+  const bool changesOnly = !fill;
   std::u16string id;
+  std::shared_ptr<const Key> base;
   DWORD r = hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
+    // The caller holds the install lock, so no other staging is under way:
+    // a staged key this process does not build is what a stopped install
+    // left, whatever now has its process number.
     std::vector<std::u16string> leftovers;
     for (const Key& p : printers.subkeys)
-      if (IsStaged(p) && Abandoned(p)) leftovers.push_back(p.name);
+      if (IsStaged(p) && !PointedAt(p.name)) leftovers.push_back(p.name);
     for (const std::u16string& left : leftovers) hive::RemoveSubkey(printers, left);
     const Key* live = FindLivePrinter(*root, name);
+    if (changesOnly && !live) return ERROR_INVALID_PRINTER_NAME;
     const std::u16string target = live ? live->name : NewPrinterId(&printers);
     char pid[24];
     std::snprintf(pid, sizeof pid, "~%ld", static_cast<long>(::getpid()));
@@ -90,19 +153,38 @@ DWORD StageBegin(const std::u16string& name,
     hive::RemoveSubkey(printers, id);
     Key& staged = hive::AddSubkey(printers, id, nullptr);
     // AddSubkey may move the keys: look the live one up again.
-    if (const DWORD error = fill(*root, FindLivePrinter(*root, name), &staged)) return error;
+    live = FindLivePrinter(*root, name);
+    if (changesOnly) {
+      staged.values = live->values;
+      staged.subkeys = live->subkeys;
+      auto copy = std::make_shared<Key>(staged);
+      copy->name = target;
+      base = std::move(copy);
+    } else if (const DWORD error = fill(*root, live, &staged)) {
+      return error;
+    }
     const std::u16string withNul = target + u'\0';
     hive::PutValue(staged, kStagedFor, REG_SZ, reinterpret_cast<const BYTE*>(withNul.data()), withNul.size() * 2);
     return ERROR_SUCCESS;
   });
   if (r != ERROR_SUCCESS) return r;
-  Point(name, id);
+  Point(name, id, std::move(base));
   *stagedId = id;
   return ERROR_SUCCESS;
 }
 
+}  // namespace
+
+DWORD StageBegin(const std::u16string& name,
+                 const std::function<DWORD(const Key& root, const Key* live, Key* staged)>& fill,
+                 std::u16string* stagedId) {
+  return fill ? Stage(name, fill, stagedId) : ERROR_INVALID_PARAMETER;
+}
+
+DWORD StageCopy(const std::u16string& name, std::u16string* stagedId) { return Stage(name, nullptr, stagedId); }
+
 DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId) {
-  Unpoint(stagedId);
+  const std::shared_ptr<const Key> base = Unpoint(stagedId);
   return hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
     const Key* staged = hive::FindSubkey(printers, stagedId);
@@ -110,9 +192,16 @@ DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId) {
     Key built = *staged;
     hive::RemoveSubkey(printers, stagedId);
     hive::RemoveValue(built, kStagedFor);
+    if (base) {
+      // Only what the staged changes made lands, on the printer as it is
+      // now; one deleted meanwhile stays deleted.
+      Key* live = hive::FindSubkey(printers, TargetOf(stagedId));
+      if (live && !IsStaged(*live)) ApplyChanges(*base, built, live);
+      return ERROR_SUCCESS;
+    }
     // The printer of that name keeps its place; a new one takes the id staged for it.
     const Key* live = FindLivePrinter(*root, name);
-    const std::u16string target = live ? live->name : stagedId.substr(0, stagedId.find(u'~'));
+    const std::u16string target = live ? live->name : TargetOf(stagedId);
     Key& key = hive::AddSubkey(printers, target, nullptr);
     key.values = std::move(built.values);
     key.subkeys = std::move(built.subkeys);

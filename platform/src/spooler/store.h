@@ -56,21 +56,30 @@ Key* FindPrinterById(Key& root, std::u16string_view id);
 // A printer built aside: the setup API adds a printer, or upgrades one, in a
 // staged key under Printers (named "<id>~<process id>", with a value
 // kStagedFor naming the printer's id) that only this process's lookups by
-// name find. The driver's events write there; the printer others see keeps
-// its record and data whole until the staged key takes its place in one
-// store update, or stays as it was when the staged key is dropped.
+// name find; no listing shows it. The driver's events write there; the
+// printer others see keeps its record and data whole until the staged key
+// lands in one store update, or stays as it was when the staged key is
+// dropped. A staging runs under the driver install lock, so it removes
+// every staged key this process does not build: those are leftovers of
+// installs stopped midway.
 extern const char16_t kStagedFor[];
 bool IsStaged(const Key& printer);
 // Makes the staged key for the printer `name` (its live key, or null for a
 // new printer) and points this process's lookups of the name at it. fill
 // writes the staged key's record and data, or answers an error to write
-// nothing. ERROR_SUCCESS, fill's error or the store's.
+// nothing. ERROR_SUCCESS, fill's error or the store's. Committed, the staged
+// key replaces the printer whole (an add: a printer added again starts
+// afresh).
 DWORD StageBegin(const std::u16string& name,
                  const std::function<DWORD(const Key& root, const Key* live, Key* staged)>& fill,
                  std::u16string* stagedId);
-// The live printer of that name (or, when there is none, a new one with the
-// staged id's printer id) takes the staged key's values and subkeys, in one
-// update; the staged key goes and the lookups by name are the live ones again.
+// The same with a copy of the live printer (ERROR_INVALID_PRINTER_NAME when
+// there is none). Committed, only what changed in the copy lands on the
+// printer as it is then, so what others wrote meanwhile stands; a printer
+// deleted meanwhile stays deleted.
+DWORD StageCopy(const std::u16string& name, std::u16string* stagedId);
+// The staged key lands as StageBegin or StageCopy says, in one update; the
+// staged key goes and the lookups by name are the live ones again.
 DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId);
 // The staged key goes; the live printer stays as it was.
 void StageDrop(const std::u16string& stagedId);
@@ -99,12 +108,14 @@ DWORD PrinterHandleInfo(HANDLE h, std::u16string* id, ACCESS_MASK* granted);
 // mode). SendAddEvents answers ERROR_SUCCESS; the configuration file's
 // last error when the device mode or either event answered FALSE with one
 // (a short buffer apart); or ERROR_GEN_FAILURE when its INITIALIZE event
-// answered FALSE without one.
-DWORD SendAddEvents(const std::u16string& name, bool hasDevMode);
+// answered FALSE without one; or the store's error when the device mode
+// could not be stored (*devModeNotStored set).
+DWORD SendAddEvents(const std::u16string& name, bool hasDevMode, bool* devModeNotStored);
 void SendDeleteEvent(const std::u16string& name);
 // SendUpgradeEvents answers the error of the first call of the driver's
-// that answered FALSE with one (a short buffer apart; the driver stays
-// installed and every printer has its calls), else ERROR_SUCCESS.
+// that answered FALSE with one (a short buffer apart), or of a device mode
+// that could not be stored (the driver stays installed and every printer
+// has its calls), else ERROR_SUCCESS.
 DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& oldDirectory);
 
 // This machine's computer name, for the DsSpooler values of local printers.

@@ -445,6 +445,33 @@ TEST_F(SpoolerTest, ADriverInstalledAgainLeavesFilesAtItsOldTemporaryNamesAlone)
   fs::remove_all(outside);
 }
 
+// Temporaries that installs killed midway left, of the driver's files and
+// of the stores, cost no room after the next install; what only looks like
+// one, and links, stay.
+TEST_F(SpoolerTest, AnInstallRemovesTheTemporariesThatKilledInstallsLeft) {
+  namespace fs = std::filesystem;
+  const std::string leaf = Root() + "/c/Windows/System32/spool/drivers/x64/3";
+  const std::string outside = zwin_test::MakeTempFolder("zelm-outside-");
+  std::ofstream(outside + "/target") << "outside";
+  const std::vector<std::string> leftovers = {leaf + "/zelmgr.dll.zwin-0123456789abcdef",
+                                              leaf + "/zelm.zmd.zwin-fedcba9876543210",
+                                              Root() + "/spooler/spooler.hive.tmp.00112233aabbccdd",
+                                              Root() + "/registry/machine.hive.tmp.00112233aabbccdd"};
+  for (const std::string& f : leftovers) std::ofstream(f) << std::string(4096, 'x');
+  const std::vector<std::string> kept = {leaf + "/zelmgr.dll.zwin-0123", leaf + "/notes.zwin-0123456789abcdeg"};
+  for (const std::string& f : kept) std::ofstream(f) << "kept";
+  fs::create_symlink(outside + "/target", leaf + "/zelmui.dll.zwin-00000000ffffffff");
+
+  std::string message;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(Driver({u"zelmdrv.ini"}), &message)) << message;
+  for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::is_symlink(leaf + "/zelmui.dll.zwin-00000000ffffffff"));
+  std::ifstream in(outside + "/target");
+  EXPECT_EQ("outside", std::string(std::istreambuf_iterator<char>(in), {}));
+  fs::remove_all(outside);
+}
+
 // A store writer that does not finish (a process stopped inside an update)
 // holds the store's lock: a change beside it fails with a sharing
 // violation, where it used to wait for ever, and changes nothing.

@@ -1,9 +1,13 @@
 // Conversion, printer events and upgrade against the spooler's record of
 // calls.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "install/install_entries.h"
@@ -691,6 +695,218 @@ TEST_F(InstallEventsTest, AnInstallEndedMidwayLeavesThePrinterAsItWas) {
   std::string message;
   EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
   EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{ZP_PRINTER_NAME});
+}
+
+// Whether the spooler's store names this text (a staged key's "~<pid>").
+bool StoreNames(const std::string& root, const std::u16string& text) {
+  std::ifstream in(root + "/spooler/spooler.hive", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)) != std::string::npos;
+}
+
+std::u16string StagedMark(pid_t pid) {
+  const std::string digits = "~" + std::to_string(pid);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// Goes on as another program under the same process number, the install
+// lock let go, once the printer is being added.
+void BecomeAnotherProgramOnceAdding(void*) {
+  for (const std::string& call : zwin::test::SpoolerCalls())
+    if (call == "DrvConvertDevMode 4") {
+      execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+      _exit(3);
+    }
+}
+
+// Adds ended midway, of the printer again and of a new one, the second by a
+// process whose number stays alive: no listing shows what they left, every
+// printer listed opens, and the next install removes all of it.
+TEST_F(InstallEventsTest, WhatAddsEndedMidwayLeftIsNeverListedAndTheNextInstallRemovesIt) {
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  const std::u16string ghost = u"ZELM Ghost";
+  auto stage = [&](const std::u16string& name, void (*hook)(void*)) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      zwin::test::ResetSpoolerCalls();
+      zwin::test::SetPrinterDataWriteHook(hook, nullptr);
+      zwin::setup::PrinterSpec p;
+      p.name = name;
+      p.driverName = ZP_DRIVER_NAME;
+      zwin::setup::AddPrinter(p);
+      _exit(1);  // never ended midway
+    }
+    return pid;
+  };
+  auto listedOnceAndOpens = [&] {
+    EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{ZP_PRINTER_NAME});
+    HANDLE h = nullptr;
+    std::u16string name = ZP_PRINTER_NAME;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    if (h) ClosePrinter(h);
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(ghost.c_str()), &h, nullptr));
+  };
+
+  const pid_t ended = stage(ZP_PRINTER_NAME, &EndTheProcessOnceAdding);
+  ASSERT_GE(ended, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(StoreNames(Root(), StagedMark(ended)));
+  listedOnceAndOpens();
+
+  // A new printer's add, whose process goes on as sleep once it has staged.
+  const pid_t alive = stage(ghost, &BecomeAnotherProgramOnceAdding);
+  ASSERT_GE(alive, 0);
+  for (int tries = 0; tries < 1000 && !StoreNames(Root(), StagedMark(alive)); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(waitpid(alive, &status, WNOHANG), 0) << "the second add ended";
+  EXPECT_TRUE(StoreNames(Root(), StagedMark(alive)));
+  EXPECT_FALSE(StoreNames(Root(), StagedMark(ended))) << "left by the first add";
+  listedOnceAndOpens();
+
+  std::string message;
+  EXPECT_EQ(ZpInstall(Root(), ZELMPRINT_PACKAGE_DIR, &message), 1) << message;
+  EXPECT_FALSE(StoreNames(Root(), StagedMark(alive))) << "its number lives on";
+  listedOnceAndOpens();
+  kill(alive, SIGKILL);
+  waitpid(alive, &status, 0);
+}
+
+// The driver installed over itself, as an installer does it: its printers
+// get the upgrade calls.
+DWORD InstallTheDriverAgain(HANDLE printer, std::string* message) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed ? needed : 1);
+  if (!needed || !GetPrinterDriverW(printer, nullptr, 3, block.data(), needed, &needed)) return GetLastError();
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.data());
+  auto leaf = [](const WCHAR* path) {
+    const std::u16string full(path);
+    return full.substr(full.rfind(u'\\') + 1);
+  };
+  zwin::setup::DriverSpec driver;
+  driver.name = info->pName;
+  driver.hostFolder = ZELMPRINT_PACKAGE_DIR;
+  driver.driverFile = leaf(info->pDriverPath);
+  driver.dataFile = leaf(info->pDataFile);
+  driver.configFile = leaf(info->pConfigFile);
+  driver.helpFile = leaf(info->pHelpFile);
+  for (const WCHAR* f = info->pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1)
+    driver.dependentFiles.push_back(leaf(f));
+  return zwin::setup::InstallDriver(driver, message);
+}
+
+// Another process acts once while the upgrade's calls run (at their first
+// stored value), and is waited for.
+struct Meanwhile {
+  int (*act)() = nullptr;
+  bool done = false;
+  int status = -1;
+};
+
+void ActMeanwhileOnce(void* context) {
+  auto* m = static_cast<Meanwhile*>(context);
+  if (m->done) return;
+  m->done = true;
+  const DWORD error = GetLastError();
+  const pid_t child = fork();
+  if (child == 0) _exit(m->act());
+  if (child > 0) waitpid(child, &m->status, 0);
+  SetLastError(error);
+}
+
+DWORD Dword(HANDLE printer, const char16_t* value) {
+  DWORD type = 0, data = 0, needed = 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, reinterpret_cast<BYTE*>(&data), 4, &needed) ==
+                 ERROR_SUCCESS
+             ? data
+             : 0xFFFFFFFFu;
+}
+
+// Sets two values as other processes do, by the setup API and through a
+// printer handle (a property sheet): 0 when both answered success and read
+// back at once.
+int WriteTwoValues() {
+  const std::u16string name = ZP_PRINTER_NAME;
+  const DWORD value = 222;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&value);
+  if (zwin::setup::SetPrinterData(name, u"PrinterDriverData", u"ByTheSetup", REG_DWORD, {bytes, bytes + 4}) != 0)
+    return 1;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, &defaults)) return 2;
+  const bool set = SetPrinterDataW(h, const_cast<LPWSTR>(u"ByAHandle"), REG_DWORD, const_cast<BYTE*>(bytes), 4) == 0;
+  const bool read = Dword(h, u"ByTheSetup") == 222 && Dword(h, u"ByAHandle") == 222;
+  ClosePrinter(h);
+  return set && read ? 0 : 3;
+}
+
+int DeleteThePrinter() { return static_cast<int>(zwin::setup::DeletePrinter(ZP_PRINTER_NAME)); }
+
+// What other processes change on a printer while its driver is installed
+// again stands after it, and what the upgrade's calls changed lands too.
+TEST_F(InstallEventsTest, AnUpgradeKeepsWhatOthersChangedMeanwhile) {
+  SetData(u"ByTheSetup", REG_DWORD, {111, 0, 0, 0});
+  SetData(u"ByAHandle", REG_DWORD, {111, 0, 0, 0});
+  const std::string state = PrinterState(printer_);
+  SetText(u"SPLUserModePrinterDriver", u"stale.dll");  // the upgrade writes the driver's file names again
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  Meanwhile others;
+  others.act = &WriteTwoValues;
+  zwin::test::SetPrinterDataWriteHook(&ActMeanwhileOnce, &others);
+  std::string message;
+  const DWORD upgraded = InstallTheDriverAgain(printer_, &message);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  ASSERT_EQ(upgraded, static_cast<DWORD>(ERROR_SUCCESS)) << message;
+  ASSERT_TRUE(others.done);
+  EXPECT_TRUE(WIFEXITED(others.status) && WEXITSTATUS(others.status) == 0) << others.status;
+  EXPECT_EQ(Dword(printer_, u"ByTheSetup"), 222u);
+  EXPECT_EQ(Dword(printer_, u"ByAHandle"), 222u);
+  EXPECT_EQ(PrinterState(printer_), state);
+}
+
+TEST_F(InstallEventsTest, APrinterDeletedDuringAnUpgradeStaysDeleted) {
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  Meanwhile others;
+  others.act = &DeleteThePrinter;
+  zwin::test::SetPrinterDataWriteHook(&ActMeanwhileOnce, &others);
+  std::string message;
+  const DWORD upgraded = InstallTheDriverAgain(printer_, &message);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  EXPECT_EQ(upgraded, static_cast<DWORD>(ERROR_SUCCESS)) << message;
+  ASSERT_TRUE(others.done);
+  EXPECT_TRUE(WIFEXITED(others.status) && WEXITSTATUS(others.status) == 0) << others.status;
+  HANDLE h = nullptr;
+  std::u16string name = ZP_PRINTER_NAME;
+  EXPECT_FALSE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(zwin::setup::PrinterNames().empty());
+}
+
+// A device mode the spooler cannot store fails the step: an add adds
+// nothing, and an upgrade leaves the printer as it was.
+TEST_F(InstallEventsTest, ADeviceModeThatCannotBeStoredFailsTheStep) {
+  const std::string state = PrinterState(printer_);
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  zwin::test::RefuseDeviceModeStores(ERROR_CANTWRITE);
+  zwin::setup::PrinterSpec p;
+  p.name = u"ZELM Second";
+  p.driverName = ZP_DRIVER_NAME;
+  std::string message;
+  EXPECT_EQ(zwin::setup::AddPrinter(p, &message), static_cast<DWORD>(ERROR_CANTWRITE));
+  EXPECT_NE(message.find("device mode"), std::string::npos) << message;
+  SetText(u"SPLUserModePrinterDriver", u"stale.dll");
+  const std::string stale = PrinterState(printer_);
+  EXPECT_EQ(InstallTheDriverAgain(printer_, &message), static_cast<DWORD>(ERROR_CANTWRITE));
+  zwin::test::RefuseDeviceModeStores(0);
+  EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{ZP_PRINTER_NAME});
+  EXPECT_EQ(PrinterState(printer_), stale);
+  EXPECT_EQ(InstallTheDriverAgain(printer_, &message), static_cast<DWORD>(ERROR_SUCCESS)) << message;
+  EXPECT_EQ(PrinterState(printer_), state);
 }
 
 TEST(InitialisingFlag, IsPerThread) {
