@@ -313,8 +313,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelmapi: cannot use %s as the machine root\n", root.c_str());
     return 2;
   }
+  std::vector<std::u16string> names;
+  std::string why;
+  if (zwin::setup::PrinterNames(&names, &why) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "zelmapi: %s\n", why.c_str());
+    return 1;
+  }
   if (printer.empty()) {
-    const std::vector<std::u16string> names = zwin::setup::PrinterNames();
     if (names.empty()) {
       std::fprintf(stderr, "zelmapi: the machine root has no printer\n");
       return 1;

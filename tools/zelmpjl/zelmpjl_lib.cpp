@@ -61,7 +61,13 @@ bool DriverFolder(const std::string& printer, std::u16string* folder, std::strin
   std::u16string name = Wide(printer);
   HANDLE handle = nullptr;
   if (name.empty() || !OpenPrinterW(name.data(), &handle, nullptr) || !handle) {
-    *error = "no printer \"" + printer + "\" is installed (run zelmprint install --root <dir> first)";
+    // No such printer, or a spooler's store that cannot be read, with why.
+    const DWORD opened = name.empty() ? ERROR_INVALID_PRINTER_NAME : GetLastError();
+    std::vector<std::u16string> names;
+    if (opened == ERROR_INVALID_PRINTER_NAME)
+      *error = "no printer \"" + printer + "\" is installed (run zelmprint install --root <dir> first)";
+    else if (zwin::setup::PrinterNames(&names, error) == ERROR_SUCCESS)
+      *error = "cannot open the printer \"" + printer + "\" (error " + std::to_string(opened) + ")";
     return false;
   }
   DWORD needed = 0;

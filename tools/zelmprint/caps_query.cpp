@@ -117,7 +117,7 @@ int ZpCaps(const std::string& root, std::string* text, std::string* message) {
   std::u16string printer = ZP_PRINTER_NAME;
   HANDLE handle = nullptr;
   if (!OpenPrinterW(printer.data(), &handle, nullptr)) {
-    *message = "no printer \"ZELM Sample\" is installed in " + root + ": " + install;
+    *message = ZpOpenFailure(GetLastError(), "no printer \"ZELM Sample\" is installed in " + root + ": " + install);
     return 0;
   }
   ClosePrinter(handle);

@@ -99,6 +99,11 @@ std::string ZpPaperNames(const char* separator);
 // specified (error 3)".
 std::string ZpErrorText(unsigned long error);
 
+// Why the sample printer did not open, from OpenPrinterW's `error`: `missing`
+// when no such printer is installed; the spooler's store and why it cannot be
+// read when that is the cause; else the error's text.
+std::string ZpOpenFailure(unsigned long error, const std::string& missing);
+
 // The device mode ZpPrint builds: public fields only (paper, orientation,
 // copies, colour, resolution). Empty with *error set for a value not offered.
 std::vector<BYTE> ZpPublicDevmode(const ZpPrintOptions& options, std::string* error);

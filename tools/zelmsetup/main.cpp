@@ -337,8 +337,12 @@ int ListCommand(Args& args) {
   std::string option;
   if (args.Option(&option)) return Usage("list takes no options");
   std::printf("machine root %s\n", zwin::MachineRoot().c_str());
+  std::vector<std::u16string> names;
+  std::string message;
+  const DWORD r = zwin::setup::PrinterNames(&names, &message);
+  if (r != ERROR_SUCCESS) return Report(r, "", "listing the printers", message);
   int failures = 0;
-  for (const std::u16string& name : zwin::setup::PrinterNames()) {
+  for (const std::u16string& name : names) {
     if (!ShowPrinter(name, stdout)) {
       std::fprintf(stderr, "zelmsetup: cannot read printer %s back\n", Utf8(name).c_str());
       ++failures;

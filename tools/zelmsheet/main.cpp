@@ -260,8 +260,18 @@ int main(int argc, char** argv) {
   std::u16string name = Wide(printer);
   HANDLE handle = nullptr;
   if (!OpenPrinterW(name.data(), &handle, nullptr)) {
-    std::fprintf(stderr, "zelmsheet: no printer \"%s\" in %s (run zelmprint install first)\n", printer.c_str(),
-                 root.c_str());
+    // No such printer, or a spooler's store that cannot be read, with why.
+    const DWORD opened = GetLastError();
+    std::vector<std::u16string> names;
+    std::string why;
+    if (opened == ERROR_INVALID_PRINTER_NAME)
+      std::fprintf(stderr, "zelmsheet: no printer \"%s\" in %s (run zelmprint install first)\n", printer.c_str(),
+                   root.c_str());
+    else if (zwin::setup::PrinterNames(&names, &why) != ERROR_SUCCESS)
+      std::fprintf(stderr, "zelmsheet: %s\n", why.c_str());
+    else
+      std::fprintf(stderr, "zelmsheet: cannot open the printer \"%s\" (error %u)\n", printer.c_str(),
+                   static_cast<unsigned>(opened));
     return 1;
   }
   const std::vector<BYTE> before = CurrentSettings(handle, name);

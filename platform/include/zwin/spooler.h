@@ -315,8 +315,14 @@ ZWIN_CXX DWORD SetPrinterDataValues(const std::u16string& printerName, const std
 // "\\" ("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"); empty for an
 // unknown environment.
 ZWIN_CXX std::u16string DriverDirectory(const std::u16string& environment = ZWIN_SPOOLER_ENVIRONMENT);
-// Names of the installed printers, in the order they were added.
+// Names of the installed printers, in the order they were added; none when
+// the spooler's store cannot be read.
 ZWIN_CXX std::vector<std::u16string> PrinterNames();
+// The same, telling a store that cannot be read from one with no printer:
+// ERROR_SUCCESS, or the store's error (ERROR_ACCESS_DENIED for a store the
+// stand-in refuses, e.g. one with a second name) with *names empty and
+// *message (when given) naming the store's file and why.
+ZWIN_CXX DWORD PrinterNames(std::vector<std::u16string>* names, std::string* message);
 
 }  // namespace zwin::setup
 

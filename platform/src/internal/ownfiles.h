@@ -41,6 +41,13 @@ int OpenOwnFileAt(int dir, const char* name, int access, bool create, mode_t mod
 // The same for an existing file `rel` below the root, in fewer steps.
 int OpenOwnFile(const std::string& rel, int access, DWORD* error);
 
+// Why this thread's last OpenOwnFolder, OpenOwnFileAt or OpenOwnFile was
+// refused, in words for a message after the file's name ("it has 2 names
+// ...", "the folder meta belongs to uid 1001 ..."); empty when that call
+// was not refused (it worked, or the name was missing). Callers name the
+// file: a store or lock that cannot be used says why.
+std::string OwnFileRefusal();
+
 // A fresh file in an own folder under an unpredictable name starting with
 // `stem`, made with O_EXCL: its descriptor (write only) and *name.
 int MakeOwnTempAt(int dir, const std::string& stem, mode_t mode, std::string* name);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "zwin/errors.h"
 #include "zwin/machine.h"
@@ -20,15 +21,47 @@ namespace {
 std::atomic<bool> g_toldOwner{false};
 std::atomic<bool> g_noOpenat2{false};
 
+// Why this thread's last open was refused, for the caller's message.
+thread_local std::string t_refusal;
+
+std::string Uid(uid_t uid) { return "uid " + std::to_string(uid); }
+
+// `what` ("it", "the folder meta") belongs to another user.
+void RefuseOwner(const std::string &what, uid_t owner) {
+  t_refusal = what + " belongs to " + Uid(owner) + ", not to this user (" +
+              Uid(::geteuid()) + ")";
+}
+
+// An open or walk that failed with `err` for another reason than a
+// missing name.
+void RefuseOpen(const std::string &what, int err) {
+  if (err == ENOENT || err == ENOTDIR)
+    return;
+  t_refusal = err == ELOOP ? what + " is a symbolic link or lies behind one, "
+                                    "and the stand-in follows no link to its "
+                                    "own files"
+                           : what + " cannot be opened: " + std::strerror(err);
+}
+
 DWORD FolderError(int err) {
   return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
          : err == ENOMEM                 ? ERROR_NOT_ENOUGH_MEMORY
                                          : ERROR_ACCESS_DENIED;
 }
 
-bool Mine(int fd) {
+// With `what` ("the folder meta"), a refusal is noted.
+bool Mine(int fd, const std::string &what = std::string()) {
   struct stat st;
-  return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+  if (::fstat(fd, &st) != 0) {
+    if (!what.empty())
+      RefuseOpen(what, errno);
+    return false;
+  }
+  if (st.st_uid == ::geteuid())
+    return true;
+  if (!what.empty())
+    RefuseOwner(what, st.st_uid);
+  return false;
 }
 
 // One name at a time, none followed, each folder this user's; missing ones
@@ -55,11 +88,13 @@ int Walk(int base, const std::string &rel, bool create, DWORD *error) {
     }
     const int err = errno;
     ::close(cur);
+    const std::string folder = "the folder " + rel.substr(0, end);
     if (next < 0) {
+      RefuseOpen(folder, err);
       *error = FolderError(err);
       return -1;
     }
-    if (!Mine(next)) {
+    if (!Mine(next, folder)) {
       ::close(next);
       *error = ERROR_ACCESS_DENIED;
       return -1;
@@ -96,9 +131,13 @@ int OpenRoot(DWORD *error) {
     return -1;
   }
   struct stat st;
-  if (::fstat(rootFd, &st) != 0 || (*error = CheckRootOwner(root, st)) != 0) {
-    if (!*error)
-      *error = ERROR_ACCESS_DENIED;
+  if (::fstat(rootFd, &st) != 0) {
+    *error = ERROR_ACCESS_DENIED;
+    ::close(rootFd);
+    return -1;
+  }
+  if ((*error = CheckRootOwner(root, st)) != 0) {
+    RefuseOwner("the machine root", st.st_uid);
     ::close(rootFd);
     return -1;
   }
@@ -115,8 +154,24 @@ constexpr int kReplacedTries = 16;
 int Checked(int fd, DWORD *error) {
   struct stat st;
   *error = 0;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
       st.st_uid != ::geteuid()) {
+    if (!looked)
+      RefuseOpen("it", errno);
+    else if (!S_ISREG(st.st_mode))
+      t_refusal = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+                  : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file"
+                                         : "it is not a regular file";
+    else if (st.st_nlink > 1)
+      t_refusal =
+          "it has " + std::to_string(st.st_nlink) +
+          " names (hard links, as cp -al makes); "
+          "the stand-in uses its own files only when they have one name: "
+          "copy the machine root with cp -a rather than cp -al, or remove "
+          "its other names";
+    else
+      RefuseOwner("it", st.st_uid);
     ::close(fd);
     *error = ERROR_ACCESS_DENIED;
     return -1;
@@ -139,6 +194,7 @@ DWORD FileError(int err) {
 } // namespace
 
 int OpenOwnFolder(const std::string &rel, bool create, DWORD *error) {
+  t_refusal.clear();
   const int rootFd = OpenRoot(error);
   if (rootFd < 0)
     return -1;
@@ -153,14 +209,16 @@ int OpenOwnFolder(const std::string &rel, bool create, DWORD *error) {
         ::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how));
     if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG))
       g_noOpenat2.store(true);
-    if (fd >= 0 && !Mine(fd)) {
+    if (fd >= 0 && !Mine(fd, "the folder " + rel)) {
       ::close(fd);
       ::close(rootFd);
       *error = ERROR_ACCESS_DENIED;
       return -1;
     }
     if (fd < 0 && !g_noOpenat2.load() && !(create && errno == ENOENT)) {
-      *error = FolderError(errno);
+      const int err = errno;
+      RefuseOpen("the folder " + rel, err);
+      *error = FolderError(err);
       ::close(rootFd);
       return -1;
     }
@@ -209,7 +267,9 @@ int OpenOwnFileAtOnce(int dir, const char *name, int access, bool create,
       break; // removed meanwhile: make it again
   }
   if (fd < 0) {
-    *error = FileError(errno);
+    const int err = errno;
+    RefuseOpen("it", err);
+    *error = FileError(err);
     return -1;
   }
   if ((fd = Checked(fd, error)) >= 0 && made)
@@ -221,6 +281,7 @@ int OpenOwnFileAtOnce(int dir, const char *name, int access, bool create,
 
 int OpenOwnFileAt(int dir, const char *name, int access, bool create,
                   mode_t mode, DWORD *error) {
+  t_refusal.clear();
   for (int tries = 0; tries < kReplacedTries; ++tries) {
     const int fd = OpenOwnFileAtOnce(dir, name, access, create, mode, error);
     if (fd >= 0 || *error)
@@ -231,6 +292,7 @@ int OpenOwnFileAt(int dir, const char *name, int access, bool create,
 }
 
 int OpenOwnFile(const std::string &rel, int access, DWORD *error) {
+  t_refusal.clear();
   if (g_noOpenat2.load(std::memory_order_relaxed)) {
     std::string name;
     const int dir = OpenOwnFolderOf(rel, false, &name, error);
@@ -257,6 +319,7 @@ int OpenOwnFile(const std::string &rel, int access, DWORD *error) {
     }
     if (fd < 0) {
       ::close(rootFd);
+      RefuseOpen("it", err);
       *error = FileError(err);
       return -1;
     }
@@ -269,6 +332,8 @@ int OpenOwnFile(const std::string &rel, int access, DWORD *error) {
   *error = ERROR_SHARING_VIOLATION;
   return -1;
 }
+
+std::string OwnFileRefusal() { return t_refusal; }
 
 int MakeOwnTempAt(int dir, const std::string &stem, mode_t mode,
                   std::string *name) {

@@ -219,7 +219,10 @@ class InstallLock {
       fd_ = zwin_internal::OpenOwnFileAt(dir, "install.lock", O_RDONLY, true, 0600, &error);
       ::close(dir);
     }
-    if (fd_ < 0) return Failed(error, message, "cannot open the driver install lock " + path);
+    if (fd_ < 0) {
+      const std::string why = zwin_internal::OwnFileRefusal();
+      return Failed(error, message, "cannot open the driver install lock " + path + (why.empty() ? "" : ": " + why));
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
@@ -519,18 +522,30 @@ DWORD SetPrinterDataValues(const std::u16string& printerName, const std::u16stri
   });
 }
 
-std::vector<std::u16string> PrinterNames() {
-  std::vector<std::u16string> names;
+DWORD PrinterNames(std::vector<std::u16string>* found, std::string* message) {
+  std::vector<std::u16string>& names = *found;
+  names.clear();
   DWORD error = ERROR_SUCCESS;
   std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
-  const Key* printers = tree ? hive::FindSubkey(*tree, u"Printers") : nullptr;
-  if (!printers) return names;
+  if (!tree) {
+    std::string why = zwin_internal::OwnFileRefusal();
+    if (why.empty()) why = error == ERROR_BADDB ? "it is damaged" : "error " + std::to_string(error);
+    return Failed(error, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
+  }
+  const Key* printers = hive::FindSubkey(*tree, u"Printers");
+  if (!printers) return ERROR_SUCCESS;
   for (const Key& p : printers->subkeys) {
     if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
     sp::PrinterRecord r;
     sp::ReadPrinter(p, &r);
     names.push_back(r.name);
   }
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::u16string> PrinterNames() {
+  std::vector<std::u16string> names;
+  PrinterNames(&names, nullptr);
   return names;
 }
 

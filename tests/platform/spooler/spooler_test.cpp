@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -798,6 +799,49 @@ TEST_F(SpoolerTest, SetupRefusesWhatCannotWork) {
   // Adding a printer again replaces it and keeps the order of the others.
   AddPrinter(kLocal, 0, {});
   EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), zwin::setup::PrinterNames());
+}
+
+// A store the stand-in refuses (a second name, as a root copied with cp -al
+// has; a link; a FIFO) is an error naming the file and why, never a machine
+// without printers; so is the install lock with a second name.
+TEST_F(SpoolerTest, ARefusedStoreIsAnErrorThatSaysWhy) {
+  const std::string store = Root() + "/spooler/spooler.hive";
+  const std::string aside = Root() + "/spooler.hive.aside";
+  struct Case {
+    const char* what;
+    bool (*plant)(const char* store, const char* aside);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a second name", [](const char* s, const char* a) { return ::link(s, a) == 0; }, "has 2 names"},
+      {"a link to the store",
+       [](const char* s, const char* a) { return ::rename(s, a) == 0 && ::symlink(a, s) == 0; }, "symbolic link"},
+      {"a FIFO", [](const char* s, const char* a) { return ::rename(s, a) == 0 && ::mkfifo(s, 0600) == 0; }, "FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.plant(store.c_str(), aside.c_str()));
+    std::vector<std::u16string> names{u"stale"};
+    std::string message;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_TRUE(names.empty());
+    EXPECT_NE(message.find(store), std::string::npos) << message;
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    HANDLE h = nullptr;
+    SetLastError(0);
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kLocal), &h, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError()) << "the store's error, not 1801";
+    ASSERT_EQ(0, ::unlink(store.c_str()));
+    ASSERT_EQ(0, ::rename(aside.c_str(), store.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), names);
+  }
+
+  const std::string lock = Root() + "/spooler/install.lock";
+  ASSERT_EQ(0, ::link(lock.c_str(), aside.c_str()));
+  std::string message;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::InstallDriver(Driver({}), &message));
+  EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The print host's own answers around a print: a settings ini that cannot
-// be read (a FIFO in its place) ends the print, with the defaults, and says so.
+// be read (a FIFO in its place) ends the print, with the defaults, and says
+// so; a printer that cannot be opened is told missing or its store refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,38 @@ TEST_F(PrintHostTest, APrintWithAFifoAtItsSettingsIniEndsAndSaysSo) {
   EXPECT_EQ(::stat(out.c_str(), &st), 0);
   EXPECT_EQ(::lstat(ini.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The printer that cannot be opened: a spooler's store the stand-in refuses
+// (a second name, as a root copied with cp -al has) is named with why; only a
+// store without the printer says that none is installed.
+TEST_F(PrintHostTest, APrintOrCapsSaysWhetherThePrinterIsMissingOrItsStoreRefused) {
+  const std::string store = Root() + "/spooler/spooler.hive";
+  const std::string aside = Root() + "/spooler.hive.aside";
+  struct Case {
+    const char* what;
+    int (*change)(const char* store, const char* aside);  // 0 when done
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a second name", ::link, "the spooler's store " + store + " cannot be read: it has 2 names"},
+      {"no store", ::rename, "no printer \"ZELM Sample\" is installed in " + Root() + ": run zelmprint install"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, c.change(store.c_str(), aside.c_str()));
+    ZpPrintOptions options;
+    options.root = Root();
+    options.out = Root() + "/refused.zelm";
+    ZpPrintResult result;
+    EXPECT_EQ(0, ZpPrint(options, &result));
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    std::string text, message;
+    EXPECT_EQ(0, ZpCaps(Root(), &text, &message));
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    ::unlink(store.c_str());
+    ASSERT_EQ(0, ::rename(aside.c_str(), store.c_str()));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -230,6 +231,23 @@ TEST_F(ZelmSetupToolTest, BadRootsBytesAndNamesAreRefusedClearly) {
   }
   EXPECT_FALSE(std::filesystem::exists(Root() + "/missing"));
   EXPECT_EQ(zwin::setup::PrinterNames(), std::vector<std::u16string>{u"P"}) << "nothing half done";
+}
+
+// A spooler's store the stand-in refuses (a second name, as a root copied
+// with cp -al has) fails the list with its file and why; a root with no
+// printer lists none.
+TEST_F(ZelmSetupToolTest, AListOfARefusedStoreFailsAndSaysWhy) {
+  std::string errors;
+  ASSERT_EQ(0, RunTool({"--root", Root(), "list"}, &errors)) << errors;
+  ASSERT_EQ(0, RunTool({"--root", Root(), "install-driver", folder_, "--name", "D", "--driver-file", "zelmgr.dll",
+                        "--data-file", "zelm.zmd", "--config-file", "zelmui.dll", "add-printer", "--name", "P",
+                        "--driver", "D"}));
+  const std::string store = Root() + "/spooler/spooler.hive";
+  ASSERT_EQ(0, ::link(store.c_str(), (Root() + "/spooler.hive.copy").c_str()));
+  EXPECT_EQ(1, RunTool({"--root", Root(), "list"}, &errors));
+  EXPECT_NE(errors.find("access is denied (error 5): the spooler's store " + store + " cannot be read: it has 2 names"),
+            std::string::npos)
+      << errors;
 }
 
 TEST_F(ZelmSetupToolTest, SelfTestPasses) { EXPECT_EQ(0, RunTool({"--self-test"})); }
