@@ -24,12 +24,18 @@ namespace {
 std::atomic<DWORD> g_waitBound{30000};
 
 thread_local IniLock* t_locks = nullptr;
+// The process the list is of: a child forked from this thread owns none of
+// its locks (the mutexes stay its parent's), and joins none of them.
+thread_local DWORD t_locksOf = 0;
 
-// The lock a privileged step last waited for in vain, until a take of it
-// succeeds: a holder that kept it that long is stalled, and the steps after
-// (the spooler sends several events in a row) only try it, so a stalled
-// holder costs one bound in all, not one per step.
-std::atomic<unsigned long long> g_waitedOut{0};
+IniLock** Locks() {
+  const DWORD process = GetCurrentProcessId();
+  if (t_locksOf != process) {
+    t_locks = nullptr;
+    t_locksOf = process;
+  }
+  return &t_locks;
+}
 
 unsigned long long Mix(unsigned long long h, unsigned v) { return (h ^ v) * 1099511628211ull; }
 
@@ -56,42 +62,38 @@ unsigned long long SpelledKey(const std::u16string& full) {
 
 // The file a path names, whatever spelling reaches it (a folder link, a
 // short name, another case): its folder's identity (volume serial and file
-// index through a handle of the folder) and the name the folder stores for
-// it, without case. A folder that cannot be opened keeps the spelling.
-unsigned long long FileKey(const std::u16string& full) {
+// index) and the name the folder stores for it, without case. Found without
+// the file calls' guards: a call stalled in the folder above must not give
+// the lock another name. A path whose folder is not there keeps the
+// spelling; false with the last error when the folder may be there but
+// cannot be known.
+bool FileKey(const std::u16string& full, unsigned long long* key) {
   const DWORD error = GetLastError();
+  *key = SpelledKey(full);
   const size_t slash = full.find_last_of(u'\\');
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool known = false;
-  if (slash != std::u16string::npos && slash + 1 < full.size()) {
-    // "C:" alone is the current folder of the drive; its root is meant.
-    const std::u16string folder = full.substr(0, slash == 2 && full[1] == u':' ? slash + 1 : slash);
-    HANDLE dir = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (dir != INVALID_HANDLE_VALUE) {
-      known = GetFileInformationByHandle(dir, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-      CloseHandle(dir);
-    }
+  if (slash == std::u16string::npos || slash + 1 >= full.size()) return true;  // no file named
+  DWORD serial = 0;
+  ULONGLONG index = 0;
+  std::u16string leaf;
+  const DWORD found = zwin::GetProfileFileIdentity(full.c_str(), &serial, &index, &leaf);
+  if (found == ERROR_PATH_NOT_FOUND || found == ERROR_BAD_NETPATH) {
+    SetLastError(error);
+    return true;
   }
-  unsigned long long h = SpelledKey(full);
-  if (known) {
-    std::u16string leaf = full.substr(slash + 1);
-    WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(full.c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      leaf = found.cFileName;
-      FindClose(find);
-    }
-    h = 1469598103934665603ull;
-    for (DWORD v : {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow}) {
-      h = Mix(h, v & 0xFFFF);
-      h = Mix(h, v >> 16);
-    }
-    h = Mix(h, u'\\');
-    for (char16_t c : leaf) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  if (found) {
+    SetLastError(found);
+    return false;
   }
+  unsigned long long h = 1469598103934665603ull;
+  for (DWORD v : {serial, static_cast<DWORD>(index >> 32), static_cast<DWORD>(index)}) {
+    h = Mix(h, v & 0xFFFF);
+    h = Mix(h, v >> 16);
+  }
+  h = Mix(h, u'\\');
+  for (char16_t c : leaf) h = Mix(h, static_cast<char16_t>(zwin_towlower(c)));
+  *key = h;
   SetLastError(error);
-  return h;
+  return true;
 }
 
 void NameOf(unsigned long long key, WCHAR* out) {
@@ -109,8 +111,9 @@ constexpr DWORD kNameChars = 40;
 
 int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars) {
   std::u16string full;
-  if (!path || !path[0] || !out || chars < kNameChars || !FullPath(path, &full)) return 0;
-  NameOf(FileKey(full), out);
+  unsigned long long key = 0;
+  if (!path || !path[0] || !out || chars < kNameChars || !FullPath(path, &full) || !FileKey(full, &key)) return 0;
+  NameOf(key, out);
   return 1;
 }
 
@@ -120,20 +123,22 @@ int IniLockTake(const WCHAR* path, IniLock* lock) {
   std::u16string full;
   if (!FullPath(path, &full)) return 0;
   lock->spelled = SpelledKey(full);
+  IniLock** locks = Locks();
   auto join = [&](bool bySpelling) {
-    for (const IniLock* held = t_locks; held; held = held->outer) {
+    for (const IniLock* held = *locks; held; held = held->outer) {
       if (bySpelling ? held->spelled != lock->spelled : held->key != lock->key) continue;
       lock->key = held->key;
       lock->mutex = nullptr;
       lock->taken = 1;
-      lock->outer = t_locks;
-      t_locks = lock;
+      lock->outer = *locks;
+      *locks = lock;
       return true;
     }
     return false;
   };
   if (join(true)) return 1;
-  const unsigned long long key = FileKey(full);
+  unsigned long long key = 0;
+  if (!FileKey(full, &key)) return 0;
   lock->key = key;
   if (join(false)) return 1;
   WCHAR name[kNameChars] = {};
@@ -142,15 +147,10 @@ int IniLockTake(const WCHAR* path, IniLock* lock) {
   if (!mutex) return 0;
   // An owner that died mid-write left the file as the profile functions
   // left it, whole: the lock is ours. A privileged step's takes share one
-  // bound between them.
-  const bool privileged = PrivilegedWritesOn() != 0;
-  const DWORD bound = privileged && g_waitedOut.load() == key ? 0 : PrivilegedLockWaitBound(g_waitBound.load());
+  // bound between them; each step has its own.
   const ULONGLONG start = GetTickCount64();
-  const DWORD waited = WaitForSingleObject(mutex, bound);
+  const DWORD waited = WaitForSingleObject(mutex, PrivilegedLockWaitBound(g_waitBound.load()));
   PrivilegedLockWaited(GetTickCount64() - start, waited == WAIT_TIMEOUT);
-  if (waited == WAIT_TIMEOUT && privileged) g_waitedOut.store(key);
-  unsigned long long stalled = key;
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) g_waitedOut.compare_exchange_strong(stalled, 0);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     const DWORD error = waited == WAIT_FAILED ? GetLastError() : ERROR_LOCK_VIOLATION;
     CloseHandle(mutex);
@@ -159,8 +159,8 @@ int IniLockTake(const WCHAR* path, IniLock* lock) {
   }
   lock->mutex = mutex;
   lock->taken = 1;
-  lock->outer = t_locks;
-  t_locks = lock;
+  lock->outer = *locks;
+  *locks = lock;
   return 1;
 }
 
@@ -168,7 +168,7 @@ void IniLockRelease(IniLock* lock) {
   if (!lock || !lock->taken) return;
   const DWORD error = GetLastError();
   // Locks end in the reverse order of their takes on a thread.
-  for (IniLock** link = &t_locks; *link; link = &(*link)->outer) {
+  for (IniLock** link = Locks(); *link; link = &(*link)->outer) {
     if (*link != lock) continue;
     *link = lock->outer;
     break;

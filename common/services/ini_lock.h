@@ -26,13 +26,13 @@ struct IniLock {
 };
 
 // Takes the lock of the ini at path; a path this thread holds already is
-// taken again at no cost. 1 taken; 1 and nothing held for a null or empty
-// path; 0 with the last error when the lock cannot be made
-// (CreateMutexExW's error) or another caller keeps it beyond the bound
-// (ERROR_LOCK_VIOLATION). In a privileged step the bound is for all the
-// step's waits together, and a lock a privileged step waited for in vain is
-// only tried by the steps after until a take of it succeeds: a stalled
-// holder costs the spooler's events one bound in all.
+// taken again at no cost (a child forked meanwhile holds none of its
+// parent's). 1 taken; 1 and nothing held for a null or empty path; 0 with
+// the last error when the file's folder is there but cannot be known, the
+// lock cannot be made (CreateMutexExW's error) or another caller keeps it
+// beyond the bound (ERROR_LOCK_VIOLATION). In a privileged step the bound is
+// for all the step's waits together: once one ran out the step's later
+// takes only try. Each step has a whole bound of its own.
 int IniLockTake(const WCHAR* path, IniLock* lock);
 
 // One driver write of the ini: the ini's lock, then the profile writers'
@@ -58,7 +58,8 @@ struct IniWriteTurn {
 int IniWriteTurnTake(const WCHAR* path, IniWriteTurn* turn);
 
 // The mutex name of a path's lock ("Global\ZelmIniLock-" and 16 hex digits),
-// in out (at least 40 characters); 0 when the path has no full form.
+// in out (at least 40 characters); 0 when the path has no full form, or its
+// folder is there but cannot be known (the last error tells why).
 int IniLockName(const WCHAR* path, WCHAR* out, DWORD chars);
 
 // Internal: the longest wait for the lock in milliseconds, and a new bound

@@ -2,6 +2,7 @@
 #include "services/process_locks.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "services/memory.h"
 #include "services/services_hooks.h"
@@ -26,6 +27,38 @@ constexpr LONG kLockFailed = 2;
 
 ProcessLock g_locks[2];
 std::atomic<HANDLE> g_globalMutex{nullptr};
+
+// Between tries for the global mutex that could not be had: a create that
+// failed has waited out the guard's bound already.
+constexpr DWORD kRetryPause = 20;
+// The process that said why it waits for the global mutex: a caller that
+// goes on late says why once, not at each try.
+std::atomic<DWORD> g_toldWhyWaiting{0};
+
+// ASCII of a text (the system texts are English); '?' for any other unit.
+void Narrow(const WCHAR* text, DWORD length, char* out) {
+  for (DWORD i = 0; i < length; ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+  out[length] = 0;
+}
+
+void TellWhyWaiting(DWORD error) {
+  DWORD told = g_toldWhyWaiting.load();
+  const DWORD process = GetCurrentProcessId();
+  if (told == process || !g_toldWhyWaiting.compare_exchange_strong(told, process)) return;
+  constexpr DWORD kChars = 256;
+  WCHAR text[kChars] = {};
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                kChars, nullptr);
+  if (length >= kChars) length = kChars - 1;
+  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n' || text[length - 1] == u' ')) --length;
+  char name[kChars], why[kChars];
+  DWORD nameLength = 0;
+  while (kGlobalMutexName[nameLength] && nameLength < kChars - 1) ++nameLength;
+  Narrow(kGlobalMutexName, nameLength, name);
+  Narrow(text, length, why);
+  std::fprintf(stderr, "zelm: waiting for the global mutex %s, which cannot be had yet: error %lu%s%s\n", name,
+               static_cast<unsigned long>(error), length ? ", " : "", why);
+}
 
 ProcessLock* LockOf(int kind) {
   if (kind == kCacheLockA) return &g_locks[0];
@@ -112,20 +145,35 @@ HANDLE CreateSharedMutex(const WCHAR* name) {
 
 void LockGlobalMutex(const SettingsContext* context) {
   if (context && g_servicesHooks.globalLockSwitchedOff && g_servicesHooks.globalLockSwitchedOff(context)) return;
-  HANDLE mutex = g_globalMutex.load();
-  if (!mutex) {
-    HANDLE created = CreateGlobalMutex();
-    if (!created) return;  // unserialised; the next call tries again
-    HANDLE expected = nullptr;
-    if (g_globalMutex.compare_exchange_strong(expected, created)) {
-      mutex = created;
-    } else {
-      CloseHandle(created);
-      mutex = expected;
+  // The wait has no time-out, and the section never runs without the mutex:
+  // while it cannot be made (the named objects' guard kept past its bound)
+  // or a wait on it fails, this thread tries again.
+  for (;;) {
+    HANDLE mutex = g_globalMutex.load();
+    DWORD error = 0;
+    if (!mutex) {
+      HANDLE created = CreateGlobalMutex();
+      if (created) {
+        HANDLE expected = nullptr;
+        if (g_globalMutex.compare_exchange_strong(expected, created)) {
+          mutex = created;
+        } else {
+          CloseHandle(created);
+          mutex = expected;
+        }
+      } else {
+        error = GetLastError();
+      }
     }
+    if (mutex) {
+      // An abandoned mutex counts as taken.
+      const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
+      error = GetLastError();
+    }
+    TellWhyWaiting(error);
+    Sleep(kRetryPause);
   }
-  // An abandoned mutex counts as taken.
-  WaitForSingleObject(mutex, INFINITE);
 }
 
 void UnlockGlobalMutex(const SettingsContext* context) {

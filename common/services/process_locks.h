@@ -29,6 +29,10 @@ HANDLE CreateGlobalMutex();
 HANDLE CreateSharedMutex(const WCHAR* name);
 // Takes (waiting without a time-out) or releases the global mutex, unless the
 // context was created with the no-global-lock flag. Recursive for its owner.
+// A take returns only holding the mutex: while it cannot be made (the named
+// objects' guard kept past its bound) or a wait on it fails, the caller tries
+// again after a short pause, and the process says once on stderr why it
+// waits (the mutex's name, the error and its system text).
 void LockGlobalMutex(const SettingsContext* context);
 void UnlockGlobalMutex(const SettingsContext* context);
 

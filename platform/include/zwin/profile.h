@@ -23,6 +23,7 @@ ZWINAPI BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LP
 ZWINAPI BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
 
 #ifdef __cplusplus
+#include <string>
 namespace zwin {
 // The stand-in's own, with no platform counterpart. Holds the turn of the
 // writers of one profile file (named as the profile functions take it) for
@@ -36,6 +37,18 @@ namespace zwin {
 ZWIN_CXX DWORD TakeProfileWriterTurn(LPCWSTR lpFileName, void** turn);
 // Ends a turn TakeProfileWriterTurn gave; null accepted.
 ZWIN_CXX void ReleaseProfileWriterTurn(void* turn);
+// The file a profile name stands for, found without waiting for any guard
+// of the file functions, so a lock of the caller's own keyed by it keeps its
+// key while a call in the folder, even one stalled there, holds the folder's
+// guard: the folder that holds the entry, as the walk reaches it (a folder
+// link or a short name on the way resolved), as the volume serial and file
+// index GetFileInformationByHandle answers for that folder, and the name the
+// folder stores for the entry (a link there not followed; the name as given
+// when there is none). 0, or the error: ERROR_PATH_NOT_FOUND (ERROR_BAD_NETPATH
+// for a share) when the folder is not there, ERROR_INVALID_NAME for a drive
+// root.
+ZWIN_CXX DWORD GetProfileFileIdentity(LPCWSTR lpFileName, DWORD* volumeSerial, ULONGLONG* folderIndex,
+                                      std::u16string* storedName);
 }  // namespace zwin
 
 namespace zwin::test {

@@ -44,3 +44,12 @@ ZWINAPI HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lp
 ZWINAPI BOOL ReleaseMutex(HANDLE hMutex);
 
 ZWINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+
+#ifdef __cplusplus
+namespace zwin::test {
+// Runs inside a wait on a named mutex at "locked": the waiting thread has
+// the mutex's lock between processes, the process's own record does not yet
+// show it as the owner. Tests fork there. Null: no hook.
+ZWIN_CXX void SetMutexStepHook(void (*hook)(const char* step));
+}  // namespace zwin::test
+#endif

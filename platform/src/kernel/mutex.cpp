@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -82,6 +83,7 @@ struct MutexHandle {
 
 std::mutex g_registry;
 std::map<std::string, Mutex*>* g_named = new std::map<std::string, Mutex*>();
+std::atomic<void (*)(const char*)> g_stepHook{nullptr};
 
 // ---- lock-file helpers ---------------------------------------------------
 
@@ -458,12 +460,17 @@ DWORD Acquire(Mutex* mx, DWORD milliseconds) {
   }
   bool abandoned = ReadRecord(mx->fd).owned != 0;
   MarkOwned(mx->fd, true);
+  if (auto hook = g_stepHook.load()) hook("locked");
   {
+    // The owner's reference comes with the ownership, under the lock the
+    // fork handlers take: a child forked in between finds neither, or both
+    // (and drops the reference with the ownership).
+    std::lock_guard<std::mutex> registry(g_registry);
     std::lock_guard<std::mutex> lock(mx->m);
     mx->acquiring = false;
     mx->recursion = 1;
+    ++mx->refs;
   }
-  AddRef(mx);
   t_owned.list.push_back(mx);
   return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
@@ -718,3 +725,7 @@ ZWINAPI BOOL ReleaseMutex(HANDLE hMutex) {
   }
   return Release(h->mutex) ? TRUE : FALSE;
 }
+
+namespace zwin::test {
+ZWIN_CXX void SetMutexStepHook(void (*hook)(const char* step)) { g_stepHook.store(hook); }
+}  // namespace zwin::test

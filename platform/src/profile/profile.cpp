@@ -982,4 +982,26 @@ ZWIN_CXX DWORD TakeProfileWriterTurn(LPCWSTR lpFileName, void** turn) {
 
 ZWIN_CXX void ReleaseProfileWriterTurn(void* turn) { delete static_cast<zwin_files::WriterTurn*>(turn); }
 
+ZWIN_CXX DWORD GetProfileFileIdentity(LPCWSTR lpFileName, DWORD* volumeSerial, ULONGLONG* folderIndex,
+                                      std::u16string* storedName) {
+  if (!volumeSerial || !folderIndex || !storedName) return ERROR_INVALID_PARAMETER;
+  try {
+    // The walk and the look at the folder lock nothing, as the writer turn's.
+    zwin_files::WinPath w;
+    zwin_files::HostPath h;
+    if (DWORD e = zwin_profile::ResolveProfile(lpFileName, &w, &h)) return e;
+    if (h.isRoot) return ERROR_INVALID_NAME;
+    struct stat st;
+    if (int e = zwin_files::StatFolder(h.parent, &st))
+      return e == ENOENT || e == ENOTDIR ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : zwin_files::ErrnoToWin(e);
+    if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    *volumeSerial = static_cast<DWORD>(st.st_dev);
+    *folderIndex = static_cast<ULONGLONG>(st.st_ino);
+    *storedName = zwin_files::FromHost(h.host.substr(h.host.rfind('/') + 1));
+    return 0;
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
 }  // namespace zwin

@@ -2,7 +2,11 @@
 // a privileged step that meets a holder who does not let go waits for it once.
 #include "services/ini_lock.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -120,6 +124,95 @@ TEST_F(IniLockKeys, AStalledHolderFailsTheStepsUntilItLetsGo) {
   const PrivilegedWriteScope scope;
   IniLock lock;
   EXPECT_EQ(IniLockTake(u"C:\\lk\\cfg.ini", &lock), 1);
+}
+
+// A create in C:\\ stops where it holds the guard of that folder, as a
+// process stopped there does.
+std::atomic<int> g_createStage{0};  // 1: stopped there, 2: goes on
+
+void StopInsideCreate(const char* step) {
+  int idle = 0;
+  if (std::strcmp(step, "checked") != 0 || !g_createStage.compare_exchange_strong(idle, 1)) return;
+  while (g_createStage.load() != 2) Sleep(1);
+}
+
+// A call stopped in the folder above the ini's folder neither delays the
+// lock nor gives it another name: a take by another spelling still meets the
+// holder.
+TEST_F(IniLockKeys, ACallStoppedInTheFolderAboveLeavesTheLockItsName) {
+  const std::u16string name = Name(kIni);
+  std::atomic<int> stage{0};
+  std::thread holder(HoldIni, &stage);
+  while (stage.load() != 1) Sleep(1);
+  g_createStage = 0;
+  zwin::test::SetFileStepHook(StopInsideCreate);
+  std::thread create([] {
+    HANDLE file = CreateFileW(u"C:\\zz.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  });
+  while (g_createStage.load() != 1) Sleep(1);
+  EXPECT_EQ(Name(kIni), name);
+  EXPECT_EQ(Name(u"C:\\lk\\CFG.INI"), name);
+  {
+    IniLock lock;
+    EXPECT_EQ(IniLockTake(u"C:\\lk\\cfg.ini", &lock), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  }
+  g_createStage = 2;
+  create.join();
+  zwin::test::SetFileStepHook(nullptr);
+  stage = 2;
+  holder.join();
+}
+
+// A child forked from a thread holding the lock holds none of it: its takes
+// wait for its parent as any other process's do.
+TEST_F(IniLockKeys, AForkedChildHoldsNoneOfItsParentsLocks) {
+  IniLock held;
+  ASSERT_EQ(IniLockTake(kIni, &held), 1);
+  const pid_t child = fork();
+  if (child == 0) {
+    ::alarm(60);
+    IniLockSetWaitBound(0);
+    bool kept = true;
+    for (const WCHAR* path : {kIni, u"C:\\lk\\cfg.ini"}) {
+      IniLock lock;
+      kept = kept && IniLockTake(path, &lock) == 0 && GetLastError() == static_cast<DWORD>(ERROR_LOCK_VIOLATION);
+    }
+    _exit(kept ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A step that waited in vain for a stalled holder leaves the next step a
+// whole bound: the holder lets go while the next step waits, and that step
+// has the lock.
+TEST_F(IniLockKeys, EachStepWaitsForAStalledHolderAnew) {
+  std::atomic<int> stage{0};
+  std::thread holder(HoldIni, &stage);
+  while (stage.load() != 1) Sleep(1);
+  {
+    const PrivilegedWriteScope step;
+    IniLock lock;
+    EXPECT_EQ(IniLockTake(kIni, &lock), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  }
+  IniLockSetWaitBound(60000);
+  {
+    const PrivilegedWriteScope step;
+    std::thread letGo([&stage] {
+      Sleep(20);
+      stage = 2;
+    });
+    IniLock lock;
+    EXPECT_EQ(IniLockTake(kIni, &lock), 1);
+    letGo.join();
+  }
+  holder.join();
 }
 
 }  // namespace

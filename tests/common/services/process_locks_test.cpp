@@ -1,6 +1,8 @@
 // The context-cache locks and the global mutex: recursion, the no-lock
 // switch, and serialisation with a process that is not an administrator.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,9 +53,9 @@ class GlobalMutex : public zwin_test::MachineTest {
     other.join();
     return result;
   }
-  // Runs this program's child test in another process on the same machine
-  // root; its exit code.
-  int RunChild(const char* step) {
+  // Starts this program's child test in another process on the same machine
+  // root, its stderr to `errors` when given; its process id, or 0.
+  pid_t StartChild(const char* step, int errors = -1) {
     std::string root = "ZELM_MACHINE_ROOT=" + Root();
     std::string mode = std::string("ZELM_MUTEX_CHILD=") + step;
     std::string filter = "--gtest_filter=GlobalMutexChild.*";
@@ -65,12 +67,21 @@ class GlobalMutex : public zwin_test::MachineTest {
     env.push_back(root.data());
     env.push_back(mode.data());
     env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+  }
+  // The exit code of a child started so, or -1.
+  static int ChildExit(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  int RunChild(const char* step) { return ChildExit(StartChild(step)); }
 };
 
 TEST_F(GlobalMutex, RecursiveForItsOwner) {
@@ -126,9 +137,53 @@ TEST_F(GlobalMutex, SerialisesAProcessThatIsNotAnAdministrator) {
   EXPECT_EQ(0, RunChild("free"));
 }
 
-// The other process of the test above: the test program started again with
+// A process that cannot make the mutex (another holds the named objects'
+// guard past its bound) does not run the section without it: it waits,
+// says once why, and has the mutex once the guard is free.
+TEST_F(GlobalMutex, ASectionWaitsForTheMutexItCannotMakeYet) {
+  HANDLE made = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexGuardMade");  // makes the guard file
+  ASSERT_NE(nullptr, made);
+  CloseHandle(made);
+  const std::string guard = Root() + "/kernel-objects/global/.guard";
+  const int holder = ::open(guard.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+  int errors[2];
+  ASSERT_EQ(0, ::pipe2(errors, O_CLOEXEC));
+  const pid_t child = StartChild("guarded", errors[1]);
+  ::close(errors[1]);
+  // The guard stays held until the child has said why it waits (or ended).
+  std::string said;
+  char buffer[256];
+  ssize_t got = 0;
+  while (said.find('\n') == std::string::npos && (got = ::read(errors[0], buffer, sizeof buffer)) > 0)
+    said.append(buffer, static_cast<size_t>(got));
+  ::close(holder);
+  while ((got = ::read(errors[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+  ::close(errors[0]);
+  EXPECT_EQ(0, ChildExit(child));
+  EXPECT_NE(std::string::npos, said.find("Global\\ZelmMutexTse")) << said;
+  EXPECT_NE(std::string::npos, said.find("error 32, The process cannot access the file")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+}
+
+// The other process of the tests above: the test program started again with
 // ZELM_MUTEX_CHILD set registers this one extra test, which the parent selects.
 void ChildOpensAndWaits(const std::string& step) {
+  if (step == "guarded") {
+    LockGlobalMutex(nullptr);
+    ASSERT_NE(nullptr, GlobalMutexHandle());
+    DWORD other = WAIT_FAILED;
+    std::thread([&other] {
+      HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, kName);
+      if (!h) return;
+      other = WaitForSingleObject(h, 0);
+      CloseHandle(h);
+    }).join();
+    EXPECT_EQ(WAIT_TIMEOUT, other) << "the section holds the mutex";
+    UnlockGlobalMutex(nullptr);
+    return;
+  }
   ASSERT_FALSE(zwin::GetMachineProfile().isAdmin);
   HANDLE mutex = CreateGlobalMutex();
   ASSERT_NE(nullptr, mutex);

@@ -660,6 +660,63 @@ TEST_F(KernelMutexTest, AForkedChildDoesNotOwnItsParentsMutexes) {
   CloseHandle(h);
 }
 
+// A thread taking a named mutex stops where it has the lock between
+// processes; the test forks there.
+std::atomic<int> g_takeStage{0};  // 1: stopped there, 2: goes on
+
+void StopOnceLocked(const char* step) {
+  if (std::strcmp(step, "locked") != 0) return;
+  g_takeStage = 1;
+  while (g_takeStage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A child forked while another thread takes a mutex counts its handles
+// right: after closing one of two it still has the name open, so once the
+// parent lets go of it another create opens the object the child keeps.
+TEST_F(KernelMutexTest, AChildForkedInsideATakeKeepsItsHandlesCounted) {
+  const WCHAR* name = u"Global\\ZelmMutexForkTake";
+  HANDLE first = CreateMutexW(nullptr, FALSE, name);
+  HANDLE second = CreateMutexW(nullptr, FALSE, name);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  g_takeStage = 0;
+  zwin::test::SetMutexStepHook(StopOnceLocked);
+  std::thread taker([first] {
+    EXPECT_EQ(WaitForSingleObject(first, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(first));
+  });
+  while (g_takeStage.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int closed[2], done[2];
+  ASSERT_EQ(::pipe(closed), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    ::alarm(60);
+    CloseHandle(second);  // `first`, in the taker's use at the fork, stays open
+    (void)!::write(closed[1], "c", 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    _exit(0);
+  }
+  zwin::test::SetMutexStepHook(nullptr);
+  g_takeStage = 2;
+  taker.join();
+  ASSERT_GE(child, 0);
+  char c = 0;
+  EXPECT_EQ(::read(closed[0], &c, 1), 1);
+  CloseHandle(first);
+  CloseHandle(second);
+  HANDLE again = CreateMutexW(nullptr, FALSE, name);
+  EXPECT_NE(again, nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "the child has the name open";
+  (void)!::write(done[1], "d", 1);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {closed[0], closed[1], done[0], done[1]}) ::close(fd);
+  CloseHandle(again);
+}
+
 // ---- the creator's security descriptor ---------------------------------------
 
 TEST_F(KernelMutexTest, OpensAreCheckedAgainstTheCreatorsDescriptor) {
