@@ -170,6 +170,9 @@ void LockGlobalMutex(const SettingsContext* context) {
       const DWORD waited = WaitForSingleObject(mutex, INFINITE);
       if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
       error = GetLastError();
+      // A handle that can no longer be waited on (a forked child could not
+      // reopen its object) is made again rather than tried for ever.
+      if (error == ERROR_INVALID_HANDLE) g_globalMutex.compare_exchange_strong(mutex, nullptr);
     }
     TellWhyWaiting(error);
     Sleep(kRetryPause);
