@@ -44,6 +44,12 @@ DWORD Failed(DWORD error, std::string* message, const std::string& text) {
   return error;
 }
 
+// A failed store update's message: the file, and why when it was refused.
+std::string StoreWriteFailure() {
+  const std::string why = zwin_internal::OwnFileRefusal();
+  return "cannot write the spooler's file " + sp::StorePath() + (why.empty() ? "" : ": " + why);
+}
+
 bool IsPlainFileName(const std::u16string& name) {
   return !name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos && name != u"." && name != u"..";
 }
@@ -347,7 +353,7 @@ DWORD InstallDriver(const DriverSpec& driver, std::string* message) {
     if (r != ERROR_SUCCESS)
       return Failed(r, message,
                     r == ERROR_SHARING_VIOLATION ? "another process kept the spooler's file locked for 10 s"
-                                                 : "cannot write the spooler's file");
+                                                 : StoreWriteFailure());
     if (upgrade && !driver.raw && NamesEqual(environment, ZWIN_SPOOLER_ENVIRONMENT)) {
       const DWORD events = sp::SendUpgradeEvents(driver.name, folder);
       if (events == ERROR_DISK_FULL)
@@ -432,7 +438,7 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
       return missingDriver ? Failed(r, message,
                                     "the driver " + Utf8(printer.driverName) + " is not installed for " +
                                         Utf8(ZWIN_SPOOLER_ENVIRONMENT))
-                           : Failed(r, message, "cannot write the spooler's file");
+                           : Failed(r, message, StoreWriteFailure());
     };
     if (printer.raw) {
       const DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
@@ -457,7 +463,7 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     const DWORD event = sp::SendAddEvents(name, record.hasDevMode, &devModeNotStored);
     if (event == ERROR_SUCCESS) {
       r = sp::StageCommit(name, staged);
-      return r == ERROR_SUCCESS ? r : Failed(r, message, "cannot write the spooler's file");
+      return r == ERROR_SUCCESS ? r : Failed(r, message, StoreWriteFailure());
     }
     sp::StageDrop(staged);
     return Failed(event, message,

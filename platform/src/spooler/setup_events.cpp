@@ -218,7 +218,10 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
       SetLastError(ERROR_SUCCESS);
       noteFailure(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
     }
-    if (!t.devMode.empty()) {
+    // A printer whose upgrade failed keeps its record as it was: converting
+    // its device mode would be thrown away, and would cost the failure's
+    // wait (a settings lock held elsewhere) once more.
+    if (!failed && !t.devMode.empty()) {
       if (auto convert = ExportOf<PFN_DrvConvertDevMode>(module, "DrvConvertDevMode")) {
         // The output starts as the stored block; the driver converts into it.
         std::vector<BYTE> input = t.devMode;
