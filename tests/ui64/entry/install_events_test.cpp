@@ -845,6 +845,21 @@ int WriteTwoValues() {
 
 int DeleteThePrinter() { return static_cast<int>(zwin::setup::DeletePrinter(ZP_PRINTER_NAME)); }
 
+// The driver installed again while another process acts once at the
+// upgrade's first stored value: the upgrade answers success and the other
+// process's act answered 0.
+void UpgradeWhileAnotherProcessActs(HANDLE printer, int (*act)()) {
+  Meanwhile others;
+  others.act = act;
+  zwin::test::SetPrinterDataWriteHook(&ActMeanwhileOnce, &others);
+  std::string message;
+  const DWORD upgraded = InstallTheDriverAgain(printer, &message);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  EXPECT_EQ(upgraded, static_cast<DWORD>(ERROR_SUCCESS)) << message;
+  ASSERT_TRUE(others.done);
+  EXPECT_TRUE(WIFEXITED(others.status) && WEXITSTATUS(others.status) == 0) << others.status;
+}
+
 // What other processes change on a printer while its driver is installed
 // again stands after it, and what the upgrade's calls changed lands too.
 TEST_F(InstallEventsTest, AnUpgradeKeepsWhatOthersChangedMeanwhile) {
@@ -854,15 +869,7 @@ TEST_F(InstallEventsTest, AnUpgradeKeepsWhatOthersChangedMeanwhile) {
   SetText(u"SPLUserModePrinterDriver", u"stale.dll");  // the upgrade writes the driver's file names again
   FreeLibrary(ui_);
   ui_ = nullptr;
-  Meanwhile others;
-  others.act = &WriteTwoValues;
-  zwin::test::SetPrinterDataWriteHook(&ActMeanwhileOnce, &others);
-  std::string message;
-  const DWORD upgraded = InstallTheDriverAgain(printer_, &message);
-  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
-  ASSERT_EQ(upgraded, static_cast<DWORD>(ERROR_SUCCESS)) << message;
-  ASSERT_TRUE(others.done);
-  EXPECT_TRUE(WIFEXITED(others.status) && WEXITSTATUS(others.status) == 0) << others.status;
+  UpgradeWhileAnotherProcessActs(printer_, &WriteTwoValues);
   EXPECT_EQ(Dword(printer_, u"ByTheSetup"), 222u);
   EXPECT_EQ(Dword(printer_, u"ByAHandle"), 222u);
   EXPECT_EQ(PrinterState(printer_), state);
@@ -871,15 +878,7 @@ TEST_F(InstallEventsTest, AnUpgradeKeepsWhatOthersChangedMeanwhile) {
 TEST_F(InstallEventsTest, APrinterDeletedDuringAnUpgradeStaysDeleted) {
   FreeLibrary(ui_);
   ui_ = nullptr;
-  Meanwhile others;
-  others.act = &DeleteThePrinter;
-  zwin::test::SetPrinterDataWriteHook(&ActMeanwhileOnce, &others);
-  std::string message;
-  const DWORD upgraded = InstallTheDriverAgain(printer_, &message);
-  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
-  EXPECT_EQ(upgraded, static_cast<DWORD>(ERROR_SUCCESS)) << message;
-  ASSERT_TRUE(others.done);
-  EXPECT_TRUE(WIFEXITED(others.status) && WEXITSTATUS(others.status) == 0) << others.status;
+  UpgradeWhileAnotherProcessActs(printer_, &DeleteThePrinter);
   HANDLE h = nullptr;
   std::u16string name = ZP_PRINTER_NAME;
   EXPECT_FALSE(OpenPrinterW(name.data(), &h, nullptr));
