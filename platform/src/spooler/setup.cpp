@@ -440,6 +440,10 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
                                         Utf8(ZWIN_SPOOLER_ENVIRONMENT))
                            : Failed(r, message, StoreWriteFailure());
     };
+    // Every add waits for the install lock: a raw one beside an upgrade would
+    // replace the printer under the upgrade's changes.
+    InstallLock lock;
+    if (DWORD taken = lock.Take(message)) return taken;
     if (printer.raw) {
       const DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
         Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
@@ -454,8 +458,6 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     // printer as it was (or none), and a printer its driver could not
     // initialise is neither added nor changed. Its settings are written as a
     // driver install writes them, one install at a time.
-    InstallLock lock;
-    if (DWORD taken = lock.Take(message)) return taken;
     std::u16string staged;
     DWORD r = sp::StageBegin(name, [&](const Key& root, const Key*, Key* key) { return write(root, key); }, &staged);
     if (r != ERROR_SUCCESS) return failedWrite(r);

@@ -844,4 +844,32 @@ TEST_F(SpoolerTest, ARefusedStoreIsAnErrorThatSaysWhy) {
   EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
 }
 
+// Every add takes the install lock, a raw one too, so that none replaces a
+// printer under an upgrade's changes: with the lock refused, each fails
+// naming it and the printer stays as it was.
+TEST_F(SpoolerTest, EveryAddTakesTheInstallLock) {
+  const std::string lock = Root() + "/spooler/install.lock";
+  const std::string aside = Root() + "/install.lock.aside";
+  ASSERT_EQ(0, ::link(lock.c_str(), aside.c_str()));
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "with the driver's events");
+    zwin::setup::PrinterSpec p;
+    p.name = kLocal;
+    p.driverName = kDriver;
+    p.comment = u"added again";
+    p.raw = raw;
+    std::string message;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::AddPrinter(p, &message));
+    EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
+  }
+  ASSERT_EQ(0, ::unlink(aside.c_str()));
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  const std::vector<BYTE> block =
+      TwoCalls([&](BYTE* b, DWORD n, DWORD* needed) { return GetPrinterW(h, 2, b, n, needed); });
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+  EXPECT_NE(u"added again", Str(info->pComment));
+  EXPECT_EQ(u"IP_10.0.0.5", Str(info->pPortName));
+  ClosePrinter(h);
+}
+
 }  // namespace
