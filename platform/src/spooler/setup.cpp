@@ -46,7 +46,8 @@ DWORD Failed(DWORD error, std::string* message, const std::string& text) {
 
 // A failed store update's message: the file, and why when it was refused.
 std::string StoreWriteFailure() {
-  const std::string why = zwin_internal::OwnFileRefusal();
+  std::string why = zwin_internal::OwnFileRefusal();
+  if (why.empty()) why = sp::StoreFolderRefusal();
   return "cannot write the spooler's file " + sp::StorePath() + (why.empty() ? "" : ": " + why);
 }
 
@@ -226,7 +227,11 @@ class InstallLock {
       ::close(dir);
     }
     if (fd_ < 0) {
-      const std::string why = zwin_internal::OwnFileRefusal();
+      std::string why = zwin_internal::OwnFileRefusal();
+      if (why.empty()) {
+        why = sp::StoreFolderRefusal();
+        if (!why.empty()) error = ERROR_ACCESS_DENIED;  // not a missing folder, as ENOTDIR read
+      }
       return Failed(error, message, "cannot open the driver install lock " + path + (why.empty() ? "" : ": " + why));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -540,13 +545,18 @@ DWORD PrinterNames(std::vector<std::u16string>* found, std::string* message) {
     if (why.empty()) why = error == ERROR_BADDB ? "it is damaged" : "error " + std::to_string(error);
     return Failed(error, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
   }
-  const Key* printers = hive::FindSubkey(*tree, u"Printers");
-  if (!printers) return ERROR_SUCCESS;
-  for (const Key& p : printers->subkeys) {
-    if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
-    sp::PrinterRecord r;
-    sp::ReadPrinter(p, &r);
-    names.push_back(r.name);
+  if (const Key* printers = hive::FindSubkey(*tree, u"Printers")) {
+    for (const Key& p : printers->subkeys) {
+      if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
+      sp::PrinterRecord r;
+      sp::ReadPrinter(p, &r);
+      names.push_back(r.name);
+    }
+  }
+  if (names.empty()) {
+    const std::string why = sp::StoreFolderRefusal();
+    if (!why.empty())
+      return Failed(ERROR_ACCESS_DENIED, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
   }
   return ERROR_SUCCESS;
 }

@@ -844,6 +844,54 @@ TEST_F(SpoolerTest, ARefusedStoreIsAnErrorThatSaysWhy) {
   EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
 }
 
+// A spooler folder that is no folder (a file or a FIFO at its name) is a
+// store that cannot be read, never a machine without printers: the listing,
+// an open, an install and every add fail naming it and why.
+TEST_F(SpoolerTest, AStoreFolderThatIsNoFolderIsAnErrorThatSaysWhy) {
+  const std::string folder = Root() + "/spooler";
+  const std::string aside = Root() + "/spooler.aside";
+  struct Case {
+    const char* what;
+    bool (*plant)(const char* folder);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file", [](const char* f) { return static_cast<bool>(std::ofstream(f) << "no folder"); },
+       "the folder spooler is a file, not a folder"},
+      {"a FIFO", [](const char* f) { return ::mkfifo(f, 0600) == 0; }, "the folder spooler is a FIFO, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, ::rename(folder.c_str(), aside.c_str()));
+    ASSERT_TRUE(c.plant(folder.c_str()));
+    std::vector<std::u16string> names{u"stale"};
+    std::string message;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_TRUE(names.empty());
+    EXPECT_NE(message.find(folder + "/spooler.hive cannot be read: " + c.why), std::string::npos) << message;
+    HANDLE h = nullptr;
+    SetLastError(0);
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kLocal), &h, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError()) << "the store's error, not 1801";
+    message.clear();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::InstallDriver(Driver({}), &message));
+    EXPECT_NE(message.find(folder + "/install.lock: " + c.why), std::string::npos) << message;
+    zwin::setup::PrinterSpec p;
+    p.name = u"ZELM New";
+    p.driverName = kDriver;
+    for (bool raw : {false, true}) {
+      p.raw = raw;
+      message.clear();
+      EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::AddPrinter(p, &message)) << raw;
+      EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    }
+    ASSERT_EQ(0, ::unlink(folder.c_str()));
+    ASSERT_EQ(0, ::rename(aside.c_str(), folder.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), names);
+  }
+}
+
 // Every add takes the install lock, a raw one too, so that none replaces a
 // printer under an upgrade's changes: with the lock refused, each fails
 // naming it and the printer stays as it was.
