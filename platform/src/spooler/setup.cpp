@@ -470,7 +470,9 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     const DWORD event = sp::SendAddEvents(name, record.hasDevMode, &devModeNotStored);
     if (event == ERROR_SUCCESS) {
       r = sp::StageCommit(name, staged);
-      return r == ERROR_SUCCESS ? r : Failed(r, message, StoreWriteFailure());
+      return r == ERROR_SUCCESS    ? r
+             : r == ERROR_NOT_OWNER ? Failed(r, message, "a process forked in the driver's events adds no printer")
+                                    : Failed(r, message, StoreWriteFailure());
     }
     sp::StageDrop(staged);
     return Failed(event, message,

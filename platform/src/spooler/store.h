@@ -89,6 +89,12 @@ DWORD StageCopy(const std::u16string& name, std::u16string* stagedId);
 DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId);
 // The staged key goes; the live printer stays as it was.
 void StageDrop(const std::u16string& stagedId);
+// Only the process that builds a staged key lands or drops it: a child forked
+// meanwhile builds none, and the key it would find is its parent's, still
+// being built. Another process gets ERROR_NOT_OWNER from StageCommit, and
+// its StageDrop leaves the key alone; neither changes the store.
+// Whether this process builds that staged key.
+bool StageHeld(const std::u16string& stagedId);
 // The staged key this process builds for that name; empty when none.
 std::u16string StagedIdOf(std::u16string_view name);
 // A new printer's id ("%08u" from the store's NextId), counted on.

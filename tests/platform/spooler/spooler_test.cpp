@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "support/folder_swapper.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
+#include "zwin/loader.h"
 #include "zwin/machine.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -918,6 +921,70 @@ TEST_F(SpoolerTest, EveryAddTakesTheInstallLock) {
   EXPECT_NE(u"added again", Str(info->pComment));
   EXPECT_EQ(u"IP_10.0.0.5", Str(info->pPortName));
   ClosePrinter(h);
+}
+
+// A child forked in a driver's upgrade call that returns into the upgrade,
+// as one that does not exec: it first writes a value as another process
+// would, on the printer upgraded first (the first added), and the parent
+// waits for it.
+struct ForkOnce {
+  bool done = false;
+  int status = -1;
+};
+
+void ForkAChildThatReturns(void* context) {
+  auto* f = static_cast<ForkOnce*>(context);
+  if (f->done) return;
+  f->done = true;
+  const DWORD error = GetLastError();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"ByOthers", REG_DWORD, {7, 0, 0, 0}) != 0)
+      ::_exit(2);
+  } else if (child > 0) {
+    ::waitpid(child, &f->status, 0);
+  }
+  SetLastError(error);
+}
+
+// The child holds no staging: its upgrade fails and lands nothing, so what
+// it wrote stands beside what the parent's upgrade call wrote, and the
+// parent's upgrade succeeds.
+TEST_F(SpoolerTest, AChildForkedInAnUpgradeCallLandsNothing) {
+  namespace fs = std::filesystem;
+  fs::copy_file(zwin::test::BuiltModulePath("zst_upgrade.dll"), driverFolder_ + "/zst_upgrade.dll");
+  zwin::setup::DriverSpec driver = Driver({});
+  driver.configFile = u"zst_upgrade.dll";
+  driver.raw = true;  // the calls' file in place, no calls yet
+  std::string message;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
+  driver.raw = false;
+
+  ForkOnce fork;
+  const pid_t parent = ::getpid();
+  zwin::test::SetPrinterDataWriteHook(&ForkAChildThatReturns, &fork);
+  const DWORD upgraded = zwin::setup::InstallDriver(driver, &message);
+  if (::getpid() != parent) ::_exit(upgraded == ERROR_NOT_OWNER ? 0 : 1);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  EXPECT_EQ(ERROR_SUCCESS, upgraded) << message;
+  ASSERT_TRUE(fork.done);
+  EXPECT_TRUE(WIFEXITED(fork.status) && WEXITSTATUS(fork.status) == 0)
+      << "the child's upgrade did not fail with 288: " << fork.status;
+
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  const struct {
+    const char16_t* name;
+    DWORD data;
+  } values[] = {{u"ByOthers", 7}, {u"Upgraded", 1}};
+  for (const auto& v : values) {
+    DWORD type = 0, data = 0, needed = 0;
+    EXPECT_EQ(ERROR_SUCCESS, GetPrinterDataW(h, const_cast<LPWSTR>(v.name), &type, reinterpret_cast<BYTE*>(&data),
+                                             sizeof data, &needed))
+        << zwin::Utf16ToUtf8(v.name);
+    EXPECT_EQ(v.data, data) << zwin::Utf16ToUtf8(v.name);
+  }
+  ClosePrinter(h);
+  EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), zwin::setup::PrinterNames());
 }
 
 }  // namespace
