@@ -46,7 +46,8 @@ DWORD Failed(DWORD error, std::string* message, const std::string& text) {
 
 // A failed store update's message: the file, and why when it was refused.
 std::string StoreWriteFailure() {
-  const std::string why = zwin_internal::OwnFileRefusal();
+  std::string why = zwin_internal::OwnFileRefusal();
+  if (why.empty()) why = sp::StoreFolderRefusal();
   return "cannot write the spooler's file " + sp::StorePath() + (why.empty() ? "" : ": " + why);
 }
 
@@ -226,7 +227,11 @@ class InstallLock {
       ::close(dir);
     }
     if (fd_ < 0) {
-      const std::string why = zwin_internal::OwnFileRefusal();
+      std::string why = zwin_internal::OwnFileRefusal();
+      if (why.empty()) {
+        why = sp::StoreFolderRefusal();
+        if (!why.empty()) error = ERROR_ACCESS_DENIED;  // not a missing folder, as ENOTDIR read
+      }
       return Failed(error, message, "cannot open the driver install lock " + path + (why.empty() ? "" : ": " + why));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -440,6 +445,10 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
                                         Utf8(ZWIN_SPOOLER_ENVIRONMENT))
                            : Failed(r, message, StoreWriteFailure());
     };
+    // Every add waits for the install lock: a raw one beside an upgrade would
+    // replace the printer under the upgrade's changes.
+    InstallLock lock;
+    if (DWORD taken = lock.Take(message)) return taken;
     if (printer.raw) {
       const DWORD r = hive::Update(sp::StorePath(), sp::SeedStore, [&](Key* root) -> DWORD {
         Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
@@ -454,8 +463,6 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     // printer as it was (or none), and a printer its driver could not
     // initialise is neither added nor changed. Its settings are written as a
     // driver install writes them, one install at a time.
-    InstallLock lock;
-    if (DWORD taken = lock.Take(message)) return taken;
     std::u16string staged;
     DWORD r = sp::StageBegin(name, [&](const Key& root, const Key*, Key* key) { return write(root, key); }, &staged);
     if (r != ERROR_SUCCESS) return failedWrite(r);
@@ -463,7 +470,9 @@ DWORD AddPrinter(const PrinterSpec& printer, std::string* message) {
     const DWORD event = sp::SendAddEvents(name, record.hasDevMode, &devModeNotStored);
     if (event == ERROR_SUCCESS) {
       r = sp::StageCommit(name, staged);
-      return r == ERROR_SUCCESS ? r : Failed(r, message, StoreWriteFailure());
+      return r == ERROR_SUCCESS    ? r
+             : r == ERROR_NOT_OWNER ? Failed(r, message, "a process forked in the driver's events adds no printer")
+                                    : Failed(r, message, StoreWriteFailure());
     }
     sp::StageDrop(staged);
     return Failed(event, message,
@@ -538,13 +547,18 @@ DWORD PrinterNames(std::vector<std::u16string>* found, std::string* message) {
     if (why.empty()) why = error == ERROR_BADDB ? "it is damaged" : "error " + std::to_string(error);
     return Failed(error, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
   }
-  const Key* printers = hive::FindSubkey(*tree, u"Printers");
-  if (!printers) return ERROR_SUCCESS;
-  for (const Key& p : printers->subkeys) {
-    if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
-    sp::PrinterRecord r;
-    sp::ReadPrinter(p, &r);
-    names.push_back(r.name);
+  if (const Key* printers = hive::FindSubkey(*tree, u"Printers")) {
+    for (const Key& p : printers->subkeys) {
+      if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
+      sp::PrinterRecord r;
+      sp::ReadPrinter(p, &r);
+      names.push_back(r.name);
+    }
+  }
+  if (names.empty()) {
+    const std::string why = sp::StoreFolderRefusal();
+    if (!why.empty())
+      return Failed(ERROR_ACCESS_DENIED, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
   }
   return ERROR_SUCCESS;
 }

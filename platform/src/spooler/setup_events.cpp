@@ -52,6 +52,9 @@ std::atomic<DWORD> g_refusedDevModeStores{0};  // test switch
 // stored fails.
 DWORD StoreDevMode(const std::u16string& name, const BYTE* bytes, size_t size) {
   if (const DWORD refused = g_refusedDevModeStores.load()) return refused;
+  // Only onto the printer this process builds aside: a child forked in the
+  // driver's call would write the printer others see.
+  if (StagedIdOf(name).empty()) return ERROR_NOT_OWNER;
   return hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     const Key* found = FindPrinter(*root, name);
     if (!found) return ERROR_INVALID_PRINTER_NAME;
@@ -240,6 +243,13 @@ DWORD SendUpgradeEvents(const std::u16string& driverName, const std::u16string& 
           }
         }
       }
+    }
+    if (!StageHeld(staged)) {
+      // A child forked in the driver's calls: the staging is its parent's,
+      // and so are the printers still to come (its stagings would take the
+      // parent's keys for leftovers).
+      FreeLibrary(module);
+      return ERROR_NOT_OWNER;
     }
     if (failed) {
       StageDrop(staged);

@@ -46,17 +46,19 @@ void Point(const std::u16string& name, const std::u16string& stagedId, std::shar
   g_redirects->push_back(Redirect{name, stagedId, std::move(base)});
 }
 
-// Forgets the staged key and answers the base it was staged from.
-std::shared_ptr<const Key> Unpoint(const std::u16string& stagedId) {
+// Forgets the staged key and gives the base it was staged from; false when
+// this process does not build it.
+bool Unpoint(const std::u16string& stagedId, std::shared_ptr<const Key>* base) {
   std::lock_guard<std::mutex> lock(g_redirectLock);
-  std::shared_ptr<const Key> base;
-  if (!g_redirects) return base;
+  bool found = false;
+  if (!g_redirects) return found;
   for (size_t i = g_redirects->size(); i-- > 0;)
     if ((*g_redirects)[i].stagedId == stagedId) {
-      if (!base) base = (*g_redirects)[i].base;
+      if (!found && base) *base = (*g_redirects)[i].base;
+      found = true;
       g_redirects->erase(g_redirects->begin() + static_cast<std::ptrdiff_t>(i));
     }
-  return base;
+  return found;
 }
 
 bool PointedAt(const std::u16string& stagedId) {
@@ -114,6 +116,8 @@ void ApplyChanges(const Key& before, const Key& after, Key* live) {
 std::u16string TargetOf(const std::u16string& stagedId) { return stagedId.substr(0, stagedId.find(u'~')); }
 
 }  // namespace
+
+bool StageHeld(const std::u16string& stagedId) { return PointedAt(stagedId); }
 
 bool IsStaged(const Key& printer) { return hive::FindValue(printer, kStagedFor) != nullptr; }
 
@@ -184,7 +188,10 @@ DWORD StageBegin(const std::u16string& name,
 DWORD StageCopy(const std::u16string& name, std::u16string* stagedId) { return Stage(name, nullptr, stagedId); }
 
 DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId) {
-  const std::shared_ptr<const Key> base = Unpoint(stagedId);
+  // Without the redirect there is no base either: the key would replace the
+  // printer whole, over what others wrote meanwhile.
+  std::shared_ptr<const Key> base;
+  if (!Unpoint(stagedId, &base)) return ERROR_NOT_OWNER;
   return hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
     const Key* staged = hive::FindSubkey(printers, stagedId);
@@ -211,7 +218,7 @@ DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId) {
 }
 
 void StageDrop(const std::u16string& stagedId) {
-  Unpoint(stagedId);
+  if (!Unpoint(stagedId, nullptr)) return;
   hive::Update(StorePath(), SeedStore, [&](Key* root) -> DWORD {
     Key& printers = hive::AddSubkey(*root, u"Printers", nullptr);
     return hive::RemoveSubkey(printers, stagedId) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;

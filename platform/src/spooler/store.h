@@ -19,6 +19,12 @@ using hive::Key;
 
 std::string StorePath();
 void SeedStore(Key* root);
+// Why the store's folder (<root>/spooler) cannot hold the store although
+// something is at its name (a file, a FIFO, a link), in words for a message
+// after the store's name; empty when it is a folder or missing. Such a
+// folder reads as a store without printers or drivers, and every write to
+// it fails, so a lookup that found nothing and a failed write ask.
+std::string StoreFolderRefusal();
 
 struct PrinterRecord {
   std::u16string name, serverName, shareName, portName, driverName, comment, location, sepFile, printProcessor,
@@ -83,6 +89,12 @@ DWORD StageCopy(const std::u16string& name, std::u16string* stagedId);
 DWORD StageCommit(const std::u16string& name, const std::u16string& stagedId);
 // The staged key goes; the live printer stays as it was.
 void StageDrop(const std::u16string& stagedId);
+// Only the process that builds a staged key lands or drops it: a child forked
+// meanwhile builds none, and the key it would find is its parent's, still
+// being built. Another process gets ERROR_NOT_OWNER from StageCommit, and
+// its StageDrop leaves the key alone; neither changes the store.
+// Whether this process builds that staged key.
+bool StageHeld(const std::u16string& stagedId);
 // The staged key this process builds for that name; empty when none.
 std::u16string StagedIdOf(std::u16string_view name);
 // A new printer's id ("%08u" from the store's NextId), counted on.

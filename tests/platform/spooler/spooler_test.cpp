@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "support/folder_swapper.h"
 #include "support/machine_fixture.h"
 #include "zwin/files.h"
+#include "zwin/loader.h"
 #include "zwin/machine.h"
+#include "zwin/ustring.h"
 
 namespace {
 
@@ -842,6 +845,146 @@ TEST_F(SpoolerTest, ARefusedStoreIsAnErrorThatSaysWhy) {
   std::string message;
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::InstallDriver(Driver({}), &message));
   EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
+}
+
+// A spooler folder that is no folder (a file or a FIFO at its name) is a
+// store that cannot be read, never a machine without printers: the listing,
+// an open, an install and every add fail naming it and why.
+TEST_F(SpoolerTest, AStoreFolderThatIsNoFolderIsAnErrorThatSaysWhy) {
+  const std::string folder = Root() + "/spooler";
+  const std::string aside = Root() + "/spooler.aside";
+  struct Case {
+    const char* what;
+    bool (*plant)(const char* folder);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file", [](const char* f) { return static_cast<bool>(std::ofstream(f) << "no folder"); },
+       "the folder spooler is a file, not a folder"},
+      {"a FIFO", [](const char* f) { return ::mkfifo(f, 0600) == 0; }, "the folder spooler is a FIFO, not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, ::rename(folder.c_str(), aside.c_str()));
+    ASSERT_TRUE(c.plant(folder.c_str()));
+    std::vector<std::u16string> names{u"stale"};
+    std::string message;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_TRUE(names.empty());
+    EXPECT_NE(message.find(folder + "/spooler.hive cannot be read: " + c.why), std::string::npos) << message;
+    HANDLE h = nullptr;
+    SetLastError(0);
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(kLocal), &h, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError()) << "the store's error, not 1801";
+    message.clear();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::InstallDriver(Driver({}), &message));
+    EXPECT_NE(message.find(folder + "/install.lock: " + c.why), std::string::npos) << message;
+    zwin::setup::PrinterSpec p;
+    p.name = u"ZELM New";
+    p.driverName = kDriver;
+    for (bool raw : {false, true}) {
+      p.raw = raw;
+      message.clear();
+      EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::AddPrinter(p, &message)) << raw;
+      EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    }
+    ASSERT_EQ(0, ::unlink(folder.c_str()));
+    ASSERT_EQ(0, ::rename(aside.c_str(), folder.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), zwin::setup::PrinterNames(&names, &message));
+    EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), names);
+  }
+}
+
+// Every add takes the install lock, a raw one too, so that none replaces a
+// printer under an upgrade's changes: with the lock refused, each fails
+// naming it and the printer stays as it was.
+TEST_F(SpoolerTest, EveryAddTakesTheInstallLock) {
+  const std::string lock = Root() + "/spooler/install.lock";
+  const std::string aside = Root() + "/install.lock.aside";
+  ASSERT_EQ(0, ::link(lock.c_str(), aside.c_str()));
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "with the driver's events");
+    zwin::setup::PrinterSpec p;
+    p.name = kLocal;
+    p.driverName = kDriver;
+    p.comment = u"added again";
+    p.raw = raw;
+    std::string message;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), zwin::setup::AddPrinter(p, &message));
+    EXPECT_NE(message.find(lock + ": it has 2 names"), std::string::npos) << message;
+  }
+  ASSERT_EQ(0, ::unlink(aside.c_str()));
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  const std::vector<BYTE> block =
+      TwoCalls([&](BYTE* b, DWORD n, DWORD* needed) { return GetPrinterW(h, 2, b, n, needed); });
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+  EXPECT_NE(u"added again", Str(info->pComment));
+  EXPECT_EQ(u"IP_10.0.0.5", Str(info->pPortName));
+  ClosePrinter(h);
+}
+
+// A child forked in a driver's upgrade call that returns into the upgrade,
+// as one that does not exec: it first writes a value as another process
+// would, on the printer upgraded first (the first added), and the parent
+// waits for it.
+struct ForkOnce {
+  bool done = false;
+  int status = -1;
+};
+
+void ForkAChildThatReturns(void* context) {
+  auto* f = static_cast<ForkOnce*>(context);
+  if (f->done) return;
+  f->done = true;
+  const DWORD error = GetLastError();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"ByOthers", REG_DWORD, {7, 0, 0, 0}) != 0)
+      ::_exit(2);
+  } else if (child > 0) {
+    ::waitpid(child, &f->status, 0);
+  }
+  SetLastError(error);
+}
+
+// The child holds no staging: its upgrade fails and lands nothing, so what
+// it wrote stands beside what the parent's upgrade call wrote, and the
+// parent's upgrade succeeds.
+TEST_F(SpoolerTest, AChildForkedInAnUpgradeCallLandsNothing) {
+  namespace fs = std::filesystem;
+  fs::copy_file(zwin::test::BuiltModulePath("zst_upgrade.dll"), driverFolder_ + "/zst_upgrade.dll");
+  zwin::setup::DriverSpec driver = Driver({});
+  driver.configFile = u"zst_upgrade.dll";
+  driver.raw = true;  // the calls' file in place, no calls yet
+  std::string message;
+  ASSERT_EQ(ERROR_SUCCESS, zwin::setup::InstallDriver(driver, &message)) << message;
+  driver.raw = false;
+
+  ForkOnce fork;
+  const pid_t parent = ::getpid();
+  zwin::test::SetPrinterDataWriteHook(&ForkAChildThatReturns, &fork);
+  const DWORD upgraded = zwin::setup::InstallDriver(driver, &message);
+  if (::getpid() != parent) ::_exit(upgraded == ERROR_NOT_OWNER ? 0 : 1);
+  zwin::test::SetPrinterDataWriteHook(nullptr, nullptr);
+  EXPECT_EQ(ERROR_SUCCESS, upgraded) << message;
+  ASSERT_TRUE(fork.done);
+  EXPECT_TRUE(WIFEXITED(fork.status) && WEXITSTATUS(fork.status) == 0)
+      << "the child's upgrade did not fail with 288: " << fork.status;
+
+  HANDLE h = Open(kLocal, PRINTER_ACCESS_USE);
+  const struct {
+    const char16_t* name;
+    DWORD data;
+  } values[] = {{u"ByOthers", 7}, {u"Upgraded", 1}};
+  for (const auto& v : values) {
+    DWORD type = 0, data = 0, needed = 0;
+    EXPECT_EQ(ERROR_SUCCESS, GetPrinterDataW(h, const_cast<LPWSTR>(v.name), &type, reinterpret_cast<BYTE*>(&data),
+                                             sizeof data, &needed))
+        << zwin::Utf16ToUtf8(v.name);
+    EXPECT_EQ(v.data, data) << zwin::Utf16ToUtf8(v.name);
+  }
+  ClosePrinter(h);
+  EXPECT_EQ((std::vector<std::u16string>{kLocal, kConnection, kCsr}), zwin::setup::PrinterNames());
 }
 
 }  // namespace

@@ -250,6 +250,27 @@ TEST_F(ZelmSetupToolTest, AListOfARefusedStoreFailsAndSaysWhy) {
       << errors;
 }
 
+// A file where the spooler's folder belongs is a store that cannot be read:
+// the list fails saying so, and an install names the folder and why.
+TEST_F(ZelmSetupToolTest, ASpoolerFolderThatIsAFileFailsTheListAndTheInstall) {
+  ASSERT_EQ(0, RunTool({"--root", Root(), "install-driver", folder_, "--name", "D", "--driver-file", "zelmgr.dll",
+                        "--data-file", "zelm.zmd", "--config-file", "zelmui.dll"}));
+  const std::string folder = Root() + "/spooler";
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  std::string errors;
+  EXPECT_EQ(1, RunTool({"--root", Root(), "list"}, &errors));
+  EXPECT_NE(errors.find("access is denied (error 5): the spooler's store " + folder +
+                        "/spooler.hive cannot be read: the folder spooler is a file, not a folder"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(1, RunTool({"--root", Root(), "install-driver", folder_, "--name", "D", "--driver-file", "zelmgr.dll",
+                        "--data-file", "zelm.zmd", "--config-file", "zelmui.dll"},
+                       &errors));
+  EXPECT_NE(errors.find(folder + "/install.lock: the folder spooler is a file, not a folder"), std::string::npos)
+      << errors;
+}
+
 TEST_F(ZelmSetupToolTest, SelfTestPasses) { EXPECT_EQ(0, RunTool({"--self-test"})); }
 
 }  // namespace
