@@ -302,7 +302,9 @@ bool CaptureDescriptor(const SECURITY_ATTRIBUTES* sa, std::string* copy, DWORD* 
 
 void DestroyLocked(Mutex* mx) {
   if (!mx->path.empty()) {
-    g_named->erase(mx->path);
+    // A forked child's dead object is no longer the name's record.
+    auto it = g_named->find(mx->path);
+    if (it != g_named->end() && it->second == mx) g_named->erase(it);
     if (mx->fd >= 0) {
       Guard guard(mx->folder, Clock::now() + kGuardWait);
       // The last process to let go removes the file; a later create starts a
@@ -405,12 +407,17 @@ void AfterForkChild() {
       }
       close(mx->fd);
     }
-    mx->fd = fresh;  // -1: the child's handles on the name fail
+    mx->fd = fresh;
     mx->m.unlock();
     if (mx->refs == 0) {
       if (mx->fd >= 0) close(mx->fd);
       it = g_named->erase(it);
       delete mx;
+    } else if (mx->fd < 0) {
+      // The file could not be opened again (no descriptor left, no /proc):
+      // the child's handles on it fail, and the name is forgotten, so a
+      // create opens the object afresh.
+      it = g_named->erase(it);
     } else {
       ++it;
     }
