@@ -221,7 +221,7 @@ const ModelImage* MdlLoadForDataFile(SettingsContext* context, const WCHAR* path
 const ModelImage* MdlLoadForPrinter(SettingsContext* context) {
   if (!context) return nullptr;
   // The global mutex first, the local lock inside it.
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) return nullptr;
   WCHAR* path = GetDriverDataFilePath(context->queryHandle);
   const ModelImage* image = path ? MdlLoadForDataFile(context, path) : nullptr;
   if (path) GlobalFree(path);

@@ -19,8 +19,8 @@
 // Image cache and cache file.
 
 // The process's image for the context's printer (its data file from the
-// context's query handle), or null: no data file path, a compile failure or
-// no memory.
+// context's query handle), or null: no data file path, a compile failure,
+// no memory or a global mutex that cannot be had.
 const ModelImage* MdlLoadForPrinter(SettingsContext* context);
 // The same for a data file path, under the local lock only (the caller holds
 // the global mutex where it needs it). The context gives the expected data

@@ -2,7 +2,7 @@
 #include "services/process_locks.h"
 
 #include <atomic>
-#include <cstdio>
+#include <string>
 
 #include "services/memory.h"
 #include "services/services_hooks.h"
@@ -28,8 +28,8 @@ constexpr LONG kLockFailed = 2;
 ProcessLock g_locks[2];
 std::atomic<HANDLE> g_globalMutex{nullptr};
 
-// Between tries for the global mutex that could not be had: a create that
-// failed has waited out the guard's bound already.
+// Between tries for the global mutex while another process holds the named
+// objects' guard: a create that failed has waited out the guard's bound.
 constexpr DWORD kRetryPause = 20;
 // The process that said why it waits for the global mutex: a caller that
 // goes on late says why once, not at each try.
@@ -41,23 +41,45 @@ void Narrow(const WCHAR* text, DWORD length, char* out) {
   out[length] = 0;
 }
 
-void TellWhyWaiting(DWORD error) {
-  DWORD told = g_toldWhyWaiting.load();
-  const DWORD process = GetCurrentProcessId();
-  if (told == process || !g_toldWhyWaiting.compare_exchange_strong(told, process)) return;
+// "error <n>, <system text>" of an error.
+std::string ErrorWords(DWORD error) {
   constexpr DWORD kChars = 256;
   WCHAR text[kChars] = {};
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                 kChars, nullptr);
   if (length >= kChars) length = kChars - 1;
   while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n' || text[length - 1] == u' ')) --length;
-  char name[kChars], why[kChars];
-  DWORD nameLength = 0;
-  while (kGlobalMutexName[nameLength] && nameLength < kChars - 1) ++nameLength;
-  Narrow(kGlobalMutexName, nameLength, name);
+  char why[kChars];
   Narrow(text, length, why);
-  std::fprintf(stderr, "zelm: waiting for the global mutex %s, which cannot be had yet: error %lu%s%s\n", name,
-               static_cast<unsigned long>(error), length ? ", " : "", why);
+  return "error " + std::to_string(error) + (length ? ", " : "") + why;
+}
+
+std::string MutexName() {
+  char name[64];
+  DWORD length = 0;
+  while (kGlobalMutexName[length] && length < sizeof name - 1) ++length;
+  Narrow(kGlobalMutexName, length, name);
+  return name;
+}
+
+// The libraries live in other programs: their words go to the debug output,
+// which the tools show on their error stream.
+void Say(const std::string& line) { OutputDebugStringA((line + "\n").c_str()); }
+
+void TellWhyWaiting(DWORD error) {
+  DWORD told = g_toldWhyWaiting.load();
+  const DWORD process = GetCurrentProcessId();
+  if (told == process || !g_toldWhyWaiting.compare_exchange_strong(told, process)) return;
+  Say("zelm: waiting for the global mutex " + MutexName() + ", which cannot be had yet: " + ErrorWords(error));
+}
+
+// A take that failed: said, with the stand-in's file and why when it refused
+// one, and the error handed back as the last error too.
+DWORD TakeFailed(DWORD error, const std::string& refusal) {
+  Say("zelm: cannot take the global mutex " + MutexName() + " (" + ErrorWords(error) + ")" +
+      (refusal.empty() ? "" : ": " + refusal));
+  SetLastError(error);
+  return error;
 }
 
 ProcessLock* LockOf(int kind) {
@@ -143,39 +165,42 @@ HANDLE CreateSharedMutex(const WCHAR* name) {
   return mutex;
 }
 
-void LockGlobalMutex(const SettingsContext* context) {
-  if (context && g_servicesHooks.globalLockSwitchedOff && g_servicesHooks.globalLockSwitchedOff(context)) return;
-  // The wait has no time-out, and the section never runs without the mutex:
-  // while it cannot be made (the named objects' guard kept past its bound)
-  // or a wait on it fails, this thread tries again.
+DWORD LockGlobalMutex(const SettingsContext* context) {
+  if (context && g_servicesHooks.globalLockSwitchedOff && g_servicesHooks.globalLockSwitchedOff(context))
+    return ERROR_SUCCESS;
+  // The wait has no time-out, and the section never runs without the mutex.
+  // Only another process holding the named objects' guard is waited out; a
+  // mutex that cannot be made for any other reason fails the section.
+  bool madeAgain = false;
   for (;;) {
     HANDLE mutex = g_globalMutex.load();
-    DWORD error = 0;
     if (!mutex) {
       HANDLE created = CreateGlobalMutex();
-      if (created) {
-        HANDLE expected = nullptr;
-        if (g_globalMutex.compare_exchange_strong(expected, created)) {
-          mutex = created;
-        } else {
-          CloseHandle(created);
-          mutex = expected;
-        }
+      if (!created) {
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION)
+          return TakeFailed(error ? error : ERROR_NOT_ENOUGH_MEMORY, zwin::MutexRefusal());
+        TellWhyWaiting(error);
+        Sleep(kRetryPause);
+        continue;
+      }
+      HANDLE expected = nullptr;
+      if (g_globalMutex.compare_exchange_strong(expected, created)) {
+        mutex = created;
       } else {
-        error = GetLastError();
+        CloseHandle(created);
+        mutex = expected;
       }
     }
-    if (mutex) {
-      // An abandoned mutex counts as taken.
-      const DWORD waited = WaitForSingleObject(mutex, INFINITE);
-      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
-      error = GetLastError();
-      // A handle that can no longer be waited on (a forked child could not
-      // reopen its object) is made again rather than tried for ever.
-      if (error == ERROR_INVALID_HANDLE) g_globalMutex.compare_exchange_strong(mutex, nullptr);
-    }
-    TellWhyWaiting(error);
-    Sleep(kRetryPause);
+    // An abandoned mutex counts as taken.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    // A handle that can no longer be waited on (a forked child could not
+    // reopen its object) is closed and made again, once.
+    if (error != ERROR_INVALID_HANDLE || madeAgain) return TakeFailed(error, std::string());
+    madeAgain = true;
+    if (g_globalMutex.compare_exchange_strong(mutex, nullptr)) CloseHandle(mutex);
   }
 }
 

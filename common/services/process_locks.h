@@ -27,13 +27,18 @@ HANDLE CreateGlobalMutex();
 // The same for any other machine-wide mutex name; the last error tells why
 // there is none (or ERROR_ALREADY_EXISTS for one opened).
 HANDLE CreateSharedMutex(const WCHAR* name);
-// Takes (waiting without a time-out) or releases the global mutex, unless the
-// context was created with the no-global-lock flag. Recursive for its owner.
-// A take returns only holding the mutex: while it cannot be made (the named
-// objects' guard kept past its bound) or a wait on it fails, the caller tries
-// again after a short pause, and the process says once on stderr why it
-// waits (the mutex's name, the error and its system text).
-void LockGlobalMutex(const SettingsContext* context);
+// Takes (waiting without a time-out) the global mutex, unless the context
+// was created with the no-global-lock flag. Recursive for its owner. 0 when
+// the caller may run its section; otherwise the error (also the last
+// error), and the caller fails its section without running it and without
+// unlocking. Only a mutex that cannot be made while another process holds
+// the named objects' guard past its bound is waited for (tried again after
+// a short pause; the process says once why it waits). Any other failure, a
+// refused guard among them, ends the take at once and is said, naming the
+// stand-in's file and why when it refused one. Words go to the debug
+// output (OutputDebugStringA), never to a descriptor.
+[[nodiscard]] DWORD LockGlobalMutex(const SettingsContext* context);
+// Releases what a take that returned 0 took.
 void UnlockGlobalMutex(const SettingsContext* context);
 
 // Internal: the lock states (used at attach and detach and by tests).

@@ -69,7 +69,10 @@ int BatchDataFolderApply(HANDLE printer, const WCHAR* section, const WCHAR* iniP
   if (!section || !iniPath || !iniPath[0]) return 1;
   auto* folder = static_cast<WCHAR*>(MemAlloc((kPathChars + 8) * sizeof(WCHAR)));
   if (!folder) return 1;
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) {
+    MemFree(folder);
+    return 0;
+  }
   folder[0] = 0;
   IniReadString(section, u"ZELMDirectory", u"*", folder, kPathChars, iniPath);
   if (zwin_wcscmp(folder, u"*") != 0) {

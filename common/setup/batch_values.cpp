@@ -294,7 +294,10 @@ int BatchSpoolDirectoryApply(const WCHAR* iniPath, const WCHAR* section, Setting
   if (!iniPath || !section || !context) return 1;
   auto* value = static_cast<KeyValue*>(MemAlloc(sizeof(KeyValue)));
   if (!value) return 0;
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) {
+    MemFree(value);
+    return 0;
+  }
   WCHAR all[33] = {};
   IniReadString(section, u"SpoolDirectoryAll", u"OFF", all, 33, iniPath);
   const bool registry = lstrcmpiW(all, u"ON") == 0;

@@ -33,13 +33,14 @@ int DrvApplyInstallUserSettings(const WCHAR* iniPath, const WCHAR* section, Sett
 int BatchExpandSystemFolder(WCHAR* path, int withRoot);
 // "SpoolDirectory" into printer data (or the registry with
 // "SpoolDirectoryAll" = "ON"); both keys deleted with the file time kept in
-// the given mode. Under the global mutex. 1 (0 without memory).
+// the given mode. Under the global mutex. 1 (0 without memory or the mutex).
 int BatchSpoolDirectoryApply(const WCHAR* iniPath, const WCHAR* section, SettingsContext* context, int keepTimeMode);
 
 // "ZELMDirectory" into the registry's "_ZELMDirectory" (the folder + "_zelm")
 // and, for a local printer, "ZELMDirectoryClient" into printer data; both
 // keys deleted with the file time kept in the given mode. Under the global
-// mutex. 1 (also when no buffer can be had; nothing is done then).
+// mutex. 1 (also when no buffer can be had; nothing is done then), or 0
+// when the mutex cannot be had.
 int BatchDataFolderApply(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
                          const PRINTER_INFO_2W* printerInfo, int keepTimeMode);
 int DriverIniDataFolderApply(HANDLE printer, const WCHAR* section, SettingsContext* context,

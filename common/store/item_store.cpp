@@ -294,7 +294,7 @@ int DrvSavePrinterItemsAndAllFonts(HANDLE printer, SettingsContext* context) {
 
 int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int mode, ManagedServerState* state) {
   if (!context || !context->items || !context->items->rows || !context->workArea) return 1;
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) return 0;
   const WCHAR* iniPath = UserIniPath(context);
   ItemRecord* actionHead = nullptr;
   int optionalFunctions = 0;
@@ -367,7 +367,7 @@ int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWOR
   if (!context || !context->items || !context->items->rows || !context->workArea) return 1;
   bool force = (flags & kSaveForce) != 0;
   flags &= ~kSaveForce;
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) return 0;
   const WCHAR* iniPath = UserIniPath(context);
   ItemRecord* actionHead = nullptr;
   bool locks = IsCapabilityOn(context, 2) != 0;

@@ -34,6 +34,7 @@ int DrvFreeFontTables(SettingsContext* context);
 int DrvLoadStoredItems(HANDLE printer, int kind, SettingsContext* context);
 // An item value in the text the settings-file writer gives it (16 characters).
 void DrvFormatIniNumber(const ItemRecord* row, ULONGLONG value, WCHAR* text);
+// These two: 0 when the global mutex cannot be had (nothing is read).
 int DrvLoadAreaItems(HANDLE printer, SettingsContext* context, int area, int mode);
 int DrvLoadPrinterItems(HANDLE printer, SettingsContext* context, int area, int mode, ManagedServerState* state);
 int DrvSaveDocumentItems(HANDLE printer, SettingsContext* context);
@@ -41,7 +42,7 @@ int DrvSaveDocumentItems(HANDLE printer, SettingsContext* context);
 int DrvSavePrinterItemsAndFonts(HANDLE printer, SettingsContext* context);
 int DrvSavePrinterItemsAndAllFonts(HANDLE printer, SettingsContext* context);
 // 1, or 0 when the printer refused a combined lock value (the other items
-// are written all the same).
+// are written all the same) or the global mutex cannot be had (nothing is).
 int DrvSavePrinterItems(HANDLE printer, SettingsContext* context, int area, DWORD flags);
 
 // The combined lock values: the head row read or written under the group's

@@ -815,7 +815,10 @@ int DrvSaveSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, Set
     substituted = true;
   }
   flags &= ~kXferSaveLanguage;
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) {
+    if (substituted) CustomMediaValuesRestore(context);
+    return 0;
+  }
   void* kept = nullptr;
   if ((flags & ~(kXferWrite | kXferPreset | kXferSilent)) == 0 && context->itemAreas) {
     kept = MemAlloc(kItemAreasSize);
@@ -855,7 +858,7 @@ int DrvRestoreSettingsFileNamed(HANDLE printer, const WCHAR* path, DWORD flags, 
                                 const WCHAR* named) {
   if (!context || !context->workArea) return 0;
   const bool plain = IsPlainCall(flags);
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) return 0;
   WCHAR driverSection[kWorkNameChars] = {};
   if ((plain || (flags & kXferProbeDriver)) && IsUsablePath(path)) {
     // A file saved under the driver's name is read from that section.

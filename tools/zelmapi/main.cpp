@@ -13,6 +13,8 @@
 //
 // Exit 0 done, 1 an export failed (named with the instance's last error),
 // 2 usage.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +261,9 @@ std::vector<int> Supported(const Api& api, ZELMDRVHANDLE h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The libraries' words (why the global mutex waits or fails) on the error
+  // stream, when the program was started with one.
+  if (::fcntl(2, F_GETFD) >= 0) zwin::SetDebugOutputSink([](const char* text) { std::fputs(text, stderr); });
   std::string root, printer, command;
   int level = -1;
   std::vector<std::string> args;

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "device_query.h"
 #include "print_host.h"
+#include "zwin/kernel.h"
 
 #ifndef ZELMPRINT_PACKAGE_DIR
 #define ZELMPRINT_PACKAGE_DIR ""
@@ -245,6 +247,9 @@ int Caps(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The libraries' words (why the global mutex waits or fails) on the error
+  // stream, when the program was started with one.
+  if (::fcntl(2, F_GETFD) >= 0) zwin::SetDebugOutputSink([](const char* text) { std::fputs(text, stderr); });
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command");
   if (IsHelp(args[0])) return Help();

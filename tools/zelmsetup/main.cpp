@@ -4,6 +4,7 @@
 //
 //   zelmsetup [--root <dir>] <command> [options] [<command> [options]]...
 //   zelmsetup --self-test
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "zwin/codepage.h"
+#include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/spooler.h"
 
@@ -452,6 +454,9 @@ int UseRoot(const std::string& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The libraries' words (why the global mutex waits or fails) on the error
+  // stream, when the program was started with one.
+  if (::fcntl(2, F_GETFD) >= 0) zwin::SetDebugOutputSink([](const char* text) { std::fputs(text, stderr); });
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.size() == 1 && words[0] == "--self-test") return SelfTest();
   for (const std::string& w : words) {

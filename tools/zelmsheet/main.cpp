@@ -9,6 +9,8 @@
 //   ACTION: --page ID  --pick CONTROL=ROW-TEXT  --tick CONTROL  --type CONTROL=TEXT  --paste CONTROL=TEXT
 //           --click CONTROL  --scroll CONTROL=line-up|line-down|page-up|page-down  --key NAME
 //   zelmsheet --root R [--printer P] --dialog ID --png DIR [--type CONTROL=TEXT]...   (dialog_shot.h)
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "model/model_db.h"
 #include "surface_png_writer.h"
 #include "zwin/dialogs.h"
+#include "zwin/kernel.h"
 #include "zwin/gdi/draw.h"
 #include "zwin/gdi/engine.h"
 #include "zwin/machine.h"
@@ -195,6 +198,9 @@ void PrintChanges(const std::vector<BYTE>& before, const std::vector<BYTE>& afte
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The libraries' words (why the global mutex waits or fails) on the error
+  // stream, when the program was started with one.
+  if (::fcntl(2, F_GETFD) >= 0) zwin::SetDebugOutputSink([](const char* text) { std::fputs(text, stderr); });
   std::string root, printer = "ZELM Sample", press = "ok";
   Run run;
   bool device = false;

@@ -93,7 +93,10 @@ int DrvCallCapHandler(ZELMDRVHANDLE handle, int id, void* buffer) {
 extern "C" int ZELMDrvGetCaps(ZELMDRVHANDLE handle, int id, void* buffer) {
   DrvApiCall call(handle);
   if (!call.context) return -1;
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) {
+    DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
+    return -1;
+  }
   const int result = DrvGetCapsCore(handle, id, buffer);
   UnlockGlobalMutex(nullptr);
   return result;

@@ -277,7 +277,11 @@ int DrvSetStatusCore(ZELMDRVHANDLE handle, int id, void* record, BYTE* changed, 
   // and no driver writer lands in between. The global mutex comes first:
   // the loads and saves below take it, and writers that hold it take the
   // ini's lock, so the two are always taken in that order.
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) {
+    DrvSetLastErrorCode(handle, ZELM_ERR_INTERNAL);
+    DrvCloseSessionPrinter(context, &session);
+    return -1;
+  }
   IniLock iniLock;
   if (!IniLockTake(UserIniPath(context), &iniLock)) {
     UnlockGlobalMutex(context);

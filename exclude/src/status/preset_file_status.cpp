@@ -143,7 +143,10 @@ int DrvGetStatusPresetFile(SettingsContext* c, int, void* r, int) {
   // Its writes and the put-back are one turn of the settings ini (the
   // order of the two locks as in the set pipeline).
   const WCHAR* ini = UserIniPath(c);
-  LockGlobalMutex(c);
+  if (LockGlobalMutex(c) != ERROR_SUCCESS) {
+    Fail(c, ZELM_ERR_INTERNAL);
+    return -1;
+  }
   IniLock lock;
   const int locked = IniLockTake(ini, &lock);
   IniJournal* journal = locked && ini && ini[0] ? IniJournalCreate(ini) : nullptr;

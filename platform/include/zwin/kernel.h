@@ -205,6 +205,12 @@ ZWINAPI void GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo);
 // its image path in quotes).
 ZWINAPI LPWSTR GetCommandLineW(void);
 
+// ---- Debug output ----------------------------------------------------------
+
+// The text goes to the sink the host program set (zwin::SetDebugOutputSink),
+// else nowhere: a library never writes to a descriptor it did not open.
+ZWINAPI void OutputDebugStringA(LPCSTR lpOutputString);
+
 // ---- Arithmetic ------------------------------------------------------------
 
 // a * b / c with a 64-bit product, rounded half away from zero; -1 when c is
@@ -212,6 +218,12 @@ ZWINAPI LPWSTR GetCommandLineW(void);
 ZWINAPI int MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 #ifdef __cplusplus
+namespace zwin {
+// Where this process's debug output goes (the text as given, UTF-8); null,
+// the default: it is dropped. A program sets it, e.g. to its error stream.
+ZWIN_CXX void SetDebugOutputSink(void (*sink)(const char* text));
+}  // namespace zwin
+
 namespace zwin::test {
 
 // Allocation-failure hook. Every allocation of the stand-in (the Global/Local

@@ -46,6 +46,16 @@ ZWINAPI BOOL ReleaseMutex(HANDLE hMutex);
 ZWINAPI DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
 #ifdef __cplusplus
+#include <string>
+
+namespace zwin {
+// Why this thread's last create or open of a named mutex failed on one of
+// the stand-in's own files, naming the file and why ("the named objects'
+// guard <host path> cannot be used: it has 2 names ..."); empty when the
+// call did not fail so (it worked, the name was missing, the guard busy).
+ZWIN_CXX std::string MutexRefusal();
+}  // namespace zwin
+
 namespace zwin::test {
 // Runs inside a wait on a named mutex at "locked": the waiting thread has
 // the mutex's lock between processes, the process's own record does not yet

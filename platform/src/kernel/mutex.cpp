@@ -85,6 +85,17 @@ std::mutex g_registry;
 std::map<std::string, Mutex*>* g_named = new std::map<std::string, Mutex*>();
 std::atomic<void (*)(const char*)> g_stepHook{nullptr};
 
+// Why this thread's last create or open of a name was refused by one of the
+// stand-in's own files, for the caller's message; empty otherwise.
+thread_local std::string t_refusal;
+
+// "<what> <host path> cannot be used: <why>"; empty without a why (a missing
+// name, a busy guard).
+std::string Refusal(const char* what, const std::string& rel, const std::string& why) {
+  if (why.empty()) return std::string();
+  return std::string(what) + " " + zwin::MachineRoot() + "/" + rel + " cannot be used: " + why;
+}
+
 // ---- lock-file helpers ---------------------------------------------------
 
 bool RangeLock(int fd, off_t start, short type, bool wait) {
@@ -143,14 +154,23 @@ bool RangeLockBy(int fd, off_t start, short type, Clock::time_point until) {
 class Guard {
  public:
   Guard(const std::string& folder, Clock::time_point until) {
+    const char* what = "the named objects' guard";
     dir_ = zwin_internal::OpenOwnFolder(folder, true, &error_);
-    if (dir_ < 0) return;
+    if (dir_ < 0) {
+      why_ = Refusal(what, folder + "/.guard", zwin_internal::OwnFileRefusal());
+      return;
+    }
     fd_ = zwin_internal::OpenOwnFileAt(dir_, ".guard", O_RDWR, true, 0600, &error_);
+    if (fd_ < 0) why_ = Refusal(what, folder + "/.guard", zwin_internal::OwnFileRefusal());
     for (int tries = 0; fd_ >= 0; ++tries) {
       if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
       if (errno == EINTR) continue;
       error_ = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
-      if (errno != EWOULDBLOCK || Clock::now() >= until) break;
+      if (errno != EWOULDBLOCK) {
+        why_ = Refusal(what, folder + "/.guard", std::string("it cannot be locked: ") + std::strerror(errno));
+        break;
+      }
+      if (Clock::now() >= until) break;
       Pause(tries);
     }
     if (fd_ >= 0) close(fd_);
@@ -165,8 +185,11 @@ class Guard {
   bool ok() const { return fd_ >= 0; }
   DWORD error() const { return error_ ? error_ : (DWORD)ERROR_ACCESS_DENIED; }
   int dir() const { return dir_; }
+  // Why the guard was refused, naming it; empty when it was had or busy.
+  const std::string& why() const { return why_; }
 
  private:
+  std::string why_;
   int dir_ = -1;
   int fd_ = -1;
   DWORD error_ = 0;
@@ -279,7 +302,9 @@ bool CaptureDescriptor(const SECURITY_ATTRIBUTES* sa, std::string* copy, DWORD* 
 
 void DestroyLocked(Mutex* mx) {
   if (!mx->path.empty()) {
-    g_named->erase(mx->path);
+    // A forked child's dead object is no longer the name's record.
+    auto it = g_named->find(mx->path);
+    if (it != g_named->end() && it->second == mx) g_named->erase(it);
     if (mx->fd >= 0) {
       Guard guard(mx->folder, Clock::now() + kGuardWait);
       // The last process to let go removes the file; a later create starts a
@@ -382,12 +407,17 @@ void AfterForkChild() {
       }
       close(mx->fd);
     }
-    mx->fd = fresh;  // -1: the child's handles on the name fail
+    mx->fd = fresh;
     mx->m.unlock();
     if (mx->refs == 0) {
       if (mx->fd >= 0) close(mx->fd);
       it = g_named->erase(it);
       delete mx;
+    } else if (mx->fd < 0) {
+      // The file could not be opened again (no descriptor left, no /proc):
+      // the child's handles on it fail, and the name is forgotten, so a
+      // create opens the object afresh.
+      it = g_named->erase(it);
     } else {
       ++it;
     }
@@ -540,6 +570,7 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
                     ACCESS_MASK access, bool* existed) {
   *existed = false;
   access = MapGeneric(access);
+  t_refusal.clear();
   if (!zwin_internal::AllocationAllowed()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -597,11 +628,13 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
   const Clock::time_point until = Clock::now() + kGuardWait;
   std::optional<Guard> guard(std::in_place, folder, until);
   if (!guard->ok()) {
+    t_refusal = guard->why();
     SetLastError(guard->error());
     return nullptr;
   }
   int fd = zwin_internal::OpenOwnFileAt(guard->dir(), file.c_str(), O_RDWR, mode == Mode::kCreate, 0600, &error);
   if (fd < 0) {
+    t_refusal = Refusal("the named object's file", folder + "/" + file, zwin_internal::OwnFileRefusal());
     SetLastError(error);
     return nullptr;
   }
@@ -725,6 +758,10 @@ ZWINAPI BOOL ReleaseMutex(HANDLE hMutex) {
   }
   return Release(h->mutex) ? TRUE : FALSE;
 }
+
+namespace zwin {
+ZWIN_CXX std::string MutexRefusal() { return t_refusal; }
+}  // namespace zwin
 
 namespace zwin::test {
 ZWIN_CXX void SetMutexStepHook(void (*hook)(const char* step)) { g_stepHook.store(hook); }

@@ -267,7 +267,7 @@ TEST_F(MdlCache, WaitingForTheGlobalMutexHoldsNoLocalLock) {
   std::atomic<bool> held{false};
   std::atomic<bool> release{false};
   std::thread owner([&] {
-    LockGlobalMutex(nullptr);
+    EXPECT_EQ(LockGlobalMutex(nullptr), static_cast<DWORD>(ERROR_SUCCESS));
     held = true;
     while (!release.load()) Sleep(1);
     UnlockGlobalMutex(nullptr);

@@ -1,15 +1,21 @@
 // The context-cache locks and the global mutex: recursion, the no-lock
-// switch, and serialisation with a process that is not an administrator.
+// switch, serialisation with a process that is not an administrator, a
+// guard that is busy or refused, and a forked child.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "services/process_locks.h"
 #include "settings/context.h"
@@ -23,6 +29,20 @@ extern char** environ;
 namespace {
 
 const char16_t kName[] = u"Global\\ZelmMutexTse";
+constexpr DWORD kTaken = ERROR_SUCCESS;
+
+// What the debug output got in this process.
+std::string g_debugText;
+void KeepDebugText(const char* text) { g_debugText += text; }
+
+// The whole of what can be read from a pipe now, without waiting.
+std::string Drain(int fd) {
+  std::string out;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(got));
+  return out;
+}
 
 class GlobalMutex : public zwin_test::MachineTest {
  protected:
@@ -54,8 +74,9 @@ class GlobalMutex : public zwin_test::MachineTest {
     return result;
   }
   // Starts this program's child test in another process on the same machine
-  // root, its stderr to `errors` when given; its process id, or 0.
-  pid_t StartChild(const char* step, int errors = -1) {
+  // root, its stderr to `errors` and its descriptor 3 to `sink` when given;
+  // its process id, or 0.
+  pid_t StartChild(const char* step, int errors = -1, int sink = -1) {
     std::string root = "ZELM_MACHINE_ROOT=" + Root();
     std::string mode = std::string("ZELM_MUTEX_CHILD=") + step;
     std::string filter = "--gtest_filter=GlobalMutexChild.*";
@@ -70,6 +91,7 @@ class GlobalMutex : public zwin_test::MachineTest {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    if (sink >= 0) posix_spawn_file_actions_adddup2(&actions, sink, 3);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -85,8 +107,8 @@ class GlobalMutex : public zwin_test::MachineTest {
 };
 
 TEST_F(GlobalMutex, RecursiveForItsOwner) {
-  LockGlobalMutex(nullptr);
-  LockGlobalMutex(nullptr);
+  ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
+  ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
   ASSERT_NE(nullptr, GlobalMutexHandle());
   EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
   UnlockGlobalMutex(nullptr);
@@ -100,11 +122,11 @@ TEST_F(GlobalMutex, ContextWithoutTheGlobalLockNeitherCreatesNorTakesIt) {
   SettingsContext context = *GetTemplateContext();
   context.workArea = &work;
   work.globalLockSwitch = 0;
-  LockGlobalMutex(&context);
+  ASSERT_EQ(kTaken, LockGlobalMutex(&context));
   EXPECT_EQ(nullptr, GlobalMutexHandle());
   UnlockGlobalMutex(&context);
   work.globalLockSwitch = 1;
-  LockGlobalMutex(&context);
+  ASSERT_EQ(kTaken, LockGlobalMutex(&context));
   EXPECT_NE(nullptr, GlobalMutexHandle());
   EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
   UnlockGlobalMutex(&context);
@@ -130,7 +152,7 @@ TEST_F(GlobalMutex, GivesEveryoneOnlySynchroniseAndModifyState) {
 }
 
 TEST_F(GlobalMutex, SerialisesAProcessThatIsNotAnAdministrator) {
-  LockGlobalMutex(nullptr);  // created by an administrator and held
+  ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));  // created by an administrator and held
   SetAdmin(false);
   EXPECT_EQ(0, RunChild("held"));
   UnlockGlobalMutex(nullptr);
@@ -139,7 +161,8 @@ TEST_F(GlobalMutex, SerialisesAProcessThatIsNotAnAdministrator) {
 
 // A process that cannot make the mutex (another holds the named objects'
 // guard past its bound) does not run the section without it: it waits,
-// says once why, and has the mutex once the guard is free.
+// says once why (through the debug output, never on its descriptor 2), and
+// has the mutex once the guard is free.
 TEST_F(GlobalMutex, ASectionWaitsForTheMutexItCannotMakeYet) {
   HANDLE made = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexGuardMade");  // makes the guard file
   ASSERT_NE(nullptr, made);
@@ -148,30 +171,141 @@ TEST_F(GlobalMutex, ASectionWaitsForTheMutexItCannotMakeYet) {
   const int holder = ::open(guard.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(0, ::flock(holder, LOCK_EX));
-  int errors[2];
+  int errors[2], sink[2];
   ASSERT_EQ(0, ::pipe2(errors, O_CLOEXEC));
-  const pid_t child = StartChild("guarded", errors[1]);
+  ASSERT_EQ(0, ::pipe2(sink, O_CLOEXEC));
+  const pid_t child = StartChild("guarded", errors[1], sink[1]);
   ::close(errors[1]);
+  ::close(sink[1]);
   // The guard stays held until the child has said why it waits (or ended).
   std::string said;
   char buffer[256];
   ssize_t got = 0;
-  while (said.find('\n') == std::string::npos && (got = ::read(errors[0], buffer, sizeof buffer)) > 0)
+  while (said.find('\n') == std::string::npos && (got = ::read(sink[0], buffer, sizeof buffer)) > 0)
     said.append(buffer, static_cast<size_t>(got));
   ::close(holder);
-  while ((got = ::read(errors[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
-  ::close(errors[0]);
+  said += Drain(sink[0]);
+  ::close(sink[0]);
   EXPECT_EQ(0, ChildExit(child));
+  EXPECT_EQ("", Drain(errors[0])) << "written on descriptor 2";
+  ::close(errors[0]);
   EXPECT_NE(std::string::npos, said.find("Global\\ZelmMutexTse")) << said;
   EXPECT_NE(std::string::npos, said.find("error 32, The process cannot access the file")) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+}
+
+// A named objects' guard that the stand-in refuses (it has a second name,
+// or its folder lies behind a link) does not make the section wait for
+// ever: the take fails at once with the error, and says through the debug
+// output which file it is and why, writing nothing on descriptor 2. Once the
+// guard is usable again the mutex is had.
+TEST_F(GlobalMutex, ARefusedGuardFailsTheTakeNamingTheGuardAndWhy) {
+  HANDLE made = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexGuardMade");  // makes the guard file
+  ASSERT_NE(nullptr, made);
+  CloseHandle(made);
+  const std::string objects = Root() + "/kernel-objects";
+  const std::string guard = objects + "/global/.guard";
+  const std::string second = Root() + "/second-name";
+  const std::string moved = Root() + "/kernel-objects.moved";
+  struct Case {
+    const char* what;
+    std::function<bool()> spoil;
+    std::function<bool()> mend;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a second name", [&] { return ::link(guard.c_str(), second.c_str()) == 0; },
+       [&] { return ::unlink(second.c_str()) == 0; }, "it has 2 names"},
+      {"kernel-objects a link",
+       [&] { return ::rename(objects.c_str(), moved.c_str()) == 0 && ::symlink(moved.c_str(), objects.c_str()) == 0; },
+       [&] { return ::unlink(objects.c_str()) == 0 && ::rename(moved.c_str(), objects.c_str()) == 0; },
+       "is a symbolic link"},
+  };
+  int errors[2];
+  ASSERT_EQ(0, ::pipe2(errors, O_CLOEXEC | O_NONBLOCK));
+  const int savedErrors = ::dup(2);
+  ASSERT_GE(savedErrors, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.spoil());
+    g_debugText.clear();
+    zwin::SetDebugOutputSink(&KeepDebugText);
+    ::dup2(errors[1], 2);
+    const DWORD taken = LockGlobalMutex(nullptr);
+    const DWORD last = GetLastError();
+    ::dup2(savedErrors, 2);
+    zwin::SetDebugOutputSink(nullptr);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), taken);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), last);
+    EXPECT_EQ(nullptr, GlobalMutexHandle());
+    EXPECT_NE(std::string::npos, g_debugText.find("Global\\ZelmMutexTse")) << g_debugText;
+    EXPECT_NE(std::string::npos, g_debugText.find("guard " + guard + " cannot be used")) << g_debugText;
+    EXPECT_NE(std::string::npos, g_debugText.find(c.why)) << g_debugText;
+    EXPECT_EQ("", Drain(errors[0])) << "written on descriptor 2";
+    ASSERT_TRUE(c.mend());
+    ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitFromAnotherThread());
+    UnlockGlobalMutex(nullptr);
+    zelm::test::ResetProcessState();  // the next case makes the mutex again
+  }
+  ::close(savedErrors);
+  ::close(errors[0]);
+  ::close(errors[1]);
+}
+
+// A child forked while no descriptor was free could not open its mutex file
+// again: its handles on the name are dead. A take there closes the dead
+// handle and makes the mutex afresh, not from the dead object another
+// handle still keeps, and holds it.
+TEST_F(GlobalMutex, AForkedChildThatCouldNotReopenItsFileMakesTheMutexAfresh) {
+  ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
+  UnlockGlobalMutex(nullptr);
+  const HANDLE inherited = GlobalMutexHandle();
+  ASSERT_NE(nullptr, inherited);
+  HANDLE another = CreateGlobalMutex();
+  ASSERT_NE(nullptr, another);
+  const pid_t filler = fork();
+  ASSERT_GE(filler, 0);
+  if (filler == 0) {
+    // Uses up its descriptors and forks the child that takes the mutex.
+    ::alarm(60);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur > 256) limit.rlim_cur = 256;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> used;
+    used.reserve(256);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) used.push_back(fd);
+    const pid_t taker = fork();
+    if (taker == 0) {
+      ::alarm(30);
+      for (int fd : used) ::close(fd);
+      if (LockGlobalMutex(nullptr) != kTaken) _exit(1);
+      if (GlobalMutexHandle() == inherited) _exit(2);
+      if (ReleaseMutex(inherited) || GetLastError() != static_cast<DWORD>(ERROR_INVALID_HANDLE)) _exit(3);  // closed
+      if (WaitFromAnotherThread() != WAIT_TIMEOUT) _exit(4);  // held
+      UnlockGlobalMutex(nullptr);
+      if (WaitFromAnotherThread() != WAIT_OBJECT_0) _exit(5);
+      _exit(0);
+    }
+    int status = 0;
+    _exit(taker > 0 && ::waitpid(taker, &status, 0) == taker && WIFEXITED(status) ? WEXITSTATUS(status) : 9);
+  }
+  int status = 0;
+  ASSERT_EQ(filler, ::waitpid(filler, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
+  UnlockGlobalMutex(nullptr);
+  CloseHandle(another);
 }
 
 // The other process of the tests above: the test program started again with
 // ZELM_MUTEX_CHILD set registers this one extra test, which the parent selects.
 void ChildOpensAndWaits(const std::string& step) {
   if (step == "guarded") {
-    LockGlobalMutex(nullptr);
+    zwin::SetDebugOutputSink([](const char* text) { (void)!::write(3, text, std::strlen(text)); });
+    ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
     ASSERT_NE(nullptr, GlobalMutexHandle());
     DWORD other = WAIT_FAILED;
     std::thread([&other] {
@@ -190,7 +324,7 @@ void ChildOpensAndWaits(const std::string& step) {
   if (step == "held") {
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(mutex, 0));
   } else {
-    LockGlobalMutex(nullptr);
+    ASSERT_EQ(kTaken, LockGlobalMutex(nullptr));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));  // recursive take through another handle
     ReleaseMutex(mutex);
     UnlockGlobalMutex(nullptr);

@@ -164,7 +164,7 @@ TEST_F(DispatchTest, NestedCallsKeepTheOuterPrinterOpen) {
 TEST_F(DispatchTest, GetCapsWaitsForTheGlobalMutex) {
   std::atomic<int> held{0}, release{0}, done{0};
   std::thread holder([&] {
-    LockGlobalMutex(nullptr);
+    EXPECT_EQ(LockGlobalMutex(nullptr), static_cast<DWORD>(ERROR_SUCCESS));
     held = 1;
     while (!release) std::this_thread::yield();
     UnlockGlobalMutex(nullptr);

@@ -142,9 +142,11 @@ int DriverDefault(Session* s, const WCHAR* name, DEVMODEW* output) {
     SettingsContextRelease(context);
     return 1;
   }
-  LockGlobalMutex(nullptr);
-  int initialised = DrvInitializePrinter(s->printer, output, 0, s->printerInfo, s->driverInfo);
-  UnlockGlobalMutex(nullptr);
+  int initialised = 0;
+  if (LockGlobalMutex(nullptr) == ERROR_SUCCESS) {
+    initialised = DrvInitializePrinter(s->printer, output, 0, s->printerInfo, s->driverInfo);
+    UnlockGlobalMutex(nullptr);
+  }
   g_initialising = 0;
   if (!initialised) return 0;
   BYTE serverType = 0;
@@ -325,11 +327,16 @@ BOOL ConvertDevModeBody(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, L
   }
   if (driverDefault) r = DriverDefault(&s, printerName, output);
   else r = opened >= 0 ? opened : ConvertStored(&s, input, output);
+  DWORD locked = ERROR_SUCCESS;
   if (s.printer && IsVistaOrLater()) {
     if (IsDsPrinterNameMissing(s.printer)) {
-      LockGlobalMutex(nullptr);
-      DrvCleanupPrinterLeftovers(s.printer, s.printerInfo, 0, kCleanupConvert);
-      UnlockGlobalMutex(nullptr);
+      locked = LockGlobalMutex(nullptr);
+      if (locked == ERROR_SUCCESS) {
+        DrvCleanupPrinterLeftovers(s.printer, s.printerInfo, 0, kCleanupConvert);
+        UnlockGlobalMutex(nullptr);
+      } else {
+        r = 0;
+      }
     } else if (IsCsrPrinterName(s.printerInfo)) {
       DrvCleanupJobCodeValues(s.printer, s.printerInfo);
     }
@@ -338,6 +345,7 @@ BOOL ConvertDevModeBody(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, L
   SessionClose(&s);
   g_initialising = 0;
   if (convert && written) *size = written;
+  if (locked != ERROR_SUCCESS) SetLastError(locked);
   return r == 1 ? TRUE : FALSE;
 }
 
@@ -356,14 +364,20 @@ BOOL UpgradePrinterBody(DWORD level, LPBYTE info) {
     if (context) result = DrvWriteDriverFileNames(printer, context) ? TRUE : FALSE;
     SettingsContextRelease(context);
   }
+  DWORD locked = ERROR_SUCCESS;
   if (IsVistaOrLater()) {
-    LockGlobalMutex(nullptr);
-    DrvCleanupPrinterLeftovers(printer, printerInfo, 0, kCleanupUpgrade);
-    UnlockGlobalMutex(nullptr);
+    locked = LockGlobalMutex(nullptr);
+    if (locked == ERROR_SUCCESS) {
+      DrvCleanupPrinterLeftovers(printer, printerInfo, 0, kCleanupUpgrade);
+      UnlockGlobalMutex(nullptr);
+    } else {
+      result = FALSE;
+    }
   }
   MemFree(printerInfo);
   MemFree(driverInfo);
   ClosePrinter(printer);
+  if (locked != ERROR_SUCCESS) SetLastError(locked);
   return result;
 }
 

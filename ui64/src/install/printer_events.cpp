@@ -66,9 +66,11 @@ BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
   BOOL result = TRUE;
   g_initialising = 1;
   const bool lock = IsFeatureBitOn(7) != 0;
-  if (lock) LockGlobalMutex(nullptr);
-  if (!DrvInitializePrinter(printer, nullptr, 2, copies.printerInfo, copies.driverInfo)) result = FALSE;
-  if (lock) UnlockGlobalMutex(nullptr);
+  // A global mutex that cannot be had fails the connection with its error.
+  DWORD error = lock ? LockGlobalMutex(nullptr) : ERROR_SUCCESS;
+  if (error != ERROR_SUCCESS || !DrvInitializePrinter(printer, nullptr, 2, copies.printerInfo, copies.driverInfo))
+    result = FALSE;
+  if (lock && error == ERROR_SUCCESS) UnlockGlobalMutex(nullptr);
   g_initialising = 0;
   if (!DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo)) result = FALSE;
   // The user's profile is the user's: its files are written with the user's
@@ -84,11 +86,17 @@ BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
   if (asClient) PrivilegedWritesResume(privileged);
   if (asClient) *clientToken = RevertToPrinterSelf();
   if (IsVistaOrLater()) {
-    LockGlobalMutex(nullptr);
-    DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupAddConnection);
-    UnlockGlobalMutex(nullptr);
+    const DWORD locked = LockGlobalMutex(nullptr);
+    if (locked == ERROR_SUCCESS) {
+      DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupAddConnection);
+      UnlockGlobalMutex(nullptr);
+    } else {
+      result = FALSE;
+      if (error == ERROR_SUCCESS) error = locked;
+    }
   }
   ClosePrinter(printer);
+  if (error != ERROR_SUCCESS) SetLastError(error);
   return result;
 }
 
@@ -132,18 +140,26 @@ BOOL OnPrinterInitialize(const WCHAR* name) {
           !DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo))
         result = FALSE;
     } else if (!BatchIniHasPrinterSection(printer)) {
-      LockGlobalMutex(nullptr);
-      int initialised = DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo);
-      if (!initialised) error = GetLastError();
-      UnlockGlobalMutex(nullptr);
+      int initialised = 0;
+      error = LockGlobalMutex(nullptr);
+      if (error == ERROR_SUCCESS) {
+        initialised = DrvInitializePrinter(printer, nullptr, 1, copies.printerInfo, copies.driverInfo);
+        if (!initialised) error = GetLastError();
+        UnlockGlobalMutex(nullptr);
+      }
       if (!initialised || !DrvStampInstall(printer, 1, kStampMachine, copies.printerInfo, copies.driverInfo))
         result = FALSE;
     }
   }
   if (IsVistaOrLater()) {
-    LockGlobalMutex(nullptr);
-    DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupInitialise);
-    UnlockGlobalMutex(nullptr);
+    const DWORD locked = LockGlobalMutex(nullptr);
+    if (locked == ERROR_SUCCESS) {
+      DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupInitialise);
+      UnlockGlobalMutex(nullptr);
+    } else {
+      result = FALSE;
+      if (error == ERROR_SUCCESS) error = locked;
+    }
   }
   if (token) ImpersonatePrinterClient(token);
   ClosePrinter(printer);

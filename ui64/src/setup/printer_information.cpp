@@ -10,7 +10,7 @@
 int DrvWritePrinterInformationEx(HANDLE, const WCHAR*, int mode, SettingsContext* context, int target,
                                  const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   if (!context) return 1;
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 0;
   const WCHAR* driverIni = DriverIniPathWithInfo(context, driverInfo);
   WCHAR machine[300];
   const WCHAR* settingsIni = nullptr;

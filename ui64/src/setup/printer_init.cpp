@@ -262,7 +262,7 @@ int DrvCarryOverClientSection(SettingsContext* context) {
   if (!current || !current[0] || IsManagedServerClient(printer, current)) return 0;
 
   int result = 0;
-  LockGlobalMutex(context);
+  if (LockGlobalMutex(context) != ERROR_SUCCESS) return 0;
   WCHAR stored[kWorkNameChars] = {};
   const bool read = DrvReadPrinterNameValueTo(printer, stored) != 0;
   if (!read || zwin_wcsicmp(stored, current) != 0) {

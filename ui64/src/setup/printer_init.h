@@ -33,6 +33,6 @@ int DrvInitializePrinter(HANDLE printer, DEVMODEW* output, int type, const PRINT
 // A local printer whose name changed since "ZELMPrinterName" was written
 // gets its settings and device cache section under the new name, a stamp and
 // the new name values. 1 when carried over; 0 for a connection, a printer
-// with a "ClientName", a managed-server client, equal names or a failed stamp
-// (then it is tried again next time).
+// with a "ClientName", a managed-server client, equal names, a failed stamp
+// or a global mutex that cannot be had (then it is tried again next time).
 int DrvCarryOverClientSection(SettingsContext* context);

@@ -312,7 +312,7 @@ int DrvCleanupPrinterLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInf
 }
 
 int DrvCleanupCsrLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 1;
   int result = DrvCleanupPrinterLeftovers(printer, printerInfo, 0, kCleanupCsr);
   UnlockGlobalMutex(nullptr);
   return result;

@@ -49,5 +49,6 @@ int DeleteJobCodeValues(HKEY root, const WCHAR* printerName);
 
 // 0 done, 1 when no PRINTER_INFO_2 could be had.
 int DrvCleanupPrinterLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int marker, int type);
+// The same under the global mutex; 1 also when the mutex cannot be had.
 int DrvCleanupCsrLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 int DrvCleanupJobCodeValues(HANDLE printer, const PRINTER_INFO_2W* printerInfo);

@@ -21,7 +21,7 @@ int DrvStampInstall(HANDLE printer, int installType, int iniKind, const PRINTER_
             now.wSecond);
   wsprintfW(type, u"%d", installType);
   WCHAR ini[260];
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 0;
   int result = UserIniPathByInfo(ini, iniKind == kStampUser ? 1 : 0, printer, printerInfo) ? 1 : 0;
   if (result) {
     const WCHAR* section = printerInfo->pPrinterName;

@@ -152,7 +152,7 @@ bool LockConditions(SettingsContext* context) {
 
 // 0 done (or nothing to do), 1 failure.
 int CsrCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int perUser) {
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 1;
   int state = CsrIniCorrectionState(printer, printerInfo, perUser);
   if (state == 2) state = DrvCorrectCsrIni(printer, printerInfo, perUser, 1);
   UnlockGlobalMutex(nullptr);
@@ -288,12 +288,12 @@ int CheckUserSetupWith(HANDLE printer, int mode, const PRINTER_INFO_2W* printerI
   if (!UserProfileDirGetByInfo(profile, kSetupPathChars, printer, printerInfo)) return 1;
   if (IsVistaOrLater()) {
     if (CsrCorrection(printer, printerInfo, 1)) return 0;
-    LockGlobalMutex(nullptr);
+    if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 0;
     int moved = DrvCorrectLocalLowIni(printer, printerInfo);
     UnlockGlobalMutex(nullptr);
     if (!moved) return 0;
   }
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 0;
   int correction = TsIniCorrectionState(printer, printerInfo);
   if (correction == 2) correction = DrvCorrectTsIni(printer, printerInfo);
   UnlockGlobalMutex(nullptr);
@@ -374,7 +374,10 @@ int DrvCompareInstallTimes(HANDLE printer, int* state, const PRINTER_INFO_2W* pr
     *state = kUserFirstUse;
     return 1;
   }
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) {
+    *state = kUserCurrent;
+    return 0;
+  }
   WCHAR user[64], first[64], machine[64];
   IniReadString(p.section, u"DrvInstTime", u"", user, 64, p.userIni);
   IniReadString(p.section, u"DrvFirstInstTime", u"", first, 64, p.machineIni);
@@ -401,7 +404,7 @@ int DrvCopyUserListFiles(HANDLE printer) {
   } else if (!CreateOldSystemUserFolder(printer, nullptr)) {
     return 0;
   }
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 0;
   for (int quality = 0; quality < 2; ++quality) {
     const int count = ClampCount(IniReadInt(p.section, quality ? u"QualityCount" : u"Count", 0, p.machineIni),
                                  kListLimit);
@@ -436,7 +439,12 @@ int DrvRefreshUserSetup(HANDLE printer, int state, const PRINTER_INFO_2W* printe
       SettingsContextReleaseAs(context, CTX_DESTROY_INSTALL);
       return 0;
     }
-    LockGlobalMutex(nullptr);
+    const DWORD locked = LockGlobalMutex(nullptr);
+    if (locked != ERROR_SUCCESS) {
+      SettingsContextReleaseAs(context, CTX_DESTROY_INSTALL);
+      SetLastError(locked);
+      return 0;
+    }
     const int user = IniReadInt(language, u"QstVersion", kNoVersion, p.userIni);
     const int machine = IniReadInt(language, u"QstVersion", kNoVersion, p.machineIni);
     UnlockGlobalMutex(nullptr);
@@ -478,7 +486,7 @@ int DrvCopyBatchPresetsToUser(HANDLE printer, const PRINTER_INFO_2W* printerInfo
   if (!printerInfo) return 0;
   SetupPaths p;
   if (!PathsGet(&p, printer, printerInfo, true)) return 1;
-  LockGlobalMutex(nullptr);
+  if (LockGlobalMutex(nullptr) != ERROR_SUCCESS) return 1;
   WCHAR value[kSetupPathChars];
   if (ReadKey(p.machineIni, p.section, u"DefaultQst", value, kSetupPathChars)) {
     IniWriteString(p.section, u"DefaultQst", value, p.userIni);
