@@ -72,9 +72,10 @@ void ProvideSystemModule(const std::u16string& systemDir, const std::u16string& 
     std::string host;
     DWORD e = 0;
     if (!MapPath(target.c_str(), &host, &e)) return;
-    const std::string entry = EntryBeneath(host);
+    // Only when nothing is there, as the stand-in reads links in the root.
+    const std::string there = FollowHostLinks(host);
     struct stat st;
-    if (entry.empty() || zwin_files::StatEntry(entry, &st) != ENOENT) return;
+    if (there.empty() || zwin_files::StatEntry(there, &st) != ENOENT) return;
     zwin::test::InstallBuiltModule(m.fileName, target.c_str());
     return;
   }
