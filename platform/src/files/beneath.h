@@ -56,6 +56,15 @@ int StatEntry(const std::string& host, struct stat* st);
 // following a link: 0 with *st, or the errno.
 int StatFolder(const std::string& folder, struct stat* st);
 
+// Copies the host file `from` to a new file beside `to` in its folder
+// (named as `to` with ".zwin-" and 16 hex digits, made with O_EXCL), the
+// folder reached without following a host link, flushes it and renames it over
+// `to`: the name stands for the old file whole or the new one whole, and a
+// module of the old file still loaded keeps its own mapping, as Windows
+// keeps a loaded DLL. A failed copy or rename leaves no temporary. 0 or an
+// errno (ENOENT when the folder cannot be reached so).
+int ReplaceFile(const std::string& from, const std::string& to);
+
 // A folder with something open below it without delete sharing cannot be
 // renamed or removed: such an open holds every folder above its entry up to
 // the drive folder until it closes. Holds are counted per folder within the

@@ -5,17 +5,21 @@
 // (-Bsymbolic) and carry no unique symbols, so dlclose really unmaps them
 // when the last FreeLibrary comes. RTLD_DEEPBIND is not used: it breaks the
 // sanitizers and would bind a module's C++ runtime before the process's.
+//
+// A module is the file its search opened beneath the machine root: its
+// header and table are read from that descriptor and the dynamic linker maps
+// it through /proc/self/fd, so no path is looked up again between the check
+// and the map.
 #include <dlfcn.h>
 #include <cstdlib>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "internal/modules.h"
 #include "internal/vfs.h"
@@ -46,9 +50,9 @@ struct Module {
   bool image = false;
   void* dl = nullptr;
   struct link_map* map = nullptr;
+  int fd = -1;  // the file mapped; its /proc/self/fd name is the linker's name for it
   dev_t dev = 0;
   ino_t ino = 0;
-  std::string hostPath;
   std::u16string windowsPath;
   std::u16string upperFileName;
   std::vector<uint8_t> tableBytes;
@@ -115,8 +119,10 @@ const ModuleTable* ProgramTable() {
   State& s = S();
   if (!s.programRead) {
     s.programRead = true;
-    s.programHasTable = ReadModuleTable("/proc/self/exe", &s.programBytes) == TableRead::kOk &&
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    s.programHasTable = ReadModuleTable(fd, &s.programBytes) == TableRead::kOk &&
                         ParseModuleTable(s.programBytes.data(), s.programBytes.size(), &s.programTable);
+    if (fd >= 0) close(fd);
     if (s.programHasTable) IndexResources(&s.programTable);
   }
   return s.programHasTable ? &s.programTable : nullptr;
@@ -139,10 +145,9 @@ void* OwnSymbol(Module* m, const char* name) {
   return p;
 }
 
-bool IsLoadableElf(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+bool IsLoadableElf(int fd) {
   Elf64_Ehdr eh{};
-  if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh)) return false;
+  if (pread(fd, &eh, sizeof eh, 0) != static_cast<ssize_t>(sizeof eh)) return false;
   if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
       eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_type != ET_DYN)
     return false;
@@ -173,15 +178,43 @@ HMODULE Fail(DWORD error) {
   return nullptr;
 }
 
+HMODULE CloseAndFail(int fd, DWORD error) {
+  if (fd >= 0) close(fd);
+  return Fail(error);
+}
+
+// The name the dynamic linker is given for the file open at fd.
+std::string LinkerName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Drops a reference taken by dlopen (none when keep: the object stays
+// mapped) and then the descriptor it was opened by. glibc matches a name
+// against the objects it holds before it opens anything, so while an object
+// is still mapped under that name (kept, or held by another reference) the
+// descriptor stays open for good: a later module given the same number
+// would otherwise be handed the old object.
+void Unmap(void* dl, int fd, bool keep) {
+  if (!keep) dlclose(dl);
+  if (fd < 0 || keep) return;
+  if (void* still = dlopen(LinkerName(fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    dlclose(still);
+    return;
+  }
+  close(fd);
+}
+
+// A copy of a descriptor for a reader, or -1.
+int Duplicate(int fd) { return fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
+
+// Takes f.fd: read, then closed.
 HMODULE LoadDataFile(const FoundModule& f, DWORD flags) {
   std::vector<uint8_t> bytes;
-  TableRead r = ReadModuleTable(f.hostPath, &bytes);
+  TableRead r = ReadModuleTable(f.fd, &bytes);
+  if (f.fd >= 0) close(f.fd);
   if (r == TableRead::kNoFile) return Fail(ERROR_MOD_NOT_FOUND);
   if (r == TableRead::kNotElf) return Fail(ERROR_BAD_EXE_FORMAT);
   auto* m = new Module;
   m->image = false;
   m->refs = 1;
-  m->hostPath = f.hostPath;
   m->windowsPath = f.windowsPath;
   m->upperFileName = UpperName(f.fileName);
   m->tableBytes.swap(bytes);
@@ -205,42 +238,45 @@ bool Attach(Module* m) {
   return false;
 }
 
+// One more reference to a module loaded already.
+HMODULE AddReference(HMODULE h, DWORD flags) {
+  Module* m = FindByHandle(h);
+  if (!m) return Fail(ERROR_MOD_NOT_FOUND);
+  ++m->refs;
+  if (!(flags & DONT_RESOLVE_DLL_REFERENCES) && !m->attached && !Attach(m)) {
+    --m->refs;
+    return Fail(ERROR_DLL_INIT_FAILED);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return m->handle;
+}
+
+// Takes f.fd: kept by the module made, closed otherwise.
 HMODULE LoadImage(const FoundModule& f, DWORD flags) {
   State& s = S();
-  if (f.loaded) {
-    Module* m = FindByHandle(f.loaded);
-    if (!m) return Fail(ERROR_MOD_NOT_FOUND);
-    ++m->refs;
-    if (!(flags & DONT_RESOLVE_DLL_REFERENCES) && !m->attached && !Attach(m)) {
-      --m->refs;
-      return Fail(ERROR_DLL_INIT_FAILED);
-    }
-    SetLastError(ERROR_SUCCESS);
-    return m->handle;
-  }
+  if (f.loaded) return AddReference(f.loaded, flags);
   struct stat st {};
-  if (stat(f.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(ERROR_MOD_NOT_FOUND);
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return CloseAndFail(f.fd, ERROR_MOD_NOT_FOUND);
   for (Module* m : s.modules) {
     if (m->image && m->dev == st.st_dev && m->ino == st.st_ino) {
-      FoundModule again = f;
-      again.loaded = m->handle;
-      return LoadImage(again, flags);
+      close(f.fd);
+      return AddReference(m->handle, flags);
     }
   }
-  if (!IsLoadableElf(f.hostPath)) return Fail(ERROR_BAD_EXE_FORMAT);
+  if (!IsLoadableElf(f.fd)) return CloseAndFail(f.fd, ERROR_BAD_EXE_FORMAT);
   dlerror();
-  void* dl = dlopen(f.hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!dl) return Fail(ErrorOfDlopen(dlerror()));
+  void* dl = dlopen(LinkerName(f.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) return CloseAndFail(f.fd, ErrorOfDlopen(dlerror()));
   auto* m = new Module;
   m->image = true;
   m->dl = dl;
+  m->fd = f.fd;
   m->dev = st.st_dev;
   m->ino = st.st_ino;
-  m->hostPath = f.hostPath;
   m->windowsPath = f.windowsPath;
   m->upperFileName = UpperName(f.fileName);
   if (dlinfo(dl, RTLD_DI_LINKMAP, &m->map) != 0 || !m->map) {
-    dlclose(dl);
+    Unmap(dl, m->fd, false);
     delete m;
     return Fail(ERROR_BAD_EXE_FORMAT);
   }
@@ -250,14 +286,12 @@ HMODULE LoadImage(const FoundModule& f, DWORD flags) {
   if (!m->handle || FindByHandle(m->handle)) {
     // Already known under this address (opened by another path to the same object).
     Module* known = FindByHandle(m->handle);
-    dlclose(dl);
+    Unmap(dl, m->fd, false);
     delete m;
     if (!known) return Fail(ERROR_BAD_EXE_FORMAT);
-    FoundModule again = f;
-    again.loaded = known->handle;
-    return LoadImage(again, flags);
+    return AddReference(known->handle, flags);
   }
-  m->hasTable = ReadModuleTable(f.hostPath, &m->tableBytes) == TableRead::kOk &&
+  m->hasTable = ReadModuleTable(m->fd, &m->tableBytes) == TableRead::kOk &&
                 ParseModuleTable(m->tableBytes.data(), m->tableBytes.size(), &m->table);
   if (m->hasTable) IndexResources(&m->table);
   m->dllMain = reinterpret_cast<PDLL_MAIN>(OwnSymbol(m, "DllMain"));
@@ -265,7 +299,7 @@ HMODULE LoadImage(const FoundModule& f, DWORD flags) {
   s.modules.push_back(m);
   if (!(flags & DONT_RESOLVE_DLL_REFERENCES) && !Attach(m)) {
     Unregister(m);
-    dlclose(m->dl);
+    Unmap(m->dl, m->fd, false);
     delete m;
     return Fail(ERROR_DLL_INIT_FAILED);
   }
@@ -312,7 +346,7 @@ const ModuleTable* TableHoldingEntry(HMODULE h, const void* r) {
 
 LANGID UserLanguage() { return static_cast<LANGID>(zwin::GetMachineProfile().locale & 0xFFFF); }
 
-bool ResolveModuleFile(const WCHAR* name, std::string* hostPath, DWORD* error) {
+bool ResolveModuleFile(const WCHAR* name, int* fd, DWORD* error) {
   if (!name || !*name) {
     *error = ERROR_INVALID_PARAMETER;
     return false;
@@ -326,13 +360,13 @@ bool ResolveModuleFile(const WCHAR* name, std::string* hostPath, DWORD* error) {
   }
   if (f.loaded) {
     Module* m = FindByHandle(f.loaded);
-    if (!m) {
+    *fd = m ? Duplicate(m->fd) : -1;
+    if (*fd < 0) {
       *error = ERROR_MOD_NOT_FOUND;
       return false;
     }
-    *hostPath = m->hostPath;
   } else {
-    *hostPath = f.hostPath;
+    *fd = f.fd;
   }
   return true;
 }
@@ -363,8 +397,12 @@ HMODULE FindLoadedModule(const WCHAR* name) {
   if (IsBareName(req)) return LoadedModuleByFileName(BareFileName(req));
   std::string host;
   DWORD e = 0;
+  int fd = -1;
+  if (!MapPath(name, &host, &e) || OpenModuleFile(host, &fd) != ERROR_SUCCESS) return nullptr;
   struct stat st {};
-  if (!MapPath(name, &host, &e) || stat(host.c_str(), &st) != 0) return nullptr;
+  const bool known = fstat(fd, &st) == 0;
+  close(fd);
+  if (!known) return nullptr;
   for (Module* m : S().modules)
     if (m->image && m->dev == st.st_dev && m->ino == st.st_ino) return m->handle;
   return nullptr;
@@ -395,8 +433,8 @@ ZWINAPI HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlag
   if (asData) {
     if (f.loaded) {
       Module* m = FindByHandle(f.loaded);
-      if (!m) return Fail(ERROR_MOD_NOT_FOUND);
-      f.hostPath = m->hostPath;
+      f.fd = m ? Duplicate(m->fd) : -1;
+      if (f.fd < 0) return Fail(ERROR_MOD_NOT_FOUND);
     }
     return LoadDataFile(f, dwFlags);
   }
@@ -478,7 +516,7 @@ ZWINAPI BOOL FreeLibrary(HMODULE hLibModule) {
   Unregister(m);
   // Fuzzers keep counters inside every instrumented library they saw: under
   // ZWIN_KEEP_MODULES a freed library stays mapped.
-  if (m->dl && !getenv("ZWIN_KEEP_MODULES")) dlclose(m->dl);
+  if (m->dl) Unmap(m->dl, m->fd, getenv("ZWIN_KEEP_MODULES") != nullptr);
   delete m;
   return TRUE;
 }

@@ -27,9 +27,11 @@ const ModuleTable* TableHoldingEntry(HMODULE h, const void* r);
 LANGID UserLanguage();
 
 // Resolves a module file name as LoadLibraryW does (bare names searched,
-// paths mapped) without loading it. false with *error (ERROR_MOD_NOT_FOUND,
-// ERROR_INVALID_PARAMETER ...) when there is no such file.
-bool ResolveModuleFile(const WCHAR* name, std::string* hostPath, DWORD* error);
+// paths mapped) without loading it: *fd, the file as reached beneath the
+// machine root, for the caller to close. false with *error
+// (ERROR_MOD_NOT_FOUND, ERROR_INVALID_PARAMETER, ERROR_ACCESS_DENIED for a
+// link out of the root ...) when there is no such file.
+bool ResolveModuleFile(const WCHAR* name, int* fd, DWORD* error);
 
 // ANSI (the machine's code page) to UTF-16 for the A functions; false when
 // the text does not convert.

@@ -1,9 +1,11 @@
 #include "loader/search.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
+#include "files/fileobj.h"
 #include "internal/vfs.h"
 #include "resource/module_table.h"
 #include "zwin/files.h"
@@ -54,11 +56,6 @@ std::u16string_view TrimView(std::u16string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-bool IsRegularFile(const std::string& host) {
-  struct stat st {};
-  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::u16string SystemFolder() {
   return TextOf([](WCHAR* b, DWORD n) { return static_cast<DWORD>(GetSystemDirectoryW(b, n)); });
 }
@@ -78,16 +75,33 @@ void Found(const std::string& host, const std::u16string& windowsPath, const std
   f->fileName = fileName;
 }
 
-// Checks one candidate path; fills f when it names a regular file.
-bool TryCandidate(const std::u16string& windowsPath, const std::u16string& fileName, FoundModule* f) {
+// Opens one candidate path; fills f when it names a regular file.
+// ERROR_MOD_NOT_FOUND when nothing is there.
+DWORD TryCandidate(const std::u16string& windowsPath, const std::u16string& fileName, FoundModule* f) {
   std::string host;
   DWORD e = 0;
-  if (!MapPath(windowsPath.c_str(), &host, &e) || !IsRegularFile(host)) return false;
+  if (!MapPath(windowsPath.c_str(), &host, &e)) return ERROR_MOD_NOT_FOUND;
+  if (DWORD open = OpenModuleFile(host, &f->fd)) return open;
   Found(host, windowsPath, fileName, f);
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
+
+DWORD OpenModuleFile(const std::string& host, int* fd) {
+  // No share claims: a module held open stands in no other open's way.
+  int f = -1;
+  DWORD e = zwin_files::OpenForReading(host, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &f);
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ERROR_MOD_NOT_FOUND;
+  if (e) return e;
+  struct stat st {};
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return ERROR_MOD_NOT_FOUND;
+  }
+  *fd = f;
+  return ERROR_SUCCESS;
+}
 
 bool IsBareName(const std::u16string& name) { return name.find_first_of(u"\\/:") == std::u16string::npos; }
 
@@ -127,14 +141,16 @@ DWORD FindModuleFile(const WCHAR* name, bool lookLoaded, FoundModule* f) {
     if (!MapPath(name, &host, &e)) return ERROR_MOD_NOT_FOUND;
     std::u16string fileName = req.substr(req.find_last_of(u"\\/:") + 1);
     if (fileName.empty() || ListHasName(absent, fileName)) return ERROR_MOD_NOT_FOUND;
-    if (IsRegularFile(host)) {
+    const DWORD open = OpenModuleFile(host, &f->fd);
+    if (open == ERROR_SUCCESS) {
       Found(host, req, fileName, f);
       return ERROR_SUCCESS;
     }
+    if (open != ERROR_MOD_NOT_FOUND) return open;
     // A stand-in module put in place now may change how the path maps.
     std::u16string sys = SystemFolder();
     if (!sys.empty() && SameHostFolder(FolderOf(req), sys)) ProvideSystemModule(sys, fileName);
-    return TryCandidate(req, fileName, f) ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND;
+    return TryCandidate(req, fileName, f);
   }
 
   std::u16string fileName = BareFileName(req);
@@ -168,7 +184,9 @@ DWORD FindModuleFile(const WCHAR* name, bool lookLoaded, FoundModule* f) {
     if (dirs[i].empty()) continue;
     std::u16string candidate = Join(dirs[i], fileName);
     if (i == 1) ProvideSystemModule(sys, fileName);
-    if (TryCandidate(candidate, fileName, f)) return ERROR_SUCCESS;
+    // A file there that cannot be opened ends the search, as on Windows.
+    const DWORD e = TryCandidate(candidate, fileName, f);
+    if (e != ERROR_MOD_NOT_FOUND) return e;
   }
   return ERROR_MOD_NOT_FOUND;
 }

@@ -1,11 +1,14 @@
 // Putting built modules into a machine root: the test API and the system
-// folder's stand-in modules.
-#include <unistd.h>
+// folder's stand-in modules. The built modules are read from the host; each
+// is written into its folder as reached beneath the machine root.
+#include <errno.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "files/beneath.h"
+#include "internal/pathmeta.h"
 #include "internal/vfs.h"
 #include "loader/search.h"
 #include "resource/module_table.h"
@@ -46,6 +49,16 @@ std::u16string Widen(const char* s) {
   return w;
 }
 
+// Where a module at a mapped host path goes: its folder with the links
+// inside the root read by the stand-in, the name itself as it stands. Empty
+// when a link leads out of the root.
+std::string EntryBeneath(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  const std::string folder = FollowHostLinks(host.substr(0, slash));
+  return folder.empty() ? folder : folder + host.substr(slash);
+}
+
 }  // namespace
 
 void ProvideSystemModule(const std::u16string& systemDir, const std::u16string& fileName) {
@@ -58,8 +71,11 @@ void ProvideSystemModule(const std::u16string& systemDir, const std::u16string& 
     target += Widen(m.fileName);
     std::string host;
     DWORD e = 0;
-    std::error_code ec;
-    if (!MapPath(target.c_str(), &host, &e) || std::filesystem::exists(host, ec)) return;
+    if (!MapPath(target.c_str(), &host, &e)) return;
+    // Only when nothing is there, as the stand-in reads links in the root.
+    const std::string there = FollowHostLinks(host);
+    struct stat st;
+    if (there.empty() || zwin_files::StatEntry(there, &st) != ENOENT) return;
     zwin::test::InstallBuiltModule(m.fileName, target.c_str());
     return;
   }
@@ -85,22 +101,10 @@ bool InstallModule(const std::string& hostBuiltPath, const WCHAR* windowsPath) {
   std::string host;
   DWORD e = 0;
   if (!zwin_internal::MapPath(windowsPath, &host, &e)) return false;
-  std::error_code ec;
-  std::filesystem::path target(host);
   // A new file under a temporary name, then renamed over the old one: a
   // module loaded from the old file keeps its pages.
-  std::filesystem::path temp = target;
-  temp += ".install-" + std::to_string(getpid());
-  if (!std::filesystem::copy_file(hostBuiltPath, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  const std::string entry = zwin_internal::EntryBeneath(host);
+  return !entry.empty() && zwin_files::ReplaceFile(hostBuiltPath, entry) == 0;
 }
 
 bool InstallBuiltModule(const char* windowsFileName, const WCHAR* windowsPath) {

@@ -183,22 +183,13 @@ TableRead ReadModuleTableFromImage(const uint8_t* file, size_t size, std::vector
   return TableRead::kOk;
 }
 
-TableRead ReadModuleTable(const std::string& hostPath, std::vector<uint8_t>* bytes) {
+TableRead ReadModuleTable(int fd, std::vector<uint8_t>* bytes) {
   bytes->clear();
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return TableRead::kNoFile;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return TableRead::kNoFile;
-  }
-  if (st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) {
-    close(fd);
-    return TableRead::kNotElf;
-  }
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return TableRead::kNoFile;
+  if (st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) return TableRead::kNotElf;
   size_t size = static_cast<size_t>(st.st_size);
   void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
   if (map == MAP_FAILED) return TableRead::kNoFile;
   TableRead r = ReadModuleTableFromImage(static_cast<const uint8_t*>(map), size, bytes);
   munmap(map, size);

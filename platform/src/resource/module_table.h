@@ -54,8 +54,9 @@ enum class TableRead {
   kBadTable,  // a table that fails its checks
 };
 
-// Reads and checks the module table of an ELF file on the host.
-TableRead ReadModuleTable(const std::string& hostPath, std::vector<uint8_t>* bytes);
+// Reads and checks the module table of the ELF file open at fd (left open):
+// the file the loader reached, whatever its path names by now.
+TableRead ReadModuleTable(int fd, std::vector<uint8_t>* bytes);
 // The same on an ELF image in memory (fuzzing, tests).
 TableRead ReadModuleTableFromImage(const uint8_t* file, size_t size, std::vector<uint8_t>* bytes);
 

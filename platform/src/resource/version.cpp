@@ -5,6 +5,8 @@
 // VerQueryValueA puts the ANSI form of each text at the same distance from
 // the start of that area as the text has from the start of the block. The
 // root's wType (unused for a UTF-16 block) says whether that area exists.
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -27,11 +29,14 @@ size_t Align4(size_t v) { return (v + 3) & ~static_cast<size_t>(3); }
 DWORD ReadVersionResource(LPCWSTR fileName, std::vector<uint8_t>* out) {
   out->clear();
   if (!fileName || !*fileName) return ERROR_INVALID_PARAMETER;
-  std::string host;
+  int fd = -1;
   DWORD e = 0;
-  if (!ResolveModuleFile(fileName, &host, &e)) return e == ERROR_INVALID_PARAMETER ? e : ERROR_FILE_NOT_FOUND;
+  if (!ResolveModuleFile(fileName, &fd, &e))
+    return e == ERROR_INVALID_PARAMETER || e == ERROR_ACCESS_DENIED ? e : ERROR_FILE_NOT_FOUND;
   std::vector<uint8_t> bytes;
-  switch (ReadModuleTable(host, &bytes)) {
+  const TableRead read = ReadModuleTable(fd, &bytes);
+  close(fd);
+  switch (read) {
     case TableRead::kOk:
       break;
     case TableRead::kNoFile:

@@ -3,11 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -111,63 +109,8 @@ bool IsFileThere(const std::string& hostPath) {
   return !entry.empty() && zwin_files::StatEntry(entry, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A new file beside `name` in the folder open at `dir`, under a name no
-// other file had: an unpredictable suffix, made with O_EXCL, so a file or
-// link planted there is never written through. The descriptor, or -1 with
-// errno.
-int MakeTemporary(int dir, const std::string& name, std::string* fresh) {
-  static std::atomic<unsigned> counter{0};
-  for (int tries = 0; tries < 16; ++tries) {
-    unsigned long long r = 0;
-    if (::getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r))
-      r = (static_cast<unsigned long long>(::getpid()) << 32) ^
-          static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          (static_cast<unsigned long long>(counter.fetch_add(1)) << 48);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".zwin-%016llx", r);
-    *fresh = name + suffix;
-    int fd = ::openat(dir, fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Copies the host file `from` to a new file beside `to` in its folder,
-// reached without following a host link, flushes it and renames it over
-// `to`: the name stands for the old file whole or the new one whole, and a
-// module of the old driver still loaded keeps its own mapping, as Windows
-// keeps a loaded DLL. 0 or an errno.
-int ReplaceFile(const std::string& from, const std::string& to) {
-  zwin_files::EntryAt at;
-  if (at.Open(to) != 0) return ENOENT;
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  std::string fresh;
-  int out = MakeTemporary(at.dir(), at.name(), &fresh);
-  int err = out < 0 ? errno : 0;
-  char buf[65536];
-  while (!err) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) err = errno;
-      break;
-    }
-    for (ssize_t done = 0; !err && done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) err = w < 0 ? errno : ENOSPC;
-      else done += w;
-    }
-  }
-  ::close(in);
-  if (!err && ::fsync(out) != 0) err = errno;
-  if (out >= 0 && ::close(out) != 0 && !err) err = errno;
-  if (!err && ::renameat(at.dir(), fresh.c_str(), at.dir(), at.name()) != 0) err = errno;
-  if (err && out >= 0) ::unlinkat(at.dir(), fresh.c_str(), 0);
-  return err;
-}
+// Copies a driver file into place (files/beneath.h).
+using zwin_files::ReplaceFile;
 
 // Whether `name` is a temporary that ReplaceFile makes: "<file>.zwin-" and
 // 16 hex digits.
