@@ -144,6 +144,23 @@ int StatFolder(const std::string& folder, struct stat* st) {
   return result;
 }
 
+DIR* OpenListing(const std::string& folder) {
+  EntryAt at;
+  if (DWORD e = at.Open(folder)) {
+    errno = e == kNameMoved ? ENOENT : EACCES;
+    return nullptr;
+  }
+  const int fd = ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return d;
+}
+
 namespace {
 
 // The byte of a folder's own descriptor that holds from below take shared,

@@ -6,6 +6,7 @@
 // followed.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -55,6 +56,11 @@ int StatEntry(const std::string& host, struct stat* st);
 // The folder `folder` (the machine root or below it) as reached without
 // following a link: 0 with *st, or the errno.
 int StatFolder(const std::string& folder, struct stat* st);
+
+// The folder at `folder` (below the machine root) opened for reading its
+// names, reached as EntryAt reaches an entry, a link at its end not
+// followed: null with errno when it is not there or not reached so.
+DIR* OpenListing(const std::string& folder);
 
 // A folder with something open below it without delete sharing cannot be
 // renamed or removed: such an open holds every folder above its entry up to
