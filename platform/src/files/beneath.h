@@ -50,6 +50,11 @@ class EntryAt {
   std::string name_;
 };
 
+// The entry at `host` itself (a link there not followed), reached through
+// no link, as an O_PATH descriptor: -1 with errno (ENOENT when a link or
+// nothing stands on the way, EACCES outside the machine root).
+int OpenEntryItself(const std::string& host);
+
 // The entry at `host`, a link not followed: 0 with *st, or the errno.
 int StatEntry(const std::string& host, struct stat* st);
 

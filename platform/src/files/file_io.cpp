@@ -499,12 +499,17 @@ DWORD LinkAttributes(const std::string& host) {
 }
 
 DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
-  // The entry in its folder reached through no link; by path the attributes
-  // name the link, not what it leads to.
-  EntryAt at;
-  if (DWORD e = at.Open(host)) return e == kNameMoved ? ERROR_PATH_NOT_FOUND : e;
+  // The entry reached through no link; by path the attributes name the
+  // link, not what it leads to.
+  const int fd = OpenEntryItself(host);
+  if (fd < 0) return ErrnoToWin(errno);
   struct stat st;
-  if (!at.Stat(&st)) return ErrnoToWin(errno);
+  const bool known = ::fstat(fd, &st) == 0;
+  const int err = errno;
+  if (!known) {
+    ::close(fd);
+    return ErrnoToWin(err);
+  }
   bool link = S_ISLNK(st.st_mode);
   zwin_internal::PathMeta meta;
   zwin_internal::LoadPathMeta(host, &meta, !link);
@@ -513,7 +518,7 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   ULONGLONG creation = meta.creationTime;
   if (!creation) {
     struct statx sx;
-    if (::statx(at.dir(), at.name(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
       struct timespec ts {
         sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec
       };
@@ -528,6 +533,7 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   ULONGLONG size = (isDir || link) ? 0 : static_cast<ULONGLONG>(st.st_size);
   out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   out->nFileSizeLow = static_cast<DWORD>(size);
+  ::close(fd);
   return 0;
 }
 

@@ -300,18 +300,17 @@ std::string LookupEntry(const std::string& folder, const std::string& exact, con
   path += folder;
   path += '/';
   path += exact;
-  // The folder is reached through no link: one put on the way since the
-  // walk looked finds nothing.
-  EntryAt at;
-  if (at.Open(path) != 0) return std::string();
-  if (::fstatat(at.dir(), at.name(), st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
-  if (!noCase) return std::string();
-  const int listed = ::openat(at.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (!dir) {
-    if (listed >= 0) ::close(listed);
-    return std::string();
+  // Reached through no link: one put on the way since the walk looked finds
+  // nothing.
+  const int fd = OpenEntryItself(path);
+  if (fd >= 0) {
+    const bool there = ::fstat(fd, st) == 0;
+    ::close(fd);
+    if (there) return exact;
   }
+  if (!noCase) return std::string();
+  DIR* dir = OpenListing(folder);
+  if (!dir) return std::string();
   std::string found;
   while (struct dirent* ent = ::readdir(dir)) {
     std::string n = ent->d_name;
@@ -323,7 +322,7 @@ std::string LookupEntry(const std::string& folder, const std::string& exact, con
   }
   ::closedir(dir);
   if (found.empty()) found = FindAliasedName(folder, *noCase);
-  if (found.empty() || ::fstatat(at.dir(), found.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+  if (found.empty() || StatEntry(folder + "/" + found, st) != 0) return std::string();
   return found;
 }
 
