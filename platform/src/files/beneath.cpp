@@ -122,10 +122,40 @@ bool EntryAt::RemoveIfIs(int fd) const {
   return ::fstat(fd, &st) == 0 && Is(st) && ::unlinkat(dir_, name_.c_str(), 0) == 0;
 }
 
-int StatEntry(const std::string& host, struct stat* st) {
+namespace {
+
+// The entry at `host` opened with `flags` (a link at its end not followed),
+// reached through no link.
+int OpenNoLinks(const std::string& host, int flags) {
+  const std::string root = zwin::MachineRoot();
+  if (!g_noOpenat2.load(std::memory_order_relaxed) && host.size() > root.size() + 1 &&
+      host.compare(0, root.size(), root) == 0 && host[root.size()] == '/') {
+    // Most entries lie on no link: one look that crosses none finds them.
+    struct open_how how {};
+    how.flags = static_cast<unsigned long long>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
+    if (fd >= 0 || errno == ENOENT || errno == ENOTDIR) return fd;
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG) g_noOpenat2.store(true, std::memory_order_relaxed);
+  }
   EntryAt at;
-  if (DWORD e = at.Open(host)) return e == kNameMoved ? ENOENT : EACCES;
-  return at.Stat(st) ? 0 : errno;
+  if (DWORD e = at.Open(host)) {
+    errno = e == kNameMoved ? ENOENT : EACCES;
+    return -1;
+  }
+  return ::openat(at.dir(), at.name(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+int OpenEntryItself(const std::string& host) { return OpenNoLinks(host, O_PATH); }
+
+int StatEntry(const std::string& host, struct stat* st) {
+  const int fd = OpenEntryItself(host);
+  if (fd < 0) return errno;
+  const int result = ::fstat(fd, st) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
 }
 
 int StatFolder(const std::string& folder, struct stat* st) {
@@ -145,6 +175,18 @@ int StatFolder(const std::string& folder, struct stat* st) {
   const int result = ::fstat(fd, st) == 0 ? 0 : errno;
   ::close(fd);
   return result;
+}
+
+DIR* OpenListing(const std::string& folder) {
+  const int fd = OpenNoLinks(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return d;
 }
 
 namespace {

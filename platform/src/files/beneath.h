@@ -6,6 +6,7 @@
 // followed.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -49,6 +50,11 @@ class EntryAt {
   std::string name_;
 };
 
+// The entry at `host` itself (a link there not followed), reached through
+// no link, as an O_PATH descriptor: -1 with errno (ENOENT when a link or
+// nothing stands on the way, EACCES outside the machine root).
+int OpenEntryItself(const std::string& host);
+
 // The entry at `host`, a link not followed: 0 with *st, or the errno.
 int StatEntry(const std::string& host, struct stat* st);
 
@@ -64,6 +70,11 @@ int StatFolder(const std::string& folder, struct stat* st);
 // keeps a loaded DLL. A failed copy or rename leaves no temporary. 0 or an
 // errno (ENOENT when the folder cannot be reached so).
 int ReplaceFile(const std::string& from, const std::string& to);
+
+// The folder at `folder` (below the machine root) opened for reading its
+// names, reached as EntryAt reaches an entry, a link at its end not
+// followed: null with errno when it is not there or not reached so.
+DIR* OpenListing(const std::string& folder);
 
 // A folder with something open below it without delete sharing cannot be
 // renamed or removed: such an open holds every folder above its entry up to

@@ -483,12 +483,14 @@ DWORD SettableAttributes(DWORD requested) {
 
 bool IsHostLink(const std::string& host) {
   struct stat st;
-  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return StatEntry(host, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 DWORD LinkAttributes(const std::string& host) {
+  // What the link leads to, read as the stand-in reads links.
+  const std::string target = zwin_internal::FollowHostLinks(host);
   struct stat st;
-  bool toDir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  bool toDir = !target.empty() && StatEntry(target, &st) == 0 && S_ISDIR(st.st_mode);
   zwin_internal::PathMeta meta;
   zwin_internal::LoadPathMeta(host, &meta, false);
   DWORD stored = meta.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE);
@@ -497,11 +499,18 @@ DWORD LinkAttributes(const std::string& host) {
 }
 
 DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
+  // The entry reached through no link; by path the attributes name the
+  // link, not what it leads to.
+  const int fd = OpenEntryItself(host);
+  if (fd < 0) return ErrnoToWin(errno);
   struct stat st;
-  if (::lstat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
-  // By path the attributes name the link, not what it leads to.
+  const bool known = ::fstat(fd, &st) == 0;
+  const int err = errno;
+  if (!known) {
+    ::close(fd);
+    return ErrnoToWin(err);
+  }
   bool link = S_ISLNK(st.st_mode);
-  if (!link && ::stat(host.c_str(), &st) != 0) return ErrnoToWin(errno);
   zwin_internal::PathMeta meta;
   zwin_internal::LoadPathMeta(host, &meta, !link);
   bool isDir = S_ISDIR(st.st_mode);
@@ -509,7 +518,7 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   ULONGLONG creation = meta.creationTime;
   if (!creation) {
     struct statx sx;
-    if (::statx(AT_FDCWD, host.c_str(), link ? AT_SYMLINK_NOFOLLOW : 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
       struct timespec ts {
         sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec
       };
@@ -524,6 +533,7 @@ DWORD QueryInfo(const std::string& host, WIN32_FILE_ATTRIBUTE_DATA* out) {
   ULONGLONG size = (isDir || link) ? 0 : static_cast<ULONGLONG>(st.st_size);
   out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   out->nFileSizeLow = static_cast<DWORD>(size);
+  ::close(fd);
   return 0;
 }
 

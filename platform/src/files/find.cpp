@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "files/beneath.h"
 #include "files/fileobj.h"
 #include "files/names.h"
 #include "files/paths.h"
@@ -155,7 +156,7 @@ HANDLE FindFirstImpl(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
     std::u32string pat = Translate(last);
     std::vector<FindEntry> names;
     const std::map<std::string, std::u16string> aliases = FolderAliases(dir.host);
-    if (DIR* d = ::opendir(dir.host.c_str())) {
+    if (DIR* d = OpenListing(dir.host)) {
       while (struct dirent* ent = ::readdir(d)) {
         std::string n = ent->d_name;
         if (n == "." || n == "..") continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/beneath.h"
 #include "files/paths.h"
 #include "internal/ownfiles.h"
 #include "zwin/files.h"
@@ -79,7 +80,7 @@ RecordPlace PlaceOf(const std::string& hostPath, bool follow) {
   if (mirror.empty()) return p;
   p.file = mirror + kSuffix;
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (zwin_files::StatEntry(path, &st) == 0 && S_ISREG(st.st_mode)) {
     p.shared = InodeRecordFile(st);
     p.linked = st.st_nlink > 1;
   }
@@ -88,11 +89,11 @@ RecordPlace PlaceOf(const std::string& hostPath, bool follow) {
 
 bool IsDirHost(const std::string& hostPath) {
   struct stat st;
-  if (::lstat(hostPath.c_str(), &st) != 0) return false;
+  if (zwin_files::StatEntry(hostPath, &st) != 0) return false;
   if (!S_ISLNK(st.st_mode)) return S_ISDIR(st.st_mode);
   // A link: what it names, read as the stand-in reads links.
   std::string target = FollowHostLinks(hostPath);
-  return !target.empty() && ::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !target.empty() && zwin_files::StatEntry(target, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 DWORD DefaultAttributes(const std::string& hostPath) { return IsDirHost(hostPath) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
@@ -278,7 +279,7 @@ void ErasePathMeta(const std::string& hostPath) {
   std::string mirror = MirrorOf(hostPath);
   if (mirror.empty()) return;
   struct stat st;
-  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
+  if (zwin_files::StatEntry(hostPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
     Remove(InodeRecordFile(st));
   Remove(mirror + kSuffix);
   RemoveTree(mirror);

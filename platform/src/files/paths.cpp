@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "files/beneath.h"
 #include "files/names.h"
 #include "files/short_names.h"
 #include "internal/child_start.h"
@@ -91,26 +92,34 @@ CurrentDir& Current() {
 std::mutex g_systemLock;
 std::string g_systemRoot;
 
+// Makes the folder `host` below the root, in a folder reached through no link.
+void MakeFolder(const std::string& host) {
+  EntryAt at;
+  if (at.Open(host) == 0) ::mkdirat(at.dir(), at.name(), 0777);
+}
+
 // Drive C: always exists and carries C:\Windows\System32.
 void EnsureSystemFolders(const std::string& root) {
   std::lock_guard<std::mutex> lock(g_systemLock);
   if (g_systemRoot == root) return;
   std::string c = root + "/c";
-  ::mkdir(c.c_str(), 0777);
+  MakeFolder(c);
   std::string windows = FindStoredName(c, u"Windows");
   if (windows.empty()) windows = "Windows";
   std::string w = c + "/" + windows;
-  ::mkdir(w.c_str(), 0777);
+  MakeFolder(w);
   // Nothing is made through a link put in the folder's place.
   struct stat st;
-  if (::lstat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (StatEntry(w, &st) == 0 && S_ISDIR(st.st_mode)) {
     std::string sys = FindStoredName(w, u"System32");
-    if (sys.empty()) ::mkdir((w + "/System32").c_str(), 0777);
+    if (sys.empty()) MakeFolder(w + "/System32");
   }
   g_systemRoot = root;
 }
 
-bool StatPath(const std::string& p, struct stat* st) { return ::stat(p.c_str(), st) == 0; }
+// A volume's folder, reached through no link: a drive or share folder put
+// in a link's place is no volume.
+bool StatPath(const std::string& p, struct stat* st) { return StatFolder(p, st) == 0; }
 
 // A name of ASCII units only: its host spelling is the same bytes.
 bool PlainName(const std::u16string& name) {
@@ -291,9 +300,16 @@ std::string LookupEntry(const std::string& folder, const std::string& exact, con
   path += folder;
   path += '/';
   path += exact;
-  if (::lstat(path.c_str(), st) == 0) return exact;
+  // Reached through no link: one put on the way since the walk looked finds
+  // nothing.
+  const int fd = OpenEntryItself(path);
+  if (fd >= 0) {
+    const bool there = ::fstat(fd, st) == 0;
+    ::close(fd);
+    if (there) return exact;
+  }
   if (!noCase) return std::string();
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = OpenListing(folder);
   if (!dir) return std::string();
   std::string found;
   while (struct dirent* ent = ::readdir(dir)) {
@@ -306,7 +322,7 @@ std::string LookupEntry(const std::string& folder, const std::string& exact, con
   }
   ::closedir(dir);
   if (found.empty()) found = FindAliasedName(folder, *noCase);
-  if (found.empty() || ::lstat((folder + "/" + found).c_str(), st) != 0) return std::string();
+  if (found.empty() || StatEntry(folder + "/" + found, st) != 0) return std::string();
   return found;
 }
 
@@ -400,10 +416,11 @@ Step StepOf(const std::u16string& name) { return Step{ToHost(name), name, true};
 // climb above the volume's root; its names are walked before what followed
 // the link.
 bool TakeTarget(Walk* w, const std::string& stored, std::vector<Step>* pending) {
-  const std::string link = w->dir + "/" + stored;
+  EntryAt at;
+  if (at.Open(w->dir + "/" + stored) != 0) return false;
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    const ssize_t n = ::readlinkat(at.dir(), at.name(), target.data(), target.size());
     if (n <= 0) return false;
     if (static_cast<size_t>(n) < target.size()) {
       target.resize(static_cast<size_t>(n));
@@ -484,7 +501,7 @@ WalkEnd WalkSteps(Walk* w, std::vector<Step>* pending, bool followLast, std::str
     }
     Enter(w, stored);
   }
-  return ::lstat(w->dir.c_str(), st) == 0 ? WalkEnd::kFound : WalkEnd::kNoFolder;
+  return StatEntry(w->dir, st) == 0 ? WalkEnd::kFound : WalkEnd::kNoFolder;
 }
 
 // A link found as the last name: what it leads to answers whether the path

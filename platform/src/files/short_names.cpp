@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/beneath.h"
 #include "files/names.h"
 
 namespace zwin_files {
@@ -37,7 +38,7 @@ std::u16string Folded(const std::u16string& s) {
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
+  if (DIR* d = OpenListing(folder)) {
     while (struct dirent* ent = ::readdir(d)) {
       std::string n = ent->d_name;
       if (n == "." || n == "..") continue;

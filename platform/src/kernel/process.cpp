@@ -19,10 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "files/beneath.h"
+#include "files/fileobj.h"
 #include "files/paths.h"
 #include "internal/alloc.h"
 #include "internal/child_start.h"
 #include "internal/handles.h"
+#include "internal/pathmeta.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
@@ -206,23 +209,36 @@ DWORD FindProgram(const WCHAR* applicationName, const WCHAR* commandLine, std::s
   return ERROR_FILE_NOT_FOUND;
 }
 
-// An executable of this machine: an ELF file. Windows has no execute bit,
-// so a program copied by the file functions runs as well: the bit is set
-// where the file can be read.
-bool IsProgram(const std::string& host) {
+// The program file at `host`, opened in its folder reached through no link
+// (links on the name read as the stand-in reads them), when it is an
+// executable of this machine: an ELF file. Windows has no execute bit, so a
+// program copied by the file functions runs as well: the bit is set where
+// the file can be read. 0 with *fd, or the Windows error: the file calls'
+// for a name that cannot be reached so, ERROR_BAD_EXE_FORMAT for a file that
+// is no program.
+DWORD OpenProgram(const std::string& host, int* fd) {
+  const std::string entry = zwin_internal::FollowHostLinks(host);
+  if (entry.empty()) return ERROR_ACCESS_DENIED;  // a link leads out of the machine root
+  zwin_files::EntryAt at;
+  if (DWORD e = at.Open(entry)) return e == zwin_files::kNameMoved ? ERROR_PATH_NOT_FOUND : e;
+  const int f = zwin_files::OpenFileAt(at.dir(), at.name(), O_RDONLY);
+  if (f < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   char magic[4] = {};
-  ssize_t n = read(fd, magic, sizeof magic);
-  close(fd);
-  if (n != 4 || std::memcmp(magic, "\x7f" "ELF", 4) != 0) return false;
-  if (access(host.c_str(), X_OK) != 0) {
+  const std::string self = "/proc/self/fd/" + std::to_string(f);
+  bool ok = fstat(f, &st) == 0 && S_ISREG(st.st_mode) && pread(f, magic, sizeof magic, 0) == 4 &&
+            std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  if (ok && access(self.c_str(), X_OK) != 0) {
     mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-    chmod(host.c_str(), st.st_mode | (readable >> 2));
+    fchmod(f, st.st_mode | (readable >> 2));
+    ok = access(self.c_str(), X_OK) == 0;
   }
-  return access(host.c_str(), X_OK) == 0;
+  if (!ok) {
+    close(f);
+    return ERROR_BAD_EXE_FORMAT;
+  }
+  *fd = f;
+  return 0;
 }
 
 // ---- Environment blocks -----------------------------------------------------------
@@ -329,10 +345,17 @@ ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPS
       SetLastError(e);
       return FALSE;
     }
-    if (!IsProgram(host)) {
-      SetLastError(ERROR_BAD_EXE_FORMAT);
+    int program = -1;
+    if (DWORD e = OpenProgram(host, &program)) {
+      SetLastError(e);
       return FALSE;
     }
+    // Started from the file checked: the child runs it through this
+    // process's descriptor, which stays open until the start is done.
+    struct ProgramFd {
+      int fd;
+      ~ProgramFd() { close(fd); }
+    } const programFd{program};
     std::u16string folder;
     if (lpCurrentDirectory) {
       zwin_files::WinPath w;
@@ -383,7 +406,8 @@ ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPS
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv, envp.data());
+    const std::string started = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(programFd.fd);
+    int rc = posix_spawn(&pid, started.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       delete p;

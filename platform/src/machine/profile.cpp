@@ -94,7 +94,8 @@ MachineProfile GetMachineProfile() {
   std::string path = ProfilePath();
   struct stat st {};
   long long mtime = -1, size = -1;
-  if (stat(path.c_str(), &st) == 0) {
+  // The name itself: a link there is never read (the own-files helper refuses it).
+  if (lstat(path.c_str(), &st) == 0) {
     mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     size = static_cast<long long>(st.st_size);
   }

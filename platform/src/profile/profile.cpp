@@ -143,7 +143,7 @@ void ForgetGone() {
   if (!g_kept) return;
   for (auto it = g_kept->begin(); it != g_kept->end();) {
     struct stat st;
-    if (::lstat(it->first.c_str(), &st) != 0)
+    if (zwin_files::StatEntry(it->first, &st) != 0)
       it = g_kept->erase(it);
     else
       ++it;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "files_fixture.h"
 #include "support/folder_swapper.h"
+#include "zwin/machine.h"
 #include "zwin/profile.h"
 
 namespace files_test {
@@ -145,6 +147,77 @@ TEST_F(Beneath, ASwappedProfileFolderLeadsNoWriteBesideTheRoot) {
     GetPrivateProfileStringW(u"s", key.c_str(), u"", got, 8, u"C:\\d\\x.ini");
     EXPECT_EQ(std::u16string(got), u"v") << Narrow(key);
   }
+}
+
+// A drive or share folder put in a link's place, pointing beside the root,
+// is no volume: every call by a name on it answers as CreateFileW does, and
+// nothing beside the root is read, listed, made or given a record.
+TEST_F(Beneath, AVolumeFolderLinkedOutLeadsNoCallBesideTheRoot) {
+  MakeDir("c");
+  MakeDir("unc/srv/share");
+  Mirror("", "");
+  struct Case {
+    const char* volume;
+    const WCHAR* folder;
+    DWORD error;  // CreateFileW's answer for a name on it
+  } const cases[] = {{"c", u"C:", ERROR_PATH_NOT_FOUND}, {"unc/srv/share", u"\\\\srv\\share", ERROR_BAD_NETPATH}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.volume);
+    fs::rename(Host(c.volume), Host(c.volume) + ".away");
+    fs::create_directory_symlink(beside_, Host(c.volume));
+    const std::vector<std::string> before = FilesBelow(beside_);
+    const std::u16string folder = c.folder;
+    const std::u16string file = folder + u"\\f.txt", ini = folder + u"\\x.ini";
+    EXPECT_EQ(Open(file.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    WIN32_FIND_DATAW found;
+    auto find = [&](const std::u16string& pattern) {
+      HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+      return h != INVALID_HANDLE_VALUE && FindClose(h);
+    };
+    struct Call {
+      const char* what;
+      std::function<bool()> call;
+    } const calls[] = {
+        {"GetFileAttributesW", [&] { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }},
+        {"GetFileAttributesExW", [&] { return GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) != 0; }},
+        {"FindFirstFileW *", [&] { return find(folder + u"\\*"); }},
+        {"FindFirstFileW name", [&] { return find(file); }},
+        {"SetFileAttributesW", [&] { return SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN) != 0; }},
+        {"CreateDirectoryW", [&] { return CreateDirectoryW((folder + u"\\d").c_str(), nullptr) != 0; }},
+        {"WritePrivateProfileStringW", [&] { return WritePrivateProfileStringW(u"s", u"k", u"v", ini.c_str()) != 0; }},
+    };
+    for (const Call& call : calls) {
+      SetLastError(0);
+      EXPECT_FALSE(call.call()) << call.what;
+      EXPECT_EQ(GetLastError(), c.error) << call.what;
+    }
+    WCHAR got[16] = {};
+    GetPrivateProfileStringW(u"s", u"k", u"none", got, 16, ini.c_str());
+    EXPECT_EQ(std::u16string(got), u"none");
+    EXPECT_EQ(FilesBelow(beside_), before) << "written beside the root";
+    EXPECT_FALSE(fs::exists(Host("meta/" + std::string(c.volume)))) << "a record kept for a file beside the root";
+    fs::remove(Host(c.volume));
+    fs::rename(Host(c.volume) + ".away", Host(c.volume));
+  }
+}
+
+// The system folders a fresh root gets are made in its drive folder, never
+// through a link put in that folder's place.
+TEST_F(Beneath, SystemFoldersAreNeverMadeThroughALinkedDrive) {
+  const std::string fresh = Root() + "-fresh";
+  fs::create_directories(fresh);
+  fs::create_directory_symlink(beside_, fresh + "/c");
+  ASSERT_EQ(zwin::SetMachineRoot(fresh), 0u);
+  const DWORD attributes = GetFileAttributesW(u"C:\\Windows");
+  const DWORD error = GetLastError();
+  ASSERT_EQ(zwin::SetMachineRoot(Root()), 0u);
+  EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(FilesBelow(beside_), std::vector<std::string>());
+  EXPECT_FALSE(fs::exists(beside_ + "/Windows"));
+  fs::remove_all(fresh);
 }
 
 TEST_F(Beneath, AFolderWithAnEntryHeldBelowItStays) {

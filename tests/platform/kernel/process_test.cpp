@@ -1,9 +1,11 @@
 // Stand-in processes: programs of the machine root started, waited for and
 // closed, with the start-up record, folder and environment the child sees.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "support/machine_fixture.h"
@@ -84,6 +86,31 @@ TEST_F(ProcessTest, StartFailuresNameTheirCause) {
     EXPECT_EQ(pi.hProcess, nullptr);
   }
   EXPECT_EQ(Log(), "");
+}
+
+// A program name that is a link whose ".." the host would take past the
+// drive's root: the stand-in reads it inside the drive, as the file calls
+// do, and starts the program found there; the file the host would reach
+// beside the root is neither run nor made executable.
+TEST_F(ProcessTest, AProgramLinkIsReadInsideTheDrive) {
+  const std::string beside = zwin_test::MakeTempFolder("zelm-beside-");
+  ASSERT_FALSE(beside.empty());
+  const std::string name = std::filesystem::path(beside).filename().string();
+  ASSERT_EQ(std::filesystem::path(beside).parent_path(), std::filesystem::path(Root()).parent_path());
+  const std::string inside = Root() + "/c/" + name + "/zelmexpand.exe";
+  std::filesystem::create_directories(Root() + "/c/" + name);
+  for (const std::string& copy : {beside + "/zelmexpand.exe", inside}) {
+    std::filesystem::copy_file(Root() + "/c/Tools/zelmexpand.exe", copy);
+    ::chmod(copy.c_str(), 0644);
+  }
+  std::filesystem::create_symlink("../../../" + name + "/zelmexpand.exe", Root() + "/c/Tools/linked.exe");
+  EXPECT_EQ(RunToEnd(u"C:\\Tools\\linked.exe"), 0u);
+  struct stat st;
+  ASSERT_EQ(::stat((beside + "/zelmexpand.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file beside the root was made executable";
+  ASSERT_EQ(::stat(inside.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the program inside the drive was not the one started";
+  std::filesystem::remove_all(beside);
 }
 
 TEST_F(ProcessTest, ChildSeesItsStartUpRecordFolderEnvironmentAndRoot) {
