@@ -43,6 +43,26 @@ void RefuseOpen(const std::string &what, int err) {
                            : what + " cannot be opened: " + std::strerror(err);
 }
 
+// Something other than a folder at `name` in dir, where the folder `what`
+// should be: noted as a refusal (a store there cannot be read, which is not
+// a missing one). False when nothing, or a folder by now, is there.
+bool RefuseNotFolder(int dir, const char *name, const std::string &what) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(st.st_mode))
+    return false;
+  if (S_ISLNK(st.st_mode)) {
+    RefuseOpen(what, ELOOP);
+    return true;
+  }
+  t_refusal = what + " is " +
+              (S_ISREG(st.st_mode)    ? "a file"
+               : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                      : "something else") +
+              ", not a folder";
+  return true;
+}
+
 DWORD FolderError(int err) {
   return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
          : err == ENOMEM                 ? ERROR_NOT_ENOUGH_MEMORY
@@ -87,11 +107,14 @@ int Walk(int base, const std::string &rel, bool create, DWORD *error) {
                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     const int err = errno;
-    ::close(cur);
     const std::string folder = "the folder " + rel.substr(0, end);
+    const bool notFolder = next < 0 && err == ENOTDIR &&
+                           RefuseNotFolder(cur, name.c_str(), folder);
+    ::close(cur);
     if (next < 0) {
-      RefuseOpen(folder, err);
-      *error = FolderError(err);
+      if (!notFolder)
+        RefuseOpen(folder, err);
+      *error = notFolder ? ERROR_ACCESS_DENIED : FolderError(err);
       return -1;
     }
     if (!Mine(next, folder)) {
@@ -215,7 +238,9 @@ int OpenOwnFolder(const std::string &rel, bool create, DWORD *error) {
       *error = ERROR_ACCESS_DENIED;
       return -1;
     }
-    if (fd < 0 && !g_noOpenat2.load() && !(create && errno == ENOENT)) {
+    // Something other than a folder on the way: the walk tells which.
+    if (fd < 0 && !g_noOpenat2.load() && !(create && errno == ENOENT) &&
+        errno != ENOTDIR) {
       const int err = errno;
       RefuseOpen("the folder " + rel, err);
       *error = FolderError(err);

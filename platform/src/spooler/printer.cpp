@@ -383,8 +383,7 @@ ZWINAPI BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEF
     std::shared_ptr<const Key> tree = hive::Load(sp::StorePath(), sp::SeedStore, &error);
     if (!tree) return FailBool(error);
     const Key* printer = sp::FindPrinter(*tree, pPrinterName);
-    // A store folder that is no folder reads as a store without printers.
-    if (!printer) return FailBool(sp::StoreFolderRefusal().empty() ? ERROR_INVALID_PRINTER_NAME : ERROR_ACCESS_DENIED);
+    if (!printer) return FailBool(ERROR_INVALID_PRINTER_NAME);
     auto* object = new PrinterHandle{printer->name, 0};
     if ((error = Grant(pDefault ? pDefault->DesiredAccess : 0, &object->granted)) != ERROR_SUCCESS) {
       delete object;

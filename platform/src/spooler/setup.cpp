@@ -44,8 +44,7 @@ DWORD Failed(DWORD error, std::string* message, const std::string& text) {
 
 // A failed store update's message: the file, and why when it was refused.
 std::string StoreWriteFailure() {
-  std::string why = zwin_internal::OwnFileRefusal();
-  if (why.empty()) why = sp::StoreFolderRefusal();
+  const std::string why = zwin_internal::OwnFileRefusal();
   return "cannot write the spooler's file " + sp::StorePath() + (why.empty() ? "" : ": " + why);
 }
 
@@ -170,11 +169,7 @@ class InstallLock {
       ::close(dir);
     }
     if (fd_ < 0) {
-      std::string why = zwin_internal::OwnFileRefusal();
-      if (why.empty()) {
-        why = sp::StoreFolderRefusal();
-        if (!why.empty()) error = ERROR_ACCESS_DENIED;  // not a missing folder, as ENOTDIR read
-      }
+      const std::string why = zwin_internal::OwnFileRefusal();
       return Failed(error, message, "cannot open the driver install lock " + path + (why.empty() ? "" : ": " + why));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -490,18 +485,13 @@ DWORD PrinterNames(std::vector<std::u16string>* found, std::string* message) {
     if (why.empty()) why = error == ERROR_BADDB ? "it is damaged" : "error " + std::to_string(error);
     return Failed(error, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
   }
-  if (const Key* printers = hive::FindSubkey(*tree, u"Printers")) {
-    for (const Key& p : printers->subkeys) {
-      if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
-      sp::PrinterRecord r;
-      sp::ReadPrinter(p, &r);
-      names.push_back(r.name);
-    }
-  }
-  if (names.empty()) {
-    const std::string why = sp::StoreFolderRefusal();
-    if (!why.empty())
-      return Failed(ERROR_ACCESS_DENIED, message, "the spooler's store " + sp::StorePath() + " cannot be read: " + why);
+  const Key* printers = hive::FindSubkey(*tree, u"Printers");
+  if (!printers) return ERROR_SUCCESS;
+  for (const Key& p : printers->subkeys) {
+    if (sp::IsStaged(p)) continue;  // being built aside, or left by a stopped install
+    sp::PrinterRecord r;
+    sp::ReadPrinter(p, &r);
+    names.push_back(r.name);
   }
   return ERROR_SUCCESS;
 }

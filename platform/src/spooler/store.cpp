@@ -1,14 +1,9 @@
 #include "spooler/store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "internal/ownfiles.h"
 #include "registry/names.h"
 #include "zwin/machine.h"
 
@@ -63,22 +58,6 @@ bool StoredDevModeFits(const std::vector<BYTE>& bytes) {
 const char16_t kComputerName[] = u"ZELMPC";
 
 std::string StorePath() { return zwin::MachineRoot() + "/spooler/spooler.hive"; }
-
-std::string StoreFolderRefusal() {
-  // The store's reader takes a name that is not a folder for a missing one.
-  DWORD error = 0;
-  const int root = zwin_internal::OpenOwnFolder(std::string(), false, &error);
-  if (root < 0) return std::string();
-  struct stat st;
-  const bool there = ::fstatat(root, "spooler", &st, AT_SYMLINK_NOFOLLOW) == 0;
-  ::close(root);
-  if (!there || S_ISDIR(st.st_mode)) return std::string();
-  const char* what = S_ISREG(st.st_mode)    ? "a file"
-                     : S_ISLNK(st.st_mode)  ? "a symbolic link (the stand-in follows no link to its own files)"
-                     : S_ISFIFO(st.st_mode) ? "a FIFO"
-                                            : "something else";
-  return "the folder spooler is " + std::string(what) + ", not a folder";
-}
 
 void SeedStore(Key* root) {
   hive::AddSubkey(*root, u"Printers", nullptr);

@@ -19,12 +19,6 @@ using hive::Key;
 
 std::string StorePath();
 void SeedStore(Key* root);
-// Why the store's folder (<root>/spooler) cannot hold the store although
-// something is at its name (a file, a FIFO, a link), in words for a message
-// after the store's name; empty when it is a folder or missing. Such a
-// folder reads as a store without printers or drivers, and every write to
-// it fails, so a lookup that found nothing and a failed write ask.
-std::string StoreFolderRefusal();
 
 struct PrinterRecord {
   std::u16string name, serverName, shareName, portName, driverName, comment, location, sepFile, printProcessor,

@@ -16,6 +16,7 @@
 #include "zwin/kernel.h"
 #include "zwin/machine.h"
 #include "zwin/registry.h"
+#include "zwin/sync.h"
 
 namespace {
 
@@ -242,6 +243,45 @@ TEST_F(OwnFiles, AStoreReplacedUnderAReaderIsReadAgain) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+}
+
+} // namespace
+
+namespace {
+
+// Something other than a folder where one of the stand-in's folders stands
+// is refused with why, never taken for a missing folder (which a create
+// would go on to make, and a store read as empty).
+TEST_F(OwnFiles, ANonFolderAtAnOwnFolderIsRefusedWithWhy) {
+  struct NonFolder {
+    const char *what;
+    bool (*plant)(const std::string &at);
+  };
+  const NonFolder kNonFolders[] = {
+      {"a file",
+       [](const std::string &at) {
+         return static_cast<bool>(std::ofstream(at) << "not a folder");
+       }},
+      {"a FIFO",
+       [](const std::string &at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+  };
+  const std::string folder = Root() + "/kernel-objects/global";
+  for (const NonFolder &n : kNonFolders) {
+    SCOPED_TRACE(n.what);
+    fs::remove_all(folder);
+    ASSERT_TRUE(n.plant(folder));
+    SetLastError(0);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\ZelmNonFolder"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(zwin::MutexRefusal().find(
+                  std::string("the folder kernel-objects/global is ") + n.what +
+                  ", not a folder"),
+              std::string::npos)
+        << zwin::MutexRefusal();
+    EXPECT_TRUE(fs::is_regular_file(folder) || fs::is_fifo(folder));
+  }
+  fs::remove(folder);
+  EXPECT_TRUE(NamedMutex());
 }
 
 } // namespace
