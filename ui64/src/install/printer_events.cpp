@@ -55,6 +55,20 @@ void SendCommands(SettingsContext* context, const DWORD* codes, size_t count) {
   for (size_t i = 0; i < count; ++i) JcSendCommand(context, codes[i]);
 }
 
+// The leftovers' clean-up under the global mutex; a mutex that cannot be
+// had fails the event with its error (the first error kept).
+void CleanupLeftoversLocked(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int type, BOOL* result,
+                            DWORD* error) {
+  const DWORD locked = LockGlobalMutex(nullptr);
+  if (locked != ERROR_SUCCESS) {
+    *result = FALSE;
+    if (*error == ERROR_SUCCESS) *error = locked;
+    return;
+  }
+  DrvCleanupPrinterLeftovers(printer, printerInfo, 0, type);
+  UnlockGlobalMutex(nullptr);
+}
+
 }  // namespace
 
 BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
@@ -85,16 +99,7 @@ BOOL OnAddConnection(const WCHAR* name, HANDLE* clientToken) {
   if (result && DrvCopyBatchPresetsToUser(printer, copies.printerInfo, copies.driverInfo) == 1) result = FALSE;
   if (asClient) PrivilegedWritesResume(privileged);
   if (asClient) *clientToken = RevertToPrinterSelf();
-  if (IsVistaOrLater()) {
-    const DWORD locked = LockGlobalMutex(nullptr);
-    if (locked == ERROR_SUCCESS) {
-      DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupAddConnection);
-      UnlockGlobalMutex(nullptr);
-    } else {
-      result = FALSE;
-      if (error == ERROR_SUCCESS) error = locked;
-    }
-  }
+  if (IsVistaOrLater()) CleanupLeftoversLocked(printer, copies.printerInfo, kCleanupAddConnection, &result, &error);
   ClosePrinter(printer);
   if (error != ERROR_SUCCESS) SetLastError(error);
   return result;
@@ -151,16 +156,7 @@ BOOL OnPrinterInitialize(const WCHAR* name) {
         result = FALSE;
     }
   }
-  if (IsVistaOrLater()) {
-    const DWORD locked = LockGlobalMutex(nullptr);
-    if (locked == ERROR_SUCCESS) {
-      DrvCleanupPrinterLeftovers(printer, copies.printerInfo, 0, kCleanupInitialise);
-      UnlockGlobalMutex(nullptr);
-    } else {
-      result = FALSE;
-      if (error == ERROR_SUCCESS) error = locked;
-    }
-  }
+  if (IsVistaOrLater()) CleanupLeftoversLocked(printer, copies.printerInfo, kCleanupInitialise, &result, &error);
   if (token) ImpersonatePrinterClient(token);
   ClosePrinter(printer);
   g_initialising = 0;
