@@ -83,8 +83,11 @@ class GlobalMutex : public zwin_test::MachineTest {
     std::string self = "/proc/self/exe";
     char* argv[] = {self.data(), filter.data(), nullptr};
     std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("ZELM_MACHINE_ROOT=", 0) != 0) env.push_back(*e);
+    // The child runs its one test whatever shard the parent is in.
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("ZELM_MACHINE_ROOT=", 0) != 0 && entry.rfind("GTEST_", 0) != 0) env.push_back(*e);
+    }
     env.push_back(root.data());
     env.push_back(mode.data());
     env.push_back(nullptr);
