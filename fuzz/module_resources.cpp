@@ -1,12 +1,14 @@
 // Fuzz target: a module file as the resource functions read it without
 // loading it: the ELF section headers, the module table, string blocks and
-// version blocks. Input starting with "ZWRT" is taken as a bare table.
+// version blocks; and the search paths the loader checks before it maps a
+// module. Input starting with "ZWRT" is taken as a bare table.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "resource/elf_search_path.h"
 #include "resource/module_table.h"
 #include "resource/version_block.h"
 
@@ -72,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes;
   if (size >= 4 && std::memcmp(data, "ZWRT", 4) == 0) {
     bytes.assign(data, data + size);
-  } else if (zwin_internal::ReadModuleTableFromImage(data, size, &bytes) != zwin_internal::TableRead::kOk) {
-    return 0;
+  } else {
+    for (const std::string& path : zwin_internal::DependencySearchPaths(data, size))
+      zwin_internal::NamesOwnFolder(path);
+    if (zwin_internal::ReadModuleTableFromImage(data, size, &bytes) != zwin_internal::TableRead::kOk) return 0;
   }
   zwin_internal::ModuleTable t;
   if (zwin_internal::ParseModuleTable(bytes.data(), bytes.size(), &t)) Walk(t);

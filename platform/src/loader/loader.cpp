@@ -8,8 +8,9 @@
 //
 // A module is the file its search opened beneath the machine root: its
 // header and table are read from that descriptor and the dynamic linker maps
-// it through /proc/self/fd, so no path is looked up again between the check
-// and the map.
+// it through /proc/<pid>/fd, so no path is looked up again between the check
+// and the map. The linker keeps that name: one descriptor per file it still
+// maps, used again by every later load of that file.
 #include <dlfcn.h>
 #include <cstdlib>
 #include <elf.h>
@@ -25,10 +26,12 @@
 #include "internal/vfs.h"
 #include "loader/registry.h"
 #include "loader/search.h"
+#include "resource/elf_search_path.h"
 #include "zwin/codepage.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
 #include "zwin/machine.h"
+#include "zwin/ustring.h"
 
 namespace zwin_internal {
 namespace {
@@ -62,9 +65,19 @@ struct Module {
   bool attached = false;
 };
 
+// A descriptor the dynamic linker was given a file by. Its name stays the
+// linker's name for that object while the object is mapped, so it lives as
+// long and every load of the file while it does goes through it.
+struct LinkerFile {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int fd = -1;
+};
+
 struct State {
   std::recursive_mutex lock;
   std::vector<Module*> modules;  // in load order
+  std::vector<LinkerFile> linkerFiles;
   bool programRead = false;
   std::vector<uint8_t> programBytes;
   ModuleTable programTable;
@@ -183,23 +196,62 @@ HMODULE CloseAndFail(int fd, DWORD error) {
   return Fail(error);
 }
 
-// The name the dynamic linker is given for the file open at fd.
-std::string LinkerName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// This process's number as /proc counts it: in a pid namespace whose /proc
+// was not mounted again it differs from getpid(). Asked again after a fork.
+std::string ProcPid() {
+  static pid_t askedIn = 0;
+  static std::string number;
+  if (askedIn != getpid()) {
+    char buf[32];
+    const ssize_t n = readlink("/proc/self", buf, sizeof buf - 1);
+    number = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    askedIn = getpid();
+  }
+  return number;
+}
 
-// Drops a reference taken by dlopen (none when keep: the object stays
-// mapped) and then the descriptor it was opened by. glibc matches a name
-// against the objects it holds before it opens anything, so while an object
-// is still mapped under that name (kept, or held by another reference) the
-// descriptor stays open for good: a later module given the same number
-// would otherwise be handed the old object.
-void Unmap(void* dl, int fd, bool keep) {
-  if (!keep) dlclose(dl);
-  if (fd < 0 || keep) return;
+// The name the dynamic linker is given for the file open at fd. Qualified
+// by the process, not "self": a symbolizer or debugger reading the name in
+// its own process still finds the module while this process lives.
+std::string LinkerName(int fd) { return "/proc/" + ProcPid() + "/fd/" + std::to_string(fd); }
+
+// Whether the linker can be handed the file at fd by its name: /proc is
+// this process's and shows the descriptor.
+bool ReachableThroughProc(int fd, const struct stat& st) {
+  if (ProcPid().empty()) return false;
+  struct stat seen {};
+  return stat(LinkerName(fd).c_str(), &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino;
+}
+
+void Say(const std::string& line) { OutputDebugStringA((line + "\n").c_str()); }
+
+LinkerFile* LinkerFileOf(dev_t dev, ino_t ino) {
+  for (LinkerFile& l : S().linkerFiles)
+    if (l.dev == dev && l.ino == ino) return &l;
+  return nullptr;
+}
+
+// Gives up a descriptor the linker was given, once the linker no longer
+// maps its object. glibc matches a name against the objects it holds before
+// it opens anything, so while the object is mapped (kept, or held by
+// another reference) the descriptor stays open: a later module given the
+// same number would otherwise be handed the old object.
+void Release(int fd) {
   if (void* still = dlopen(LinkerName(fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
     dlclose(still);
     return;
   }
+  auto& v = S().linkerFiles;
+  v.erase(std::remove_if(v.begin(), v.end(), [fd](const LinkerFile& l) { return l.fd == fd; }), v.end());
   close(fd);
+}
+
+// Drops a reference taken by dlopen (none when keep: the object stays
+// mapped, and its descriptor with it).
+void Unmap(void* dl, int fd, bool keep) {
+  if (keep) return;
+  dlclose(dl);
+  Release(fd);
 }
 
 // A copy of a descriptor for a reader, or -1.
@@ -251,7 +303,20 @@ HMODULE AddReference(HMODULE h, DWORD flags) {
   return m->handle;
 }
 
-// Takes f.fd: kept by the module made, closed otherwise.
+// Whether the module names its own folder for its dependencies: the linker
+// would take /proc/<pid>/fd for it and look elsewhere. Said through the
+// debug output.
+bool RefusedForOwnFolder(const FoundModule& f) {
+  for (const std::string& path : DependencySearchPaths(f.fd)) {
+    if (!NamesOwnFolder(path)) continue;
+    Say("LoadLibrary: " + zwin::Utf16ToUtf8(f.windowsPath) + " is not loaded: its dependency search path \"" + path +
+        "\" names its own folder ($ORIGIN), which modules mapped through /proc do not have");
+    return true;
+  }
+  return false;
+}
+
+// Takes f.fd: kept while the linker maps the file, closed otherwise.
 HMODULE LoadImage(const FoundModule& f, DWORD flags) {
   State& s = S();
   if (f.loaded) return AddReference(f.loaded, flags);
@@ -264,13 +329,32 @@ HMODULE LoadImage(const FoundModule& f, DWORD flags) {
     }
   }
   if (!IsLoadableElf(f.fd)) return CloseAndFail(f.fd, ERROR_BAD_EXE_FORMAT);
+  if (RefusedForOwnFolder(f)) return CloseAndFail(f.fd, ERROR_NOT_SUPPORTED);
+  int fd = f.fd;
+  if (LinkerFile* known = LinkerFileOf(st.st_dev, st.st_ino)) {
+    // Still mapped since an earlier load: its name gives the object back.
+    close(f.fd);
+    fd = known->fd;
+  } else if (!ReachableThroughProc(f.fd, st)) {
+    Say("LoadLibrary: " + zwin::Utf16ToUtf8(f.windowsPath) +
+        " is not loaded: the dynamic linker is handed modules through /proc/<pid>/fd, and /proc is not mounted "
+        "or is not this process's");
+    return CloseAndFail(f.fd, ERROR_NOT_SUPPORTED);
+  } else {
+    s.linkerFiles.push_back({st.st_dev, st.st_ino, fd});
+  }
+  const std::string linkerName = LinkerName(fd);
   dlerror();
-  void* dl = dlopen(LinkerName(f.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!dl) return CloseAndFail(f.fd, ErrorOfDlopen(dlerror()));
+  void* dl = dlopen(linkerName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    const DWORD e = ErrorOfDlopen(dlerror());
+    Release(fd);
+    return Fail(e);
+  }
   auto* m = new Module;
   m->image = true;
   m->dl = dl;
-  m->fd = f.fd;
+  m->fd = fd;
   m->dev = st.st_dev;
   m->ino = st.st_ino;
   m->windowsPath = f.windowsPath;
