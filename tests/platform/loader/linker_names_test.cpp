@@ -3,6 +3,7 @@
 // the modules the linker cannot be handed that way refused with why.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
@@ -10,8 +11,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "loader_fixture.h"
+#include "resource/elf_search_path.h"
 
 namespace zwin_test {
 namespace {
@@ -95,6 +98,24 @@ TEST_F(LinkerNamesTest, AModuleSearchingItsOwnFolderIsRefusedWithWhy) {
   if (data) {
     EXPECT_TRUE(FreeLibrary(data));
   }
+}
+
+TEST(DependencySearchPathTest, OnlyTheOwnFolderCounts) {
+  struct Case {
+    const char* path;
+    bool ownFolder;
+  } cases[] = {
+      {"$ORIGIN", true},          {"${ORIGIN}/lib", true},   {"/opt/x:$ORIGIN/../lib", true},
+      {"$ORIGINAL/lib", false},   {"/usr/lib/$LIB", false},  {"", false},
+      {"ORIGIN", false},          {"$ORIGIN_X", false},      {"${ORIGIN", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zwin_internal::NamesOwnFolder(c.path), c.ownFolder) << c.path;
+  // Both kinds of entry, read through the segment that holds the strings.
+  const std::string file = std::string(TESTS_LOADER_DIR) + "/../../../fuzz/corpus/module_resources/origin_runpath.elf";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << file;
+  EXPECT_EQ(zwin_internal::DependencySearchPaths(fd), (std::vector<std::string>{"$ORIGIN/../lib", "/usr/lib/zelm"}));
+  ::close(fd);
 }
 
 // In a mount namespace whose /proc is empty: the load fails saying why,
