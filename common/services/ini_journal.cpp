@@ -211,16 +211,21 @@ int TakeSnapshot(const WCHAR* path, const WCHAR* section, Snapshot* snapshot) {
   }
   snapshot->unquoted = !whole;
   for (size_t i = 0; i < names.size(); ++i) {
+    // A name holding a NUL is listed cut at it, and what is left may end,
+    // or begin, with blanks; a key read trims them, so the listed name
+    // stands for the key it reads, never for a key of its own that a
+    // put-back would write.
+    const std::u16string name = Trimmed(names[i], 0, names[i].size());
     std::u16string value;
     if (whole) {
       value = std::move(split[i].value);
     } else {
-      const int read = ReadKey(path, section, names[i].c_str(), &value);
+      const int read = ReadKey(path, section, name.c_str(), &value);
       if (read < 0) return -1;
       if (!read) continue;
     }
-    if (!snapshot->index.emplace(Fold(names[i]), snapshot->names.size()).second) continue;
-    snapshot->names.push_back(names[i]);
+    if (!snapshot->index.emplace(Fold(name), snapshot->names.size()).second) continue;
+    snapshot->names.push_back(name);
     snapshot->values.push_back(std::move(value));
   }
   return 1;

@@ -265,6 +265,50 @@ TEST_F(IniJournalTest, APieceOfALineSplitAtANulIsNoKey) {
   EXPECT_EQ(std::u16string(value), u"");
 }
 
+// A key's name holding a NUL is listed cut at it, and what is left ends in
+// blanks (or, after the NUL, begins with them). A key read trims them off,
+// so the listed name reads as another key, here the one the call writes
+// before it removes the section: the put-back leaves that key as it was,
+// not as the call wrote it.
+TEST_F(IniJournalTest, AKeyNameCutAtANulReadsAsTheKeyWithoutItsBlanks) {
+  struct Case {
+    const char* name;
+    std::string before;
+  } const cases[] = {
+      {"a header without its bracket, a blank before the NUL", std::string("[s\nk \0", 6)},
+      {"a closed header", std::string("[s]\r\nk \0\r\n", 10)},
+      {"a tab before the NUL, a value after it", std::string("[s]\r\nk\t\0x=1\r\n", 13)},
+      {"a blank after the NUL", std::string("[s]\r\nq\0 k=1\r\n", 13)},
+      {"a UTF-16 file", Utf16(std::u16string(u"[s]\r\nk \0\r\n", 10))},
+  };
+  constexpr const char16_t* kSections[] = {u"s", u"ZELM Sample"};
+  constexpr const char16_t* kKeys[] = {u"k", u"q", u"x"};
+  auto keyReads = [&] {
+    std::u16string text;
+    for (const char16_t* section : kSections)
+      for (const char16_t* key : kKeys) {
+        WCHAR value[64] = {};
+        GetPrivateProfileStringW(section, key, u"<none>", value, 64, kIni);
+        text += std::u16string(section) + u"/" + key + u"=" + value + u"\n";
+      }
+    return zwin::Utf16ToUtf8(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(kIni, c.before);
+    const std::string before = keyReads();
+    IniJournal* journal = IniJournalCreate(kIni);
+    IniJournalWatch(journal, 1);
+    ASSERT_TRUE(IniWriteString(u"s", u"k", u"written", kIni));
+    ASSERT_TRUE(IniWriteString(u"ZELM Sample", u"k", u"second", kIni));
+    ASSERT_TRUE(IniWriteString(u"s", nullptr, nullptr, kIni));
+    IniJournalWatch(journal, 0);
+    EXPECT_EQ(IniJournalPutBack(journal), 1);
+    IniJournalFree(journal);
+    EXPECT_EQ(keyReads(), before);
+  }
+}
+
 // A file that is there but cannot be read is never taken for an absent one:
 // the journal fails, refuses the writes and removes nothing.
 TEST_F(IniJournalTest, AFileThatCannotBeReadIsNotWritten) {
