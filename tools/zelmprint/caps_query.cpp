@@ -8,6 +8,7 @@
 #include "zwin/machine.h"
 #include "zwin/printui.h"
 #include "zwin/spooler.h"
+#include "zwin/sync.h"
 #include "zwin/ustring.h"
 
 namespace {
@@ -63,10 +64,29 @@ std::string Name(const WCHAR* field, int chars) {
   return zwin::Utf16ToUtf8(text);
 }
 
-std::string Line(const CapRow& row, const std::u16string& printer) {
+// Cleared first, so that the error read after a -1 is this query's.
+int Ask(const std::u16string& printer, const CapRow& row, BYTE* output) {
+  SetLastError(ERROR_SUCCESS);
+  return DeviceCapabilitiesW(printer.c_str(), nullptr, row.number, reinterpret_cast<LPWSTR>(output), nullptr);
+}
+
+// A -1 is "none" unless the stand-in refused the global mutex under the
+// query. The error alone does not tell: a capability the driver does not
+// have answers -1 with what its lookups left behind (122, 2).
+bool Refused(const CapRow& row, std::string* message) {
+  const DWORD error = GetLastError();
+  const std::string refusal = zwin::MutexRefusal();
+  if (error == ERROR_SUCCESS || refusal.empty()) return false;
+  *message = "asking " + std::string(row.name) + " (" + std::to_string(row.number) + "): DeviceCapabilitiesW failed (" +
+             ZpErrorText(error) + "): " + refusal;
+  return true;
+}
+
+// The row's line, or "" with *message when its query failed.
+std::string Line(const CapRow& row, const std::u16string& printer, std::string* message) {
   std::string line = std::to_string(row.number) + " " + row.name + ":";
-  int answer = DeviceCapabilitiesW(printer.c_str(), nullptr, row.number, nullptr, nullptr);
-  if (answer == -1) return line + " none";
+  int answer = Ask(printer, row, nullptr);
+  if (answer == -1) return Refused(row, message) ? std::string() : line + " none";
   if (row.shape == Shape::Value) return line + " " + std::to_string(answer);
   if (row.shape == Shape::Extent) {
     DWORD packed = static_cast<DWORD>(answer);
@@ -74,9 +94,8 @@ std::string Line(const CapRow& row, const std::u16string& printer) {
   }
   if (answer <= 0) return line + " " + std::to_string(answer) + " entries";
   std::vector<BYTE> buffer(static_cast<size_t>(answer) * static_cast<size_t>(row.elementBytes) + 64, 0);
-  int filled = DeviceCapabilitiesW(printer.c_str(), nullptr, row.number, reinterpret_cast<LPWSTR>(buffer.data()),
-                                   nullptr);
-  if (filled < 0) return line + " none";
+  int filled = Ask(printer, row, buffer.data());
+  if (filled < 0) return Refused(row, message) ? std::string() : line + " none";
   if (filled > answer) filled = answer;
   line += " " + std::to_string(filled) + (filled == 1 ? " entry:" : " entries:");
   for (int i = 0; i < filled; ++i) {
@@ -122,6 +141,13 @@ int ZpCaps(const std::string& root, std::string* text, std::string* message) {
   }
   ClosePrinter(handle);
   text->clear();
-  for (const CapRow& row : kCaps) *text += Line(row, printer) + "\n";
+  for (const CapRow& row : kCaps) {
+    const std::string line = Line(row, printer, message);
+    if (line.empty()) {
+      text->clear();
+      return 0;
+    }
+    *text += line + "\n";
+  }
   return 1;
 }

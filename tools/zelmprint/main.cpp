@@ -55,7 +55,8 @@ std::string UsageText() {
          "         --text-as-fonts takes the printer-font route for text (item 167 at 0);\n"
          "         --quiet shows no progress; --user-code and --owner set the job's user code and owner\n"
          "         as an application does\n"
-         "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1\n"
+         "caps     shows every DeviceCapabilities answer (1-33) of the printer; \"none\" for -1; exit 1\n"
+         "         when a query failed on a global mutex the stand-in refused, naming why\n"
          "query    asks the sample printer's device (the stand-in bidi library of the package) silently\n"
          "         and shows the device items, the flags and the device cache; exit 1 when it failed\n";
 }
