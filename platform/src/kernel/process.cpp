@@ -5,13 +5,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -209,6 +211,25 @@ DWORD FindProgram(const WCHAR* applicationName, const WCHAR* commandLine, std::s
   return ERROR_FILE_NOT_FOUND;
 }
 
+// Whether this process may run the file open at fd, asked through the
+// descriptor itself: no /proc needed. Where faccessat2 is missing (kernels
+// before 5.8, some sandboxes) the mode bits answer for the real user, as the
+// kernel reads them for a file without ACLs.
+bool MayExecute(int fd, const struct stat& st, mode_t mode) {
+  if (faccessat(fd, "", X_OK, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EACCES) return false;
+  if (getuid() == 0) return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  if (getuid() == st.st_uid) return (mode & S_IXUSR) != 0;
+  bool member = getgid() == st.st_gid;
+  const int count = getgroups(0, nullptr);
+  if (!member && count > 0) {
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int n = getgroups(count, groups.data());
+    member = n > 0 && std::find(groups.begin(), groups.begin() + n, st.st_gid) != groups.begin() + n;
+  }
+  return (mode & (member ? S_IXGRP : S_IXOTH)) != 0;
+}
+
 // The program file at `host`, opened in its folder reached through no link
 // (links on the name read as the stand-in reads them), when it is an
 // executable of this machine: an ELF file. Windows has no execute bit, so a
@@ -225,19 +246,83 @@ DWORD OpenProgram(const std::string& host, int* fd) {
   if (f < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
   struct stat st;
   char magic[4] = {};
-  const std::string self = "/proc/self/fd/" + std::to_string(f);
   bool ok = fstat(f, &st) == 0 && S_ISREG(st.st_mode) && pread(f, magic, sizeof magic, 0) == 4 &&
             std::memcmp(magic, "\x7f" "ELF", 4) == 0;
-  if (ok && access(self.c_str(), X_OK) != 0) {
-    mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-    fchmod(f, st.st_mode | (readable >> 2));
-    ok = access(self.c_str(), X_OK) == 0;
+  if (ok && !MayExecute(f, st, st.st_mode)) {
+    const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    const mode_t mode = st.st_mode | (readable >> 2);
+    fchmod(f, mode);
+    ok = MayExecute(f, st, mode);
   }
   if (!ok) {
     close(f);
     return ERROR_BAD_EXE_FORMAT;
   }
   *fd = f;
+  return 0;
+}
+
+// ---- Starting the child ----------------------------------------------------------
+
+// Closes descriptors first..last; where close_range is refused (kernels
+// before 5.9, some sandboxes) one by one below the descriptor limit.
+void CloseRange(unsigned first, unsigned last, unsigned limit) {
+  if (first > last || close_range(first, last, 0) == 0) return;
+  for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(static_cast<int>(fd));
+}
+
+// In the forked child: async-signal-safe calls only. Keeps the standard
+// streams and `keep` (ascending), which close on exec, runs the program open
+// at `program` and names it after its file (kernels since 6.14), or writes
+// the failure's errno to `report`.
+[[noreturn]] void RunProgram(int program, int report, const int (&keep)[2], unsigned limit, char* const* argv,
+                             char* const* envp) {
+  unsigned from = 3;
+  for (int fd : keep) {
+    if (fd < static_cast<int>(from)) continue;
+    CloseRange(from, static_cast<unsigned>(fd) - 1, limit);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  CloseRange(from, ~0u, limit);
+  fcntl(program, F_SETFD, FD_CLOEXEC);
+  execveat(program, "", argv, envp, AT_EMPTY_PATH);
+  const int error = errno;
+  while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+// Starts the program open at `program` in a new process: 0 with *pid once
+// it runs, or the errno of the failed start. _Fork runs no fork handlers:
+// the child only execs, and their locks may be the caller's.
+int StartProgram(int program, char* const* argv, char* const* envp, pid_t* pid) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  const int keep[2] = {std::min(program, report[1]), std::max(program, report[1])};
+  rlimit files{};
+  const unsigned limit =
+      getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < INT_MAX ? static_cast<unsigned>(files.rlim_cur)
+                                                                         : INT_MAX;
+  const pid_t child = _Fork();
+  if (child == 0) RunProgram(program, report[1], keep, limit, argv, envp);
+  const int forkError = errno;
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return forkError;
+  }
+  // The pipe closes at a successful exec; a failed one writes its errno.
+  int error = 0;
+  ssize_t n;
+  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return error;
+  }
+  *pid = child;
   return 0;
 }
 
@@ -350,8 +435,8 @@ ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPS
       SetLastError(e);
       return FALSE;
     }
-    // Started from the file checked: the child runs it through this
-    // process's descriptor, which stays open until the start is done.
+    // Started from the file checked: the child runs it through the
+    // descriptor opened here, which stays open until the start is done.
     struct ProgramFd {
       int fd;
       ~ProgramFd() { close(fd); }
@@ -402,13 +487,8 @@ ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPS
     auto* p = new Process();
     // Only the three standard streams reach the child: stand-in handles are
     // never inherited and host descriptors stay with the caller.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const std::string started = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(programFd.fd);
-    int rc = posix_spawn(&pid, started.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = StartProgram(programFd.fd, argv, envp.data(), &pid);
     if (rc != 0) {
       delete p;
       SetLastError(rc == ENOEXEC || rc == EACCES ? ERROR_BAD_EXE_FORMAT : zwin_files::ErrnoToWin(rc));

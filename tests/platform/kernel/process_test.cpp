@@ -1,11 +1,22 @@
 // Stand-in processes: programs of the machine root started, waited for and
 // closed, with the start-up record, folder and environment the child sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/machine_fixture.h"
@@ -19,6 +30,73 @@
 namespace {
 
 constexpr const char16_t* kTools = u"C:\\Tools";
+
+// A forked child's exit code, or -1 when it did not end by itself.
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Exit code of a child that could not set up its namespaces (no privilege).
+constexpr int kNoNamespace = 250;
+
+// Runs body in a forked child with a mount namespace of its own whose /proc
+// is an empty folder.
+int ExitCodeWithEmptyProc(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      _exit(kNoNamespace);
+    _exit(body());
+  }
+  return ExitCodeOf(child);
+}
+
+// Runs body as the first process of a new pid namespace, under the /proc of
+// the host's: there /proc/<getpid()> is another process.
+int ExitCodeInNewPidNamespace(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (unshare(CLONE_NEWPID) != 0) _exit(kNoNamespace);
+    const pid_t first = fork();
+    if (first < 0) _exit(kNoNamespace);
+    if (first == 0) _exit(body());
+    _exit(ExitCodeOf(first) & 0xff);
+  }
+  return ExitCodeOf(child);
+}
+
+// The kernel names a program run from a descriptor after its file since 6.14.
+bool KernelNamesProgramsRunFromDescriptors() {
+  utsname u;
+  int major = 0, minor = 0;
+  return uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+         (major > 6 || (major == 6 && minor >= 14));
+}
+
+std::string TaskName(DWORD pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Whether the process holds, from descriptor 3 up, the file `st` describes.
+bool HoldsFile(DWORD pid, const struct stat& st) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    struct stat held;
+    if (std::stoi(entry.path().filename().string()) >= 3 && ::stat(entry.path().c_str(), &held) == 0 &&
+        held.st_dev == st.st_dev && held.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
 
 class ProcessTest : public zwin_test::MachineTest {
  protected:
@@ -57,6 +135,40 @@ class ProcessTest : public zwin_test::MachineTest {
     EXPECT_TRUE(CloseHandle(pi.hProcess));
     return code;
   }
+
+  // Starts a program that waits until it is killed; the start's error.
+  DWORD StartHeld(const char16_t* name, PROCESS_INFORMATION* pi) {
+    Scenario(name, u"DelayMs", u"600000");
+    return Start((u"C:\\Tools\\" + std::u16string(name)).c_str(), kTools, pi);
+  }
+
+  void Kill(const PROCESS_INFORMATION& pi) {
+    ::kill(static_cast<pid_t>(pi.dwProcessId), SIGKILL);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+
+  // A fresh copy of the program without the host execute bit, as a Windows
+  // copy has, and no log yet.
+  std::string CopyWithoutExecuteBit() {
+    const std::string copy = Root() + "/c/Tools/copied.exe";
+    std::filesystem::copy_file(Root() + "/c/Tools/zelmexpand.exe", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0644);
+    std::filesystem::remove(Root() + "/c/Tools/zelmexpand.log");
+    return copy;
+  }
+
+  // The copy run to its end: 0, or the start's error.
+  int RunCopyWithoutExecuteBit() {
+    PROCESS_INFORMATION pi;
+    if (DWORD e = Start(u"C:\\Tools\\copied.exe", kTools, &pi)) return static_cast<int>(e & 0xff);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+  }
 };
 
 TEST_F(ProcessTest, StartFailuresNameTheirCause) {
@@ -67,6 +179,11 @@ TEST_F(ProcessTest, StartFailuresNameTheirCause) {
   WriteFile(f, "MZ text", 7, &w, nullptr);
   CloseHandle(f);
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Tools\\sub.exe", nullptr));
+  // An ELF mark on bytes the host refuses to run: the child's exec fails.
+  f = CreateFileW(u"C:\\Tools\\broken.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  WriteFile(f, "\x7f" "ELF broken", 11, &w, nullptr);
+  CloseHandle(f);
 
   struct Case {
     const char16_t* app;
@@ -77,6 +194,7 @@ TEST_F(ProcessTest, StartFailuresNameTheirCause) {
       {u"C:\\NoFolder\\zelmexpand.exe", nullptr, ERROR_PATH_NOT_FOUND},
       {u"C:\\Tools\\notes.exe", nullptr, ERROR_BAD_EXE_FORMAT},
       {u"C:\\Tools\\sub.exe", nullptr, ERROR_BAD_EXE_FORMAT},
+      {u"C:\\Tools\\broken.exe", nullptr, ERROR_BAD_EXE_FORMAT},
       {u"C:\\Tools\\zelmexpand.exe", u"C:\\NoFolder", ERROR_DIRECTORY},
       {u"C:\\Tools\\zelmexpand.exe", u"C:\\Tools\\zelmexpand.exe", ERROR_DIRECTORY},
   };
@@ -184,6 +302,77 @@ TEST_F(ProcessTest, ClosingARunningChildLeavesItRunning) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (Log().empty() && std::chrono::steady_clock::now() < until) Sleep(20);
   EXPECT_NE(Log().find("path=C:\\Tools\\zelmexpand.exe"), std::string::npos);
+}
+
+// ps, pgrep and core file names show the program's file, not the number of
+// the descriptor it was started through.
+TEST_F(ProcessTest, AStartedProgramIsNamedAfterItsFile) {
+  if (!KernelNamesProgramsRunFromDescriptors()) GTEST_SKIP() << "the kernel names such a program by number";
+  ASSERT_TRUE(CopyFileW(u"C:\\Tools\\zelmexpand.exe", u"C:\\Tools\\my tool.exe", FALSE));
+  for (const char16_t* name : {u"zelmexpand.exe", u"my tool.exe"}) {
+    PROCESS_INFORMATION pi;
+    ASSERT_EQ(StartHeld(name, &pi), 0u);
+    EXPECT_EQ(TaskName(pi.dwProcessId), zwin::Utf16ToUtf8(name));
+    Kill(pi);
+  }
+}
+
+// Descriptors of the caller, inheritable or not, below and above the ones
+// the start itself uses, and the program's own stay out of the child; also
+// where close_range is refused.
+TEST_F(ProcessTest, OnlyTheStandardStreamsReachTheChild) {
+  const std::string marker = Root() + "/marker";
+  const int low = ::open(marker.c_str(), O_CREAT | O_RDWR, 0644);  // inheritable
+  ASSERT_GE(low, 0);
+  const int high = ::fcntl(low, F_DUPFD, 200);
+  ASSERT_GE(high, 200);
+  struct stat markerFile, program;
+  ASSERT_EQ(::stat(marker.c_str(), &markerFile), 0);
+  ASSERT_EQ(::stat((Root() + "/c/Tools/zelmexpand.exe").c_str(), &program), 0);
+  // 0 when started without them, else what went wrong.
+  auto startAndLook = [&] {
+    PROCESS_INFORMATION pi;
+    if (StartHeld(u"zelmexpand.exe", &pi) != 0) return 1;
+    const int code = HoldsFile(pi.dwProcessId, markerFile) ? 2 : HoldsFile(pi.dwProcessId, program) ? 3 : 0;
+    Kill(pi);
+    return code;
+  };
+  EXPECT_EQ(startAndLook(), 0) << "2: the caller's file reached the child, 3: the program's descriptor did";
+  EXPECT_EQ(zwin_test::ExitCodeWithCallRefused(SYS_close_range, ENOSYS, startAndLook), 0)
+      << "with close_range refused; 2: the caller's file reached the child, 3: the program's descriptor did";
+  ::close(high);
+  ::close(low);
+}
+
+// The execute bit is set and the program started through its descriptor
+// alone: no /proc needed, nor a call that old kernels or sandboxes refuse.
+// (Without /proc the sanitizer tree's runtime in the started program cannot
+// read its options nor check leaks at exit, and says so: it has run by then.)
+TEST_F(ProcessTest, AProgramStartsWithoutProcOrFaccessat2) {
+  struct Setting {
+    const char* what;
+    std::function<int(const std::function<int()>&)> run;
+  } settings[] = {
+      {"faccessat2 missing, as on kernels before 5.8",
+       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, ENOSYS, body); }},
+      {"faccessat2 refused by a sandbox",
+       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, EPERM, body); }},
+      {"an empty /proc", ExitCodeWithEmptyProc},
+      {"a new pid namespace under the host's /proc", ExitCodeInNewPidNamespace},
+  };
+  for (const Setting& setting : settings) {
+    const std::string copy = CopyWithoutExecuteBit();
+    const int code = setting.run([this] { return RunCopyWithoutExecuteBit(); });
+    if (code == kNoNamespace) {
+      std::printf("not run without the right to make namespaces: %s\n", setting.what);
+      continue;
+    }
+    EXPECT_EQ(code, 0) << setting.what << " (193: ERROR_BAD_EXE_FORMAT)";
+    EXPECT_NE(Log().find("path=C:\\Tools\\copied.exe;"), std::string::npos) << setting.what;
+    struct stat st;
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << setting.what;
+  }
 }
 
 TEST(ProcessSelfTest, StartupRecordOfAHostStartedProcess) {
