@@ -16,12 +16,14 @@
 # - DEPENDS: what the scripts read besides themselves (generated bitmaps and
 #   the targets that make them); the module table is rebuilt after them.
 # - The module binds its own symbols first (-Bsymbolic), links libzwin, has
-#   no soname and no unique symbols, so FreeLibrary really unloads it.
+#   no soname, no unique symbols and no thread_local objects with
+#   destructors, so FreeLibrary really unloads it.
 # Tests install a built module into a machine root with
 # zwin::test::InstallBuiltModule("<file name>", u"C:\\...\\<file name>").
 
 if(ZELM_CHECK_MODULE)
-  # Script mode (cmake -P): refuse a module that a unique symbol would pin.
+  # Script mode (cmake -P): refuse a module that a unique symbol or a
+  # thread_local object with a destructor would pin.
   find_program(ZELM_READELF readelf)
   if(ZELM_READELF)
     execute_process(COMMAND ${ZELM_READELF} --dyn-syms -W ${ZELM_CHECK_MODULE}
@@ -29,6 +31,26 @@ if(ZELM_CHECK_MODULE)
     if(rc EQUAL 0 AND syms MATCHES "[ \t]UNIQUE[ \t]")
       string(REGEX MATCHALL "[^\n]*UNIQUE[^\n]*" lines "${syms}")
       message(FATAL_ERROR "${ZELM_CHECK_MODULE} has unique symbols; it could never be unloaded:\n${lines}")
+    endif()
+    # Such an object registers its destructor through __cxa_thread_atexit,
+    # and glibc never unmaps a module that did while the thread lives on.
+    set(imports)
+    set(names)
+    if(rc EQUAL 0)
+      string(REGEX MATCHALL "[^\n]*[ \t]UND[ \t]+__cxa_thread_atexit[^\n]*" lines "${syms}")
+      foreach(line IN LISTS lines)
+        if(line MATCHES "[ \t]UND[ \t]+(__cxa_thread_atexit(_impl)?)(@|[ \t]|$)")
+          list(APPEND names ${CMAKE_MATCH_1})
+          list(APPEND imports "${line}")
+        endif()
+      endforeach()
+    endif()
+    if(imports)
+      list(JOIN names " and " names)
+      list(JOIN imports "\n" lines)
+      message(FATAL_ERROR "${ZELM_CHECK_MODULE} imports ${names}: a thread_local object with a destructor "
+        "registers it on a thread's first use, and glibc never unmaps a module that did while the thread lives; "
+        "it could never be unloaded (use a plain local, or a trivially destructible thread_local):\n${lines}")
     endif()
   endif()
   return()

@@ -353,6 +353,9 @@ int IniTextGetInt(const WCHAR* key, int defaultValue, const char* section, DWORD
 
 namespace {
 
+// Lines of up to this many UTF-16 units are built on the stack.
+constexpr size_t kStackLineUnits = 512;
+
 // The line placed in the buffer when it fits with a NUL behind it.
 int PlaceLine(DWORD* offset, const char* line, size_t bytes, char* buffer, DWORD capacity) {
   if (*offset >= capacity || bytes >= capacity - *offset) return 0;
@@ -368,20 +371,37 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   if (!key[0]) return 1;
   // "key=value" in one conversion: '=' is a character of its own in every
   // page, so the parts convert as they would apart. A save appends a
-  // thousand lines, so the thread keeps its two buffers between them.
-  thread_local std::u16string wide;
-  thread_local std::string line;
-  wide.assign(key);
-  wide += u'=';
+  // thousand short lines: each is built on the stack, a longer one on the
+  // heap. Not in thread_local strings: their destructors would keep the
+  // module mapped after its last FreeLibrary.
+  std::u16string encoded;
   size_t valueLength = 0;
-  if (NeedsEscape(value, &valueLength))
-    wide += IniValueEncode(value);
-  else
-    wide.append(value, valueLength);
+  if (NeedsEscape(value, &valueLength)) {
+    encoded = IniValueEncode(value);
+    value = encoded.data();
+    valueLength = encoded.size();
+  }
+  const size_t keyLength = zwin_wcslen(key);
+  const size_t units = keyLength + 1 + valueLength;
   // A UTF-16 unit never needs more than two ANSI bytes.
-  line.resize(wide.size() * 2 + 2);
-  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), line.data(),
-                                  static_cast<int>(line.size()), nullptr, nullptr);
+  const size_t room = units * 2 + 2;
+  WCHAR stackWide[kStackLineUnits];
+  char stackLine[kStackLineUnits * 2 + 2];
+  std::u16string heapWide;
+  std::string heapLine;
+  WCHAR* wide = stackWide;
+  char* line = stackLine;
+  if (units > kStackLineUnits) {
+    heapWide.resize(units);
+    heapLine.resize(room);
+    wide = heapWide.data();
+    line = heapLine.data();
+  }
+  std::memcpy(wide, key, keyLength * sizeof(WCHAR));
+  wide[keyLength] = u'=';
+  std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), line, static_cast<int>(room), nullptr,
+                                  nullptr);
   // A page that converts nothing leaves both parts empty.
   if (bytes <= 0) {
     line[0] = '=';
@@ -389,7 +409,7 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   }
   line[static_cast<size_t>(bytes)] = '\r';
   line[static_cast<size_t>(bytes) + 1] = '\n';
-  return PlaceLine(offset, line.data(), static_cast<size_t>(bytes) + 2, buffer, capacity);
+  return PlaceLine(offset, line, static_cast<size_t>(bytes) + 2, buffer, capacity);
 }
 
 WCHAR* SanitizeSectionName(WCHAR* name) {

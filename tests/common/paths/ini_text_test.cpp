@@ -185,6 +185,10 @@ TEST_F(IniText, AppendWritesTheAnsiLineOrNothing) {
   };
   const std::u16string longValue(1500, u'x');
   const std::u16string longWide = std::u16string(700, u'日') + u"end";
+  // "edge=" and these make 512 and 513 units: the longest line built on the
+  // stack and the shortest built on the heap, two bytes a character.
+  const std::u16string stackEdge(507, u'日');
+  const std::u16string heapEdge(508, u'日');
   struct Case {
     std::u16string key;
     std::u16string value;
@@ -197,6 +201,8 @@ TEST_F(IniText, AppendWritesTheAnsiLineOrNothing) {
       {u"pair", u"\xD83D\xDE00", ansi(u"pair=\xD83D\xDE00") + "\r\n"},
       {u"long", longValue, "long=" + std::string(1500, 'x') + "\r\n"},
       {u"wide", longWide, "wide=" + ansi(longWide) + "\r\n"},
+      {u"edge", stackEdge, "edge=" + ansi(stackEdge) + "\r\n"},
+      {u"edge", heapEdge, "edge=" + ansi(heapEdge) + "\r\n"},
       {u"lines", u"a\r\nb%", "lines=\x7F" "a%0D%0Ab%25\r\n"},
   };
   for (const Case& c : cases) {
