@@ -2,9 +2,6 @@
 // driver does not have is "none" even with an error left behind, while a
 // global mutex the stand-in refuses fails the command naming the guard
 // rather than showing a printer without papers.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,46 +16,11 @@
 
 #include "installed_sample.h"
 #include "support/machine_fixture.h"
-
-extern char** environ;
+#include "support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string errors;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// zelmprint caps on `root` in a process of its own: its exit code (-1 when
-// it did not exit) and what it printed.
-ToolRun Caps(const std::string& root) {
-  std::vector<std::string> args = {ZELMPRINT_PATH, "caps", "--root", root};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string folder = zwin_test::MakeTempFolder("zelmprint-caps-");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, ZELMPRINT_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ToolRun r;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  r.out = ReadAll(folder + "/out");
-  r.errors = ReadAll(folder + "/err");
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return r;
-}
+using zwin_test::ToolRun;
 
 class CapsToolTest : public InstalledSampleTest {};
 
@@ -96,7 +58,7 @@ TEST_F(CapsToolTest, ListsTheAnswersOrFailsNamingTheRefusedGuard) {
     } else {
       ASSERT_TRUE(::unlink(second.c_str()) == 0 || errno == ENOENT);
     }
-    const ToolRun run = Caps(Root());
+    const ToolRun run = zwin_test::RunTool(ZELMPRINT_PATH, {"caps", "--root", Root()});
     EXPECT_EQ(run.code, c.code) << run.errors;
     for (const std::string& line : c.out) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     if (c.code == 0) {

@@ -1,8 +1,5 @@
 // zelmsheet on the sample printer, installed once in a machine root by
 // zelmprint: each case plays its actions and reads what the tool printed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -15,45 +12,16 @@
 #include <vector>
 
 #include "support/machine_fixture.h"
-
-extern char** environ;
+#include "support/tool_run.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string errors;
-};
+using Result = zwin_test::ToolRun;
+using zwin_test::RunTool;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a tool with the arguments; its exit code (-1 when it did not exit)
-// and what it printed.
-Result RunTool(const char* tool, std::vector<std::string> args) {
-  args.insert(args.begin(), tool);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string folder = zwin_test::MakeTempFolder("zelm-sheet-out-");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  Result r;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  r.out = ReadAll(folder + "/out");
-  r.errors = ReadAll(folder + "/err");
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return r;
 }
 
 class ZelmSheetToolTest : public ::testing::Test {
