@@ -7,7 +7,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,14 +68,6 @@ int ExitCodeInNewPidNamespace(const std::function<int()>& body) {
     _exit(ExitCodeOf(first) & 0xff);
   }
   return ExitCodeOf(child);
-}
-
-// The kernel names a program run from a descriptor after its file since 6.14.
-bool KernelNamesProgramsRunFromDescriptors() {
-  utsname u;
-  int major = 0, minor = 0;
-  return uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
-         (major > 6 || (major == 6 && minor >= 14));
 }
 
 std::string TaskName(DWORD pid) {
@@ -307,7 +298,6 @@ TEST_F(ProcessTest, ClosingARunningChildLeavesItRunning) {
 // ps, pgrep and core file names show the program's file, not the number of
 // the descriptor it was started through.
 TEST_F(ProcessTest, AStartedProgramIsNamedAfterItsFile) {
-  if (!KernelNamesProgramsRunFromDescriptors()) GTEST_SKIP() << "the kernel names such a program by number";
   ASSERT_TRUE(CopyFileW(u"C:\\Tools\\zelmexpand.exe", u"C:\\Tools\\my tool.exe", FALSE));
   for (const char16_t* name : {u"zelmexpand.exe", u"my tool.exe"}) {
     PROCESS_INFORMATION pi;
@@ -363,10 +353,7 @@ TEST_F(ProcessTest, AProgramStartsWithoutProcOrFaccessat2) {
   for (const Setting& setting : settings) {
     const std::string copy = CopyWithoutExecuteBit();
     const int code = setting.run([this] { return RunCopyWithoutExecuteBit(); });
-    if (code == kNoNamespace) {
-      std::printf("not run without the right to make namespaces: %s\n", setting.what);
-      continue;
-    }
+    ASSERT_NE(code, kNoNamespace) << setting.what << ": the tests need the right to make namespaces (root)";
     EXPECT_EQ(code, 0) << setting.what << " (193: ERROR_BAD_EXE_FORMAT)";
     EXPECT_NE(Log().find("path=C:\\Tools\\copied.exe;"), std::string::npos) << setting.what;
     struct stat st;

@@ -119,7 +119,7 @@ TEST(DependencySearchPathTest, OnlyTheOwnFolderCounts) {
 }
 
 // In a mount namespace whose /proc is empty: the load fails saying why,
-// never as a missing or malformed file. Needs the right to make one.
+// never as a missing or malformed file.
 TEST_F(LinkerNamesTest, WithoutProcALoadFailsNamingTheCause) {
   Install("zlt_basic.dll", u"C:\\Drivers\\zlt_basic.dll");
   const pid_t child = ::fork();
@@ -140,8 +140,8 @@ TEST_F(LinkerNamesTest, WithoutProcALoadFailsNamingTheCause) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no right to make a mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load; "
+                                        "77: no right to make a mount namespace (the tests need root)";
 }
 
 }  // namespace
