@@ -1,5 +1,6 @@
 #include "support/machine_fixture.h"
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -64,6 +65,15 @@ int ExitCodeUnderFileSizeLimit(long bytes, const std::function<int()>& body) {
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+bool HoldOwnLock(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLKW, &fl) == 0;
 }
 
 int ExitCodeWithCallRefused(long call, int err, const std::function<int()>& body) {

@@ -25,6 +25,12 @@ std::string MakeTempFolder(const char* prefix);
 // The bytes of a file of the current machine root; "" when it cannot be opened.
 std::string ReadMachineFile(const std::u16string& path);
 
+// Takes the lock of one of the stand-in's own lock files (the named
+// objects' guard, a store's lock, the install lock) as another process
+// holds it: byte 0 alone, through fd's open file description, waiting for
+// it. Let go when fd closes.
+bool HoldOwnLock(int fd);
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -18,6 +18,7 @@
 #include "files/names.h"
 #include "files/paths.h"
 #include "internal/ownfiles.h"
+#include "internal/turn_lock.h"
 #include "zwin/files.h"
 #include "zwin/machine.h"
 
@@ -36,6 +37,11 @@ constexpr unsigned kStripes = 4093;
 constexpr unsigned kNameBytes = 1;
 constexpr unsigned kFileBytes = 8192;
 constexpr unsigned kTurnBytes = 16384;
+// The gate of a file's content lock, a stripe of the file's identity.
+constexpr unsigned kContentGates = 24576;
+// Each stripe above is passed to through its gate, kGates further on, so
+// processes have it in turn (internal/turn_lock.h).
+constexpr unsigned kGates = 32768;
 
 // How long a call waits for a guard that another thread or process holds.
 // Guards are held for a check and its act only; one held longer belongs to
@@ -117,15 +123,6 @@ bool Held(int fd, off_t at) {
   return fl.l_type != F_UNLCK;
 }
 
-void Pause(int tries) {
-  // 20 us, doubling to 500 us: a guard held for a check and its act comes
-  // free within a few looks.
-  long ns = 20000L << (tries < 5 ? tries : 5);
-  if (ns > 500000L) ns = 500000L;
-  struct timespec t {0, ns};
-  ::nanosleep(&t, nullptr);
-}
-
 // The descriptor of the root's guard file, opened anew when the root changed
 // or the file at the guard's name is no longer the one open (removed or
 // replaced: every process locks the file the name stands for). The file is
@@ -155,6 +152,15 @@ DWORD GuardFile(State& s) {
   return 0;
 }
 
+// Ends a use of a guard file descriptor; a replaced one closes with its last.
+// Under s.m.
+void DropUser(State& s, int fd) {
+  if (--s.users[fd] == 0 && fd != s.fd) {
+    s.users.erase(fd);
+    ::close(fd);
+  }
+}
+
 void Release(unsigned stripe) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.m);
@@ -163,10 +169,7 @@ void Release(unsigned stripe) {
   const int fd = it->second;
   LockByte(fd, F_UNLCK, stripe, F_OFD_SETLK);
   s.owners.erase(it);
-  if (--s.users[fd] == 0 && fd != s.fd) {
-    s.users.erase(fd);
-    ::close(fd);
-  }
+  DropUser(s, fd);
   s.freed->notify_all();
 }
 
@@ -188,18 +191,11 @@ DWORD Acquire(unsigned stripe, Clock::time_point until, bool* waited = nullptr) 
     s.owners[stripe] = fd;
     ++s.users[fd];
   }
-  for (int tries = 0;; ++tries) {
-    if (LockByte(fd, F_WRLCK, stripe, F_OFD_SETLK)) return 0;
-    const int err = errno;
-    if (err == EINTR) continue;
-    const bool busy = err == EAGAIN || err == EACCES;
-    if (!busy || Clock::now() >= until) {
-      Release(stripe);
-      return busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
-    }
-    if (waited) *waited = true;
-    Pause(tries);
-  }
+  const int err = zwin_internal::TakeInTurn(fd, F_WRLCK, stripe, 1, fd, stripe + kGates,
+                                            zwin_internal::TurnWait{until}, waited);
+  if (err == 0) return 0;
+  Release(stripe);
+  return err == EAGAIN ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
 }
 
 unsigned Stripe(unsigned base, const std::u16string& key) {
@@ -237,13 +233,19 @@ std::u16string HostKey(const std::string& host) {
   return FromHost(rel);
 }
 
+// A file's identity as a key.
+std::u16string FileId(const struct stat& st) {
+  std::u16string id;
+  for (unsigned long long v : {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)})
+    for (int i = 0; i < 4; ++i) id.push_back(static_cast<WCHAR>(v >> (16 * i)));
+  return id;
+}
+
 // A folder's identity as a key: the same folder whatever name reached it.
 bool FolderKey(const std::string& folder, std::u16string* key) {
   struct stat st;
   if (StatFolder(folder, &st) != 0) return false;
-  key->assign(1, u'#');
-  for (unsigned long long v : {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)})
-    for (int i = 0; i < 4; ++i) key->push_back(static_cast<WCHAR>(v >> (16 * i)));
+  *key = u"#" + FileId(st);
   return true;
 }
 
@@ -342,10 +344,7 @@ DWORD ClaimShare(int fd, unsigned access, unsigned share) {
   // no wait of its own.
   struct stat st;
   if (::fstat(fd, &st) != 0) return ErrnoToWin(errno);
-  std::u16string id;
-  for (unsigned long long v : {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)})
-    for (int i = 0; i < 4; ++i) id.push_back(static_cast<WCHAR>(v >> (16 * i)));
-  const unsigned stripe = Stripe(kFileBytes, id);
+  const unsigned stripe = Stripe(kFileBytes, FileId(st));
   if (DWORD e = Acquire(stripe, Clock::now() + kGuardWait)) return e;
   DWORD result = 0;
   for (int i = 0; i < 3 && !result; ++i) {
@@ -451,13 +450,28 @@ WriterTurn::~WriterTurn() {
 }
 
 bool LockContent(int fd, bool exclusive, bool wait) {
-  const Clock::time_point until = Clock::now() + kGuardWait;
-  for (int tries = 0;; ++tries) {
-    if (LockBytes(fd, exclusive ? F_WRLCK : F_RDLCK, 0, kBase, F_OFD_SETLK)) return true;
-    if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EACCES) || !wait || Clock::now() >= until) return false;
-    Pause(tries);
+  const zwin_internal::TurnWait how{Clock::now() + kGuardWait, false, !wait};
+  // The gate is on the guard file, as fd may be open for reading only. A
+  // process without one still takes the lock, only not in turn.
+  struct stat st;
+  int gateFd = -1;
+  unsigned gate = 0;
+  if (::fstat(fd, &st) == 0) {
+    gate = Stripe(kContentGates, FileId(st));
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.m);
+    if (GuardFile(s) == 0) {
+      gateFd = s.fd;
+      ++s.users[gateFd];
+    }
   }
+  const int err = zwin_internal::TakeInTurn(fd, exclusive ? F_WRLCK : F_RDLCK, 0, kBase, gateFd, gate, how);
+  if (gateFd >= 0) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.m);
+    DropUser(s, gateFd);
+  }
+  return err == 0;
 }
 
 void UnlockContent(int fd) { LockBytes(fd, F_UNLCK, 0, kBase, F_OFD_SETLK); }

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 #include "internal/objsec.h"
 #include "internal/ownfiles.h"
 #include "internal/threads.h"
+#include "internal/turn_lock.h"
 #include "text/utf.h"
 #include "zwin/machine.h"
 #include "zwin/sync.h"
@@ -162,16 +162,13 @@ class Guard {
     }
     fd_ = zwin_internal::OpenOwnFileAt(dir_, ".guard", O_RDWR, true, 0600, &error_);
     if (fd_ < 0) why_ = Refusal(what, folder + "/.guard", zwin_internal::OwnFileRefusal());
-    for (int tries = 0; fd_ >= 0; ++tries) {
-      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-      if (errno == EINTR) continue;
-      error_ = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
-      if (errno != EWOULDBLOCK) {
-        why_ = Refusal(what, folder + "/.guard", std::string("it cannot be locked: ") + std::strerror(errno));
-        break;
-      }
-      if (Clock::now() >= until) break;
-      Pause(tries);
+    if (fd_ >= 0) {
+      // Byte 0 is the guard, byte 1 its gate: taken in turn between processes.
+      const int err = zwin_internal::TakeInTurn(fd_, F_WRLCK, 0, 1, fd_, 1, zwin_internal::TurnWait{until});
+      if (err == 0) return;
+      error_ = err == EAGAIN ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+      if (err != EAGAIN)
+        why_ = Refusal(what, folder + "/.guard", std::string("it cannot be locked: ") + std::strerror(err));
     }
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -462,19 +459,10 @@ DWORD Acquire(Mutex* mx, DWORD milliseconds) {
       return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
     }
   }
-  // This thread now stands for the process; wait for other processes.
-  bool got;
-  if (forever) {
-    got = RangeLock(mx->fd, 0, F_WRLCK, true);
-  } else {
-    auto pause = std::chrono::milliseconds(1);
-    while (!(got = RangeLock(mx->fd, 0, F_WRLCK, false))) {
-      Clock::time_point now = Clock::now();
-      if (now >= deadline) break;
-      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-      if (pause < std::chrono::milliseconds(16)) pause *= 2;
-    }
-  }
+  // This thread now stands for the process; wait for other processes, in
+  // turn: byte 2 is byte 0's gate.
+  const bool got =
+      zwin_internal::TakeInTurn(mx->fd, F_WRLCK, 0, 1, mx->fd, 2, zwin_internal::TurnWait{deadline, forever}) == 0;
   if (!got) {
     {
       std::lock_guard<std::mutex> lock(mx->m);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +15,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_set>
 
 #include "internal/ownfiles.h"
+#include "internal/turn_lock.h"
 #include "registry/names.h"
 #include "zwin/registry.h"
 #include "zwin/errors.h"
@@ -453,21 +452,29 @@ DWORD LockStore(const std::string& hostPath, int* dirOut, std::string* name, int
     close(dir);
     return openError == ERROR_ACCESS_DENIED ? openError : (DWORD)ERROR_CANTWRITE;
   }
+  // Byte 0 is the lock, byte 1 its gate: writers of other processes have it
+  // in turn.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (int pause = 1; flock(lockFd, LOCK_EX | LOCK_NB) != 0;) {
-    const int err = errno;
-    if (err == EINTR) continue;
-    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-      close(lockFd);
-      close(dir);
-      return err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    pause = std::min(pause * 2, 16);
+  if (const int err = zwin_internal::TakeInTurn(lockFd, F_WRLCK, 0, 1, lockFd, 1, zwin_internal::TurnWait{deadline})) {
+    close(lockFd);
+    close(dir);
+    return err == EAGAIN ? ERROR_SHARING_VIOLATION : ERROR_CANTWRITE;
   }
   *dirOut = dir;
   *lockOut = lockFd;
   return ERROR_SUCCESS;
+}
+
+// Lets go of the lock before closing: a forked child may share the
+// descriptor a while longer.
+void UnlockStore(int lockFd) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  fcntl(lockFd, F_OFD_SETLK, &fl);
+  close(lockFd);
 }
 
 }  // namespace
@@ -532,8 +539,7 @@ DWORD Update(const std::string& hostPath, Seed seed, const std::function<DWORD(K
       }
     }
   }
-  flock(lockFd, LOCK_UN);
-  close(lockFd);
+  UnlockStore(lockFd);
   close(dir);
   return result;
 }
@@ -560,8 +566,7 @@ DWORD RemoveLeftovers(const std::string& hostPath) {
     struct stat st {};
     if (fstatat(dir, left.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) unlinkat(dir, left.c_str(), 0);
   }
-  flock(lockFd, LOCK_UN);
-  close(lockFd);
+  UnlockStore(lockFd);
   close(dir);
   return ERROR_SUCCESS;
 }

@@ -2,7 +2,6 @@
 // machine, without the user's access checks.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "files/beneath.h"
 #include "internal/ownfiles.h"
 #include "internal/pathmeta.h"
+#include "internal/turn_lock.h"
 #include "internal/vfs.h"
 #include "registry/guard.h"
 #include "registry/names.h"
@@ -165,25 +164,21 @@ class InstallLock {
     DWORD error = 0;
     const int dir = zwin_internal::OpenOwnFolder("spooler", true, &error);
     if (dir >= 0) {
-      fd_ = zwin_internal::OpenOwnFileAt(dir, "install.lock", O_RDONLY, true, 0600, &error);
+      fd_ = zwin_internal::OpenOwnFileAt(dir, "install.lock", O_RDWR, true, 0600, &error);
       ::close(dir);
     }
     if (fd_ < 0) {
       const std::string why = zwin_internal::OwnFileRefusal();
       return Failed(error, message, "cannot open the driver install lock " + path + (why.empty() ? "" : ": " + why));
     }
+    // Byte 0 is the lock, byte 1 its gate: installs have it in turn.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    for (;;) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK)
-        return Failed(ERROR_LOCK_VIOLATION, message, "cannot take the driver install lock " + path);
-      if (std::chrono::steady_clock::now() >= deadline)
-        return Failed(ERROR_SHARING_VIOLATION, message,
-                      "another driver install on this machine root held the install lock " + path + " for " +
-                          std::to_string(kWaitMs / 1000) + " s");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int err = zwin_internal::TakeInTurn(fd_, F_WRLCK, 0, 1, fd_, 1, zwin_internal::TurnWait{deadline});
+    if (err == 0) return ERROR_SUCCESS;
+    if (err != EAGAIN) return Failed(ERROR_LOCK_VIOLATION, message, "cannot take the driver install lock " + path);
+    return Failed(ERROR_SHARING_VIOLATION, message,
+                  "another driver install on this machine root held the install lock " + path + " for " +
+                      std::to_string(kWaitMs / 1000) + " s");
   }
 
  private:

@@ -3,7 +3,6 @@
 // guard that is busy or refused, and a forked child.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,7 +172,7 @@ TEST_F(GlobalMutex, ASectionWaitsForTheMutexItCannotMakeYet) {
   const std::string guard = Root() + "/kernel-objects/global/.guard";
   const int holder = ::open(guard.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+  ASSERT_TRUE(zwin_test::HoldOwnLock(holder));
   int errors[2], sink[2];
   ASSERT_EQ(0, ::pipe2(errors, O_CLOEXEC));
   ASSERT_EQ(0, ::pipe2(sink, O_CLOEXEC));

@@ -313,5 +313,45 @@ TEST_F(GuardKeys, TwoWritersOfOneIniBySpellingsLoseNothing) {
   }
 }
 
+// A process that takes a file's writer turn again as soon as it lets go
+// keeps another process's writes waiting one hold at most: each write has
+// the turn at the next release, and every one goes through.
+TEST_F(Guard, AWriterTurnKeptBackToBackLetsAnotherProcessWriteInTurn) {
+  static constexpr const WCHAR* kFair = u"C:\\fair.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"x", u"1", kFair));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::alarm(60);
+    for (bool told = false;;) {  // until killed
+      void* turn = nullptr;
+      if (zwin::TakeProfileWriterTurn(kFair, &turn) != 0) continue;
+      WritePrivateProfileStringW(u"holder", u"n", u"1", kFair);
+      if (!told) told = ::write(ready[1], "x", 1) == 1;
+      ::usleep(100000);
+      zwin::ReleaseProfileWriterTurn(turn);
+    }
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  constexpr int kWrites = 16;
+  for (int i = 0; i < kWrites; ++i) {
+    EXPECT_TRUE(WritePrivateProfileStringW(u"other", Number(i).c_str(), u"v", kFair))
+        << "write " << i << ": error " << GetLastError();
+    ::usleep(1000);
+  }
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  for (int i = 0; i < kWrites; ++i) {
+    WCHAR got[8] = {};
+    GetPrivateProfileStringW(u"other", Number(i).c_str(), u"", got, 8, kFair);
+    EXPECT_EQ(std::u16string(got), u"v") << i;
+  }
+}
+
 }  // namespace
 }  // namespace files_test

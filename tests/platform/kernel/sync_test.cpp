@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -535,6 +534,41 @@ TEST_F(KernelMutexTest, AnotherProcessOnTheSameRootIsExcluded) {
   CloseHandle(h);
 }
 
+// A process that takes the mutex again as soon as it lets go keeps no
+// bounded wait of another process past one hold: the waiter has the mutex
+// at the next release, every time.
+TEST_F(KernelMutexTest, AWaiterElsewhereHasTheMutexBeforeItsHolderTakesItAgain) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexInTurn");
+  ASSERT_NE(h, nullptr);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    alarm(60);
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexInTurn");
+    if (!m) _exit(2);
+    for (bool told = false;;) {  // until killed
+      if (WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) _exit(3);
+      if (!told) told = write(ready[1], "x", 1) == 1;
+      usleep(20000);
+      if (!ReleaseMutex(m)) _exit(4);
+    }
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(WaitForSingleObject(h, 1000), WAIT_OBJECT_0) << "take " << i;
+    EXPECT_TRUE(ReleaseMutex(h));
+    usleep(1000);
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  CloseHandle(h);
+}
+
 TEST_F(KernelMutexTest, AbandonedWhenTheOwnerProcessDies) {
   HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\ZelmMutexTse");
   ASSERT_NE(h, nullptr);
@@ -581,7 +615,7 @@ TEST_F(KernelMutexTest, AGuardHeldElsewhereFailsTheCallInsteadOfStallingIt) {
   const std::string guard = Root() + "/kernel-objects/global/.guard";
   const int holder = ::open(guard.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  ASSERT_TRUE(zwin_test::HoldOwnLock(holder));
   struct Result {
     HANDLE made;
     DWORD madeError;

@@ -1,7 +1,6 @@
 #include "zwin/spooler.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -480,9 +479,9 @@ TEST_F(SpoolerTest, AnInstallRemovesTheTemporariesThatKilledInstallsLeft) {
 // holds the store's lock: a change beside it fails with a sharing
 // violation, where it used to wait for ever, and changes nothing.
 TEST_F(SpoolerTest, AStoreChangeBesideAHolderThatDoesNotFinishFails) {
-  const int held = ::open((Root() + "/spooler/spooler.hive.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = ::open((Root() + "/spooler/spooler.hive.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  ASSERT_TRUE(zwin_test::HoldOwnLock(held));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
             zwin::setup::SetPrinterData(kLocal, u"PrinterDriverData", u"Stalled", REG_DWORD, {1, 0, 0, 0}));
   ::close(held);
