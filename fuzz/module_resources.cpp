@@ -1,7 +1,8 @@
 // Fuzz target: a module file as the resource functions read it without
 // loading it: the ELF section headers, the module table, string blocks and
-// version blocks; and the search paths the loader checks before it maps a
-// module. Input starting with "ZWRT" is taken as a bare table.
+// version blocks; and the dependency names and search paths the loader
+// checks before it maps a module. Input starting with "ZWRT" is taken as a
+// bare table.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 4 && std::memcmp(data, "ZWRT", 4) == 0) {
     bytes.assign(data, data + size);
   } else {
-    for (const std::string& path : zwin_internal::DependencySearchPaths(data, size))
-      zwin_internal::NamesOwnFolder(path);
+    for (const zwin_internal::DependencyName& name : zwin_internal::DependencyNames(data, size))
+      zwin_internal::NamesOwnFolder(name.text);
     if (zwin_internal::ReadModuleTableFromImage(data, size, &bytes) != zwin_internal::TableRead::kOk) return 0;
   }
   zwin_internal::ModuleTable t;

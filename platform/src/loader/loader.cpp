@@ -303,14 +303,24 @@ HMODULE AddReference(HMODULE h, DWORD flags) {
   return m->handle;
 }
 
-// Whether the module names its own folder for its dependencies: the linker
-// would take /proc/<pid>/fd for it and look elsewhere. Said through the
-// debug output.
+// What a dynamic entry naming a dependency is, as the debug output says it.
+const char* DependencyKind(int64_t tag) {
+  switch (tag) {
+    case DT_NEEDED: return "needed library";
+    case DT_AUXILIARY: return "auxiliary library";
+    case DT_FILTER: return "filter library";
+    default: return "dependency search path";
+  }
+}
+
+// Whether the module names its own folder for a dependency, in a library
+// it needs, a filter or a search path: the linker would take /proc/<pid>/fd
+// for it and look there or elsewhere. Said through the debug output.
 bool RefusedForOwnFolder(const FoundModule& f) {
-  for (const std::string& path : DependencySearchPaths(f.fd)) {
-    if (!NamesOwnFolder(path)) continue;
-    Say("LoadLibrary: " + zwin::Utf16ToUtf8(f.windowsPath) + " is not loaded: its dependency search path \"" + path +
-        "\" names its own folder ($ORIGIN), which modules mapped through /proc do not have");
+  for (const DependencyName& name : DependencyNames(f.fd)) {
+    if (!NamesOwnFolder(name.text)) continue;
+    Say("LoadLibrary: " + zwin::Utf16ToUtf8(f.windowsPath) + " is not loaded: its " + DependencyKind(name.tag) +
+        " \"" + name.text + "\" names its own folder ($ORIGIN), which modules mapped through /proc do not have");
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 // the modules the linker cannot be handed that way refused with why.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,174 @@ TEST_F(LinkerNamesTest, AModuleSearchingItsOwnFolderIsRefusedWithWhy) {
   }
 }
 
+// The linker expands $ORIGIN in the name of a library a module needs as in
+// a search path: it would look for /proc/<pid>/fd/libzlt_zdep.so, and the
+// load would fail as a missing module with nothing said. The search-path
+// line stays as it was.
+TEST_F(LinkerNamesTest, AModuleNeedingALibraryFromItsOwnFolderIsRefusedWithWhy) {
+  Install("zlt_needorigin.dll", u"C:\\Drivers\\zlt_needorigin.dll");
+  Install("libzlt_zdep.so", u"C:\\Drivers\\libzlt_zdep.so");
+  Install("zlt_origin.dll", u"C:\\Drivers\\zlt_origin.dll");
+  // Up to the name, which for the search path goes on with the build tree's
+  // folders, then the reason.
+  const std::string why = "\" names its own folder ($ORIGIN), which modules mapped through /proc do not have\n";
+  struct Case {
+    const char16_t* path;
+    std::string head;
+    bool wholeName;
+  } cases[] = {
+      {u"C:\\Drivers\\zlt_needorigin.dll",
+       "LoadLibrary: C:\\Drivers\\zlt_needorigin.dll is not loaded: its needed library \"$ORIGIN/libzlt_zdep.so", true},
+      {u"C:\\Drivers\\zlt_origin.dll",
+       "LoadLibrary: C:\\Drivers\\zlt_origin.dll is not loaded: its dependency search path \"$ORIGIN", false},
+  };
+  zwin::SetDebugOutputSink(&KeepDebugText);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    g_debugText.clear();
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(c.path), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    if (c.wholeName) {
+      EXPECT_EQ(g_debugText, c.head + why);
+    } else {
+      EXPECT_EQ(g_debugText.rfind(c.head, 0), 0u) << g_debugText;
+      EXPECT_TRUE(g_debugText.size() >= why.size() &&
+                  g_debugText.compare(g_debugText.size() - why.size(), why.size(), why) == 0)
+          << g_debugText;
+    }
+  }
+  EXPECT_FALSE(IsMapped("zlt_needorigin.dll"));
+  EXPECT_FALSE(IsMapped("libzlt_zdep.so"));
+  HMODULE data = LoadLibraryExW(u"C:\\Drivers\\zlt_needorigin.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(data, nullptr) << GetLastError();
+  if (data) {
+    EXPECT_TRUE(FreeLibrary(data));
+  }
+}
+
+// A shared object of nothing but a dynamic section holding the entries
+// given, then DT_STRTAB and DT_STRSZ; its strings in the one loaded segment.
+std::vector<uint8_t> DynamicImage(const std::vector<zwin_internal::DependencyName>& entries) {
+  std::string strings(1, '\0');
+  std::vector<Elf64_Dyn> dyn;
+  for (const zwin_internal::DependencyName& e : entries) {
+    dyn.push_back({e.tag, {strings.size()}});
+    strings += e.text + '\0';
+  }
+  const uint64_t dynAt = sizeof(Elf64_Ehdr) + 2 * sizeof(Elf64_Phdr);
+  const uint64_t stringsAt = dynAt + (dyn.size() + 3) * sizeof(Elf64_Dyn);
+  dyn.push_back({DT_STRTAB, {stringsAt}});
+  dyn.push_back({DT_STRSZ, {strings.size()}});
+  dyn.push_back({DT_NULL, {0}});
+  const uint64_t size = stringsAt + strings.size();
+  Elf64_Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = ELFCLASS64;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_DYN;
+  eh.e_machine = EM_X86_64;
+  eh.e_version = EV_CURRENT;
+  eh.e_phoff = sizeof(Elf64_Ehdr);
+  eh.e_ehsize = sizeof(Elf64_Ehdr);
+  eh.e_phentsize = sizeof(Elf64_Phdr);
+  eh.e_phnum = 2;
+  const Elf64_Phdr load{PT_LOAD, PF_R, 0, 0, 0, size, size, 0x1000};
+  const Elf64_Phdr dynamic{PT_DYNAMIC, PF_R, dynAt, dynAt, dynAt, stringsAt - dynAt, stringsAt - dynAt, 8};
+  std::vector<uint8_t> image(size);
+  std::memcpy(image.data(), &eh, sizeof eh);
+  std::memcpy(image.data() + sizeof eh, &load, sizeof load);
+  std::memcpy(image.data() + sizeof eh + sizeof load, &dynamic, sizeof dynamic);
+  std::memcpy(image.data() + dynAt, dyn.data(), dyn.size() * sizeof(Elf64_Dyn));
+  std::memcpy(image.data() + stringsAt, strings.data(), strings.size());
+  return image;
+}
+
+// Every entry the linker expands $ORIGIN in is read with its kind, in the
+// order of the section; other string entries are not dependency names.
+TEST(DependencySearchPathTest, EachEntryNamingADependencyIsReadWithItsKind) {
+  using zwin_internal::DependencyName;
+  struct Case {
+    DependencyName entry;
+    bool read;
+    bool ownFolder;
+  } cases[] = {
+      {{DT_NEEDED, "$ORIGIN/libzdep.so"}, true, true},
+      {{DT_NEEDED, "libzwin.so"}, true, false},
+      {{DT_NEEDED, "${ORIGIN}/lib/libzdep.so"}, true, true},
+      {{DT_AUXILIARY, "$ORIGIN/libaux.so"}, true, true},
+      {{DT_AUXILIARY, "libaux.so"}, true, false},
+      {{DT_FILTER, "${ORIGIN}/libfilter.so"}, true, true},
+      {{DT_FILTER, "/usr/lib/libfilter.so"}, true, false},
+      {{DT_RUNPATH, "$ORIGIN/../lib"}, true, true},
+      {{DT_RPATH, "/opt/zelm/lib"}, true, false},
+      {{DT_SONAME, "$ORIGIN/libself.so"}, false, true},
+  };
+  std::vector<DependencyName> all, read;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.text);
+    const std::vector<uint8_t> image = DynamicImage({c.entry});
+    EXPECT_EQ(zwin_internal::DependencyNames(image.data(), image.size()),
+              c.read ? std::vector<DependencyName>{c.entry} : std::vector<DependencyName>{});
+    EXPECT_EQ(zwin_internal::NamesOwnFolder(c.entry.text), c.ownFolder);
+    all.push_back(c.entry);
+    if (c.read) read.push_back(c.entry);
+  }
+  const std::vector<uint8_t> image = DynamicImage(all);
+  EXPECT_EQ(zwin_internal::DependencyNames(image.data(), image.size()), read);
+  // The fuzz corpus's module that needs libraries through its own folder.
+  const std::string file = std::string(TESTS_LOADER_DIR) + "/../../../fuzz/corpus/module_resources/origin_needed.elf";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << file;
+  EXPECT_EQ(zwin_internal::DependencyNames(fd), (std::vector<DependencyName>{{DT_NEEDED, "$ORIGIN/libzdep.so"},
+                                                                             {DT_FILTER, "$ORIGIN/libfilter.so"},
+                                                                             {DT_AUXILIARY, "${ORIGIN}/libaux.so"},
+                                                                             {DT_NEEDED, "libc.so.6"}}));
+  ::close(fd);
+}
+
+// A dependency name is read only from inside its image and its string
+// table; no cut of an image reads past its end.
+TEST(DependencySearchPathTest, NamesOutsideTheImageOrItsStringTableAreLeftOut) {
+  using zwin_internal::DependencyName;
+  const std::vector<uint8_t> image = DynamicImage({{DT_NEEDED, "$ORIGIN/libzdep.so"}, {DT_RUNPATH, "$ORIGIN"}});
+  const uint64_t dynAt = sizeof(Elf64_Ehdr) + 2 * sizeof(Elf64_Phdr);
+  auto entry = [&](std::vector<uint8_t>* bytes, unsigned n) {
+    return reinterpret_cast<Elf64_Dyn*>(bytes->data() + dynAt + n * sizeof(Elf64_Dyn));
+  };
+  {
+    SCOPED_TRACE("a name past the string table's end");
+    std::vector<uint8_t> bytes = image;
+    entry(&bytes, 0)->d_un.d_val = entry(&bytes, 3)->d_un.d_val;
+    EXPECT_EQ(zwin_internal::DependencyNames(bytes.data(), bytes.size()),
+              (std::vector<DependencyName>{{DT_RUNPATH, "$ORIGIN"}}));
+  }
+  {
+    SCOPED_TRACE("a table that ends inside the last name");
+    std::vector<uint8_t> bytes = image;
+    entry(&bytes, 3)->d_un.d_val -= 1;
+    EXPECT_EQ(zwin_internal::DependencyNames(bytes.data(), bytes.size()),
+              (std::vector<DependencyName>{{DT_NEEDED, "$ORIGIN/libzdep.so"}}));
+  }
+  {
+    SCOPED_TRACE("a table outside every loaded segment");
+    std::vector<uint8_t> bytes = image;
+    entry(&bytes, 2)->d_un.d_ptr = bytes.size();
+    EXPECT_TRUE(zwin_internal::DependencyNames(bytes.data(), bytes.size()).empty());
+  }
+  {
+    SCOPED_TRACE("a table longer than the file");
+    std::vector<uint8_t> bytes = image;
+    entry(&bytes, 3)->d_un.d_val = bytes.size();
+    EXPECT_TRUE(zwin_internal::DependencyNames(bytes.data(), bytes.size()).empty());
+  }
+  for (size_t cut = 0; cut < image.size(); ++cut) {
+    const std::vector<uint8_t> head(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_TRUE(zwin_internal::DependencyNames(head.data(), head.size()).empty()) << "cut at " << cut;
+  }
+}
+
 TEST(DependencySearchPathTest, OnlyTheOwnFolderCounts) {
   struct Case {
     const char* path;
@@ -108,13 +278,15 @@ TEST(DependencySearchPathTest, OnlyTheOwnFolderCounts) {
       {"$ORIGIN", true},          {"${ORIGIN}/lib", true},   {"/opt/x:$ORIGIN/../lib", true},
       {"$ORIGINAL/lib", false},   {"/usr/lib/$LIB", false},  {"", false},
       {"ORIGIN", false},          {"$ORIGIN_X", false},      {"${ORIGIN", false},
+      {"$ORIGIN/libzdep.so", true}, {"lib$ORIGIN.so", true},  {"libzwin.so", false},
   };
   for (const Case& c : cases) EXPECT_EQ(zwin_internal::NamesOwnFolder(c.path), c.ownFolder) << c.path;
   // Both kinds of entry, read through the segment that holds the strings.
   const std::string file = std::string(TESTS_LOADER_DIR) + "/../../../fuzz/corpus/module_resources/origin_runpath.elf";
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0) << file;
-  EXPECT_EQ(zwin_internal::DependencySearchPaths(fd), (std::vector<std::string>{"$ORIGIN/../lib", "/usr/lib/zelm"}));
+  EXPECT_EQ(zwin_internal::DependencyNames(fd),
+            (std::vector<zwin_internal::DependencyName>{{DT_RUNPATH, "$ORIGIN/../lib"}, {DT_RPATH, "/usr/lib/zelm"}}));
   ::close(fd);
 }
 
