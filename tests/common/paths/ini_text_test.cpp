@@ -283,13 +283,15 @@ TEST_F(IniText, AppendAndReadBackInEveryPage) {
       EXPECT_EQ(5u, tightOffset);
       EXPECT_EQ(std::string(4096, '#'), std::string(tight.data(), 4096));
 
-      // Read back: what the page gives for the value.
+      // Read back into a destination of a unit for each of the line's bytes
+      // (a read keeps no more bytes than the destination has units): what
+      // the page gives for the value.
       const char* section = Load(std::string(buffer.data(), offset), u"S");
       ASSERT_NE(nullptr, section);
       const std::u16string expected =
           page.number == 1252 ? std::u16string(v.cjk, u'?') + std::u16string(v.ascii, u'a') : value;
       DWORD resume = 0;
-      EXPECT_EQ(expected, Get(section, v.key.c_str(), &resume, 1024));
+      EXPECT_EQ(expected, Get(section, v.key.c_str(), &resume, static_cast<UINT>(line.size())));
     }
   }
 }
