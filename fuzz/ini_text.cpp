@@ -1,8 +1,8 @@
 // Fuzz target: arbitrary bytes as a settings file read into memory (the first
-// byte picks the destination size and the code page). Every section found
-// by its header answers every key of its lines within the destination, the
-// resume offset never leaves the section, and appends never pass their
-// buffer's capacity.
+// byte picks the destination size and the code page: 1252, 932 or UTF-8).
+// Every section found by its header answers every key of its lines within
+// the destination, the resume offset never leaves the section, and appends
+// never pass their buffer's capacity.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +80,13 @@ void Appends(const uint8_t* data, size_t size) {
   DWORD offset = 0;
   for (size_t i = 0; i + 2 < size && i < 96; i += 3) {
     std::u16string key = Widen(reinterpret_cast<const char*>(data + i), reinterpret_cast<const char*>(data + i + 1));
-    std::u16string value(data[i + 2] % 24, static_cast<char16_t>(data[i + 1] | 0x20));
+    // Now and then a line around the stack line's 512 units, of characters
+    // that take three bytes in UTF-8.
+    const uint8_t shape = data[i + 2];
+    const size_t count = shape & 0x40 ? 500 + shape % 24 : shape % 24;
+    const char16_t unit = shape & 0x80 ? static_cast<char16_t>(0x4E00 + data[i + 1])
+                                      : static_cast<char16_t>(data[i + 1] | 0x20);
+    std::u16string value(count, unit);
     IniTextAppend(&offset, key.c_str(), value.c_str(), buffer, 64);
     Check(offset < 64 && buffer[offset] == 0);
   }
@@ -100,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   if (!ready || size < 1) return 0;
-  UseCodePage(data[0] & 1 ? 932 : 1252);
+  UseCodePage(data[0] & 0x80 ? 65001 : data[0] & 1 ? 932 : 1252);
   UINT destination = (data[0] >> 1) % 40 + 1;
   size_t n = size - 1 > 65536 ? 65536 : size - 1;
   const uint8_t* body = data + 1;

@@ -20,7 +20,13 @@
 
 namespace {
 
-constexpr int kNameBytes = 522;
+// A section or key name's ANSI room: 261 units at two bytes each, and at
+// three in a UTF-8 page, so that it holds as many characters there.
+constexpr int kNameUnits = 261;
+constexpr int kNameBytes = kNameUnits * 2;
+constexpr int kNameRoomMost = kNameUnits * kAnsiUnitBytes;
+
+int NameRoom() { return GetACP() == CP_UTF8 ? kNameRoomMost : kNameBytes; }
 
 // Case folding by table: the scans fold every byte they compare.
 struct FoldTable {
@@ -95,7 +101,7 @@ int IndexedKeyLine(const char* section, const char* name, const char** line) {
     g_lastSection = section;
     g_lastIndex = index;
   }
-  char folded[kNameBytes];
+  char folded[kNameRoomMost];
   const size_t length = std::strlen(name);
   if (length >= sizeof folded) return -1;
   for (size_t i = 0; i < length; ++i) folded[i] = FoldCase(name[i]);
@@ -133,16 +139,18 @@ int AnsiInto(const WCHAR* text, char* out, int room) {
   return -1;
 }
 
-// A key name in ANSI, as WideToAnsi gives it into kNameBytes.
+// A key name in ANSI (kNameRoomMost bytes), as WideToAnsi gives it into the
+// page's name room.
 void NameToAnsi(char* name, const WCHAR* key) {
+  const int room = NameRoom();
   if (key && key[0]) {
-    const int bytes = AnsiInto(key, name, kNameBytes);
+    const int bytes = AnsiInto(key, name, room);
     if (bytes >= 0) {
       name[bytes] = 0;
       return;
     }
   }
-  WideToAnsi(name, key, kNameBytes);
+  WideToAnsi(name, key, room);
 }
 
 int CopyDefault(const WCHAR* defaultValue, WCHAR* destination, UINT size) {
@@ -254,7 +262,7 @@ const char* IniTextNextLine(const char* text) {
 
 const char* IniTextFindSection(const WCHAR* section, const char* text) {
   if (!text) return nullptr;
-  char name[kNameBytes];
+  char name[kNameRoomMost];
   NameToAnsi(name, section);
   size_t length = std::strlen(name);
   for (const char* line = text; *line; line = IniTextNextLine(line)) {
@@ -270,7 +278,7 @@ int IniTextGetString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* destina
     if (resume) *resume = 0;
     return CopyDefault(defaultValue, destination, size);
   }
-  char name[kNameBytes];
+  char name[kNameRoomMost];
   NameToAnsi(name, key);
   size_t nameLength = std::strlen(name);
   DWORD offset = resume ? *resume : 0;
@@ -383,10 +391,11 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   }
   const size_t keyLength = zwin_wcslen(key);
   const size_t units = keyLength + 1 + valueLength;
-  // A UTF-16 unit never needs more than two ANSI bytes.
-  const size_t room = units * 2 + 2;
+  // Room for the longest form of every unit (three bytes in UTF-8) and the
+  // CR LF: a line of the stack's units always fits its stack line.
+  const size_t room = units * kAnsiUnitBytes + 2;
   WCHAR stackWide[kStackLineUnits];
-  char stackLine[kStackLineUnits * 2 + 2];
+  char stackLine[kStackLineUnits * kAnsiUnitBytes + 2];
   std::u16string heapWide;
   std::string heapLine;
   WCHAR* wide = stackWide;
@@ -400,10 +409,12 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   std::memcpy(wide, key, keyLength * sizeof(WCHAR));
   wide[keyLength] = u'=';
   std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
-  int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), line, static_cast<int>(room), nullptr,
-                                  nullptr);
-  // A page that converts nothing leaves both parts empty.
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), line, static_cast<int>(room - 2),
+                                  nullptr, nullptr);
   if (bytes <= 0) {
+    // A page that converts nothing leaves both parts empty; a line cut short
+    // is never written.
+    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) return 0;
     line[0] = '=';
     bytes = 1;
   }

@@ -9,6 +9,17 @@
 #include "zwin/errors.h"
 #include "zwin/text.h"
 
+size_t AnsiCharBytes(const char* text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return lead ? 1 : 0;
+  if (GetACP() != CP_UTF8) return IsDBCSLeadByteEx(CP_ACP, lead) && text[1] ? 2 : 1;
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
 WCHAR* AnsiToWide(WCHAR* buffer, const char* text, int size) {
   if (!buffer) return buffer;
   if (!text) text = "";
@@ -47,7 +58,7 @@ char* WideToAnsi(char* buffer, const WCHAR* text, int size) {
   size_t length = std::strlen(all.c_str());
   size_t at = length <= limit ? length : 0;  // all of it fits: no character is cut
   while (at < length) {
-    size_t step = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(all[at])) && at + 1 < length ? 2 : 1;
+    const size_t step = AnsiCharBytes(all.c_str() + at);
     if (at + step > limit) break;
     at += step;
   }

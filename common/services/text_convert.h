@@ -11,9 +11,18 @@ struct SettingsContext;
 // length plus 1. A null text converts as an empty one. Returns the buffer.
 WCHAR* AnsiToWide(WCHAR* buffer, const char* text, int size);
 
+// The most bytes one UTF-16 unit takes in an ANSI page: three in UTF-8
+// (a surrogate pair takes four, two a unit), two in a double-byte page.
+constexpr int kAnsiUnitBytes = 3;
+
+// The bytes of the ANSI character at the text: a double-byte pair, or a
+// UTF-8 sequence when the page is UTF-8, counted whole only when all of it is
+// there; 1 for any other byte, 0 at the NUL.
+size_t AnsiCharBytes(const char* text);
+
 // Zeroes size bytes of the buffer and converts the text into them; a size of
 // 0 or less means the text's length plus 1. The result always ends within
-// the size and never ends in the first half of a double-byte character.
+// the size and never ends inside a character (double-byte or UTF-8).
 // Returns the buffer.
 char* WideToAnsi(char* buffer, const WCHAR* text, int size);
 

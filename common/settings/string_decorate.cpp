@@ -14,6 +14,7 @@
 #include "settings/item_rules.h"
 #include "settings/item_seams.h"
 #include "zelm/library_kind.h"
+#include "zwin/codepage.h"
 #include "zwin/text.h"
 
 // {string id, item or custom-size entry, kind}; the first row of an id counts.
@@ -201,11 +202,15 @@ void MediaName(SettingsContext* context, const StringDecorationRow& row, WCHAR* 
   }
   // The exclusion library cuts the name in ANSI to fewer bytes than the
   // buffer has characters, never inside a double-byte character.
-  char ansi[2 * 257 + 1];
+  char ansi[kAnsiUnitBytes * 257 + 1];
   WideToAnsi(ansi, name, sizeof(ansi));
+  // Lead bytes by the Shift-JIS ranges whatever the page, but a UTF-8 page
+  // steps over whole sequences.
+  const bool utf8 = GetACP() == CP_UTF8;
   size_t at = 0;
   while (ansi[at]) {
-    size_t step = IsDoubleByteLead(static_cast<unsigned char>(ansi[at])) && ansi[at + 1] ? 2 : 1;
+    size_t step = utf8 ? AnsiCharBytes(ansi + at)
+                       : IsDoubleByteLead(static_cast<unsigned char>(ansi[at])) && ansi[at + 1] ? 2 : 1;
     if (at + step >= static_cast<size_t>(size)) break;
     at += step;
   }

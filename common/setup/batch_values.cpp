@@ -48,7 +48,7 @@ constexpr DWORD kJcCommandClearUserName = 9;
 // cuts the rest), and its ANSI form.
 struct KeyValue {
   WCHAR wide[261];
-  char ansi[521];
+  char ansi[260 * kAnsiUnitBytes + 1];
 };
 
 void ReadKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, const WCHAR* fallback, DWORD chars,

@@ -233,7 +233,7 @@ int ConditionExpressionEvaluate(const char* text, int running, ConditionTermProc
 
 int PresetConditionsEvaluate(const WCHAR* path, ConditionTermProc term, void* data) {
   auto* wide = static_cast<WCHAR*>(MemAlloc((kConditionKeyChars + 1) * sizeof(WCHAR)));
-  auto* ansi = static_cast<char*>(MemAlloc(2 * (kConditionKeyChars + 1)));
+  auto* ansi = static_cast<char*>(MemAlloc(kAnsiUnitBytes * (kConditionKeyChars + 1)));
   if (!path || !wide || !ansi) {
     MemFree(wide);
     MemFree(ansi);
@@ -248,7 +248,7 @@ int PresetConditionsEvaluate(const WCHAR* path, ConditionTermProc term, void* da
       AnsiToWide(key, narrow, 32);
       IniReadString(kConditionSection, key, u"", wide, kConditionKeyChars + 1, path);
       if (!wide[0]) break;
-      WideToAnsi(ansi, wide, 2 * (kConditionKeyChars + 1));
+      WideToAnsi(ansi, wide, kAnsiUnitBytes * (kConditionKeyChars + 1));
       running = ConditionExpressionEvaluate(ansi, running, term, data);
       if (running) break;
     }

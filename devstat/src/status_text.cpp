@@ -85,7 +85,7 @@ DWORD LoadStatusText(const TextLanguage& language, UINT id, char* buffer, DWORD 
   }
   if (length == 0) return ERROR_SUCCESS;
 
-  // Each UTF-16 unit gives at most two bytes in an ANSI code page; the
+  // Each UTF-16 unit gives at most three bytes (UTF-8), the room four; the
   // whole entry is converted, then cut between characters.
   const DWORD wideBytes = DWORD{length} * 2;
   auto* wide = static_cast<WCHAR*>(GlobalAlloc(GMEM_FIXED, wideBytes));
@@ -207,8 +207,7 @@ DWORD FormatStatusMessage(const TextLanguage& language, DWORD kind, RecordArray*
       }
       continue;
     }
-    size_t step = 1;
-    if (IsDBCSLeadByteEx(language.codePage, static_cast<BYTE>(p[0])) && p[1]) step = 2;
+    const size_t step = CharBytesIn(p, language.codePage);
     if (used + step + 1 > limit) break;
     std::memcpy(buffer + used, p, step);
     used += step;

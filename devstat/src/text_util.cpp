@@ -6,17 +6,33 @@
 
 namespace devstat {
 
+namespace {
+
+// A UTF-8 sequence whole when all its bytes are there, else its first byte.
+size_t Utf8Bytes(const char* p) {
+  const auto lead = static_cast<unsigned char>(p[0]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
 size_t CharBytes(const char* p) {
   if (!p[0]) return 0;
+  if (GetACP() == CP_UTF8) return Utf8Bytes(p);
   return IsDBCSLeadByte(static_cast<BYTE>(p[0])) && p[1] ? 2 : 1;
 }
 
-namespace {
-
 size_t CharBytesIn(const char* p, UINT codePage) {
   if (!p[0]) return 0;
+  if (codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8)) return Utf8Bytes(p);
   return IsDBCSLeadByteEx(codePage, static_cast<BYTE>(p[0])) && p[1] ? 2 : 1;
 }
+
+namespace {
 
 template <typename Step>
 size_t CopyCut(char* destination, size_t size, const char* source, Step charBytes) {

@@ -10,8 +10,11 @@
 namespace devstat {
 
 // Bytes of the character at `p` in the system code page: 0 at the
-// terminator, 2 for a lead byte followed by a non-zero byte, else 1.
+// terminator, 2 for a lead byte followed by a non-zero byte, a UTF-8
+// sequence's length when the page is UTF-8 and all of it is there, else 1.
 size_t CharBytes(const char* p);
+// The same in `codePage`.
+size_t CharBytesIn(const char* p, UINT codePage);
 
 // Copies whole characters of the text at `source` into `destination` of
 // `size` bytes (size >= 1): at most size - 1 bytes, never half a double-byte

@@ -37,6 +37,7 @@
 #include "store/lock_data.h"
 #include "store/user_code.h"
 #include "store/user_presets.h"
+#include "services/text_convert.h"
 #include "zwin/codepage.h"
 #include "zwin/spooler.h"
 
@@ -306,9 +307,11 @@ SettingsContext* OpenFor(ZELMDRVHANDLE handle, DrvSessionPrinter* session) {
 // A copy of `count` ANSI bytes cut at a character boundary, terminated.
 void CopyAnsiCut(BYTE* out, int outBytes, const char* in, int inBytes) {
   memset(out, 0, static_cast<size_t>(outBytes));
+  const bool utf8 = GetACP() == CP_UTF8;
   int used = 0;
   while (used < inBytes && in[used]) {
-    const int step = IsDBCSLeadByte(static_cast<BYTE>(in[used])) ? 2 : 1;
+    const int step =
+        utf8 ? static_cast<int>(AnsiCharBytes(in + used)) : IsDBCSLeadByte(static_cast<BYTE>(in[used])) ? 2 : 1;
     if (used + step > outBytes - 1 || used + step > inBytes) break;
     if (step == 2 && !in[used + 1]) break;
     memcpy(out + used, in + used, static_cast<size_t>(step));
@@ -325,7 +328,7 @@ void ToAnsiDevmode(const DriverDevmode* wide, BYTE* out, const char* printerName
   memcpy(&ansi->dmSpecVersion, &pub.dmSpecVersion, offsetof(DEVMODEW, dmFormName) - offsetof(DEVMODEW, dmSpecVersion));
   memcpy(&ansi->dmLogPixels, &pub.dmLogPixels, kDriverDevmodeSize - offsetof(DEVMODEW, dmLogPixels));
   ansi->dmSize = static_cast<WORD>(pub.dmSize - 64);
-  char form[CCHFORMNAME * 2 + 1] = {};
+  char form[CCHFORMNAME * kAnsiUnitBytes + 1] = {};
   WCHAR formWide[CCHFORMNAME + 1] = {};
   memcpy(formWide, pub.dmFormName, sizeof(pub.dmFormName));
   WideCharToMultiByte(GetACP(), 0, formWide, -1, form, static_cast<int>(sizeof(form)) - 1, nullptr, nullptr);

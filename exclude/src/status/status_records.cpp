@@ -5,6 +5,7 @@
 
 #include "api/status_table.h"
 #include "settings/item_access.h"
+#include "services/text_convert.h"
 #include "zwin/codepage.h"
 
 namespace {
@@ -111,7 +112,7 @@ int StatusPutItemText(SettingsContext* context, WORD item, void* record, size_t 
   if (ItemTextCapacity(row) < 0) return 0;
   WCHAR wide[kTextChars] = {};
   if (!ItemGetString(context, row, wide, kTextChars)) return 0;
-  char ansi[kTextChars * 2];
+  char ansi[kTextChars * kAnsiUnitBytes];
   const int bytes = wide[0] ? WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, static_cast<int>(sizeof(ansi)), nullptr, nullptr)
                             : 1;
   if (bytes <= 0) return 0;

@@ -345,7 +345,7 @@ LONG GrJcDecodePassword(HANDLE printer, char* text, DWORD textBytes, const JcTra
     transform->close(handle);
     return result;
   }
-  char ansi[kPasswordRawBytes + 1];
+  char ansi[kPasswordRawBytes / sizeof(WCHAR) * kAnsiUnitBytes + 1];
   WideToAnsi(ansi, raw, static_cast<int>(sizeof(ansi)));
   GrWipe(raw, sizeof(raw));
   DWORD length = 0;

@@ -235,6 +235,88 @@ TEST_F(IniText, AppendWritesTheAnsiLineOrNothing) {
   EXPECT_EQ(u"ab日", std::u16string(buffer));
 }
 
+// Every page the machine can take, UTF-8 among them: a line takes as many
+// bytes as the page gives its characters (three for these in UTF-8), is
+// written whole or not at all, and reads back as the page maps it. The
+// lines of 511 to 513 units and the mixed one of 512 (1026 bytes in UTF-8)
+// sit either side of the longest line built on the stack.
+TEST_F(IniText, AppendAndReadBackInEveryPage) {
+  struct Page {
+    UINT number;
+    std::string cjk;  // U+4E2D in the page
+  };
+  const Page pages[] = {{1252, "?"}, {932, "\x92\x86"}, {65001, "\xE4\xB8\xAD"}};
+  struct Value {
+    std::u16string key;
+    size_t ascii;  // 'a's after the CJK characters
+    size_t cjk;
+  };
+  const Value values[] = {
+      {u"Title", 9, 0},  {u"Title", 0, 10},  {u"edge", 0, 506},  // 511 units
+      {u"edge", 0, 507}, {u"edge", 0, 508},  {u"K", 253, 257},   // 512 units, 1026 bytes in UTF-8
+  };
+  for (const Page& page : pages) {
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.ansiCodePage = page.number;
+    zwin::SetMachineProfile(profile);
+    ASSERT_EQ(page.number, GetACP());
+    for (const Value& v : values) {
+      SCOPED_TRACE(testing::Message() << "page " << page.number << " value " << (&v - values));
+      const std::u16string value = std::u16string(v.cjk, u'\u4E2D') + std::u16string(v.ascii, u'a');
+      std::string line(v.key.begin(), v.key.end());
+      line += '=';
+      for (size_t i = 0; i < v.cjk; ++i) line += page.cjk;
+      line += std::string(v.ascii, 'a') + "\r\n";
+
+      std::vector<char> buffer(4096, '#');
+      DWORD offset = 5;
+      std::memcpy(buffer.data(), "[S]\r\n", 5);
+      ASSERT_EQ(1, IniTextAppend(&offset, v.key.c_str(), value.c_str(), buffer.data(), 4096));
+      ASSERT_EQ(5 + line.size(), offset);
+      EXPECT_EQ(line, std::string(buffer.data() + 5, line.size()));
+      EXPECT_EQ(std::string(4096 - offset, '#'), std::string(buffer.data() + offset, 4096 - offset));
+
+      // One byte short of the line and its NUL: nothing is written.
+      std::vector<char> tight(4096, '#');
+      DWORD tightOffset = 5;
+      EXPECT_EQ(0, IniTextAppend(&tightOffset, v.key.c_str(), value.c_str(), tight.data(), offset));
+      EXPECT_EQ(5u, tightOffset);
+      EXPECT_EQ(std::string(4096, '#'), std::string(tight.data(), 4096));
+
+      // Read back into a destination of a unit for each of the line's bytes
+      // (a read keeps no more bytes than the destination has units): what
+      // the page gives for the value.
+      const char* section = Load(std::string(buffer.data(), offset), u"S");
+      ASSERT_NE(nullptr, section);
+      const std::u16string expected =
+          page.number == 1252 ? std::u16string(v.cjk, u'?') + std::u16string(v.ascii, u'a') : value;
+      DWORD resume = 0;
+      EXPECT_EQ(expected, Get(section, v.key.c_str(), &resume, static_cast<UINT>(line.size())));
+    }
+  }
+}
+
+// Section and key names of every page are found however long their ANSI
+// form: 200 CJK characters take 600 bytes in UTF-8.
+TEST_F(IniText, LongNamesAreFoundInEveryPage) {
+  const std::u16string section(200, u'\u4E2D');
+  const std::u16string key = std::u16string(180, u'\u6587') + u"Key";
+  for (UINT page : {932u, 65001u}) {
+    SCOPED_TRACE(page);
+    zwin::MachineProfile profile = zwin::GetMachineProfile();
+    profile.ansiCodePage = page;
+    zwin::SetMachineProfile(profile);
+    DeleteFileW(kPath);
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key.c_str(), u"found", kPath));
+    IniTextFree(text_);
+    text_ = IniTextLoad(kPath);
+    const char* found = IniTextFindSection(section.c_str(), text_);
+    ASSERT_NE(nullptr, found);
+    DWORD resume = 0;
+    EXPECT_EQ(u"found", Get(found, key.c_str(), &resume));
+  }
+}
+
 // On an ANSI page the system cannot convert, every text is empty and the
 // failure is left in the last error.
 TEST_F(IniText, PageThatConvertsNothing) {

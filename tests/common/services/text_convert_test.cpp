@@ -69,6 +69,13 @@ TEST_F(TextConvert, WideToAnsiAlwaysEndsWithinTheSize) {
       {932, u"a\u65E5b", 3, u"a"},
       {932, u"\u65E5\u672C\u8A9E", 0, u"\u65E5"},     // length + 1 = 4 bytes
       {932, u"\u65E5\u672C\u8A9E", 7, u"\u65E5\u672C\u8A9E"},
+      // UTF-8: three bytes a character, four for a pair, never cut inside.
+      {65001, u"\u65E5\u672C\u8A9E", 6, u"\u65E5"},
+      {65001, u"\u65E5\u672C\u8A9E", 8, u"\u65E5\u672C"},
+      {65001, u"\u65E5\u672C\u8A9E", 0, u"\u65E5"},  // length + 1 = 4 bytes
+      {65001, u"\u65E5\u672C\u8A9E", 10, u"\u65E5\u672C\u8A9E"},
+      {65001, u"a\U0001F600b", 5, u"a"},
+      {65001, u"a\U0001F600b", 6, u"a\U0001F600"},
   };
   for (const Case& c : cases) {
     SetCodePage(c.codePage);

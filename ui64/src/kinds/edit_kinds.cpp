@@ -69,7 +69,7 @@ void CutToItemBytes(const ItemRecord* item, WCHAR* text, int size) {
     text[0] = 0;
     return;
   }
-  char ansi[kWorkTextChars * 2] = {};
+  char ansi[kWorkTextChars * kAnsiUnitBytes] = {};
   if (bytes > static_cast<int>(sizeof ansi)) bytes = sizeof ansi;
   WideToAnsi(ansi, text, bytes);
   AnsiToWide(text, ansi, size);

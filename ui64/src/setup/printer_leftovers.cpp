@@ -12,6 +12,7 @@
 #include "services/privileged_write.h"
 #include "services/process_locks.h"
 #include "settings/spooler_query.h"
+#include "services/text_convert.h"
 #include "zwin/codepage.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
@@ -235,14 +236,14 @@ int RegRemoveCsrValues(const WCHAR* subkey, HKEY root) {
     return 0;
   }
   auto* name = static_cast<WCHAR*>(MemAlloc((longest + 1) * sizeof(WCHAR)));
-  auto* ansi = static_cast<char*>(MemAlloc(longest * 2 + 2));
+  auto* ansi = static_cast<char*>(MemAlloc(longest * kAnsiUnitBytes + 2));
   bool more = name && ansi;
   while (more) {
     more = false;
     for (DWORD index = 0;; ++index) {
       DWORD chars = longest + 1;
       if (RegEnumValueW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      int bytes = WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(chars), ansi, static_cast<int>(longest * 2 + 1),
+      int bytes = WideCharToMultiByte(CP_ACP, 0, name, static_cast<int>(chars), ansi, static_cast<int>(longest * kAnsiUnitBytes + 1),
                                       nullptr, nullptr);
       if (bytes < static_cast<int>(kCsrPrefixBytes) || std::memcmp(ansi, kCsrPrefix, kCsrPrefixBytes) != 0) continue;
       // Deleting shifts the indexes: start again from the first.

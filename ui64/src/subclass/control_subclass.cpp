@@ -241,7 +241,7 @@ void StepNumber(SettingsContext* context, PageRecord* page, ControlRecord* contr
 }
 
 int AnsiLength(const WCHAR* text, int count) {
-  char buffer[4096] = {};
+  char buffer[2048 * kAnsiUnitBytes] = {};
   WCHAR part[2048] = {};
   if (count > 2047) count = 2047;
   for (int i = 0; i < count; ++i) part[i] = text[i];
