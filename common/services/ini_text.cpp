@@ -411,13 +411,9 @@ int IniTextAppend(DWORD* offset, const WCHAR* key, const WCHAR* value, char* buf
   std::memcpy(wide + keyLength + 1, value, valueLength * sizeof(WCHAR));
   int bytes = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), line, static_cast<int>(room - 2),
                                   nullptr, nullptr);
-  if (bytes <= 0) {
-    // A page that converts nothing leaves both parts empty; a line cut short
-    // is never written.
-    if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) return 0;
-    line[0] = '=';
-    bytes = 1;
-  }
+  // A line that does not convert (a page that converts nothing, or one cut
+  // short) is never written: a line without its key would lose the value.
+  if (bytes <= 0) return 0;
   line[static_cast<size_t>(bytes)] = '\r';
   line[static_cast<size_t>(bytes) + 1] = '\n';
   return PlaceLine(offset, line, static_cast<size_t>(bytes) + 2, buffer, capacity);

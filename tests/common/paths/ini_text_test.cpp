@@ -329,9 +329,11 @@ TEST_F(IniText, PageThatConvertsNothing) {
   std::memset(buffer, '#', sizeof buffer);
   DWORD offset = 0;
   SetLastError(0);
-  EXPECT_EQ(1, IniTextAppend(&offset, u"key", u"value", buffer, sizeof buffer));
+  // A line that does not convert is not written, and the call fails.
+  EXPECT_EQ(0, IniTextAppend(&offset, u"key", u"value", buffer, sizeof buffer));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
-  EXPECT_EQ(std::string("=\r\n###"), std::string(buffer, 6));
+  EXPECT_EQ(0u, offset);
+  EXPECT_EQ(std::string(sizeof buffer, '#'), std::string(buffer, sizeof buffer));
   // No key name converts: every read gives its default.
   DWORD resume = 0;
   WCHAR value[8];
