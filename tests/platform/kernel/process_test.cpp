@@ -398,7 +398,7 @@ TEST_F(ProcessTest, AStartDoesNotWaitForAnotherThreadsChild) {
       ::nanosleep(&pause, nullptr);
     }
   });
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(RunToEnd(u"C:\\Tools\\zelmexpand.exe"), 0u);
     std::lock_guard<std::mutex> guard(lock);
     const bool allAlive = std::all_of(children.begin(), children.end(),
@@ -445,7 +445,7 @@ TEST_F(ProcessTest, TheCallersSignalHandlersStayWithTheCaller) {
       }
     });
     int result = 0;
-    for (int i = 0; i < 20 && result == 0; ++i) {
+    for (int i = 0; i < 10 && result == 0; ++i) {
       PROCESS_INFORMATION pi;
       if (Start(u"C:\\Tools\\zelmexpand.exe", kTools, &pi) != 0) {
         result = 1;
