@@ -84,6 +84,14 @@ std::string TaskName(DWORD pid) {
   return name;
 }
 
+// Waits until a started process has finished its exec, whose last step
+// names it: a start answers once the exec can no longer fail, a moment
+// before the descriptors that close on exec are closed.
+void AwaitExec(DWORD pid) {
+  const std::string caller = TaskName(static_cast<DWORD>(::getpid()));
+  for (int i = 0; i < 30000 && TaskName(pid) == caller; ++i) ::usleep(1000);
+}
+
 // Whether the process holds, from descriptor 3 up, the file `st` describes.
 bool HoldsFile(DWORD pid, const struct stat& st) {
   std::error_code ec;
@@ -311,6 +319,7 @@ TEST_F(ProcessTest, AStartedProgramIsNamedAfterItsFile) {
   for (const char16_t* name : {u"zelmexpand.exe", u"my tool.exe"}) {
     PROCESS_INFORMATION pi;
     ASSERT_EQ(StartHeld(name, &pi), 0u);
+    AwaitExec(pi.dwProcessId);
     EXPECT_EQ(TaskName(pi.dwProcessId), zwin::Utf16ToUtf8(name));
     Kill(pi);
   }
@@ -343,6 +352,7 @@ TEST_F(ProcessTest, OnlyTheStandardStreamsReachTheChild) {
   auto startAndLook = [&] {
     PROCESS_INFORMATION pi;
     if (StartHeld(u"zelmexpand.exe", &pi) != 0) return 1;
+    AwaitExec(pi.dwProcessId);
     const int code = HoldsFile(pi.dwProcessId, markerFile) ? 2 : HoldsFile(pi.dwProcessId, program) ? 3 : 0;
     Kill(pi);
     return code;
