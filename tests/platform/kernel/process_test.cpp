@@ -395,8 +395,8 @@ TEST_F(ProcessTest, AStartDoesNotWaitForAnotherThreadsChild) {
     while (!stop.load()) {
       const pid_t child = ::fork();
       if (child == 0) {
-        // Lives until the test ends it (half a minute at most).
-        const timespec life{30, 0};
+        // Lives until the test ends it (two minutes at most).
+        const timespec life{120, 0};
         ::nanosleep(&life, nullptr);
         ::_exit(0);
       }
@@ -404,7 +404,7 @@ TEST_F(ProcessTest, AStartDoesNotWaitForAnotherThreadsChild) {
         std::lock_guard<std::mutex> guard(lock);
         children.push_back(child);
       }
-      const timespec pause{0, 1000000};
+      const timespec pause{0, 5000000};
       ::nanosleep(&pause, nullptr);
     }
   });
