@@ -2,11 +2,17 @@
 // runs on the same machine root. What the child needs (its Windows image
 // path, command line, current folder, environment and start-up record)
 // travels in host environment variables ZWIN_CHILD_*, read once by the child.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -264,63 +272,182 @@ DWORD OpenProgram(const std::string& host, int* fd) {
 
 // ---- Starting the child ----------------------------------------------------------
 
-// Closes descriptors first..last; where close_range is refused (kernels
-// before 5.9, some sandboxes) one by one below the descriptor limit.
-void CloseRange(unsigned first, unsigned last, unsigned limit) {
-  if (first > last || close_range(first, last, 0) == 0) return;
-  for (unsigned fd = first; fd <= last && fd < limit; ++fd) close(static_cast<int>(fd));
+// The child shares the caller's memory until its exec (as posix_spawn's
+// does): nothing of a large caller is copied, and no descriptor of the
+// caller's (such as a pipe another thread's fork would inherit) tells the
+// caller how the exec went. The child may only make system calls: it runs on
+// the calling thread's TLS, whose errno and locks are the caller's, so each
+// call goes to the kernel directly and answers -errno. Nothing in it is
+// instrumented: the sanitizers' bookkeeping is the caller's too.
+#define ZWIN_CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
+
+ZWIN_CHILD_CODE long Raw(long call, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+#if defined(__x86_64__)
+  long ret;
+  register long r10 __asm__("r10") = d;
+  register long r8 __asm__("r8") = e;
+  __asm__ volatile("syscall"
+                   : "=a"(ret)
+                   : "a"(call), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
+                   : "rcx", "r11", "memory");
+  return ret;
+#elif defined(__aarch64__)
+  register long x8 __asm__("x8") = call;
+  register long x0 __asm__("x0") = a;
+  register long x1 __asm__("x1") = b;
+  register long x2 __asm__("x2") = c;
+  register long x3 __asm__("x3") = d;
+  register long x4 __asm__("x4") = e;
+  __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+  return x0;
+#else
+#error "the child's system calls are written for x86-64 and AArch64"
+#endif
 }
 
-// In the forked child: async-signal-safe calls only. Keeps the standard
-// streams and `keep` (ascending), which close on exec, runs the program open
-// at `program` and names it after its file (kernels since 6.14), or writes
-// the failure's errno to `report`.
-[[noreturn]] void RunProgram(int program, int report, const int (&keep)[2], unsigned limit, char* const* argv,
-                             char* const* envp) {
-  unsigned from = 3;
-  for (int fd : keep) {
-    if (fd < static_cast<int>(from)) continue;
-    CloseRange(from, static_cast<unsigned>(fd) - 1, limit);
-    from = static_cast<unsigned>(fd) + 1;
+template <typename T>
+ZWIN_CHILD_CODE long Arg(T* p) {
+  return static_cast<long>(reinterpret_cast<uintptr_t>(p));
+}
+
+// The kernel's sigaction record (rt_sigaction's, not the C library's).
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  uint64_t mask;
+};
+
+// What the child needs, in the caller's memory; `error` is the answer.
+struct ChildArgs {
+  int program;
+  unsigned limit;  // the soft descriptor limit
+  char* const* argv;
+  char* const* envp;
+  uint64_t callerMask;  // the signal mask the program starts with
+  volatile int error;   // kNotRun, 0 once the exec is made, or its errno
+};
+
+constexpr int kNotRun = -1;
+
+// Closes the descriptors first..last; false where close_range is refused
+// (kernels before 5.9, some sandboxes).
+ZWIN_CHILD_CODE bool CloseRange(unsigned first, unsigned last) {
+  return first > last || Raw(SYS_close_range, first, last, 0) == 0;
+}
+
+// Closes each descriptor from 3 but `keep` that /proc/self/fd lists; false
+// where there is no such list (no proc file system there).
+ZWIN_CHILD_CODE bool CloseListed(int keep) {
+  const int dir = static_cast<int>(
+      Raw(SYS_openat, AT_FDCWD, Arg("/proc/self/fd"), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir < 0) return false;
+  struct statfs fs;
+  if (Raw(SYS_fstatfs, dir, Arg(&fs)) != 0 || fs.f_type != PROC_SUPER_MAGIC) {
+    Raw(SYS_close, dir);
+    return false;
   }
-  CloseRange(from, ~0u, limit);
-  fcntl(program, F_SETFD, FD_CLOEXEC);
-  execveat(program, "", argv, envp, AT_EMPTY_PATH);
-  const int error = errno;
-  while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  alignas(8) char buffer[2048];
+  bool closed = false;
+  for (;;) {
+    const long n = Raw(SYS_getdents64, dir, Arg(buffer), sizeof buffer);
+    if (n < 0) {
+      Raw(SYS_close, dir);
+      return false;
+    }
+    if (n == 0) {
+      // Once more from the start until a pass closes nothing: the listing
+      // need not show what moved while it was read.
+      if (!closed) break;
+      closed = false;
+      Raw(SYS_lseek, dir, 0, SEEK_SET);
+      continue;
+    }
+    for (long at = 0; at < n;) {
+      const char* entry = buffer + at;
+      unsigned short length;
+      __builtin_memcpy(&length, entry + offsetof(struct dirent64, d_reclen), sizeof length);
+      const char* name = entry + offsetof(struct dirent64, d_name);
+      at += length;
+      long fd = 0;
+      for (; *name >= '0' && *name <= '9' && fd <= INT_MAX; ++name) fd = fd * 10 + (*name - '0');
+      if (*name != '\0' || fd > INT_MAX || name == entry + offsetof(struct dirent64, d_name)) continue;
+      if (fd < 3 || fd == keep || fd == dir) continue;
+      Raw(SYS_close, fd);
+      closed = true;
+    }
   }
-  _exit(127);
+  Raw(SYS_close, dir);
+  return true;
+}
+
+// Closes every descriptor from 3 but `keep`: in one call, else those
+// listed, else one by one below the soft limit.
+ZWIN_CHILD_CODE void CloseAllBut(int keep, unsigned limit) {
+  const bool below = keep < 3;
+  if (below ? CloseRange(3, ~0u)
+            : CloseRange(3, static_cast<unsigned>(keep) - 1) && CloseRange(static_cast<unsigned>(keep) + 1, ~0u))
+    return;
+  if (CloseListed(keep)) return;
+  for (unsigned fd = 3; fd < limit; ++fd)
+    if (static_cast<int>(fd) != keep) Raw(SYS_close, fd);
+}
+
+// The child, every signal blocked: keeps the standard streams and the
+// program's descriptor, which closes on exec; runs the program with the
+// caller's signal mask and no handler of the caller's, and names it after
+// its file (kernels since 6.14). The errno of a failed exec is left in
+// args->error.
+ZWIN_CHILD_CODE int RunProgram(void* data) {
+  ChildArgs* args = static_cast<ChildArgs*>(data);
+  CloseAllBut(args->program, args->limit);
+  Raw(SYS_fcntl, args->program, F_SETFD, FD_CLOEXEC);
+  // A handler of the caller's would run here, on the caller's memory, for a
+  // signal that comes before the exec.
+  for (int sig = 1; sig < 65; ++sig) {
+    KernelSigaction action;
+    if (Raw(SYS_rt_sigaction, sig, 0, Arg(&action), sizeof action.mask) != 0) continue;
+    if (action.handler == SIG_DFL || action.handler == SIG_IGN) continue;
+    KernelSigaction plain = {SIG_DFL, 0, nullptr, 0};
+    Raw(SYS_rt_sigaction, sig, Arg(&plain), 0, sizeof plain.mask);
+  }
+  // A signal that was waiting acts now, by its default: one that ends the
+  // process ends it before the exec, and the caller sees kNotRun.
+  Raw(SYS_rt_sigprocmask, SIG_SETMASK, Arg(&args->callerMask), 0, sizeof args->callerMask);
+  args->error = 0;
+  const long rc = Raw(SYS_execveat, args->program, Arg(""), Arg(args->argv), Arg(args->envp), AT_EMPTY_PATH);
+  args->error = static_cast<int>(-rc);
+  Raw(SYS_exit_group, 127);
+  return 127;
 }
 
 // Starts the program open at `program` in a new process: 0 with *pid once
-// it runs, or the errno of the failed start. _Fork runs no fork handlers:
-// the child only execs, and their locks may be the caller's.
+// it runs, EINTR when a signal ended the child before the program ran, or
+// the errno of the failed start.
 int StartProgram(int program, char* const* argv, char* const* envp, pid_t* pid) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return errno;
-  const int keep[2] = {std::min(program, report[1]), std::max(program, report[1])};
   rlimit files{};
   const unsigned limit =
       getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < INT_MAX ? static_cast<unsigned>(files.rlim_cur)
                                                                          : INT_MAX;
-  const pid_t child = _Fork();
-  if (child == 0) RunProgram(program, report[1], keep, limit, argv, envp);
-  const int forkError = errno;
-  close(report[1]);
-  if (child < 0) {
-    close(report[0]);
-    return forkError;
-  }
-  // The pipe closes at a successful exec; a failed one writes its errno.
-  int error = 0;
-  ssize_t n;
-  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof error)) {
+  constexpr size_t kStack = 64 * 1024;
+  void* stack = mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return errno;
+  ChildArgs args{program, limit, argv, envp, 0, kNotRun};
+  // Every signal blocked, those the C library keeps for itself as well, until
+  // the child has dropped the caller's handlers.
+  const uint64_t all = ~uint64_t{0};
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &args.callerMask, sizeof all);
+  // The parent waits until the child has made its exec or ended.
+  const pid_t child = clone(RunProgram, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &args);
+  const int cloneError = errno;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &args.callerMask, nullptr, sizeof all);
+  munmap(stack, kStack);
+  if (child < 0) return cloneError;
+  const int error = args.error;
+  if (error != 0) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return error;
+    return error == kNotRun ? EINTR : error;
   }
   *pid = child;
   return 0;
@@ -491,7 +618,9 @@ ZWINAPI BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPS
     const int rc = StartProgram(programFd.fd, argv, envp.data(), &pid);
     if (rc != 0) {
       delete p;
-      SetLastError(rc == ENOEXEC || rc == EACCES ? ERROR_BAD_EXE_FORMAT : zwin_files::ErrnoToWin(rc));
+      SetLastError(rc == ENOEXEC || rc == EACCES ? ERROR_BAD_EXE_FORMAT
+                   : rc == EINTR                 ? ERROR_CAN_NOT_COMPLETE  // a signal ended it first
+                                                 : zwin_files::ErrnoToWin(rc));
       return FALSE;
     }
     p->pid = pid;

@@ -5,20 +5,27 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/machine_fixture.h"
+#include "support/needs.h"
 #include "zwin/files.h"
 #include "zwin/kernel.h"
 #include "zwin/loader.h"
@@ -75,6 +82,14 @@ std::string TaskName(DWORD pid) {
   std::string name;
   std::getline(in, name);
   return name;
+}
+
+// Waits until a started process has finished its exec, whose last step
+// names it: a start answers once the exec can no longer fail, a moment
+// before the descriptors that close on exec are closed.
+void AwaitExec(DWORD pid) {
+  const std::string caller = TaskName(static_cast<DWORD>(::getpid()));
+  for (int i = 0; i < 30000 && TaskName(pid) == caller; ++i) ::usleep(1000);
 }
 
 // Whether the process holds, from descriptor 3 up, the file `st` describes.
@@ -298,10 +313,13 @@ TEST_F(ProcessTest, ClosingARunningChildLeavesItRunning) {
 // ps, pgrep and core file names show the program's file, not the number of
 // the descriptor it was started through.
 TEST_F(ProcessTest, AStartedProgramIsNamedAfterItsFile) {
+  ZELM_TEST_NEEDS(zwin_test::KernelAtLeast(6, 14),
+                  "the kernel (before 6.14) names a program run from a descriptor by the descriptor's number");
   ASSERT_TRUE(CopyFileW(u"C:\\Tools\\zelmexpand.exe", u"C:\\Tools\\my tool.exe", FALSE));
   for (const char16_t* name : {u"zelmexpand.exe", u"my tool.exe"}) {
     PROCESS_INFORMATION pi;
     ASSERT_EQ(StartHeld(name, &pi), 0u);
+    AwaitExec(pi.dwProcessId);
     EXPECT_EQ(TaskName(pi.dwProcessId), zwin::Utf16ToUtf8(name));
     Kill(pi);
   }
@@ -309,13 +327,24 @@ TEST_F(ProcessTest, AStartedProgramIsNamedAfterItsFile) {
 
 // Descriptors of the caller, inheritable or not, below and above the ones
 // the start itself uses, and the program's own stay out of the child; also
-// where close_range is refused.
+// where close_range is refused, and then also one above a soft descriptor
+// limit lowered since it was opened.
 TEST_F(ProcessTest, OnlyTheStandardStreamsReachTheChild) {
+  constexpr int kAboveLimit = 1000;
+  constexpr rlim_t kLoweredLimit = 256;
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit before = limit;
+  if (limit.rlim_cur <= kAboveLimit && limit.rlim_max > kAboveLimit) {
+    limit.rlim_cur = kAboveLimit + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
   const std::string marker = Root() + "/marker";
   const int low = ::open(marker.c_str(), O_CREAT | O_RDWR, 0644);  // inheritable
   ASSERT_GE(low, 0);
   const int high = ::fcntl(low, F_DUPFD, 200);
   ASSERT_GE(high, 200);
+  const int aboveLimit = ::fcntl(low, F_DUPFD, kAboveLimit);
   struct stat markerFile, program;
   ASSERT_EQ(::stat(marker.c_str(), &markerFile), 0);
   ASSERT_EQ(::stat((Root() + "/c/Tools/zelmexpand.exe").c_str(), &program), 0);
@@ -323,15 +352,128 @@ TEST_F(ProcessTest, OnlyTheStandardStreamsReachTheChild) {
   auto startAndLook = [&] {
     PROCESS_INFORMATION pi;
     if (StartHeld(u"zelmexpand.exe", &pi) != 0) return 1;
+    AwaitExec(pi.dwProcessId);
     const int code = HoldsFile(pi.dwProcessId, markerFile) ? 2 : HoldsFile(pi.dwProcessId, program) ? 3 : 0;
     Kill(pi);
     return code;
   };
-  EXPECT_EQ(startAndLook(), 0) << "2: the caller's file reached the child, 3: the program's descriptor did";
-  EXPECT_EQ(zwin_test::ExitCodeWithCallRefused(SYS_close_range, ENOSYS, startAndLook), 0)
-      << "with close_range refused; 2: the caller's file reached the child, 3: the program's descriptor did";
+  struct Setting {
+    const char* what;
+    bool refuseCloseRange;
+    bool lowerLimit;
+  } settings[] = {
+      {"close_range answers", false, false},
+      {"close_range refused", true, false},
+      {"close_range refused, the soft limit lowered below a descriptor", true, true},
+  };
+  for (const Setting& setting : settings) {
+    if (setting.lowerLimit && aboveLimit < 0) continue;
+    auto body = [&] {
+      const rlimit lowered{kLoweredLimit, limit.rlim_max};
+      if (setting.lowerLimit && ::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 4;
+      return startAndLook();
+    };
+    const int code = setting.refuseCloseRange ? zwin_test::ExitCodeWithCallRefused(SYS_close_range, ENOSYS, body)
+                                              : body();
+    EXPECT_EQ(code, 0) << setting.what << "; 2: the caller's file reached the child, 3: the program's descriptor did";
+  }
+  if (aboveLimit >= 0) ::close(aboveLimit);
   ::close(high);
   ::close(low);
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  ZELM_TEST_NEEDS(aboveLimit >= 0, "a hard descriptor limit of " + std::to_string(kAboveLimit) +
+                                       " or less; not run: " + settings[2].what);
+}
+
+// Another thread of the caller forks while programs start: no start waits
+// for that child to end.
+TEST_F(ProcessTest, AStartDoesNotWaitForAnotherThreadsChild) {
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::vector<pid_t> children;
+  std::thread forker([&] {
+    while (!stop.load()) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        // Lives until the test ends it (two minutes at most).
+        const timespec life{120, 0};
+        ::nanosleep(&life, nullptr);
+        ::_exit(0);
+      }
+      if (child > 0) {
+        std::lock_guard<std::mutex> guard(lock);
+        children.push_back(child);
+      }
+      const timespec pause{0, 5000000};
+      ::nanosleep(&pause, nullptr);
+    }
+  });
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(RunToEnd(u"C:\\Tools\\zelmexpand.exe"), 0u);
+    std::lock_guard<std::mutex> guard(lock);
+    const bool allAlive = std::all_of(children.begin(), children.end(),
+                                      [](pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; });
+    EXPECT_TRUE(allAlive) << "start " << i << " returned only once another thread's child had ended";
+    if (!allAlive) break;
+  }
+  stop.store(true);
+  forker.join();
+  for (pid_t child : children) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+}
+
+pid_t g_caller = 0;
+
+// Ends any process but the caller at once.
+void EndAllButTheCaller(int) {
+  if (::getpid() != g_caller) ::_exit(77);
+}
+
+// A handler of the caller's never runs in the child: a signal that comes
+// while a program starts is the caller's, or takes its default action in the
+// child (for SIGWINCH, none). The caller's process group is signalled
+// throughout; each program runs to its own end.
+TEST_F(ProcessTest, TheCallersSignalHandlersStayWithTheCaller) {
+  Scenario(u"zelmexpand.exe", u"ExitCode", u"5");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);  // a group of its own, to signal
+    g_caller = ::getpid();
+    struct sigaction action = {};
+    action.sa_handler = EndAllButTheCaller;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread signaller([&] {
+      while (!stop.load()) {
+        ::kill(0, SIGWINCH);
+        const timespec pause{0, 20000};
+        ::nanosleep(&pause, nullptr);
+      }
+    });
+    int result = 0;
+    for (int i = 0; i < 10 && result == 0; ++i) {
+      PROCESS_INFORMATION pi;
+      if (Start(u"C:\\Tools\\zelmexpand.exe", kTools, &pi) != 0) {
+        result = 1;
+        break;
+      }
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      if (code != 5) result = code == 77 ? 2 : 3;
+    }
+    stop.store(true);
+    signaller.join();
+    ::_exit(result);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0) << "1: a start failed; 2: the caller's handler ran in a child; "
+                                     "3: a program ended with another code than its own";
 }
 
 // The execute bit is set and the program started through its descriptor
@@ -350,16 +492,21 @@ TEST_F(ProcessTest, AProgramStartsWithoutProcOrFaccessat2) {
       {"an empty /proc", ExitCodeWithEmptyProc},
       {"a new pid namespace under the host's /proc", ExitCodeInNewPidNamespace},
   };
+  std::string notRun;
   for (const Setting& setting : settings) {
     const std::string copy = CopyWithoutExecuteBit();
     const int code = setting.run([this] { return RunCopyWithoutExecuteBit(); });
-    ASSERT_NE(code, kNoNamespace) << setting.what << ": the tests need the right to make namespaces (root)";
+    if (code == kNoNamespace) {
+      notRun += std::string(notRun.empty() ? "" : "; ") + setting.what;
+      continue;
+    }
     EXPECT_EQ(code, 0) << setting.what << " (193: ERROR_BAD_EXE_FORMAT)";
     EXPECT_NE(Log().find("path=C:\\Tools\\copied.exe;"), std::string::npos) << setting.what;
     struct stat st;
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u) << setting.what;
   }
+  ZELM_TEST_NEEDS(notRun.empty(), "no right to make namespaces (root, or CAP_SYS_ADMIN); not run: " + notRun);
 }
 
 TEST(ProcessSelfTest, StartupRecordOfAHostStartedProcess) {

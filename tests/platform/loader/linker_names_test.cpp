@@ -17,6 +17,7 @@
 
 #include "loader_fixture.h"
 #include "resource/elf_search_path.h"
+#include "support/needs.h"
 
 namespace zwin_test {
 namespace {
@@ -312,8 +313,8 @@ TEST_F(LinkerNamesTest, WithoutProcALoadFailsNamingTheCause) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load; "
-                                        "77: no right to make a mount namespace (the tests need root)";
+  ZELM_TEST_NEEDS(WEXITSTATUS(status) != 77, "no right to make a mount namespace (root, or CAP_SYS_ADMIN)");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load";
 }
 
 }  // namespace
