@@ -54,4 +54,6 @@ int TakeInTurn(int fd, short type, off_t at, off_t len, int gateFd, off_t gate, 
   return e;
 }
 
+void LetGo(int fd, off_t at, off_t len) { SetLock(fd, F_UNLCK, at, len, false); }
+
 }  // namespace zwin_internal

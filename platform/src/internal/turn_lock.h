@@ -29,4 +29,8 @@ struct TurnWait {
 int TakeInTurn(int fd, short type, off_t at, off_t len, int gateFd, off_t gate, const TurnWait& wait,
                bool* waited = nullptr);
 
+// Lets go of a range TakeInTurn took (before closing fd: a forked child may
+// share its open file description a while longer).
+void LetGo(int fd, off_t at, off_t len);
+
 }  // namespace zwin_internal

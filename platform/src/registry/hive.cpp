@@ -465,15 +465,8 @@ DWORD LockStore(const std::string& hostPath, int* dirOut, std::string* name, int
   return ERROR_SUCCESS;
 }
 
-// Lets go of the lock before closing: a forked child may share the
-// descriptor a while longer.
 void UnlockStore(int lockFd) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  fcntl(lockFd, F_OFD_SETLK, &fl);
+  zwin_internal::LetGo(lockFd, 0, 1);
   close(lockFd);
 }
 
