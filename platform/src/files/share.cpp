@@ -450,6 +450,10 @@ WriterTurn::~WriterTurn() {
 }
 
 bool LockContent(int fd, bool exclusive, bool wait) {
+  // A reader that has the lock at once passes no gate: readers share it,
+  // and only readers wait for it (a writer that rewrites in place tries
+  // once), so it keeps no waiter out. A writer always passes the gate.
+  if (!exclusive && LockBytes(fd, F_RDLCK, 0, kBase, F_OFD_SETLK)) return true;
   const zwin_internal::TurnWait how{Clock::now() + kGuardWait, false, !wait};
   // The gate is on the guard file, as fd may be open for reading only. A
   // process without one still takes the lock, only not in turn.
