@@ -252,7 +252,7 @@ namespace {
 // apart from the bytes the share modes use.
 constexpr off_t kBelowByte = static_cast<off_t>(0x7FFFFFFE00000000LL);
 
-bool LockBelow(int fd, short type) { return LockBytes(fd, type, kBelowByte, 1, F_OFD_SETLK); }
+bool LockBelow(int fd, short type) { return LockBytes(fd, type, kBelowByte, 1); }
 
 struct Held {
   int fd = -1;

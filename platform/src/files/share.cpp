@@ -110,7 +110,7 @@ State& TheState() {
   return *s;
 }
 
-bool LockByte(int fd, short type, off_t at, int cmd) { return LockBytes(fd, type, at, 1, cmd); }
+bool LockByte(int fd, short type, off_t at) { return LockBytes(fd, type, at, 1); }
 
 // Someone else (another open file description) holds a lock on the byte.
 bool Held(int fd, off_t at) {
@@ -167,7 +167,7 @@ void Release(unsigned stripe) {
   auto it = s.owners.find(stripe);
   if (it == s.owners.end()) return;  // forgotten at a fork
   const int fd = it->second;
-  LockByte(fd, F_UNLCK, stripe, F_OFD_SETLK);
+  LockByte(fd, F_UNLCK, stripe);
   s.owners.erase(it);
   DropUser(s, fd);
   s.freed->notify_all();
@@ -319,13 +319,8 @@ void DropHeld(HeldStripe* held, int* count, unsigned stripe) {
 
 }  // namespace
 
-bool LockBytes(int fd, short type, off_t at, off_t count, int cmd) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = at;
-  fl.l_len = count;
-  return ::fcntl(fd, cmd, &fl) == 0;
+bool LockBytes(int fd, short type, off_t at, off_t count) {
+  return zwin_internal::LockRange(fd, type, at, count, false) == 0;
 }
 
 unsigned AccessClasses(DWORD access) {
@@ -355,8 +350,8 @@ DWORD ClaimShare(int fd, unsigned access, unsigned share) {
   if (!result) {
     for (int i = 0; i < 3; ++i) {
       unsigned cls = 1u << i;
-      if (access & cls) LockByte(fd, F_RDLCK, kHolds + i, F_OFD_SETLK);
-      if (!(share & cls)) LockByte(fd, F_RDLCK, kDenies + i, F_OFD_SETLK);
+      if (access & cls) LockByte(fd, F_RDLCK, kHolds + i);
+      if (!(share & cls)) LockByte(fd, F_RDLCK, kDenies + i);
     }
   }
   Release(stripe);
@@ -453,7 +448,7 @@ bool LockContent(int fd, bool exclusive, bool wait) {
   // A reader that has the lock at once passes no gate: readers share it,
   // and only readers wait for it (a writer that rewrites in place tries
   // once), so it keeps no waiter out. A writer always passes the gate.
-  if (!exclusive && LockBytes(fd, F_RDLCK, 0, kBase, F_OFD_SETLK)) return true;
+  if (!exclusive && LockBytes(fd, F_RDLCK, 0, kBase)) return true;
   const zwin_internal::TurnWait how{Clock::now() + kGuardWait, false, !wait};
   // The gate is on the guard file, as fd may be open for reading only. A
   // process without one still takes the lock, only not in turn.
@@ -478,6 +473,6 @@ bool LockContent(int fd, bool exclusive, bool wait) {
   return err == 0;
 }
 
-void UnlockContent(int fd) { LockBytes(fd, F_UNLCK, 0, kBase, F_OFD_SETLK); }
+void UnlockContent(int fd) { LockBytes(fd, F_UNLCK, 0, kBase); }
 
 }  // namespace zwin_files

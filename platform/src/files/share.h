@@ -82,9 +82,9 @@ class WriterTurn {
 // fd must be a descriptor of its own (not shared with another open).
 DWORD ClaimShare(int fd, unsigned access, unsigned share);
 
-// fcntl's lock call `cmd` (F_OFD_SETLK and the like) on `count` bytes at
-// `at` of fd, with lock type `type`; false with errno set.
-bool LockBytes(int fd, short type, off_t at, off_t count, int cmd);
+// An open-file-description lock of `type` (F_UNLCK to let go) on `count`
+// bytes at `at` of fd, without waiting; false with errno set.
+bool LockBytes(int fd, short type, off_t at, off_t count);
 
 // A lock on the content of the file behind fd, kept apart from the bytes the
 // share modes use: profile readers take it shared and a writer that rewrites

@@ -5,9 +5,8 @@
 #include <time.h>
 
 namespace zwin_internal {
-namespace {
 
-int SetLock(int fd, short type, off_t at, off_t len, bool block) {
+int LockRange(int fd, short type, off_t at, off_t len, bool block) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -18,6 +17,8 @@ int SetLock(int fd, short type, off_t at, off_t len, bool block) {
     if (errno != EINTR) return errno == EACCES ? EAGAIN : errno;
   }
 }
+
+namespace {
 
 // 20 us, doubling to 500 us. The waiter holds the gate, so a longer pause
 // only delays it; it never lets the holder in first.
@@ -30,13 +31,13 @@ void Pause(int tries) {
 
 int Take(int fd, short type, off_t at, off_t len, const TurnWait& wait, bool* waited) {
   if (wait.forever) {
-    const int e = SetLock(fd, type, at, len, false);
+    const int e = LockRange(fd, type, at, len, false);
     if (e != EAGAIN) return e;
     if (waited) *waited = true;
-    return SetLock(fd, type, at, len, true);
+    return LockRange(fd, type, at, len, true);
   }
   for (int tries = 0;; ++tries) {
-    const int e = SetLock(fd, type, at, len, false);
+    const int e = LockRange(fd, type, at, len, false);
     if (e != EAGAIN || wait.once || std::chrono::steady_clock::now() >= wait.until) return e;
     if (waited) *waited = true;
     Pause(tries);
@@ -50,10 +51,8 @@ int TakeInTurn(int fd, short type, off_t at, off_t len, int gateFd, off_t gate, 
   if (gateFd < 0) return Take(fd, type, at, len, wait, waited);
   if (int e = Take(gateFd, F_WRLCK, gate, 1, wait, waited)) return e;
   const int e = Take(fd, type, at, len, wait, waited);
-  SetLock(gateFd, F_UNLCK, gate, 1, false);
+  LockRange(gateFd, F_UNLCK, gate, 1, false);
   return e;
 }
-
-void LetGo(int fd, off_t at, off_t len) { SetLock(fd, F_UNLCK, at, len, false); }
 
 }  // namespace zwin_internal

@@ -13,6 +13,11 @@
 
 namespace zwin_internal {
 
+// An open-file-description lock of `type` (F_UNLCK to let go) on `len`
+// bytes at `at` of fd, waited for with `block`: 0, or the errno (a busy
+// range is EAGAIN). Interrupted calls are made again.
+int LockRange(int fd, short type, off_t at, off_t len, bool block);
+
 struct TurnWait {
   std::chrono::steady_clock::time_point until;  // the bound of a bounded wait
   bool forever = false;                         // no bound
@@ -28,9 +33,5 @@ struct TurnWait {
 // stays locked.
 int TakeInTurn(int fd, short type, off_t at, off_t len, int gateFd, off_t gate, const TurnWait& wait,
                bool* waited = nullptr);
-
-// Lets go of a range TakeInTurn took (before closing fd: a forked child may
-// share its open file description a while longer).
-void LetGo(int fd, off_t at, off_t len);
 
 }  // namespace zwin_internal

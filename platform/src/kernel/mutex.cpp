@@ -27,7 +27,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "internal/alloc.h"
@@ -99,15 +98,7 @@ std::string Refusal(const char* what, const std::string& rel, const std::string&
 // ---- lock-file helpers ---------------------------------------------------
 
 bool RangeLock(int fd, off_t start, short type, bool wait) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = 1;
-  for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+  return zwin_internal::LockRange(fd, type, start, 1, wait) == 0;
 }
 
 FileRecord ReadRecord(int fd) {
@@ -134,20 +125,6 @@ void MarkOwned(int fd, bool owned) {
 // holds: as long as the file guard waits. Both are held for a check and its
 // act only; one held longer belongs to a stalled holder.
 constexpr std::chrono::milliseconds kGuardWait{800};
-
-void Pause(int tries) {
-  auto pause = std::chrono::microseconds(50) * (1 << (tries < 6 ? tries : 6));
-  std::this_thread::sleep_for(pause);
-}
-
-// Takes the byte's lock without waiting past `until`.
-bool RangeLockBy(int fd, off_t start, short type, Clock::time_point until) {
-  for (int tries = 0;; ++tries) {
-    if (RangeLock(fd, start, type, false)) return true;
-    if ((errno != EAGAIN && errno != EACCES) || Clock::now() >= until) return false;
-    Pause(tries);
-  }
-}
 
 // Serialises opening and closing of names between processes. Holds the
 // namespace folder open, so the call acts on the folder it guards.
@@ -661,7 +638,7 @@ HANDLE CreateOrOpen(Mode mode, const SECURITY_ATTRIBUTES* sa, const WCHAR* name,
   }
   // This process now has the name open. Only a process inside its own
   // create or close holds the byte otherwise, and that under the guard.
-  if (!RangeLockBy(fd, 1, F_RDLCK, until)) {
+  if (zwin_internal::TakeInTurn(fd, F_RDLCK, 1, 1, -1, 0, zwin_internal::TurnWait{until}) != 0) {
     close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
     return nullptr;

@@ -465,8 +465,10 @@ DWORD LockStore(const std::string& hostPath, int* dirOut, std::string* name, int
   return ERROR_SUCCESS;
 }
 
+// Lets go before closing: a forked child may share the descriptor a while
+// longer.
 void UnlockStore(int lockFd) {
-  zwin_internal::LetGo(lockFd, 0, 1);
+  zwin_internal::LockRange(lockFd, F_UNLCK, 0, 1, false);
   close(lockFd);
 }
 
