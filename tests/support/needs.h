@@ -13,6 +13,12 @@ bool EveryCheckRequired();
 // Whether the running kernel's release is major.minor or later.
 bool KernelAtLeast(int major, int minor);
 
+// Whether this machine lets a process make a mount namespace with a /proc of
+// its own and a pid namespace (root, or CAP_SYS_ADMIN), asked once in a
+// child of its own. A test that needs them asks here first, so its own
+// setup failing where they can be made is a failure, never a skip.
+bool CanMakeNamespaces();
+
 }  // namespace zwin_test
 
 // Ends the current test where `have` is false: skipped, saying `reason`, or

@@ -484,22 +484,27 @@ TEST_F(ProcessTest, AProgramStartsWithoutProcOrFaccessat2) {
   struct Setting {
     const char* what;
     std::function<int(const std::function<int()>&)> run;
+    bool namespaces;
   } settings[] = {
       {"faccessat2 missing, as on kernels before 5.8",
-       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, ENOSYS, body); }},
+       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, ENOSYS, body); },
+       false},
       {"faccessat2 refused by a sandbox",
-       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, EPERM, body); }},
-      {"an empty /proc", ExitCodeWithEmptyProc},
-      {"a new pid namespace under the host's /proc", ExitCodeInNewPidNamespace},
+       [](const std::function<int()>& body) { return zwin_test::ExitCodeWithCallRefused(SYS_faccessat2, EPERM, body); },
+       false},
+      {"an empty /proc", ExitCodeWithEmptyProc, true},
+      {"a new pid namespace under the host's /proc", ExitCodeInNewPidNamespace, true},
   };
+  const bool namespaces = zwin_test::CanMakeNamespaces();
   std::string notRun;
   for (const Setting& setting : settings) {
-    const std::string copy = CopyWithoutExecuteBit();
-    const int code = setting.run([this] { return RunCopyWithoutExecuteBit(); });
-    if (code == kNoNamespace) {
+    if (setting.namespaces && !namespaces) {
       notRun += std::string(notRun.empty() ? "" : "; ") + setting.what;
       continue;
     }
+    const std::string copy = CopyWithoutExecuteBit();
+    const int code = setting.run([this] { return RunCopyWithoutExecuteBit(); });
+    ASSERT_NE(code, kNoNamespace) << setting.what << ": not made, though this machine makes namespaces";
     EXPECT_EQ(code, 0) << setting.what << " (193: ERROR_BAD_EXE_FORMAT)";
     EXPECT_NE(Log().find("path=C:\\Tools\\copied.exe;"), std::string::npos) << setting.what;
     struct stat st;

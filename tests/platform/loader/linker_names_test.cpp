@@ -294,6 +294,7 @@ TEST(DependencySearchPathTest, OnlyTheOwnFolderCounts) {
 // In a mount namespace whose /proc is empty: the load fails saying why,
 // never as a missing or malformed file.
 TEST_F(LinkerNamesTest, WithoutProcALoadFailsNamingTheCause) {
+  ZELM_TEST_NEEDS(CanMakeNamespaces(), "no right to make a mount namespace (root, or CAP_SYS_ADMIN)");
   Install("zlt_basic.dll", u"C:\\Drivers\\zlt_basic.dll");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -313,8 +314,8 @@ TEST_F(LinkerNamesTest, WithoutProcALoadFailsNamingTheCause) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  ZELM_TEST_NEEDS(WEXITSTATUS(status) != 77, "no right to make a mount namespace (root, or CAP_SYS_ADMIN)");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the image load was not refused with its cause; 2: no data-file load; "
+                                        "77: no mount namespace, though this machine makes them";
 }
 
 }  // namespace
