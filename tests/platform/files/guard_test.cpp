@@ -141,6 +141,35 @@ TEST_F(Guard, ChildrenForkedDuringAFileCallMakeTheirOwn) {
   EXPECT_TRUE(HostExists("c/sub/child7.txt"));
 }
 
+// A process of its own that runs `hold` (60 s at most), once `hold` has
+// written a byte to the descriptor it is given to say it holds what it
+// holds: its pid, or -1 when it never said so.
+pid_t StartHolder(void (*hold)(int ready)) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    ::alarm(60);
+    ::close(ready[0]);
+    hold(ready[1]);
+    _exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool said = holder > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (holder > 0 && !said) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+  }
+  return said ? holder : -1;
+}
+
+void StopHolder(pid_t holder) {
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+}
+
 // Holds the guard of its call's folder for good, once the parent hears of it.
 int g_heldFd = -1;
 void StayInsideTheCall(const char* step) {
@@ -184,19 +213,12 @@ void CallInThird(const char* step) {
 TEST_F(Guard, ACallInsideAnotherCallTakesItsOwnFoldersGuard) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\first", nullptr));
   ASSERT_TRUE(CreateDirectoryW(u"C:\\third", nullptr));
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::alarm(60);
-    g_heldFd = ready[1];
+  const pid_t holder = StartHolder([](int ready) {
+    g_heldFd = ready;
     zwin::test::SetFileStepHook(&StayInsideTheCall);
     PutFile(u"C:\\third\\held.txt", "h");
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  });
+  ASSERT_GT(holder, 0);
   for (Inner inner : {Inner::kSameThread, Inner::kForkedChild}) {
     SCOPED_TRACE(inner == Inner::kSameThread ? "same thread" : "forked child");
     g_inner = inner;
@@ -209,10 +231,7 @@ TEST_F(Guard, ACallInsideAnotherCallTakesItsOwnFoldersGuard) {
     EXPECT_EQ(g_innerError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(HostExists("c/third/inner.txt"));
   }
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  StopHolder(holder);
   EXPECT_TRUE(PutFile(u"C:\\third\\inner.txt", "i"));
 }
 
@@ -319,33 +338,24 @@ TEST_F(GuardKeys, TwoWritersOfOneIniBySpellingsLoseNothing) {
 TEST_F(Guard, AWriterTurnKeptBackToBackLetsAnotherProcessWriteInTurn) {
   static constexpr const WCHAR* kFair = u"C:\\fair.ini";
   ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"x", u"1", kFair));
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::alarm(60);
+  const pid_t holder = StartHolder([](int ready) {
     for (bool told = false;;) {  // until killed
       void* turn = nullptr;
       if (zwin::TakeProfileWriterTurn(kFair, &turn) != 0) continue;
       WritePrivateProfileStringW(u"holder", u"n", u"1", kFair);
-      if (!told) told = ::write(ready[1], "x", 1) == 1;
+      if (!told) told = ::write(ready, "x", 1) == 1;
       ::usleep(100000);
       zwin::ReleaseProfileWriterTurn(turn);
     }
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  });
+  ASSERT_GT(holder, 0);
   constexpr int kWrites = 16;
   for (int i = 0; i < kWrites; ++i) {
     EXPECT_TRUE(WritePrivateProfileStringW(u"other", Number(i).c_str(), u"v", kFair))
         << "write " << i << ": error " << GetLastError();
     ::usleep(1000);
   }
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  StopHolder(holder);
   for (int i = 0; i < kWrites; ++i) {
     WCHAR got[8] = {};
     GetPrivateProfileStringW(u"other", Number(i).c_str(), u"", got, 8, kFair);
